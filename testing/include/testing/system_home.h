@@ -1,0 +1,41 @@
+// A fresh, private CORVANE_HOME for one test: made before the test, removed after it.
+// Tests run in parallel processes; each gets its own folder and so its own shared-block
+// namespace, sockets and registry hives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace testing_support {
+
+// Makes a temporary folder, points CORVANE_HOME at it for this process (children inherit it),
+// and removes the folder and restores the variable when destroyed.
+class ScopedSystemHome {
+public:
+    ScopedSystemHome();
+    ~ScopedSystemHome();
+    ScopedSystemHome(const ScopedSystemHome&) = delete;
+    ScopedSystemHome& operator=(const ScopedSystemHome&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+    bool m_hadPrevious = false;
+    std::string m_previous;
+};
+
+// Fixture base: every test gets its own ScopedSystemHome.
+class SystemHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    const std::filesystem::path& home() const { return m_home->path(); }
+
+private:
+    std::unique_ptr<ScopedSystemHome> m_home;
+};
+
+}  // namespace testing_support
