@@ -49,6 +49,8 @@ const std::vector<SplitCase>& splitCases() {
     return table;
 }
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
 class CommandLineSplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(CommandLineSplitTest, SplitsAsCommandLineToArgvDoes) {
@@ -222,6 +224,12 @@ TEST_F(ProcessTest, WaitPumpingTimesOutAndKeepsPumping) {
     EXPECT_EQ(process.waitPumping(120, [&] { ++pumps; }, 10), WaitResult::TimedOut);
     EXPECT_GE(pumps, 2);
     EXPECT_TRUE(process.terminate(1));
+}
+
+TEST_F(ProcessTest, ProgramPathIsTheRunningExecutable) {
+    std::string path = programPath();
+    EXPECT_EQ(path, selfPath());
+    EXPECT_EQ(path.front(), '/');
 }
 
 TEST_F(ProcessTest, MovedProcessKeepsWatchingTheProgram) {

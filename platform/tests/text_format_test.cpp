@@ -108,6 +108,9 @@ const std::vector<FormatCase>& cases() {
     return table;
 }
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+
 class FormatTextTest : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(FormatTextTest, FormatsAsWindowsWouldWithoutReadingBeyondTheArguments) {

@@ -25,6 +25,10 @@ namespace platform {
 // An empty or blank line gives an empty list.
 CORVANE_PLATFORM_EXPORT std::vector<std::string> CommandLineToArgv(const std::string& commandLine);
 
+// The absolute path of the running program, as GetModuleFileName(NULL, ...) gives it on Windows
+// (the settings take the install folder from it); empty when it cannot be read.
+CORVANE_PLATFORM_EXPORT std::string programPath();
+
 struct ProcessOptions {
     // The folder the program starts in; empty keeps the caller's.
     std::string workingDirectory;
