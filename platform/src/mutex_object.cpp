@@ -20,6 +20,12 @@ namespace {
 constexpr uint32_t kMutexMagic = 0x584d5643u;  // "CVMX"
 constexpr const char* kMutexSuffix = ".mutex";
 
+// The calling thread's id, asked of the kernel once per thread: waits and releases need it often.
+pid_t currentThread() {
+    thread_local const pid_t t_thread = gettid();
+    return t_thread;
+}
+
 MutexBlock* mapBlock(int fd) {
     void* view = mmap(nullptr, sizeof(MutexBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     return view == MAP_FAILED ? nullptr : static_cast<MutexBlock*>(view);
@@ -92,7 +98,7 @@ DWORD MutexObject::taken(bool abandoned) {
     // The previous owner of an abandoned mutex is dead, and with it any depth it held here.
     if (abandoned) m_depth = 0;
     if (++m_depth == 1) {
-        m_ownerThread.store(gettid(), std::memory_order_relaxed);
+        m_ownerThread.store(currentThread(), std::memory_order_relaxed);
         m_selfWhileOwned = shared_from_this();
     }
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
@@ -132,7 +138,7 @@ DWORD MutexObject::wait(DWORD milliseconds) {
 }
 
 DWORD MutexObject::release() {
-    if (m_ownerThread.load(std::memory_order_relaxed) != gettid() || m_depth == 0) {
+    if (m_ownerThread.load(std::memory_order_relaxed) != currentThread() || m_depth == 0) {
         return ERROR_NOT_OWNER;
     }
     std::shared_ptr<MutexObject> keepUntilUnlocked;
