@@ -18,7 +18,8 @@ namespace {
 class BenchHome {
 public:
     BenchHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) {
             m_path = pattern;
             setenv("CORVANE_HOME", m_path.c_str(), 1);

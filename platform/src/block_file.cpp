@@ -61,16 +61,20 @@ private:
 
 DWORD errorOf(int error) {
     switch (error) {
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case ELOOP: return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-    case ENOSPC:
-    case EFBIG:
-    case EMFILE:
-    case ENFILE: return ERROR_NOT_ENOUGH_MEMORY;
-    default: return ERROR_INVALID_PARAMETER;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case ELOOP:
+            return ERROR_ACCESS_DENIED;
+        case ENOMEM:
+        case ENOSPC:
+        case EFBIG:
+        case EMFILE:
+        case ENFILE:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_INVALID_PARAMETER;
     }
 }
 
@@ -85,7 +89,9 @@ DWORD usableSize(int fd) {
 
 // True when nobody holds the file open: our own exclusive try succeeds. The exclusive lock is
 // left in place on success.
-bool nobodyHolds(int fd) { return flockRetrying(fd, LOCK_EX | LOCK_NB) == 0; }
+bool nobodyHolds(int fd) {
+    return flockRetrying(fd, LOCK_EX | LOCK_NB) == 0;
+}
 
 }  // namespace
 
@@ -167,7 +173,8 @@ BlockFile::~BlockFile() {
     DirLock lock(m_dir);
     // The last holder removes the file, unless it was replaced meanwhile (then it is not ours).
     if (lock.held() && nobodyHolds(m_fd)) {
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         if (fstat(m_fd, &mine) == 0 && lstat(m_path.c_str(), &named) == 0 &&
             mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
             unlink(m_path.c_str());

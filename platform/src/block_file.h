@@ -23,7 +23,8 @@ public:
                               const Initialiser& initialise, std::shared_ptr<BlockFile>* out,
                               bool* created);
 
-    // Opens the live file `name` + `suffix`; ERROR_FILE_NOT_FOUND when none (stale ones are removed).
+    // Opens the live file `name` + `suffix`; ERROR_FILE_NOT_FOUND when none (stale ones are
+    // removed).
     static DWORD openExisting(const std::string& name, const char* suffix,
                               std::shared_ptr<BlockFile>* out);
 

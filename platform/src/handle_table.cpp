@@ -46,9 +46,13 @@ HANDLE addHandle(HandleObject object) {
     return handle;
 }
 
-std::shared_ptr<BlockFile> findMapping(HANDLE handle) { return find<BlockFile>(handle); }
+std::shared_ptr<BlockFile> findMapping(HANDLE handle) {
+    return find<BlockFile>(handle);
+}
 
-std::shared_ptr<MutexObject> findMutex(HANDLE handle) { return find<MutexObject>(handle); }
+std::shared_ptr<MutexObject> findMutex(HANDLE handle) {
+    return find<MutexObject>(handle);
+}
 
 BOOL CloseHandle(HANDLE object) {
     std::optional<HandleObject> closing;

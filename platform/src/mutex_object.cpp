@@ -92,7 +92,9 @@ DWORD MutexObject::createOrOpen(const std::string& name, std::shared_ptr<MutexOb
     return ERROR_SUCCESS;
 }
 
-MutexObject::~MutexObject() { munmap(m_block, sizeof(MutexBlock)); }
+MutexObject::~MutexObject() {
+    munmap(m_block, sizeof(MutexBlock));
+}
 
 DWORD MutexObject::taken(bool abandoned) {
     // The previous owner of an abandoned mutex is dead, and with it any depth it held here.
@@ -124,16 +126,18 @@ DWORD MutexObject::wait(DWORD milliseconds) {
         rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
     }
     switch (rc) {
-    case 0: return taken(false);
-    case EOWNERDEAD:
-        // We own it now; make it usable again for everyone after us.
-        pthread_mutex_consistent(mutex);
-        return taken(true);
-    case ETIMEDOUT: return WAIT_TIMEOUT;
-    default:
-        // ENOTRECOVERABLE, or the recursion count overflowed.
-        SetLastError(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
-        return WAIT_FAILED;
+        case 0:
+            return taken(false);
+        case EOWNERDEAD:
+            // We own it now; make it usable again for everyone after us.
+            pthread_mutex_consistent(mutex);
+            return taken(true);
+        case ETIMEDOUT:
+            return WAIT_TIMEOUT;
+        default:
+            // ENOTRECOVERABLE, or the recursion count overflowed.
+            SetLastError(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
+            return WAIT_FAILED;
     }
 }
 

@@ -24,6 +24,7 @@ struct MutexBlock {
     uint32_t layoutSize;  // sizeof(MutexBlock) of the maker
     pthread_mutex_t mutex;
 };
+static_assert(sizeof(MutexBlock) == 4 + 4 + sizeof(pthread_mutex_t), "no padding in the block");
 
 class MutexObject : public std::enable_shared_from_this<MutexObject> {
 public:

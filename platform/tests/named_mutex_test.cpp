@@ -25,10 +25,14 @@ namespace {
 // Exit codes of the children for the wait results.
 int codeOf(DWORD result) {
     switch (result) {
-    case WAIT_OBJECT_0: return 0;
-    case WAIT_ABANDONED: return 1;
-    case WAIT_TIMEOUT: return 2;
-    default: return 3;
+        case WAIT_OBJECT_0:
+            return 0;
+        case WAIT_ABANDONED:
+            return 1;
+        case WAIT_TIMEOUT:
+            return 2;
+        default:
+            return 3;
     }
 }
 
@@ -46,7 +50,8 @@ CORVANE_TEST_CHILD(mutex_try) {
 // Takes mutex args[0], says READY and holds it until killed.
 CORVANE_TEST_CHILD(mutex_holder) {
     HANDLE mutex = CreateMutex(args.at(0));
-    if (mutex == NULL_HANDLE || WaitForSingleObject(mutex, INFINITE_WAIT) != WAIT_OBJECT_0) return 1;
+    if (mutex == NULL_HANDLE || WaitForSingleObject(mutex, INFINITE_WAIT) != WAIT_OBJECT_0)
+        return 1;
     printf("READY\n");
     fflush(stdout);
     pause();
@@ -176,7 +181,8 @@ TEST_F(NamedMutexTest, ThreadsAndProcessesTakeTurns) {
 
     std::vector<ChildProcess> children;
     for (int i = 0; i < 2; ++i) {
-        children.push_back(ChildProcess::start("mutex_counter", {"Counted", std::to_string(kRounds)}));
+        children.push_back(
+            ChildProcess::start("mutex_counter", {"Counted", std::to_string(kRounds)}));
     }
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
@@ -189,7 +195,8 @@ TEST_F(NamedMutexTest, ThreadsAndProcessesTakeTurns) {
         });
     }
     for (auto& thread : threads) thread.join();
-    for (auto& child : children) EXPECT_EQ(child.wait(std::chrono::seconds(120)), 0) << child.output();
+    for (auto& child : children)
+        EXPECT_EQ(child.wait(std::chrono::seconds(120)), 0) << child.output();
     EXPECT_EQ(*counter, static_cast<uint32_t>((kThreads + 2) * kRounds));
     UnmapViewOfFile(const_cast<uint32_t*>(counter));
     CloseHandle(mapping);

@@ -30,7 +30,9 @@ namespace {
 constexpr DWORD kBlockSize = 64;
 constexpr size_t kQuitByte = 63;  // a holder child exits once the parent sets this byte
 
-char* bytes(void* view) { return static_cast<char*>(view); }
+char* bytes(void* view) {
+    return static_cast<char*>(view);
+}
 
 // Polls `condition` until it holds or `timeout` passes.
 template <typename Condition>
@@ -120,7 +122,8 @@ TEST_F(SharedMemoryTest, TwoProcessesSeeEachOthersWrites) {
     EXPECT_EQ(std::string(view, kBlockSize), std::string(kBlockSize, '\0')) << "not zero-filled";
     std::strcpy(view, "from parent");
 
-    auto [code, output] = runChild("block_reply", {"Corvane_Net_10001_1", "from parent", "from child"});
+    auto [code, output] =
+        runChild("block_reply", {"Corvane_Net_10001_1", "from parent", "from child"});
     EXPECT_EQ(code, 0) << output;
     EXPECT_STREQ(view + 32, "from child");
 
@@ -145,7 +148,8 @@ class BlockLifetimeTest : public SystemHomeTest, public ::testing::WithParamInte
 
 TEST_P(BlockLifetimeTest, BlockIsGoneOnceItsLastHolderEnded) {
     const bool killed = GetParam().killed;
-    ChildProcess holder = ChildProcess::start("block_holder", {"Held", killed ? "forever" : "quit"});
+    ChildProcess holder =
+        ChildProcess::start("block_holder", {"Held", killed ? "forever" : "quit"});
     ASSERT_TRUE(holder.waitForLine("READY", std::chrono::seconds(30))) << holder.output();
 
     // While held, another process finds it with the holder's data.
@@ -293,8 +297,12 @@ struct RefusedName {
     std::string name;
 };
 
-void PrintTo(const RefusedName& refused, std::ostream* out) { *out << refused.label; }
-void PrintTo(const HolderEnd& end, std::ostream* out) { *out << end.name; }
+void PrintTo(const RefusedName& refused, std::ostream* out) {
+    *out << refused.label;
+}
+void PrintTo(const HolderEnd& end, std::ostream* out) {
+    *out << end.name;
+}
 
 class ObjectNameTest : public SystemHomeTest, public ::testing::WithParamInterface<RefusedName> {};
 

@@ -8,12 +8,12 @@
 namespace platform {
 
 inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;    // key, value, block or mutex missing
-inline constexpr LONG ERROR_ACCESS_DENIED = 5;     // not ours to use (or a key with subkeys)
+inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;  // key, value, block or mutex missing
+inline constexpr LONG ERROR_ACCESS_DENIED = 5;   // not ours to use (or a key with subkeys)
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
 inline constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
-inline constexpr LONG ERROR_INVALID_DATA = 13;     // a shared object's contents are damaged
-inline constexpr LONG ERROR_WRITE_FAULT = 29;      // a file could not be written
+inline constexpr LONG ERROR_INVALID_DATA = 13;  // a shared object's contents are damaged
+inline constexpr LONG ERROR_WRITE_FAULT = 29;   // a file could not be written
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_INVALID_NAME = 123;    // a name with characters we refuse
 inline constexpr LONG ERROR_ALREADY_EXISTS = 183;  // a create call opened an existing object
