@@ -51,9 +51,6 @@ private:
     // Written only by the owning thread while it owns the mutex.
     std::atomic<pid_t> m_ownerThread{0};
     int m_depth = 0;
-    // While a thread of ours owns the mutex, its mapping must stay: glibc keeps owned robust
-    // mutexes on a per-thread list inside that memory. So an owned mutex keeps itself alive.
-    std::shared_ptr<MutexObject> m_selfWhileOwned;
 };
 
 }  // namespace platform

@@ -58,6 +58,13 @@ CORVANE_TEST_CHILD(mutex_holder) {
     return 0;
 }
 
+// Takes mutex args[0] and ends without releasing it.
+CORVANE_TEST_CHILD(mutex_take_and_exit) {
+    HANDLE mutex = CreateMutex(args.at(0));
+    if (mutex == NULL_HANDLE || WaitForSingleObject(mutex, 10000) != WAIT_OBJECT_0) return 1;
+    return 0;
+}
+
 // Adds 1 to the counter of block args[0] args[1] times, each under mutex args[0] + "Mutex".
 CORVANE_TEST_CHILD(mutex_counter) {
     HANDLE mapping = OpenFileMapping(args.at(0));
@@ -102,6 +109,12 @@ TEST_F(NamedMutexTest, KilledOwnerLeavesItAbandonedForTheNextWaiter) {
     EXPECT_EQ(WaitForSingleObject(m_mutex, 10000), WAIT_ABANDONED);
     EXPECT_TRUE(ReleaseMutex(m_mutex));
     EXPECT_EQ(runChild("mutex_try", {"Corvane_Net_Mutex", "0"}).first, codeOf(WAIT_OBJECT_0));
+}
+
+TEST_F(NamedMutexTest, AProcessThatExitsHoldingItLeavesItAbandoned) {
+    EXPECT_EQ(runChild("mutex_take_and_exit", {"Corvane_Net_Mutex"}).first, 0);
+    EXPECT_EQ(WaitForSingleObject(m_mutex, 10000), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(m_mutex));
 }
 
 TEST_F(NamedMutexTest, AThreadThatEndsHoldingItLeavesItAbandoned) {
