@@ -51,28 +51,16 @@ bool initialiseBlock(int fd) {
     return ok;
 }
 
-// All handles of one name in this process share one object, so the mutex is mapped once.
+// All handles of one name in this process share one object, so the mutex is mapped once. Never
+// destroyed: an object that a thread still owns at exit stays mapped (see m_selfWhileOwned) and
+// stays reachable from here.
 struct Objects {
     std::mutex mutex;
     std::map<std::string, std::weak_ptr<MutexObject>> byPath;
 };
 
 Objects& objects() {
-    static Objects all;
-    return all;
-}
-
-// Mutexes that a thread of this process owns. Their mapping must stay while owned, even when all
-// handles are closed: glibc keeps owned robust mutexes on a per-thread list inside that memory,
-// which the kernel walks when the thread dies. Never destroyed, so a process that exits owning a
-// mutex still leaves it abandoned rather than unmapped.
-struct Owned {
-    std::mutex mutex;
-    std::map<const MutexObject*, std::shared_ptr<MutexObject>> objects;
-};
-
-Owned& owned() {
-    static Owned* all = new Owned;
+    static Objects* all = new Objects;
     return *all;
 }
 
@@ -115,9 +103,7 @@ DWORD MutexObject::taken(bool abandoned) {
     if (abandoned) m_depth = 0;
     if (++m_depth == 1) {
         m_ownerThread.store(currentThread(), std::memory_order_relaxed);
-        auto& all = owned();
-        std::lock_guard guard(all.mutex);
-        all.objects[this] = shared_from_this();
+        m_selfWhileOwned = shared_from_this();
     }
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
@@ -164,13 +150,7 @@ DWORD MutexObject::release() {
     std::shared_ptr<MutexObject> keepUntilUnlocked;
     if (--m_depth == 0) {
         m_ownerThread.store(0, std::memory_order_relaxed);
-        auto& all = owned();
-        std::lock_guard guard(all.mutex);
-        auto it = all.objects.find(this);
-        if (it != all.objects.end()) {
-            keepUntilUnlocked = std::move(it->second);
-            all.objects.erase(it);
-        }
+        keepUntilUnlocked = std::move(m_selfWhileOwned);
     }
     if (pthread_mutex_unlock(&m_block->mutex) != 0) return ERROR_NOT_OWNER;
     return ERROR_SUCCESS;

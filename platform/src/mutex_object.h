@@ -51,6 +51,10 @@ private:
     // Written only by the owning thread while it owns the mutex.
     std::atomic<pid_t> m_ownerThread{0};
     int m_depth = 0;
+    // While a thread of ours owns the mutex its mapping must stay, even when all handles are
+    // closed or the process exits: glibc keeps owned robust mutexes on a per-thread list inside
+    // that memory, which the kernel walks when the thread dies. So an owned mutex keeps itself.
+    std::shared_ptr<MutexObject> m_selfWhileOwned;
 };
 
 }  // namespace platform
