@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/export.h"
+#include "platform/win_errors.h"
 #include "platform/win_types.h"
 
 #include <cstdint>
@@ -26,16 +27,7 @@ inline constexpr DWORD REG_SZ = 1;
 inline constexpr DWORD REG_BINARY = 3;
 inline constexpr DWORD REG_DWORD = 4;
 
-// Results.
-inline constexpr LONG ERROR_SUCCESS = 0;
-inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;    // key or value missing
-inline constexpr LONG ERROR_ACCESS_DENIED = 5;     // delete of a key that still has subkeys
-inline constexpr LONG ERROR_INVALID_HANDLE = 6;
-inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
-inline constexpr LONG ERROR_MORE_DATA = 234;       // buffer too small; *size tells what is needed
-inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;   // enumeration past the end
-inline constexpr LONG ERROR_BADDB = 1009;          // a hive file is damaged
-inline constexpr LONG ERROR_WRITE_FAULT = 29;      // the hive could not be written
+// Results: the ERROR_ codes of platform/win_errors.h.
 
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;

@@ -1,0 +1,186 @@
+// Holding files in the home's shared-memory folder. Every step that creates, checks for staleness
+// or removes a file runs under the folder's ".lock" flock, so those steps never race between
+// processes; only holding (a shared flock per opener) happens outside it.
+#include "block_file.h"
+
+#include "platform/shared_memory.h"
+#include "platform/system_home.h"
+#include "platform/win_errors.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int flockRetrying(int fd, int operation) {
+    int rc;
+    do {
+        rc = flock(fd, operation);
+    } while (rc != 0 && errno == EINTR);
+    return rc;
+}
+
+// The folder must be a real directory of ours that nobody else may enter: /dev/shm is shared by
+// every user, and one of them could have made the folder first.
+DWORD privateDir(std::filesystem::path* dir) {
+    *dir = sharedMemoryDir(true);
+    struct stat st {};
+    if (lstat(dir->c_str(), &st) != 0) return ERROR_ACCESS_DENIED;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
+        return ERROR_ACCESS_DENIED;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Exclusive hold on the folder's ".lock" file for the life of the object.
+class DirLock {
+public:
+    explicit DirLock(const std::filesystem::path& dir) {
+        m_fd = open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_fd >= 0 && flockRetrying(m_fd, LOCK_EX) != 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~DirLock() {
+        if (m_fd >= 0) close(m_fd);  // closing drops the flock
+    }
+    DirLock(const DirLock&) = delete;
+    DirLock& operator=(const DirLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+DWORD errorOf(int error) {
+    switch (error) {
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case ELOOP:
+            return ERROR_ACCESS_DENIED;
+        case ENOMEM:
+        case ENOSPC:
+        case EFBIG:
+        case EMFILE:
+        case ENFILE:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        default:
+            return ERROR_INVALID_PARAMETER;
+    }
+}
+
+// Checks what an opened file really is before trusting it: a regular file of ours whose size
+// fits a block. Returns its size, or 0 when it is not usable.
+DWORD usableSize(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) return 0;
+    if (st.st_size <= 0 || static_cast<uint64_t>(st.st_size) > UINT32_MAX) return 0;
+    return static_cast<DWORD>(st.st_size);
+}
+
+// True when nobody holds the file open: our own exclusive try succeeds. The exclusive lock is
+// left in place on success.
+bool nobodyHolds(int fd) {
+    return flockRetrying(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+}  // namespace
+
+DWORD BlockFile::createOrOpen(const std::string& name, const char* suffix, DWORD size,
+                              const Initialiser& initialise, std::shared_ptr<BlockFile>* out,
+                              bool* created) {
+    if (!isValidObjectName(name)) return ERROR_INVALID_NAME;
+    if (size == 0) return ERROR_INVALID_PARAMETER;
+    std::filesystem::path dir;
+    if (DWORD error = privateDir(&dir)) return error;
+    DirLock lock(dir);
+    if (!lock.held()) return ERROR_ACCESS_DENIED;
+
+    auto path = dir / (name + suffix);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return errorOf(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+
+    DWORD actualSize = 0;
+    if (nobodyHolds(fd)) {
+        // New, or stale: either way it is made afresh, zero-filled, before anyone else sees it.
+        if (ftruncate(fd, 0) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+            DWORD error = errorOf(errno);
+            unlink(path.c_str());
+            close(fd);
+            return error;
+        }
+        if (initialise && !initialise(fd)) {
+            unlink(path.c_str());
+            close(fd);
+            return ERROR_NOT_ENOUGH_MEMORY;
+        }
+        // Nobody can take the file between the two steps of this downgrade: that needs our DirLock.
+        flockRetrying(fd, LOCK_SH);
+        actualSize = size;
+        *created = true;
+    } else {
+        // Only shared holds exist outside the DirLock, so this does not wait.
+        if (flockRetrying(fd, LOCK_SH) != 0 || (actualSize = usableSize(fd)) == 0) {
+            close(fd);
+            return ERROR_INVALID_DATA;
+        }
+        *created = false;
+    }
+    out->reset(new BlockFile(dir, path, fd, actualSize));
+    return ERROR_SUCCESS;
+}
+
+DWORD BlockFile::openExisting(const std::string& name, const char* suffix,
+                              std::shared_ptr<BlockFile>* out) {
+    if (!isValidObjectName(name)) return ERROR_INVALID_NAME;
+    std::filesystem::path dir;
+    if (DWORD error = privateDir(&dir)) return error;
+    DirLock lock(dir);
+    if (!lock.held()) return ERROR_ACCESS_DENIED;
+
+    auto path = dir / (name + suffix);
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errorOf(errno);
+    if (nobodyHolds(fd)) {
+        unlink(path.c_str());  // stale: its last holder is gone
+        close(fd);
+        return ERROR_FILE_NOT_FOUND;
+    }
+    DWORD actualSize = 0;
+    if (flockRetrying(fd, LOCK_SH) != 0 || (actualSize = usableSize(fd)) == 0) {
+        close(fd);
+        return ERROR_INVALID_DATA;
+    }
+    out->reset(new BlockFile(dir, path, fd, actualSize));
+    return ERROR_SUCCESS;
+}
+
+BlockFile::~BlockFile() {
+    DirLock lock(m_dir);
+    // The last holder removes the file, unless it was replaced meanwhile (then it is not ours).
+    if (lock.held() && nobodyHolds(m_fd)) {
+        struct stat mine {
+        }, named{};
+        if (fstat(m_fd, &mine) == 0 && lstat(m_path.c_str(), &named) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+            unlink(m_path.c_str());
+        }
+    }
+    close(m_fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,159 @@
+// Named mutexes over robust pthread mutexes in small shared blocks.
+#include "mutex_object.h"
+
+#include "block_file.h"
+
+#include "platform/named_mutex.h"
+#include "platform/win_errors.h"
+
+#include <cerrno>
+#include <ctime>
+#include <map>
+#include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kMutexMagic = 0x584d5643u;  // "CVMX"
+constexpr const char* kMutexSuffix = ".mutex";
+
+// The calling thread's id, asked of the kernel once per thread: waits and releases need it often.
+pid_t currentThread() {
+    thread_local const pid_t t_thread = gettid();
+    return t_thread;
+}
+
+MutexBlock* mapBlock(int fd) {
+    void* view = mmap(nullptr, sizeof(MutexBlock), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return view == MAP_FAILED ? nullptr : static_cast<MutexBlock*>(view);
+}
+
+// Sets up the pthread mutex in a new block; the magic goes in last, so a block without it was
+// never finished and is refused.
+bool initialiseBlock(int fd) {
+    MutexBlock* block = mapBlock(fd);
+    if (block == nullptr) return false;
+    pthread_mutexattr_t attr;
+    bool ok = pthread_mutexattr_init(&attr) == 0 &&
+              pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED) == 0 &&
+              pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST) == 0 &&
+              pthread_mutexattr_settype(&attr, PTHREAD_MUTEX_RECURSIVE) == 0 &&
+              pthread_mutex_init(&block->mutex, &attr) == 0;
+    pthread_mutexattr_destroy(&attr);
+    if (ok) {
+        block->layoutSize = sizeof(MutexBlock);
+        __atomic_store_n(&block->magic, kMutexMagic, __ATOMIC_RELEASE);
+    }
+    munmap(block, sizeof(MutexBlock));
+    return ok;
+}
+
+// All handles of one name in this process share one object, so the mutex is mapped once. Never
+// destroyed: an object that a thread still owns at exit stays mapped (see m_selfWhileOwned) and
+// stays reachable from here.
+struct Objects {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<MutexObject>> byPath;
+};
+
+Objects& objects() {
+    static Objects* all = new Objects;
+    return *all;
+}
+
+}  // namespace
+
+DWORD MutexObject::createOrOpen(const std::string& name, std::shared_ptr<MutexObject>* out,
+                                bool* created) {
+    auto& all = objects();
+    std::lock_guard guard(all.mutex);
+    std::erase_if(all.byPath, [](const auto& entry) { return entry.second.expired(); });
+    std::shared_ptr<BlockFile> file;
+    DWORD error = BlockFile::createOrOpen(name, kMutexSuffix, sizeof(MutexBlock), initialiseBlock,
+                                          &file, created);
+    if (error != ERROR_SUCCESS) return error;
+    // While we hold `file`, the object of this path (if any) is still the same mutex.
+    auto& known = all.byPath[file->path().string()];
+    if (auto existing = known.lock()) {
+        *out = existing;
+        return ERROR_SUCCESS;
+    }
+    if (file->size() != sizeof(MutexBlock)) return ERROR_INVALID_DATA;
+    MutexBlock* block = mapBlock(file->fd());
+    if (block == nullptr) return ERROR_NOT_ENOUGH_MEMORY;
+    if (__atomic_load_n(&block->magic, __ATOMIC_ACQUIRE) != kMutexMagic ||
+        block->layoutSize != sizeof(MutexBlock)) {
+        munmap(block, sizeof(MutexBlock));
+        return ERROR_INVALID_DATA;
+    }
+    out->reset(new MutexObject(std::move(file), block));
+    known = *out;
+    return ERROR_SUCCESS;
+}
+
+MutexObject::~MutexObject() {
+    munmap(m_block, sizeof(MutexBlock));
+}
+
+DWORD MutexObject::taken(bool abandoned) {
+    // The previous owner of an abandoned mutex is dead, and with it any depth it held here.
+    if (abandoned) m_depth = 0;
+    if (++m_depth == 1) {
+        m_ownerThread.store(currentThread(), std::memory_order_relaxed);
+        m_selfWhileOwned = shared_from_this();
+    }
+    return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
+}
+
+DWORD MutexObject::wait(DWORD milliseconds) {
+    pthread_mutex_t* mutex = &m_block->mutex;
+    int rc;
+    if (milliseconds == INFINITE_WAIT) {
+        rc = pthread_mutex_lock(mutex);
+    } else if (milliseconds == 0) {
+        rc = pthread_mutex_trylock(mutex);
+        if (rc == EBUSY) rc = ETIMEDOUT;
+    } else {
+        timespec deadline{};
+        clock_gettime(CLOCK_MONOTONIC, &deadline);
+        deadline.tv_sec += milliseconds / 1000;
+        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L) {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
+        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
+    }
+    switch (rc) {
+        case 0:
+            return taken(false);
+        case EOWNERDEAD:
+            // We own it now; make it usable again for everyone after us.
+            pthread_mutex_consistent(mutex);
+            return taken(true);
+        case ETIMEDOUT:
+            return WAIT_TIMEOUT;
+        default:
+            // ENOTRECOVERABLE, or the recursion count overflowed.
+            SetLastError(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
+            return WAIT_FAILED;
+    }
+}
+
+DWORD MutexObject::release() {
+    if (m_ownerThread.load(std::memory_order_relaxed) != currentThread() || m_depth == 0) {
+        return ERROR_NOT_OWNER;
+    }
+    std::shared_ptr<MutexObject> keepUntilUnlocked;
+    if (--m_depth == 0) {
+        m_ownerThread.store(0, std::memory_order_relaxed);
+        keepUntilUnlocked = std::move(m_selfWhileOwned);
+    }
+    if (pthread_mutex_unlock(&m_block->mutex) != 0) return ERROR_NOT_OWNER;
+    return ERROR_SUCCESS;
+}
+
+}  // namespace platform
