@@ -59,6 +59,8 @@ struct DamagedHive {
     std::string text;
 };
 
+void PrintTo(const DamagedHive& hive, std::ostream* out) { *out << hive.what; }
+
 class DamagedHiveTest : public testing_support::SystemHomeTest,
                         public ::testing::WithParamInterface<DamagedHive> {};
 
