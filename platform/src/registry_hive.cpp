@@ -4,6 +4,8 @@
 #include "registry_hive.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::hive {
 
@@ -13,6 +15,12 @@ constexpr std::string_view kHeader = "corvane-registry-hive 1";
 constexpr std::string_view kEnd = "end";
 
 char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string folded(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = fold(c);
+    return out;
+}
 
 // Text is written between double quotes; control bytes, '"', '%' and DEL are written as %XX so
 // every item stays on one line and the file stays readable.
@@ -217,6 +225,10 @@ bool parse(std::string_view text, Key* root, std::string* error) {
     };
     if (text.size() > kMaxFileBytes) return fail(0, "file too large");
 
+    // Keys by folded full path and the folded value names of the current key, so a large hive
+    // parses in linear time.
+    std::unordered_map<std::string, Key*> keysByPath;
+    std::unordered_set<std::string> currentValueNames;
     Key* current = nullptr;
     size_t lineNumber = 0;
     bool sawHeader = false;
@@ -245,27 +257,33 @@ bool parse(std::string_view text, Key* root, std::string* error) {
             if (!takeQuoted(rest, kMaxKeyNameBytes * (kMaxDepth + 1), &path) || !rest.empty())
                 return fail(lineNumber, "bad key line");
             if (!splitStoredPath(path, &levels)) return fail(lineNumber, "bad key path");
+            currentValueNames.clear();
             if (levels.empty()) {
-                if (current != nullptr) return fail(lineNumber, "root key listed twice");
+                if (current != nullptr || !root->keys.empty()) return fail(lineNumber, "root key not listed first");
                 current = root;
                 continue;
             }
-            std::string last = std::move(levels.back());
-            levels.pop_back();
-            Key* parent = walk(*root, levels);
-            if (parent == nullptr) return fail(lineNumber, "key listed before its parent");
-            if (parent->findKey(last) != nullptr) return fail(lineNumber, "key listed twice");
+            std::string foldedPath = folded(path);
+            size_t lastSeparator = foldedPath.rfind('\\');
+            Key* parent = root;
+            if (lastSeparator != std::string::npos) {
+                auto found = keysByPath.find(foldedPath.substr(0, lastSeparator));
+                if (found == keysByPath.end()) return fail(lineNumber, "key listed before its parent");
+                parent = found->second;
+            }
+            if (keysByPath.count(foldedPath) != 0) return fail(lineNumber, "key listed twice");
             auto child = std::make_unique<Key>();
-            child->name = std::move(last);
+            child->name = std::move(levels.back());
             current = child.get();
             parent->keys.push_back(std::move(child));
+            keysByPath.emplace(std::move(foldedPath), current);
         } else if (word == "value") {
             if (current == nullptr) return fail(lineNumber, "value outside a key");
             Value value;
             if (!takeQuoted(rest, kMaxValueNameBytes, &value.name)) return fail(lineNumber, "bad value name");
             std::string_view kind = takeWord(rest);
             if (!parseValueData(kind, rest, &value)) return fail(lineNumber, "bad value data");
-            if (current->findValue(value.name) != nullptr) return fail(lineNumber, "value listed twice");
+            if (!currentValueNames.insert(folded(value.name)).second) return fail(lineNumber, "value listed twice");
             current->values.push_back(std::move(value));
         } else {
             return fail(lineNumber, "unknown line");

@@ -119,6 +119,34 @@ TEST_F(RegistryHiveFileTest, RepairedHiveIsReadAgain) {
     EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software", "n"), 1u);
 }
 
+// The fuzz corpus (platform/fuzz/hive_corpus) read as real hives: the good ones open, the damaged
+// ones are refused.
+TEST_F(RegistryHiveFileTest, FuzzCorpusHivesOpenOrAreRefused) {
+    const auto corpus = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "hive_corpus";
+    ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+    struct Case {
+        const char* file;
+        LONG expected;
+    } cases[] = {
+        {"empty_root.hive", ERROR_NO_MORE_ITEMS}, {"environment.hive", ERROR_SUCCESS},
+        {"classes.hive", ERROR_SUCCESS},          {"short_dword.hive", ERROR_BADDB},
+        {"truncated.hive", ERROR_BADDB},
+    };
+    auto file = hivePath("HKEY_CURRENT_USER");
+    for (const auto& c : cases) {
+        std::filesystem::remove(file);
+        writeText(file, readText(corpus / c.file));
+        std::string name;
+        EXPECT_EQ(RegEnumKeyEx(HKEY_CURRENT_USER, 0, &name), c.expected) << c.file;
+    }
+    std::filesystem::remove(file);
+    writeText(file, readText(corpus / "environment.hive"));
+    EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Note"),
+              "50% done, \"quoted\"");
+    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "PopupInterval"),
+              1000u);
+}
+
 // Waits for the start file, then writes its own value under the shared key.
 CORVANE_TEST_CHILD(registryWriter) {
     const std::filesystem::path start = args.at(0);
