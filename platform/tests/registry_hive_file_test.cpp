@@ -119,6 +119,37 @@ TEST_F(RegistryHiveFileTest, RepairedHiveIsReadAgain) {
     EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software", "n"), 1u);
 }
 
+TEST_F(RegistryHiveFileTest, ThreadsOfOneProcessShareHandlesAndLoseNoValue) {
+    std::vector<std::thread> threads;
+    std::vector<int> failures(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < 10; ++i) {
+                HKEY key = 0;
+                std::string sub = "T" + std::to_string(t);
+                if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Threads\\" + sub, &key) != ERROR_SUCCESS) {
+                    ++failures[t];
+                    continue;
+                }
+                DWORD value = static_cast<DWORD>(t * 100 + i);
+                if (RegSetValueEx(key, "v" + std::to_string(i), REG_DWORD, reinterpret_cast<BYTE*>(&value),
+                                  sizeof(value)) != ERROR_SUCCESS) {
+                    ++failures[t];
+                }
+                if (RegCloseKey(key) != ERROR_SUCCESS) ++failures[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(8, 0));
+    for (int t = 0; t < 8; ++t) {
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\Threads\\T" + std::to_string(t), "v" + std::to_string(i)),
+                      static_cast<DWORD>(t * 100 + i));
+        }
+    }
+}
+
 // The fuzz corpus (platform/fuzz/hive_corpus) read as real hives: the good ones open, the damaged
 // ones are refused.
 TEST_F(RegistryHiveFileTest, FuzzCorpusHivesOpenOrAreRefused) {
