@@ -5,6 +5,8 @@
 #include "file_replace.h"
 #include "profile_text.h"
 
+#include "platform/system_home.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,8 +21,10 @@ namespace {
 
 constexpr size_t kMaxProfileBytes = 16u * 1024 * 1024;
 
-// The file to read and replace: a symbolic link is followed, so replacing keeps the link.
-std::filesystem::path realTarget(const std::filesystem::path& file) {
+// The file to read and replace: a bare name lives in profileDir(); a symbolic link is followed, so
+// replacing keeps the link.
+std::filesystem::path realTarget(const std::filesystem::path& given) {
+    std::filesystem::path file = given.has_parent_path() ? given : profileDir() / given;
     std::error_code ec;
     if (std::filesystem::is_symlink(file, ec)) {
         auto target = std::filesystem::weakly_canonical(file, ec);
@@ -77,6 +81,8 @@ bool writable(const std::string& section, const char* key, const char* value) {
 
 }  // namespace
 
+std::filesystem::path profileDir() { return systemHome() / "profiles"; }
+
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
                                     const std::string& defaultValue, const std::filesystem::path& file) {
     auto raw = load(file).rawValue(section, key);
@@ -113,7 +119,7 @@ UINT GetPrivateProfileInt(const std::string& section, const std::string& key, in
 
 BOOL WritePrivateProfileString(const std::string& section, const char* key, const char* value,
                                const std::filesystem::path& file) {
-    if (!writable(section, key, value)) return FALSE_VALUE;
+    if (!writable(section, key, value) || file.empty()) return FALSE_VALUE;
     std::filesystem::path target = realTarget(file);
     std::error_code ec;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);

@@ -144,7 +144,13 @@ LONG changeHive(uintptr_t root, const std::function<LONG(Key& tree, Change& chan
     if (result != ERROR_SUCCESS || change == Change::None) return result;
 
     auto file = hiveFile(root);
-    if (!replaceFileAtomically(file, serialize(*copy), 0600)) {
+    std::string text = serialize(*copy);
+    if (text.size() > kMaxFileBytes) {
+        // Written, it would read back as damaged and take every other value with it.
+        fprintf(stderr, "registry: change refused, %s would exceed %zu bytes\n", file.c_str(), kMaxFileBytes);
+        return ERROR_WRITE_FAULT;
+    }
+    if (!replaceFileAtomically(file, text, 0600)) {
         fprintf(stderr, "registry: cannot write %s: %s\n", file.c_str(), strerror(errno));
         return ERROR_WRITE_FAULT;
     }

@@ -100,6 +100,14 @@ TEST_F(ProfileTest, FirstWriteMakesTheFileAndItsFolder) {
     EXPECT_FALSE(std::filesystem::exists(absent));
 }
 
+TEST_F(ProfileTest, BareFileNamesLiveInTheProfileFolder) {
+    ASSERT_EQ(WritePrivateProfileString("Main", "Key", "1", "Quillon.INI"), TRUE_VALUE);
+    EXPECT_EQ(profileDir(), home() / "profiles");
+    EXPECT_EQ(readText(home() / "profiles" / "Quillon.INI"), "[Main]\nKey=1\n");
+    EXPECT_EQ(GetPrivateProfileInt("main", "key", 0, "Quillon.INI"), 1u);
+    EXPECT_EQ(WritePrivateProfileString("Main", "Key", "1", ""), FALSE_VALUE);
+}
+
 TEST_F(ProfileTest, WritesKeepCommentsBlankLinesAndOrder) {
     const std::string original =
         "; head comment\n"

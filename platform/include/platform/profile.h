@@ -14,6 +14,10 @@
 
 namespace platform {
 
+// A file named without any folder ("Quillon.INI") lives in profileDir(), where Windows would use its
+// own folder; a path with a folder part, relative or absolute, is used as it is.
+CORVANE_PLATFORM_EXPORT std::filesystem::path profileDir();
+
 // File form: UTF-8 lines; "\r\n" is read as "\n" and changed files are written with "\n".
 // "[section]" starts a section; "key=value" is an entry (key and value trimmed of spaces and tabs);
 // lines starting with ';' or '#', blank lines and lines without '=' are kept but are not entries.
