@@ -26,7 +26,8 @@ struct BenchHome {
         setenv("CORVANE_HOME", dir.c_str(), 1);
         HKEY key = 0;
         RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Bench", &key);
-        for (int i = 0; i < kValues; ++i) regWriteDword(HKEY_CURRENT_USER, "Software\\Bench", "v" + std::to_string(i), i);
+        for (int i = 0; i < kValues; ++i)
+            regWriteDword(HKEY_CURRENT_USER, "Software\\Bench", "v" + std::to_string(i), i);
         RegCloseKey(key);
     }
     ~BenchHome() { std::filesystem::remove_all(dir); }
@@ -48,7 +49,8 @@ BENCHMARK(BM_StatOfHiveFile);
 
 void BM_ReadValueHiveUnchanged(benchmark::State& state) {
     home();
-    for (auto _ : state) benchmark::DoNotOptimize(regReadDword(HKEY_CURRENT_USER, "Software\\Bench", "v4999"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(regReadDword(HKEY_CURRENT_USER, "Software\\Bench", "v4999"));
 }
 BENCHMARK(BM_ReadValueHiveUnchanged);
 

@@ -1,5 +1,6 @@
 // Whole-file updates shared by the registry hives and the profile files: an exclusive lock held on
-// a companion lock file, and an atomic replace (temporary file, fsync, rename, fsync of the folder).
+// a companion lock file, and an atomic replace (temporary file, fsync, rename, fsync of the
+// folder).
 #pragma once
 
 #include <filesystem>
@@ -7,9 +8,9 @@
 
 namespace platform {
 
-// Holds an exclusive flock on `lockPath` (created when missing, never removed: removing it would let
-// two writers lock different files) for its lifetime. Each object opens its own descriptor, so it
-// also excludes other threads of this process.
+// Holds an exclusive flock on `lockPath` (created when missing, never removed: removing it would
+// let two writers lock different files) for its lifetime. Each object opens its own descriptor, so
+// it also excludes other threads of this process.
 class ExclusiveFileLock {
 public:
     explicit ExclusiveFileLock(const std::filesystem::path& lockPath);

@@ -59,7 +59,9 @@ profile::ProfileText load(const std::filesystem::path& file) {
     return profile::ProfileText(readProfile(realTarget(file)).value_or(std::string()));
 }
 
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 std::string_view trimmed(std::string_view text) {
     size_t begin = text.find_first_not_of(" \t");
@@ -70,7 +72,8 @@ std::string_view trimmed(std::string_view text) {
 // Names and values that would read back as something else are refused rather than written.
 bool writable(const std::string& section, const char* key, const char* value) {
     std::string_view name = trimmed(section);
-    if (name.empty() || hasLineBreak(section) || name.find(']') != std::string_view::npos) return false;
+    if (name.empty() || hasLineBreak(section) || name.find(']') != std::string_view::npos)
+        return false;
     if (key != nullptr) {
         std::string_view k = trimmed(key);
         if (k.empty() || hasLineBreak(k) || k.find('=') != std::string_view::npos) return false;
@@ -81,10 +84,13 @@ bool writable(const std::string& section, const char* key, const char* value) {
 
 }  // namespace
 
-std::filesystem::path profileDir() { return systemHome() / "profiles"; }
+std::filesystem::path profileDir() {
+    return systemHome() / "profiles";
+}
 
 std::string GetPrivateProfileString(const std::string& section, const std::string& key,
-                                    const std::string& defaultValue, const std::filesystem::path& file) {
+                                    const std::string& defaultValue,
+                                    const std::filesystem::path& file) {
     auto raw = load(file).rawValue(section, key);
     return raw ? profile::unquote(*raw) : defaultValue;
 }
@@ -140,14 +146,15 @@ std::vector<std::string> GetPrivateProfileSectionNames(const std::filesystem::pa
     return load(file).sectionNames();
 }
 
-std::vector<std::string> GetPrivateProfileKeys(const std::string& section, const std::filesystem::path& file) {
+std::vector<std::string> GetPrivateProfileKeys(const std::string& section,
+                                               const std::filesystem::path& file) {
     std::vector<std::string> keys;
     for (auto& entry : load(file).entries(section)) keys.push_back(std::move(entry.key));
     return keys;
 }
 
-std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(const std::string& section,
-                                                                          const std::filesystem::path& file) {
+std::vector<std::pair<std::string, std::string>> GetPrivateProfileSection(
+    const std::string& section, const std::filesystem::path& file) {
     std::vector<std::pair<std::string, std::string>> result;
     for (auto& entry : load(file).entries(section)) {
         result.emplace_back(std::move(entry.key), profile::unquote(entry.value));

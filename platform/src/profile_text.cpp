@@ -26,7 +26,8 @@ std::optional<std::string_view> sectionOf(std::string_view line) {
 
 std::optional<Entry> entryOf(std::string_view line) {
     std::string_view text = trim(line);
-    if (text.empty() || text.front() == ';' || text.front() == '#' || text.front() == '[') return std::nullopt;
+    if (text.empty() || text.front() == ';' || text.front() == '#' || text.front() == '[')
+        return std::nullopt;
     size_t equals = text.find('=');
     if (equals == std::string_view::npos) return std::nullopt;
     std::string_view key = trim(text.substr(0, equals));
@@ -34,7 +35,9 @@ std::optional<Entry> entryOf(std::string_view line) {
     return Entry{std::string(key), std::string(trim(text.substr(equals + 1)))};
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -47,7 +50,8 @@ bool namesEqual(std::string_view a, std::string_view b) {
 }
 
 std::string unquote(const std::string& raw) {
-    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') && raw.back() == raw.front()) {
+    if (raw.size() >= 2 && (raw.front() == '"' || raw.front() == '\'') &&
+        raw.back() == raw.front()) {
         return raw.substr(1, raw.size() - 2);
     }
     return raw;
@@ -78,7 +82,8 @@ std::string ProfileText::text() const {
     return out;
 }
 
-std::optional<ProfileText::Range> ProfileText::findSection(std::string_view section, size_t from) const {
+std::optional<ProfileText::Range> ProfileText::findSection(std::string_view section,
+                                                           size_t from) const {
     std::string_view wanted = trim(section);
     for (size_t i = from; i < m_lines.size(); ++i) {
         auto name = sectionOf(m_lines[i]);
@@ -116,7 +121,8 @@ std::vector<Entry> ProfileText::entries(std::string_view section) const {
     return result;
 }
 
-std::optional<std::string> ProfileText::rawValue(std::string_view section, std::string_view key) const {
+std::optional<std::string> ProfileText::rawValue(std::string_view section,
+                                                 std::string_view key) const {
     auto range = findSection(section);
     if (!range) return std::nullopt;
     std::string_view wanted = trim(key);

@@ -17,7 +17,8 @@ struct Entry {
 
 class ProfileText {
 public:
-    // Splits text into lines; "\r\n" and "\n" both end a line, a UTF-8 byte order mark is kept aside.
+    // Splits text into lines; "\r\n" and "\n" both end a line, a UTF-8 byte order mark is kept
+    // aside.
     explicit ProfileText(std::string_view text);
 
     // The file again, "\n" after every line (and the byte order mark it had).

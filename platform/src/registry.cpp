@@ -58,7 +58,8 @@ LONG splitPath(const std::string& subKey, std::vector<std::string>* levels) {
     size_t start = 0;
     for (;;) {
         size_t sep = subKey.find('\\', start);
-        std::string level = subKey.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        std::string level =
+            subKey.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
         if (level.empty() || level.size() > hive::kMaxKeyNameBytes) return ERROR_INVALID_PARAMETER;
         levels->push_back(std::move(level));
         if (levels->size() > hive::kMaxDepth) return ERROR_INVALID_PARAMETER;
@@ -111,13 +112,15 @@ std::vector<BYTE> callerBytes(const hive::Value& value) {
     return bytes;
 }
 
-LONG setValue(Key& key, const std::string& name, DWORD type, const BYTE* data, DWORD size, Change& change) {
+LONG setValue(Key& key, const std::string& name, DWORD type, const BYTE* data, DWORD size,
+              Change& change) {
     hive::Value value;
     value.name = name;
     value.type = type;
     if (type == REG_SZ) {
         // Stored as text: up to the first NUL, which is how Windows programs read it back.
-        if (size != 0) value.data.assign(data, data + strnlen(reinterpret_cast<const char*>(data), size));
+        if (size != 0)
+            value.data.assign(data, data + strnlen(reinterpret_cast<const char*>(data), size));
     } else {
         value.data.assign(data, data + size);
     }
@@ -134,9 +137,11 @@ LONG setValue(Key& key, const std::string& name, DWORD type, const BYTE* data, D
 }
 
 LONG checkValueArguments(const std::string& name, DWORD type, const BYTE* data, DWORD size) {
-    if (name.size() > hive::kMaxValueNameBytes || size > hive::kMaxValueBytes) return ERROR_INVALID_PARAMETER;
+    if (name.size() > hive::kMaxValueNameBytes || size > hive::kMaxValueBytes)
+        return ERROR_INVALID_PARAMETER;
     if (data == nullptr && size != 0) return ERROR_INVALID_PARAMETER;
-    if (type != REG_SZ && type != REG_DWORD && type != REG_BINARY && type != REG_NONE) return ERROR_INVALID_PARAMETER;
+    if (type != REG_SZ && type != REG_DWORD && type != REG_BINARY && type != REG_NONE)
+        return ERROR_INVALID_PARAMETER;
     if (type == REG_DWORD && size != sizeof(DWORD)) return ERROR_INVALID_PARAMETER;
     return ERROR_SUCCESS;
 }
@@ -280,9 +285,13 @@ LONG deleteKey(HKEY parent, const std::string& subKey, bool whole) {
 
 }  // namespace
 
-LONG RegDeleteKey(HKEY parent, const std::string& subKey) { return deleteKey(parent, subKey, false); }
+LONG RegDeleteKey(HKEY parent, const std::string& subKey) {
+    return deleteKey(parent, subKey, false);
+}
 
-LONG RegDeleteTree(HKEY parent, const std::string& subKey) { return deleteKey(parent, subKey, true); }
+LONG RegDeleteTree(HKEY parent, const std::string& subKey) {
+    return deleteKey(parent, subKey, true);
+}
 
 LONG RegEnumKeyEx(HKEY key, DWORD index, std::string* name) {
     if (name == nullptr) return ERROR_INVALID_PARAMETER;
@@ -315,7 +324,8 @@ LONG RegEnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::ve
     return ERROR_SUCCESS;
 }
 
-std::optional<std::string> regReadString(HKEY root, const std::string& path, const std::string& name) {
+std::optional<std::string> regReadString(HKEY root, const std::string& path,
+                                         const std::string& name) {
     OpenKey open;
     if (target(root, path, &open) != ERROR_SUCCESS) return std::nullopt;
     std::shared_ptr<const Key> tree;
@@ -333,10 +343,11 @@ std::optional<DWORD> regReadDword(HKEY root, const std::string& path, const std:
     const Key* found = nullptr;
     if (readKey(open, &tree, &found) != ERROR_SUCCESS) return std::nullopt;
     const hive::Value* value = found->findValue(name);
-    if (value == nullptr || value->type != REG_DWORD || value->data.size() != 4) return std::nullopt;
+    if (value == nullptr || value->type != REG_DWORD || value->data.size() != 4)
+        return std::nullopt;
     const auto& d = value->data;
-    return static_cast<DWORD>(d[0]) | static_cast<DWORD>(d[1]) << 8 | static_cast<DWORD>(d[2]) << 16 |
-           static_cast<DWORD>(d[3]) << 24;
+    return static_cast<DWORD>(d[0]) | static_cast<DWORD>(d[1]) << 8 |
+           static_cast<DWORD>(d[2]) << 16 | static_cast<DWORD>(d[3]) << 24;
 }
 
 namespace {
@@ -357,15 +368,16 @@ LONG writeValueAt(HKEY root, const std::string& path, const std::string& name, D
 
 }  // namespace
 
-LONG regWriteString(HKEY root, const std::string& path, const std::string& name, const std::string& value) {
+LONG regWriteString(HKEY root, const std::string& path, const std::string& name,
+                    const std::string& value) {
     if (value.size() >= hive::kMaxValueBytes) return ERROR_INVALID_PARAMETER;
     return writeValueAt(root, path, name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                         static_cast<DWORD>(value.size() + 1));
 }
 
 LONG regWriteDword(HKEY root, const std::string& path, const std::string& name, DWORD value) {
-    BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
-                     static_cast<BYTE>(value >> 24)};
+    BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8),
+                     static_cast<BYTE>(value >> 16), static_cast<BYTE>(value >> 24)};
     return writeValueAt(root, path, name, REG_DWORD, bytes, sizeof(bytes));
 }
 

@@ -14,7 +14,9 @@ namespace {
 constexpr std::string_view kHeader = "corvane-registry-hive 1";
 constexpr std::string_view kEnd = "end";
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string folded(std::string_view text) {
     std::string out(text);
@@ -125,7 +127,8 @@ bool splitStoredPath(const std::string& path, std::vector<std::string>* levels) 
     size_t start = 0;
     for (;;) {
         size_t sep = path.find('\\', start);
-        std::string level = path.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
+        std::string level =
+            path.substr(start, sep == std::string::npos ? std::string::npos : sep - start);
         if (level.empty() || level.size() > kMaxKeyNameBytes) return false;
         levels->push_back(std::move(level));
         if (levels->size() > kMaxDepth) return false;
@@ -144,10 +147,12 @@ void serializeKey(const Key& key, const std::string& path, std::string& out) {
         appendQuoted(out, value.name);
         if (value.type == 1) {
             out += " sz ";
-            appendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size()));
+            appendQuoted(out, std::string_view(reinterpret_cast<const char*>(value.data.data()),
+                                               value.data.size()));
         } else if (value.type == 4 && value.data.size() == 4) {
             DWORD n = static_cast<DWORD>(value.data[0]) | static_cast<DWORD>(value.data[1]) << 8 |
-                      static_cast<DWORD>(value.data[2]) << 16 | static_cast<DWORD>(value.data[3]) << 24;
+                      static_cast<DWORD>(value.data[2]) << 16 |
+                      static_cast<DWORD>(value.data[3]) << 24;
             snprintf(number, sizeof(number), "%08x", static_cast<unsigned>(n));
             out += " dword ";
             out += number;
@@ -237,7 +242,8 @@ bool parse(std::string_view text, Key* root, std::string* error) {
     while (pos < text.size()) {
         ++lineNumber;
         size_t newline = text.find('\n', pos);
-        if (newline == std::string_view::npos) return fail(lineNumber, "line without its end (file truncated)");
+        if (newline == std::string_view::npos)
+            return fail(lineNumber, "line without its end (file truncated)");
         std::string_view line = text.substr(pos, newline - pos);
         pos = newline + 1;
 
@@ -259,7 +265,8 @@ bool parse(std::string_view text, Key* root, std::string* error) {
             if (!splitStoredPath(path, &levels)) return fail(lineNumber, "bad key path");
             currentValueNames.clear();
             if (levels.empty()) {
-                if (current != nullptr || !root->keys.empty()) return fail(lineNumber, "root key not listed first");
+                if (current != nullptr || !root->keys.empty())
+                    return fail(lineNumber, "root key not listed first");
                 current = root;
                 continue;
             }
@@ -268,7 +275,8 @@ bool parse(std::string_view text, Key* root, std::string* error) {
             Key* parent = root;
             if (lastSeparator != std::string::npos) {
                 auto found = keysByPath.find(foldedPath.substr(0, lastSeparator));
-                if (found == keysByPath.end()) return fail(lineNumber, "key listed before its parent");
+                if (found == keysByPath.end())
+                    return fail(lineNumber, "key listed before its parent");
                 parent = found->second;
             }
             if (keysByPath.count(foldedPath) != 0) return fail(lineNumber, "key listed twice");
@@ -280,10 +288,12 @@ bool parse(std::string_view text, Key* root, std::string* error) {
         } else if (word == "value") {
             if (current == nullptr) return fail(lineNumber, "value outside a key");
             Value value;
-            if (!takeQuoted(rest, kMaxValueNameBytes, &value.name)) return fail(lineNumber, "bad value name");
+            if (!takeQuoted(rest, kMaxValueNameBytes, &value.name))
+                return fail(lineNumber, "bad value name");
             std::string_view kind = takeWord(rest);
             if (!parseValueData(kind, rest, &value)) return fail(lineNumber, "bad value data");
-            if (!currentValueNames.insert(folded(value.name)).second) return fail(lineNumber, "value listed twice");
+            if (!currentValueNames.insert(folded(value.name)).second)
+                return fail(lineNumber, "value listed twice");
             current->values.push_back(std::move(value));
         } else {
             return fail(lineNumber, "unknown line");

@@ -42,10 +42,14 @@ std::map<uintptr_t, CachedHive> g_cache;
 
 const char* rootFileStem(uintptr_t root) {
     switch (root) {
-        case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
-        case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
-        case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
-        default: return nullptr;
+        case HKEY_CLASSES_ROOT:
+            return "HKEY_CLASSES_ROOT";
+        case HKEY_CURRENT_USER:
+            return "HKEY_CURRENT_USER";
+        case HKEY_LOCAL_MACHINE:
+            return "HKEY_LOCAL_MACHINE";
+        default:
+            return nullptr;
     }
 }
 
@@ -66,7 +70,8 @@ FileIdentity identityOf(const struct stat& info) {
     return id;
 }
 
-// Loads the hive into `entry` unless the cached tree is still the file's. Caller holds g_cacheMutex.
+// Loads the hive into `entry` unless the cached tree is still the file's. Caller holds
+// g_cacheMutex.
 LONG refresh(uintptr_t root, CachedHive& entry) {
     auto file = hiveFile(root);
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -147,7 +152,8 @@ LONG changeHive(uintptr_t root, const std::function<LONG(Key& tree, Change& chan
     std::string text = serialize(*copy);
     if (text.size() > kMaxFileBytes) {
         // Written, it would read back as damaged and take every other value with it.
-        fprintf(stderr, "registry: change refused, %s would exceed %zu bytes\n", file.c_str(), kMaxFileBytes);
+        fprintf(stderr, "registry: change refused, %s would exceed %zu bytes\n", file.c_str(),
+                kMaxFileBytes);
         return ERROR_WRITE_FAULT;
     }
     if (!replaceFileAtomically(file, text, 0600)) {
@@ -158,7 +164,8 @@ LONG changeHive(uintptr_t root, const std::function<LONG(Key& tree, Change& chan
     struct stat info {};
     std::lock_guard<std::mutex> guard(g_cacheMutex);
     if (::stat(file.c_str(), &info) == 0) {
-        g_cache[root] = CachedHive{file, true, identityOf(info), std::shared_ptr<const Key>(std::move(copy)), false};
+        g_cache[root] = CachedHive{file, true, identityOf(info),
+                                   std::shared_ptr<const Key>(std::move(copy)), false};
     }
     return ERROR_SUCCESS;
 }

@@ -17,8 +17,8 @@ namespace platform::hive {
 enum class Change { None, Made };
 
 // The current tree of the root's hive (an empty tree when the file does not exist yet).
-// Returns ERROR_SUCCESS, or ERROR_BADDB (with a message on standard error) when the file is damaged.
-// Thread-safe; the returned tree never changes.
+// Returns ERROR_SUCCESS, or ERROR_BADDB (with a message on standard error) when the file is
+// damaged. Thread-safe; the returned tree never changes.
 LONG readHive(uintptr_t root, std::shared_ptr<const Key>* tree);
 
 // Runs `edit` on a copy of the current tree under the hive's lock and, when it reports a change,

@@ -54,12 +54,12 @@ TEST_F(ProfileTest, ReadsFollowWindowsRules) {
         const char* expected;
     } cases[] = {
         {"Main", "Name", "Line 1"},
-        {"MAIN", "name", "Line 1"},            // names ignore case; the first entry wins
-        {" Main ", " Name ", "Line 1"},        // names are trimmed
-        {"Main", "Quoted", "  spaced  "},      // one pair of quotes comes off
+        {"MAIN", "name", "Line 1"},        // names ignore case; the first entry wins
+        {" Main ", " Name ", "Line 1"},    // names are trimmed
+        {"Main", "Quoted", "  spaced  "},  // one pair of quotes comes off
         {"Main", "Single", "x"},
         {"Main", "Half", "\"x"},
-        {"Main", "Empty", ""},                 // present but empty is not the default
+        {"Main", "Empty", ""},  // present but empty is not the default
         {"Main", "NoEquals", "dflt"},
         {"Main", "Later", "dflt"},
         {"Main", "Missing", "dflt"},
@@ -67,24 +67,37 @@ TEST_F(ProfileTest, ReadsFollowWindowsRules) {
         {"", "orphan", "dflt"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", file()), c.expected) << c.section << "/" << c.key;
+        EXPECT_EQ(GetPrivateProfileString(c.section, c.key, "dflt", file()), c.expected)
+            << c.section << "/" << c.key;
     }
     EXPECT_EQ(GetPrivateProfileString("Main", "Name", "dflt", home() / "none.ini"), "dflt");
 }
 
 TEST_F(ProfileTest, IntegersParseTheLeadingNumber) {
-    writeText(file(),
-              "[N]\nplain=1000\nspaced=  42  \nsuffix=12ab\nwords=abc\nnegative=-5\nplus=+7\nhex=0x1F\n"
-              "octal=0o17\nbinary=0b101\nempty=\nquoted=\"33\"\nhuge=4294967297\n");
+    writeText(
+        file(),
+        "[N]\nplain=1000\nspaced=  42  \nsuffix=12ab\nwords=abc\nnegative=-5\nplus=+7\nhex=0x1F\n"
+        "octal=0o17\nbinary=0b101\nempty=\nquoted=\"33\"\nhuge=4294967297\n");
     struct Case {
         const char* key;
         UINT expected;
     } cases[] = {
-        {"plain", 1000}, {"spaced", 42}, {"suffix", 12}, {"words", 0}, {"negative", static_cast<UINT>(-5)},
-        {"plus", 7},     {"hex", 31},    {"octal", 15},  {"binary", 5}, {"empty", 77},
-        {"quoted", 33},  {"huge", 1},    {"missing", 77},
+        {"plain", 1000},
+        {"spaced", 42},
+        {"suffix", 12},
+        {"words", 0},
+        {"negative", static_cast<UINT>(-5)},
+        {"plus", 7},
+        {"hex", 31},
+        {"octal", 15},
+        {"binary", 5},
+        {"empty", 77},
+        {"quoted", 33},
+        {"huge", 1},
+        {"missing", 77},
     };
-    for (const auto& c : cases) EXPECT_EQ(GetPrivateProfileInt("N", c.key, 77, file()), c.expected) << c.key;
+    for (const auto& c : cases)
+        EXPECT_EQ(GetPrivateProfileInt("N", c.key, 77, file()), c.expected) << c.key;
     EXPECT_EQ(GetPrivateProfileInt("N", "missing", -1, file()), 0xFFFFFFFFu);
 }
 
@@ -131,8 +144,10 @@ TEST_F(ProfileTest, WritesKeepCommentsBlankLinesAndOrder) {
          "; head comment\n\n[First]\n# about a\na=10\nb=2\n\n; about Second\n[Second]\nc=3\n"},
         {"equal value leaves the line alone", "First", "a", "1", original},
         {"new key goes after the section's last entry", "First", "New", "x",
-         "; head comment\n\n[First]\n# about a\na = 1\nb=2\nNew=x\n\n; about Second\n[Second]\nc=3\n"},
-        {"new section goes at the end after a blank line", "Third", "d", "4", original + "\n[Third]\nd=4\n"},
+         "; head comment\n\n[First]\n# about a\na = 1\nb=2\nNew=x\n\n; about "
+         "Second\n[Second]\nc=3\n"},
+        {"new section goes at the end after a blank line", "Third", "d", "4",
+         original + "\n[Third]\nd=4\n"},
         {"null value deletes the key", "FIRST", "B", nullptr,
          "; head comment\n\n[First]\n# about a\na = 1\n\n; about Second\n[Second]\nc=3\n"},
         {"null key deletes the section and its lines", "first", nullptr, nullptr,
@@ -142,7 +157,8 @@ TEST_F(ProfileTest, WritesKeepCommentsBlankLinesAndOrder) {
     };
     for (const auto& c : cases) {
         writeText(file(), original);
-        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file()), TRUE_VALUE) << c.what;
+        EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file()), TRUE_VALUE)
+            << c.what;
         EXPECT_EQ(readText(file()), c.expected) << c.what;
     }
 }
@@ -160,9 +176,9 @@ TEST_F(ProfileTest, TextThatWouldNotReadBackIsRefused) {
         const char* key;
         const char* value;
     } cases[] = {
-        {"S", "k", "two\nlines"}, {"S", "k", "cr\r"},    {"S", "k\n", "v"},     {"S\nT", "k", "v"},
-        {"S]", "k", "v"},         {"", "k", "v"},        {"S", "", "v"},        {"S", "a=b", "v"},
-        {"S", "[k", "v"},         {"S", ";k", "v"},      {"S", "#k", "v"},      {"  ", nullptr, nullptr},
+        {"S", "k", "two\nlines"}, {"S", "k", "cr\r"}, {"S", "k\n", "v"}, {"S\nT", "k", "v"},
+        {"S]", "k", "v"},         {"", "k", "v"},     {"S", "", "v"},    {"S", "a=b", "v"},
+        {"S", "[k", "v"},         {"S", ";k", "v"},   {"S", "#k", "v"},  {"  ", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file()), FALSE_VALUE)
@@ -216,7 +232,8 @@ CORVANE_TEST_CHILD(profileWriter) {
     }
     for (int round = 0; round < 5; ++round) {
         std::string key = "w" + id + "_" + std::to_string(round);
-        if (WritePrivateProfileString("Shared", key.c_str(), id.c_str(), file) != TRUE_VALUE) return 1;
+        if (WritePrivateProfileString("Shared", key.c_str(), id.c_str(), file) != TRUE_VALUE)
+            return 1;
         std::string section = "Own" + id;
         if (WritePrivateProfileString(section, key.c_str(), "x", file) != TRUE_VALUE) return 1;
     }
@@ -228,8 +245,8 @@ TEST_F(ProfileTest, EightProcessesWritingAtOnceLoseNothing) {
     auto start = home() / "start";
     std::vector<testing_support::ChildProcess> children;
     for (int i = 0; i < 8; ++i) {
-        children.push_back(
-            testing_support::ChildProcess::start("profileWriter", {file().string(), start.string(), std::to_string(i)}));
+        children.push_back(testing_support::ChildProcess::start(
+            "profileWriter", {file().string(), start.string(), std::to_string(i)}));
     }
     for (auto& child : children) ASSERT_TRUE(child.waitForLine("READY", 30s)) << child.output();
     writeText(start, "go");
@@ -244,7 +261,8 @@ TEST_F(ProfileTest, EightProcessesWritingAtOnceLoseNothing) {
         for (int round = 0; round < 5; ++round) {
             std::string key = "w" + std::to_string(i) + "_" + std::to_string(round);
             EXPECT_EQ(GetPrivateProfileString("Shared", key, "", file()), std::to_string(i)) << key;
-            EXPECT_EQ(GetPrivateProfileString("Own" + std::to_string(i), key, "", file()), "x") << key;
+            EXPECT_EQ(GetPrivateProfileString("Own" + std::to_string(i), key, "", file()), "x")
+                << key;
         }
     }
     EXPECT_EQ(GetPrivateProfileSectionNames(file()).size(), 9u);

@@ -18,7 +18,9 @@ namespace {
 using namespace platform;
 using namespace std::chrono_literals;
 
-std::filesystem::path hivePath(const char* root) { return registryDir() / (std::string(root) + ".hive"); }
+std::filesystem::path hivePath(const char* root) {
+    return registryDir() / (std::string(root) + ".hive");
+}
 
 std::string readText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -35,7 +37,8 @@ void writeText(const std::filesystem::path& file, const std::string& text) {
 class RegistryHiveFileTest : public testing_support::SystemHomeTest {};
 
 TEST_F(RegistryHiveFileTest, HiveIsReadableTextInTheDocumentedForm) {
-    ASSERT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\VANTARO", "Dir", "C:\\x \"q\""), ERROR_SUCCESS);
+    ASSERT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\VANTARO", "Dir", "C:\\x \"q\""),
+              ERROR_SUCCESS);
     ASSERT_EQ(regWriteDword(HKEY_CURRENT_USER, "Software\\VANTARO", "Count", 1000), ERROR_SUCCESS);
     const BYTE blob[] = {0x01, 0xAB};
     HKEY key = 0;
@@ -59,7 +62,9 @@ struct DamagedHive {
     std::string text;
 };
 
-void PrintTo(const DamagedHive& hive, std::ostream* out) { *out << hive.what; }
+void PrintTo(const DamagedHive& hive, std::ostream* out) {
+    *out << hive.what;
+}
 
 class DamagedHiveTest : public testing_support::SystemHomeTest,
                         public ::testing::WithParamInterface<DamagedHive> {};
@@ -92,22 +97,32 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedHive{"EndWithoutNewline", kGood.substr(0, kGood.size() - 1)},
         DamagedHive{"WrongHeader", "corvane-registry-hive 2\nend\n"},
         DamagedHive{"Garbage", std::string("\x00\xff\x10garbage\n", 11)},
-        DamagedHive{"UnknownLine", "corvane-registry-hive 1\nkey \"\"\nvalu \"n\" dword 00000001\nend\n"},
-        DamagedHive{"ValueBeforeAnyKey", "corvane-registry-hive 1\nvalue \"n\" dword 00000001\nend\n"},
+        DamagedHive{"UnknownLine",
+                    "corvane-registry-hive 1\nkey \"\"\nvalu \"n\" dword 00000001\nend\n"},
+        DamagedHive{"ValueBeforeAnyKey",
+                    "corvane-registry-hive 1\nvalue \"n\" dword 00000001\nend\n"},
         DamagedHive{"KeyBeforeParent", "corvane-registry-hive 1\nkey \"A\\B\"\nend\n"},
         DamagedHive{"KeyTwice", "corvane-registry-hive 1\nkey \"A\"\nkey \"a\"\nend\n"},
-        DamagedHive{"ValueTwice", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" sz \"1\"\nvalue \"X\" sz \"2\"\nend\n"},
+        DamagedHive{"ValueTwice",
+                    "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" sz \"1\"\nvalue \"X\" sz "
+                    "\"2\"\nend\n"},
         DamagedHive{"EmptyLevel", "corvane-registry-hive 1\nkey \"A\"\nkey \"A\\\\B\"\nend\n"},
         DamagedHive{"UnclosedQuote", "corvane-registry-hive 1\nkey \"A\nend\n"},
         DamagedHive{"BadEscape", "corvane-registry-hive 1\nkey \"A%G1\"\nend\n"},
         DamagedHive{"EscapeCutOff", "corvane-registry-hive 1\nkey \"A%4\nend\n"},
-        DamagedHive{"NulInText", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" sz \"a%00b\"\nend\n"},
-        DamagedHive{"ShortDword", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" dword 0001\nend\n"},
+        DamagedHive{"NulInText",
+                    "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" sz \"a%00b\"\nend\n"},
+        DamagedHive{"ShortDword",
+                    "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" dword 0001\nend\n"},
         DamagedHive{"OddHex", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" binary 0a1\nend\n"},
-        DamagedHive{"UnknownType", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" multi \"a\"\nend\n"},
-        DamagedHive{"LongKeyName", "corvane-registry-hive 1\nkey \"" + std::string(256, 'k') + "\"\nend\n"},
+        DamagedHive{"UnknownType",
+                    "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" multi \"a\"\nend\n"},
+        DamagedHive{"LongKeyName",
+                    "corvane-registry-hive 1\nkey \"" + std::string(256, 'k') + "\"\nend\n"},
         DamagedHive{"TextAfterEnd", kGood + "key \"B\"\n"}),
-    [](const ::testing::TestParamInfo<DamagedHive>& param) { return std::string(param.param.what); });
+    [](const ::testing::TestParamInfo<DamagedHive>& param) {
+        return std::string(param.param.what);
+    });
 
 TEST_F(RegistryHiveFileTest, RepairedHiveIsReadAgain) {
     auto file = hivePath("HKEY_CURRENT_USER");
@@ -127,12 +142,14 @@ TEST_F(RegistryHiveFileTest, ThreadsOfOneProcessShareHandlesAndLoseNoValue) {
             for (int i = 0; i < 10; ++i) {
                 HKEY key = 0;
                 std::string sub = "T" + std::to_string(t);
-                if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Threads\\" + sub, &key) != ERROR_SUCCESS) {
+                if (RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Threads\\" + sub, &key) !=
+                    ERROR_SUCCESS) {
                     ++failures[t];
                     continue;
                 }
                 DWORD value = static_cast<DWORD>(t * 100 + i);
-                if (RegSetValueEx(key, "v" + std::to_string(i), REG_DWORD, reinterpret_cast<BYTE*>(&value),
+                if (RegSetValueEx(key, "v" + std::to_string(i), REG_DWORD,
+                                  reinterpret_cast<BYTE*>(&value),
                                   sizeof(value)) != ERROR_SUCCESS) {
                     ++failures[t];
                 }
@@ -144,7 +161,8 @@ TEST_F(RegistryHiveFileTest, ThreadsOfOneProcessShareHandlesAndLoseNoValue) {
     EXPECT_EQ(failures, std::vector<int>(8, 0));
     for (int t = 0; t < 8; ++t) {
         for (int i = 0; i < 10; ++i) {
-            EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\Threads\\T" + std::to_string(t), "v" + std::to_string(i)),
+            EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\Threads\\T" + std::to_string(t),
+                                   "v" + std::to_string(i)),
                       static_cast<DWORD>(t * 100 + i));
         }
     }
@@ -153,7 +171,8 @@ TEST_F(RegistryHiveFileTest, ThreadsOfOneProcessShareHandlesAndLoseNoValue) {
 // The fuzz corpus (platform/fuzz/hive_corpus) read as real hives: the good ones open, the damaged
 // ones are refused.
 TEST_F(RegistryHiveFileTest, FuzzCorpusHivesOpenOrAreRefused) {
-    const auto corpus = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "hive_corpus";
+    const auto corpus =
+        std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "hive_corpus";
     ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
     struct Case {
         const char* file;
@@ -172,9 +191,11 @@ TEST_F(RegistryHiveFileTest, FuzzCorpusHivesOpenOrAreRefused) {
     }
     std::filesystem::remove(file);
     writeText(file, readText(corpus / "environment.hive"));
-    EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Note"),
-              "50% done, \"quoted\"");
-    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "PopupInterval"),
+    EXPECT_EQ(
+        regReadString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Note"),
+        "50% done, \"quoted\"");
+    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment",
+                           "PopupInterval"),
               1000u);
 }
 
@@ -188,7 +209,8 @@ CORVANE_TEST_CHILD(registryWriter) {
         if (std::chrono::steady_clock::now() > deadline) return 2;
         std::this_thread::sleep_for(1ms);  // polling for the start file, not waiting on time
     }
-    LONG status = regWriteString(HKEY_CURRENT_USER, "Software\\Shared", "writer" + args.at(1), "value" + args.at(1));
+    LONG status = regWriteString(HKEY_CURRENT_USER, "Software\\Shared", "writer" + args.at(1),
+                                 "value" + args.at(1));
     return status == ERROR_SUCCESS ? 0 : 1;
 }
 
@@ -197,7 +219,8 @@ TEST_F(RegistryHiveFileTest, EightProcessesWritingAtOnceLoseNoValue) {
     auto start = home() / "start";
     std::vector<testing_support::ChildProcess> children;
     for (int i = 0; i < 8; ++i) {
-        children.push_back(testing_support::ChildProcess::start("registryWriter", {start.string(), std::to_string(i)}));
+        children.push_back(testing_support::ChildProcess::start(
+            "registryWriter", {start.string(), std::to_string(i)}));
     }
     for (auto& child : children) ASSERT_TRUE(child.waitForLine("READY", 30s)) << child.output();
     writeText(start, "go");
@@ -208,8 +231,9 @@ TEST_F(RegistryHiveFileTest, EightProcessesWritingAtOnceLoseNoValue) {
     }
     EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\Shared", "before"), "x");
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\Shared", "writer" + std::to_string(i)),
-                  "value" + std::to_string(i));
+        EXPECT_EQ(
+            regReadString(HKEY_CURRENT_USER, "Software\\Shared", "writer" + std::to_string(i)),
+            "value" + std::to_string(i));
     }
     // Nothing but the hive and its lock file is left behind.
     for (const auto& entry : std::filesystem::directory_iterator(registryDir())) {

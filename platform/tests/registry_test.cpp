@@ -25,7 +25,8 @@ protected:
                              static_cast<DWORD>(text.size() + 1));
     }
     static LONG setDword(HKEY key, const std::string& name, DWORD value) {
-        return RegSetValueEx(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        return RegSetValueEx(key, name, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof(value));
     }
 };
 
@@ -34,10 +35,14 @@ TEST_F(RegistryTest, CreateReportsNewThenExistingAndOpenFindsOnlyExistingKeys) {
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\VANTARO", &opened), ERROR_FILE_NOT_FOUND);
     DWORD disposition = 0;
     HKEY key = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net", &key, &disposition), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net", &key, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     HKEY again = 0;
-    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "software\\vantaro\\CORVANE_NET", &again, &disposition), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyEx(HKEY_CURRENT_USER, "software\\vantaro\\CORVANE_NET", &again, &disposition),
+        ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     EXPECT_NE(key, again);
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "SOFTWARE\\Vantaro", &opened), ERROR_SUCCESS);
@@ -91,10 +96,11 @@ TEST_F(RegistryTest, QueryFollowsTheWindowsBufferRules) {
         DWORD expectedType;
         DWORD expectedSize;
     } cases[] = {
-        {"Text", 0, false, ERROR_SUCCESS, REG_SZ, 6},    // size only: text plus NUL
-        {"Text", 5, true, ERROR_MORE_DATA, REG_SZ, 6},   // no room for the NUL
+        {"Text", 0, false, ERROR_SUCCESS, REG_SZ, 6},   // size only: text plus NUL
+        {"Text", 5, true, ERROR_MORE_DATA, REG_SZ, 6},  // no room for the NUL
         {"Text", 6, true, ERROR_SUCCESS, REG_SZ, 6},
-        {"text", 64, true, ERROR_SUCCESS, REG_SZ, 6},    // names ignore case; size is what was written
+        {"text", 64, true, ERROR_SUCCESS, REG_SZ,
+         6},  // names ignore case; size is what was written
         {"Number", 3, true, ERROR_MORE_DATA, REG_DWORD, 4},
         {"Number", 4, true, ERROR_SUCCESS, REG_DWORD, 4},
         {"Blob", 0, false, ERROR_SUCCESS, REG_BINARY, 5},
@@ -107,7 +113,9 @@ TEST_F(RegistryTest, QueryFollowsTheWindowsBufferRules) {
         memset(buffer, 0xAA, sizeof(buffer));
         DWORD type = 0xFFFF;
         DWORD size = c.bufferSize;
-        EXPECT_EQ(RegQueryValueEx(key, c.name, &type, c.passBuffer ? buffer : nullptr, &size), c.expected) << c.name;
+        EXPECT_EQ(RegQueryValueEx(key, c.name, &type, c.passBuffer ? buffer : nullptr, &size),
+                  c.expected)
+            << c.name;
         EXPECT_EQ(type, c.expectedType) << c.name;
         EXPECT_EQ(size, c.expectedSize) << c.name;
         if (c.expected == ERROR_MORE_DATA) {
@@ -128,13 +136,16 @@ TEST_F(RegistryTest, QueryFollowsTheWindowsBufferRules) {
 TEST_F(RegistryTest, SetValueChecksTypesAndSizesAndKeepsTextUpToItsNul) {
     HKEY key = create(HKEY_CURRENT_USER, "Software\\Test");
     DWORD number = 7;
-    EXPECT_EQ(RegSetValueEx(key, "N", REG_DWORD, reinterpret_cast<BYTE*>(&number), 2), ERROR_INVALID_PARAMETER);
-    EXPECT_EQ(RegSetValueEx(key, "N", 7 /* REG_MULTI_SZ */, reinterpret_cast<BYTE*>(&number), 4), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(key, "N", REG_DWORD, reinterpret_cast<BYTE*>(&number), 2),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegSetValueEx(key, "N", 7 /* REG_MULTI_SZ */, reinterpret_cast<BYTE*>(&number), 4),
+              ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueEx(key, "N", REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueEx(key, "Empty", REG_BINARY, nullptr, 0), ERROR_SUCCESS);
     EXPECT_EQ(RegSetValueEx(key, "EmptyText", REG_SZ, nullptr, 0), ERROR_SUCCESS);
     const char text[] = "ab\0cd";
-    EXPECT_EQ(RegSetValueEx(key, "Cut", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueEx(key, "Cut", REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text)),
+              ERROR_SUCCESS);
     EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\Test", "Cut"), "ab");
     EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\Test", "EmptyText"), "");
     DWORD size = 0;
@@ -176,7 +187,8 @@ TEST_F(RegistryTest, EnumerationIsInCreationOrderAndEndsWithNoMoreItems) {
     EXPECT_EQ(status, ERROR_NO_MORE_ITEMS);
     EXPECT_EQ(keys, (std::vector<std::string>{"Zeta", "alpha", "Mid"}));
     std::vector<std::string> values;
-    for (index = 0; (status = RegEnumValue(key, index, &name, nullptr, nullptr)) == ERROR_SUCCESS; ++index) {
+    for (index = 0; (status = RegEnumValue(key, index, &name, nullptr, nullptr)) == ERROR_SUCCESS;
+         ++index) {
         values.push_back(name);
     }
     EXPECT_EQ(status, ERROR_NO_MORE_ITEMS);
@@ -236,18 +248,22 @@ TEST_F(RegistryTest, DeleteValueOfAMissingValueIsNotFound) {
 }
 
 TEST_F(RegistryTest, ConveniencesCreateKeysAndCheckTypes) {
-    EXPECT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Dir",
-                             "/opt/corvane \"x\" 100%\n"),
+    EXPECT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment",
+                             "Dir", "/opt/corvane \"x\" 100%\n"),
               ERROR_SUCCESS);
-    EXPECT_EQ(regWriteDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "PopupInterval",
-                            0xFFFFFFFEu),
+    EXPECT_EQ(regWriteDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment",
+                            "PopupInterval", 0xFFFFFFFEu),
               ERROR_SUCCESS);
-    EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "software\\vantaro\\corvane_net\\environment", "dir"),
-              "/opt/corvane \"x\" 100%\n");
-    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "PopupInterval"),
+    EXPECT_EQ(
+        regReadString(HKEY_CURRENT_USER, "software\\vantaro\\corvane_net\\environment", "dir"),
+        "/opt/corvane \"x\" 100%\n");
+    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment",
+                           "PopupInterval"),
               0xFFFFFFFEu);
-    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Dir"), std::nullopt);
-    EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "PopupInterval"),
+    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Dir"),
+              std::nullopt);
+    EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment",
+                            "PopupInterval"),
               std::nullopt);
     EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\Nowhere", "Dir"), std::nullopt);
 }

@@ -36,7 +36,7 @@ inline constexpr LONG ERROR_MORE_DATA = 234;       // buffer too small; *size te
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;   // enumeration past the end
 inline constexpr LONG ERROR_BADDB = 1009;          // a hive file is damaged
 inline constexpr LONG ERROR_WRITE_FAULT = 29;      // the hive could not be written
-inline constexpr LONG ERROR_KEY_DELETED = 1018;    // the key of an open handle was deleted since
+inline constexpr LONG ERROR_KEY_DELETED = 1018;    // the key of an open handle was deleted
 
 inline constexpr DWORD REG_CREATED_NEW_KEY = 1;
 inline constexpr DWORD REG_OPENED_EXISTING_KEY = 2;
