@@ -261,14 +261,14 @@ LONG deleteKey(HKEY parent, const std::string& subKey, bool whole) {
     return hive::changeHive(open.root, [&](Key& tree, Change& change) {
         Key* found = hive::walk(tree, open.path);
         if (found == nullptr) return ERROR_FILE_NOT_FOUND;
-        if (open.path.empty() || subKey.empty()) {
-            // No name: RegDeleteTree empties the key itself; a key cannot delete itself.
-            if (!whole) return ERROR_INVALID_PARAMETER;
+        if (whole && subKey.empty()) {
+            // No name: RegDeleteTree empties the handle's key but keeps it.
             if (!found->keys.empty() || !found->values.empty()) change = Change::Made;
             found->keys.clear();
             found->values.clear();
             return ERROR_SUCCESS;
         }
+        if (open.path.empty()) return ERROR_ACCESS_DENIED;  // a root is never deleted
         if (!whole && !found->keys.empty()) return ERROR_ACCESS_DENIED;
         std::vector<std::string> parentPath(open.path.begin(), open.path.end() - 1);
         Key* holder = hive::walk(tree, parentPath);

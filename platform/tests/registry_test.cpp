@@ -202,7 +202,8 @@ TEST_F(RegistryTest, DeleteKeyRefusesSubkeysAndDeleteTreeTakesThemAll) {
     ASSERT_EQ(setDword(key, "v", 1), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Tree"), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "Software\\Tree\\Nothing"), ERROR_FILE_NOT_FOUND);
-    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, ""), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, "Software"), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, "software\\tree\\branch\\LEAF"), ERROR_SUCCESS);
     // The handle of the deleted key is still a handle, but its key is gone.
     EXPECT_EQ(setDword(key, "v", 2), ERROR_KEY_DELETED);
@@ -220,6 +221,20 @@ TEST_F(RegistryTest, DeleteKeyRefusesSubkeysAndDeleteTreeTakesThemAll) {
     EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", &opened), ERROR_SUCCESS);
     EXPECT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Software\\Tree"), ERROR_FILE_NOT_FOUND);
     RegCloseKey(opened);
+}
+
+TEST_F(RegistryTest, DeleteKeyWithoutNameDeletesTheHandlesOwnKey) {
+    HKEY key = create(HKEY_CURRENT_USER, "Software\\Self\\Inner");
+    HKEY outer = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Self", &outer), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(outer, ""), ERROR_ACCESS_DENIED);  // it still has a subkey
+    EXPECT_EQ(RegDeleteKey(key, ""), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(outer, ""), ERROR_SUCCESS);
+    HKEY opened = 0;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\Self", &opened), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKey(outer, ""), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(key);
+    RegCloseKey(outer);
 }
 
 TEST_F(RegistryTest, DeleteTreeWithoutNameEmptiesTheKeyButKeepsIt) {

@@ -62,8 +62,9 @@ CORVANE_PLATFORM_EXPORT LONG RegQueryValueEx(HKEY key, const std::string& name, 
 CORVANE_PLATFORM_EXPORT LONG RegSetValueEx(HKEY key, const std::string& name, DWORD type,
                                            const BYTE* data, DWORD size);
 CORVANE_PLATFORM_EXPORT LONG RegDeleteValue(HKEY key, const std::string& name);
-// Deletes a key without subkeys (ERROR_ACCESS_DENIED otherwise); RegDeleteTree deletes it whole,
-// and with an empty subKey empties the parent key (values and subkeys) but keeps it.
+// Deletes a key without subkeys (ERROR_ACCESS_DENIED otherwise); RegDeleteTree deletes it whole.
+// With an empty subKey, RegDeleteKey deletes the handle's own key and RegDeleteTree empties it
+// (values and subkeys) but keeps it, as on Windows. A root is never deleted (ERROR_ACCESS_DENIED).
 CORVANE_PLATFORM_EXPORT LONG RegDeleteKey(HKEY parent, const std::string& subKey);
 CORVANE_PLATFORM_EXPORT LONG RegDeleteTree(HKEY parent, const std::string& subKey);
 // Enumerates subkey names and values in creation order; ERROR_NO_MORE_ITEMS past the end.
