@@ -21,6 +21,7 @@ inline constexpr LONG ERROR_MORE_DATA = 234;       // buffer too small; *size te
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;   // enumeration past the end
 inline constexpr LONG ERROR_NOT_OWNER = 288;       // release of a mutex the thread does not own
 inline constexpr LONG ERROR_BADDB = 1009;          // a hive file is damaged
+inline constexpr LONG ERROR_KEY_DELETED = 1018;    // the key of an open handle was deleted
 
 // The calling thread's last error, set by the calls that say so; ERROR_SUCCESS at thread start.
 CORVANE_PLATFORM_EXPORT DWORD GetLastError();
