@@ -59,28 +59,44 @@ DWORD CPermancenceFile::Open(const char* path) {
 
 DWORD CPermancenceFile::Read(const BYTE** data, DWORD size) {
     if (m_fd < 0 || IsSaving() || size > m_length - m_position) return kErrorFileRead;
-    if (size > m_readBufferSize) {
-        void* grown = std::realloc(m_readBuffer, size);
-        if (grown == nullptr) return kErrorFileRead;
-        m_readBuffer = static_cast<BYTE*>(grown);
-        m_readBufferSize = size;
+    // Reads ahead in large pieces, so small records do not cost a system call each; the file
+    // offset always stands at m_position plus the bytes still buffered.
+    DWORD buffered = m_bufferEnd - m_bufferStart;
+    if (buffered < size) {
+        DWORD want = size > kReadAhead ? size : kReadAhead;
+        if (want > m_length - m_position) want = m_length - m_position;
+        if (want > m_readBufferSize) {
+            void* grown = std::realloc(m_readBuffer, want);
+            if (grown == nullptr) return kErrorFileRead;
+            m_readBuffer = static_cast<BYTE*>(grown);
+            m_readBufferSize = want;
+        }
+        std::memmove(m_readBuffer, m_readBuffer + m_bufferStart, buffered);
+        m_bufferStart = 0;
+        m_bufferEnd = buffered;
+        while (m_bufferEnd < size) {
+            ssize_t n = ::read(m_fd, m_readBuffer + m_bufferEnd, want - m_bufferEnd);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return kErrorFileRead;  // the file shrank under us, or a device error
+            m_bufferEnd += static_cast<DWORD>(n);
+        }
     }
-    DWORD done = 0;
-    while (done < size) {
-        ssize_t n = ::read(m_fd, m_readBuffer + done, size - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return kErrorFileRead;  // the file shrank under us, or a device error
-        done += static_cast<DWORD>(n);
-    }
+    *data = m_readBuffer + m_bufferStart;
+    m_bufferStart += size;
     m_position += size;
-    *data = m_readBuffer;
     return 0;
 }
 
 DWORD CPermancenceFile::Skip(DWORD size) {
     if (size == 0) return 0;
     if (m_fd < 0 || IsSaving() || size > m_length - m_position) return kErrorFileRead;
-    if (::lseek(m_fd, static_cast<off_t>(m_position) + size, SEEK_SET) < 0) return kErrorFileRead;
+    DWORD buffered = m_bufferEnd - m_bufferStart;
+    if (size <= buffered) {
+        m_bufferStart += size;
+    } else {
+        if (::lseek(m_fd, static_cast<off_t>(m_position) + size, SEEK_SET) < 0) return kErrorFileRead;
+        m_bufferStart = m_bufferEnd = 0;
+    }
     m_position += size;
     return 0;
 }

@@ -66,6 +66,29 @@ TEST_F(PermancenceFileTest, ReadsAndSkipsAreBoundedByWhatRemains) {
     EXPECT_TRUE(stream.IsEnd());
 }
 
+TEST_F(PermancenceFileTest, ReadsAheadButHandsOutTheBytesAtTheRightPositionsAcrossSkips) {
+    std::string content(200000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 256);
+    { std::ofstream(path("large.bin"), std::ios::binary) << content; }
+    CPermancenceFile stream(false);
+    ASSERT_EQ(stream.Open(path("large.bin").c_str()), 0u);
+    const BYTE* data = nullptr;
+    size_t position = 0;
+    const struct {
+        DWORD skip;
+        DWORD read;
+    } steps[] = {{0, 4}, {10, 4}, {100000, 4}, {0, 70000}, {1, 3}, {29970, 8}};
+    for (const auto& step : steps) {
+        ASSERT_EQ(stream.Skip(step.skip), 0u);
+        position += step.skip;
+        ASSERT_EQ(stream.Read(&data, step.read), 0u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), step.read), content.substr(position, step.read));
+        position += step.read;
+    }
+    EXPECT_EQ(position, content.size());
+    EXPECT_TRUE(stream.IsEnd());
+}
+
 TEST(PermancenceMemoryTest, LoadModeReadsTheCallersBlockInPlaceWithinItsLength) {
     const BYTE block[] = {1, 2, 3};
     CPermancenceMemory stream(false, sizeof(block), block);

@@ -44,6 +44,7 @@ private:
 class CORVANE_CHARTKIT_EXPORT CPermancenceFile : public CPermancenceStream {
 public:
     static constexpr DWORD kWriteBufferSize = 3000;
+    static constexpr DWORD kReadAhead = 64 * 1024;
 
     explicit CPermancenceFile(bool save) : CPermancenceStream(save) {}
     // Closes the file; writes nothing (the archive flushed at every group end).
@@ -65,6 +66,8 @@ private:
     DWORD m_position = 0;
     BYTE* m_readBuffer = nullptr;
     DWORD m_readBufferSize = 0;
+    DWORD m_bufferStart = 0;  // read-ahead bytes not yet handed out: [m_bufferStart, m_bufferEnd)
+    DWORD m_bufferEnd = 0;
     BYTE* m_writeBuffer = nullptr;
     DWORD m_writeBufferSize = 0;
 };
