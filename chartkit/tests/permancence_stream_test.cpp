@@ -77,7 +77,7 @@ TEST_F(PermancenceFileTest, ReadsAheadButHandsOutTheBytesAtTheRightPositionsAcro
     const struct {
         DWORD skip;
         DWORD read;
-    } steps[] = {{0, 4}, {10, 4}, {100000, 4}, {0, 70000}, {1, 3}, {29970, 8}};
+    } steps[] = {{0, 4}, {10, 4}, {100000, 4}, {0, 70000}, {1, 3}, {29966, 8}};
     for (const auto& step : steps) {
         ASSERT_EQ(stream.Skip(step.skip), 0u);
         position += step.skip;
