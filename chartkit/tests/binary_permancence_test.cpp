@@ -168,6 +168,21 @@ TEST(BinaryPermancenceTest, DamagedDataEndsInTheArchiveErrorCodes) {
     }
 }
 
+TEST(BinaryPermancenceTest, ANestedClassElementMetAsAValueGives9578) {
+    struct Owner : CPermancenceCallBack {
+        int calls = 0;
+        DWORD OnLoadClass(CPermancence*, const char*) override { return ++calls, 0; }
+    } owner;
+    DWORD r = loadBytes(Form::Binary, bytesOf({2, '1', 0, 0, 1, 'C', 1, 0, 7, 3, '1', 0, 0}), [&](CPermancence* a) {
+        SPermancenceGroup g;
+        a->BeginGroup(&g, false, "1G");
+        a->ClassField("CC", &owner);
+        return a->EndGroup();
+    });
+    EXPECT_EQ(r, kErrorFileStructure);
+    EXPECT_EQ(owner.calls, 0);
+}
+
 TEST(BinaryPermancenceTest, DeeplyNestedUnknownGroupsEndInAnErrorInsteadOfExhaustingTheStack) {
     std::string bytes = bytesOf({2, '1', 0, 0});
     for (int i = 0; i < 100000; ++i) bytes += bytesOf({2, 'y', 0, 0});
