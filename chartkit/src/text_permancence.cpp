@@ -35,6 +35,11 @@ const Entity* entityOf(char c) {
 constexpr std::string_view kSignName = "FILE:SIGN";
 constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t";
 
+// "%u" of a value, without the cost of a format string.
+int decimal(char* out, size_t size, uint32_t value) {
+    return static_cast<int>(std::to_chars(out, out + size, value).ptr - out);
+}
+
 // The key without its ordering character.
 const char* tagName(const char* key) { return (key == nullptr || key[0] == '\0') ? "" : key + 1; }
 
@@ -131,25 +136,25 @@ DWORD CTextPermancence::WriteCodes(const char* key, const DWORD* values, const S
 
 DWORD CTextPermancence::WriteDWords(const char* key, const DWORD* values, DWORD count) {
     return writeValues(key, count, [&](DWORD i, char* out, size_t size) {
-        return std::snprintf(out, size, "%" PRIu32, values[i]);
+        return decimal(out, size, values[i]);
     });
 }
 
 DWORD CTextPermancence::WriteWords(const char* key, const WORD* values, DWORD count) {
     return writeValues(key, count, [&](DWORD i, char* out, size_t size) {
-        return std::snprintf(out, size, "%u", static_cast<unsigned>(values[i]));
+        return decimal(out, size, values[i]);
     });
 }
 
 DWORD CTextPermancence::WriteChars(const char* key, const char* values, DWORD count) {
     return writeValues(key, count, [&](DWORD i, char* out, size_t size) {
-        return std::snprintf(out, size, "%u", static_cast<unsigned>(static_cast<unsigned char>(values[i])));
+        return decimal(out, size, static_cast<unsigned char>(values[i]));
     });
 }
 
 DWORD CTextPermancence::WriteBytes(const char* key, const BYTE* values, DWORD count) {
     return writeValues(key, count, [&](DWORD i, char* out, size_t size) {
-        return std::snprintf(out, size, "%u", static_cast<unsigned>(values[i]));
+        return decimal(out, size, values[i]);
     });
 }
 
@@ -216,7 +221,7 @@ DWORD CTextPermancence::FileSign(const char* signature) {
 
 // ---- reading
 
-DWORD CTextPermancence::GetChar(char* c) {
+DWORD CTextPermancence::getCharSlow(char* c) {
     if (m_givenBack != 0) {
         *c = static_cast<char>(m_givenBack & 0xFF);
         m_givenBack = 0;
@@ -247,12 +252,6 @@ DWORD CTextPermancence::SkipSpaces() {
             return 0;
         }
     }
-}
-
-bool CTextPermancence::appendToken(DWORD* length, char c) {
-    if (*length >= kTokenSize - 1) return false;
-    m_token[(*length)++] = c;
-    return true;
 }
 
 DWORD CTextPermancence::NextToken() {

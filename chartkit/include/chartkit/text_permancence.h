@@ -48,13 +48,25 @@ public:
 private:
     enum class TokenKind : uint8_t { None = 0, Value = 1, Open = 2, Close = 3, Declaration = 4 };
 
-    DWORD GetChar(char* c);
+    // The next character: the given-back one, else the next of the chunk, else a new chunk.
+    DWORD GetChar(char* c) {
+        if (m_givenBack == 0 && m_readPosition != m_readEnd) {
+            *c = static_cast<char>(*m_readPosition++);
+            return 0;
+        }
+        return getCharSlow(c);
+    }
+    DWORD getCharSlow(char* c);
     void giveBack(char c) { m_givenBack = static_cast<unsigned char>(c) | 0x100; }
     DWORD SkipSpaces();
     DWORD ReadTag();
     DWORD ReadValue();
     DWORD readEntity(DWORD* length);
-    bool appendToken(DWORD* length, char c);
+    bool appendToken(DWORD* length, char c) {
+        if (*length >= kTokenSize - 1) return false;
+        m_token[(*length)++] = c;
+        return true;
+    }
     DWORD skipElement(int depth);
 
     DWORD WriteOpenTag(const char* key);
