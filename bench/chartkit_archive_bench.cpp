@@ -24,7 +24,8 @@ const std::vector<std::string>& fieldKeys() {
     static const std::vector<std::string> keys = [] {
         const std::string firsts = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn";
         std::vector<std::string> k;
-        for (int i = 0; i < kFieldsPerGroup; ++i) k.push_back(firsts.substr(i, 1) + "Field" + std::to_string(i));
+        for (int i = 0; i < kFieldsPerGroup; ++i)
+            k.push_back(firsts.substr(i, 1) + "Field" + std::to_string(i));
         return k;
     }();
     return keys;
@@ -39,7 +40,8 @@ struct Table {
         for (int g = 0; g < kGroups && r == 0; ++g) {
             SPermancenceGroup group;
             a->BeginGroup(&group, false, "gGroup");
-            for (int f = 0; f < kFieldsPerGroup; ++f) a->DWordField(keys[f].c_str(), &values[g * kFieldsPerGroup + f], 0);
+            for (int f = 0; f < kFieldsPerGroup; ++f)
+                a->DWordField(keys[f].c_str(), &values[g * kFieldsPerGroup + f], 0);
             r = a->EndGroup();
         }
         return r;
@@ -49,14 +51,17 @@ struct Table {
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "chartkit-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "chartkit-bench-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
     }
     ~TempFolder() {
         std::error_code ignored;
         if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
     }
-    std::string file(const char* name) const { return (std::filesystem::path(m_path) / name).string(); }
+    std::string file(const char* name) const {
+        return (std::filesystem::path(m_path) / name).string();
+    }
 
 private:
     std::string m_path;
@@ -83,7 +88,8 @@ DWORD save(const std::string& path, Table& table) {
 template <class Form>
 void BM_ArchiveSave(benchmark::State& state) {
     Table table;
-    for (size_t i = 0; i < table.values.size(); ++i) table.values[i] = static_cast<DWORD>(i * 2654435761u);
+    for (size_t i = 0; i < table.values.size(); ++i)
+        table.values[i] = static_cast<DWORD>(i * 2654435761u);
     std::string path = folder().file(fileOf<Form>());
     for (auto _ : state) {
         if (save<Form>(path, table) != 0) state.SkipWithError("save failed");
@@ -94,7 +100,8 @@ void BM_ArchiveSave(benchmark::State& state) {
 template <class Form>
 void BM_ArchiveLoad(benchmark::State& state) {
     Table table;
-    for (size_t i = 0; i < table.values.size(); ++i) table.values[i] = static_cast<DWORD>(i * 2654435761u);
+    for (size_t i = 0; i < table.values.size(); ++i)
+        table.values[i] = static_cast<DWORD>(i * 2654435761u);
     std::string path = folder().file(fileOf<Form>());
     save<Form>(path, table);
     for (auto _ : state) {
@@ -114,7 +121,8 @@ void BM_ArchiveLoad(benchmark::State& state) {
 template <class Form>
 std::string archiveBytes() {
     Table table;
-    for (size_t i = 0; i < table.values.size(); ++i) table.values[i] = static_cast<DWORD>(i * 2654435761u);
+    for (size_t i = 0; i < table.values.size(); ++i)
+        table.values[i] = static_cast<DWORD>(i * 2654435761u);
     std::string path = folder().file(fileOf<Form>());
     save<Form>(path, table);
     std::string bytes(std::filesystem::file_size(path), '\0');
@@ -133,7 +141,8 @@ void BM_PlainWrite(benchmark::State& state) {
     std::string path = folder().file("plain.out");
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "wb");
-        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) state.SkipWithError("write");
+        if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+            state.SkipWithError("write");
         if (f != nullptr) std::fclose(f);
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
@@ -153,7 +162,8 @@ void BM_PlainRead(benchmark::State& state) {
     std::string buffer(bytes.size(), '\0');
     for (auto _ : state) {
         FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr || std::fread(buffer.data(), 1, buffer.size(), f) != buffer.size()) state.SkipWithError("read");
+        if (f == nullptr || std::fread(buffer.data(), 1, buffer.size(), f) != buffer.size())
+            state.SkipWithError("read");
         if (f != nullptr) std::fclose(f);
         benchmark::DoNotOptimize(buffer.data());
     }

@@ -1,7 +1,7 @@
 // Fuzz entry point: loads arbitrary bytes as a binary archive with a signature and a record of
 // every field kind with nested groups. Any input must end in a result code, never an overrun.
-#include "chartkit/binary_permancence.h"
 #include "../tests/sample_record.h"
+#include "chartkit/binary_permancence.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -14,16 +14,22 @@ namespace {
 constexpr std::string_view kSignOpen = "  <FILE:SIGN>";
 constexpr std::string_view kSignClose = "</FILE:SIGN>";
 
-char keyCharacter(const char* key) { return key != nullptr ? key[0] : '\0'; }
+char keyCharacter(const char* key) {
+    return key != nullptr ? key[0] : '\0';
+}
 
 // Bytes of one value of each kind in storage and payload.
 size_t valueWidth(EPermancenceKind kind) {
     switch (kind) {
         case EPermancenceKind::Code:
-        case EPermancenceKind::DWord: return 4;
-        case EPermancenceKind::Word: return 2;
-        case EPermancenceKind::QWord: return 8;
-        default: return 1;
+        case EPermancenceKind::DWord:
+            return 4;
+        case EPermancenceKind::Word:
+            return 2;
+        case EPermancenceKind::QWord:
+            return 8;
+        default:
+            return 1;
     }
 }
 
@@ -39,9 +45,11 @@ DWORD CBinaryPermancence::FileSign(const char* signature) {
     return std::memcmp(data, expected.data(), expected.size()) == 0 ? 0 : kErrorSignature;
 }
 
-DWORD CBinaryPermancence::writeRecord(EBinaryRecordKind kind, const char* key, const void* payload, size_t size) {
+DWORD CBinaryPermancence::writeRecord(EBinaryRecordKind kind, const char* key, const void* payload,
+                                      size_t size) {
     if (size > kMaxPayload) return kErrorFileWrite;
-    SBinaryRecordHead head{static_cast<uint8_t>(kind), keyCharacter(key), static_cast<uint16_t>(size)};
+    SBinaryRecordHead head{static_cast<uint8_t>(kind), keyCharacter(key),
+                           static_cast<uint16_t>(size)};
     BYTE bytes[4] = {head.kind, static_cast<BYTE>(head.key), static_cast<BYTE>(size & 0xFF),
                      static_cast<BYTE>(size >> 8)};
     if (DWORD r = Put(bytes, sizeof(bytes))) return r;
@@ -51,7 +59,8 @@ DWORD CBinaryPermancence::writeRecord(EBinaryRecordKind kind, const char* key, c
 // Values are written as their memory image: the host is little-endian like the format.
 static_assert(std::endian::native == std::endian::little, "the binary form is little-endian");
 
-DWORD CBinaryPermancence::WriteCodes(const char* key, const DWORD* values, const SCodeText*, DWORD count) {
+DWORD CBinaryPermancence::WriteCodes(const char* key, const DWORD* values, const SCodeText*,
+                                     DWORD count) {
     return writeRecord(EBinaryRecordKind::Value, key, values, size_t{count} * 4);
 }
 DWORD CBinaryPermancence::WriteDWords(const char* key, const DWORD* values, DWORD count) {
@@ -95,11 +104,21 @@ DWORD CBinaryPermancence::NextToken() {
     return 0;
 }
 
-bool CBinaryPermancence::IsOpenTag() { return m_head.kind == static_cast<uint8_t>(EBinaryRecordKind::GroupOpen); }
-bool CBinaryPermancence::IsCloseTag() { return m_head.kind == static_cast<uint8_t>(EBinaryRecordKind::GroupClose); }
-BOOL CBinaryPermancence::IsName(const char* key) { return key != nullptr && m_head.key == key[0]; }
-std::string CBinaryPermancence::GetTokenName() { return std::string(1, m_head.key); }
-bool CBinaryPermancence::IsEnd() { return GetStream()->IsEnd(); }
+bool CBinaryPermancence::IsOpenTag() {
+    return m_head.kind == static_cast<uint8_t>(EBinaryRecordKind::GroupOpen);
+}
+bool CBinaryPermancence::IsCloseTag() {
+    return m_head.kind == static_cast<uint8_t>(EBinaryRecordKind::GroupClose);
+}
+BOOL CBinaryPermancence::IsName(const char* key) {
+    return key != nullptr && m_head.key == key[0];
+}
+std::string CBinaryPermancence::GetTokenName() {
+    return std::string(1, m_head.key);
+}
+bool CBinaryPermancence::IsEnd() {
+    return GetStream()->IsEnd();
+}
 
 DWORD CBinaryPermancence::SkipValues() {
     // Only value records carry a payload; the length of a group record means nothing.
@@ -107,7 +126,9 @@ DWORD CBinaryPermancence::SkipValues() {
     return GetStream()->Skip(m_head.length);
 }
 
-DWORD CBinaryPermancence::SkipElement() { return skipElement(0); }
+DWORD CBinaryPermancence::SkipElement() {
+    return skipElement(0);
+}
 
 DWORD CBinaryPermancence::skipElement(int depth) {
     if (!IsOpenTag()) return SkipValues();
@@ -152,7 +173,8 @@ DWORD CBinaryPermancence::LoadField(SPermancenceField* entry) {
         }
         default: {
             size_t capacity = size_t{entry->count} * valueWidth(entry->kind);
-            if (capacity != 0 && length != 0) std::memcpy(entry->storage, payload, length < capacity ? length : capacity);
+            if (capacity != 0 && length != 0)
+                std::memcpy(entry->storage, payload, length < capacity ? length : capacity);
             return 0;
         }
     }

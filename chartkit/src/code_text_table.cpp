@@ -15,10 +15,13 @@ const bool g_japaneseUser = platform::currentLanguage() == platform::Language::J
 
 }  // namespace
 
-bool IsJapaneseUser() { return g_japaneseUser; }
+bool IsJapaneseUser() {
+    return g_japaneseUser;
+}
 
 CCodeTextTable::CCodeTextTable(SCodeText* entries) : m_entries(entries) {
-    fill(chartkitStrings(), IsJapaneseUser() ? platform::Language::Japanese : platform::Language::English);
+    fill(chartkitStrings(),
+         IsJapaneseUser() ? platform::Language::Japanese : platform::Language::English);
 }
 
 CCodeTextTable::CCodeTextTable(SCodeText* entries, const platform::StringTable& strings,
@@ -27,7 +30,9 @@ CCodeTextTable::CCodeTextTable(SCodeText* entries, const platform::StringTable& 
     fill(strings, language);
 }
 
-CCodeTextTable::~CCodeTextTable() { std::free(m_textBlock); }
+CCodeTextTable::~CCodeTextTable() {
+    std::free(m_textBlock);
+}
 
 void CCodeTextTable::fill(const platform::StringTable& strings, platform::Language language) {
     if (m_entries == nullptr) return;

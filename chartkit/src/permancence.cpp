@@ -46,7 +46,9 @@ DWORD CPermancence::AddEntry(EPermancenceKind kind, const char* key, void* stora
 
 DWORD CPermancence::DWordField(const char* key, DWORD* values, DWORD def, int count) {
     if (IsSaving()) {
-        return differsFromDefault(values, def, count) ? WriteDWords(key, values, static_cast<DWORD>(count)) : 0;
+        return differsFromDefault(values, def, count)
+                   ? WriteDWords(key, values, static_cast<DWORD>(count))
+                   : 0;
     }
     setDefaults(values, def, count);
     return AddEntry(EPermancenceKind::DWord, key, values, count > 0 ? count : 0, nullptr);
@@ -54,7 +56,9 @@ DWORD CPermancence::DWordField(const char* key, DWORD* values, DWORD def, int co
 
 DWORD CPermancence::WordField(const char* key, WORD* values, WORD def, int count) {
     if (IsSaving()) {
-        return differsFromDefault(values, def, count) ? WriteWords(key, values, static_cast<DWORD>(count)) : 0;
+        return differsFromDefault(values, def, count)
+                   ? WriteWords(key, values, static_cast<DWORD>(count))
+                   : 0;
     }
     setDefaults(values, def, count);
     return AddEntry(EPermancenceKind::Word, key, values, count > 0 ? count : 0, nullptr);
@@ -62,7 +66,9 @@ DWORD CPermancence::WordField(const char* key, WORD* values, WORD def, int count
 
 DWORD CPermancence::ByteField(const char* key, BYTE* values, BYTE def, int count) {
     if (IsSaving()) {
-        return differsFromDefault(values, def, count) ? WriteBytes(key, values, static_cast<DWORD>(count)) : 0;
+        return differsFromDefault(values, def, count)
+                   ? WriteBytes(key, values, static_cast<DWORD>(count))
+                   : 0;
     }
     setDefaults(values, def, count);
     return AddEntry(EPermancenceKind::Byte, key, values, count > 0 ? count : 0, nullptr);
@@ -70,16 +76,20 @@ DWORD CPermancence::ByteField(const char* key, BYTE* values, BYTE def, int count
 
 DWORD CPermancence::CharField(const char* key, char* values, char def, int count) {
     if (IsSaving()) {
-        return differsFromDefault(values, def, count) ? WriteChars(key, values, static_cast<DWORD>(count)) : 0;
+        return differsFromDefault(values, def, count)
+                   ? WriteChars(key, values, static_cast<DWORD>(count))
+                   : 0;
     }
     setDefaults(values, def, count);
     return AddEntry(EPermancenceKind::Char, key, values, count > 0 ? count : 0, nullptr);
 }
 
-DWORD CPermancence::CodeField(const char* key, DWORD* values, DWORD def, const SCodeText* codes, int count) {
+DWORD CPermancence::CodeField(const char* key, DWORD* values, DWORD def, const SCodeText* codes,
+                              int count) {
     if (IsSaving()) {
-        return differsFromDefault(values, def, count) ? WriteCodes(key, values, codes, static_cast<DWORD>(count))
-                                                      : 0;
+        return differsFromDefault(values, def, count)
+                   ? WriteCodes(key, values, codes, static_cast<DWORD>(count))
+                   : 0;
     }
     setDefaults(values, def, count);
     return AddEntry(EPermancenceKind::Code, key, values, count > 0 ? count : 0, codes);
@@ -159,7 +169,9 @@ DWORD CPermancence::Put(const void* data, DWORD size) {
     return 0;
 }
 
-DWORD CPermancence::Put(const char* text) { return Put(text, static_cast<DWORD>(std::strlen(text))); }
+DWORD CPermancence::Put(const char* text) {
+    return Put(text, static_cast<DWORD>(std::strlen(text)));
+}
 
 DWORD CPermancence::Flush() {
     if (!IsSaving()) return 0;
@@ -202,8 +214,9 @@ DWORD CPermancence::ReadGroup(SPermancenceGroup* group) {
             r = SkipElement();
         } else if (match->kind == EPermancenceKind::Class) {
             // A nested group must begin with its opening; anything else is damage.
-            r = (IsOpenTag() && match->callback != nullptr) ? match->callback->OnLoadClass(this, match->key)
-                                                            : kErrorFileStructure;
+            r = (IsOpenTag() && match->callback != nullptr)
+                    ? match->callback->OnLoadClass(this, match->key)
+                    : kErrorFileStructure;
         } else {
             r = LoadField(match);
         }

@@ -3,14 +3,14 @@
 
 #include "chartkit/system_error_codes.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
-#include <limits>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace chartkit {
 
@@ -94,7 +94,8 @@ DWORD CPermancenceFile::Skip(DWORD size) {
     if (size <= buffered) {
         m_bufferStart += size;
     } else {
-        if (::lseek(m_fd, static_cast<off_t>(m_position) + size, SEEK_SET) < 0) return kErrorFileRead;
+        if (::lseek(m_fd, static_cast<off_t>(m_position) + size, SEEK_SET) < 0)
+            return kErrorFileRead;
         m_bufferStart = m_bufferEnd = 0;
     }
     m_position += size;
@@ -106,7 +107,9 @@ DWORD CPermancenceFile::GetRemaining(DWORD* size) {
     return 0;
 }
 
-bool CPermancenceFile::IsEnd() { return m_position >= m_length; }
+bool CPermancenceFile::IsEnd() {
+    return m_position >= m_length;
+}
 
 DWORD CPermancenceFile::GetWriteBuffer(BYTE** buffer, DWORD* size) {
     if (m_writeBuffer == nullptr) {
@@ -120,7 +123,8 @@ DWORD CPermancenceFile::GetWriteBuffer(BYTE** buffer, DWORD* size) {
 }
 
 DWORD CPermancenceFile::Commit(DWORD size) {
-    if (m_fd < 0 || !IsSaving() || m_writeBuffer == nullptr || size > m_writeBufferSize) return kErrorFileWrite;
+    if (m_fd < 0 || !IsSaving() || m_writeBuffer == nullptr || size > m_writeBufferSize)
+        return kErrorFileWrite;
     DWORD done = 0;
     while (done < size) {
         ssize_t n = ::write(m_fd, m_writeBuffer + done, size - done);
@@ -167,7 +171,9 @@ DWORD CPermancenceMemory::GetRemaining(DWORD* size) {
     return 0;
 }
 
-bool CPermancenceMemory::IsEnd() { return m_readPosition >= m_readLength; }
+bool CPermancenceMemory::IsEnd() {
+    return m_readPosition >= m_readLength;
+}
 
 DWORD CPermancenceMemory::GetWriteBuffer(BYTE** buffer, DWORD* size) {
     if (m_written == nullptr) return kErrorFileWrite;

@@ -10,7 +10,8 @@ constexpr platform::StringEntry kEntries[] = {
     {9569, "Unable to open file.", "ファイルを開けません。"},
     {9570, "Unable to read file.", "ファイルを読み込めません。"},
     {9571, "Unable to write file.", "ファイルに書き込めません。"},
-    {9572, "File structure is incorrect (no tags)", "ファイル構造が正しくありません（タグがありません）"},
+    {9572, "File structure is incorrect (no tags)",
+     "ファイル構造が正しくありません（タグがありません）"},
     {9573, "File structure is incorrect (no compeletion tag)",
      "ファイル構造が正しくありません（終了タグがありません）"},
     {9574, "File structure is incorrect (found unplanned end tag)",
@@ -28,6 +29,8 @@ constexpr platform::StringTable kTable(kEntries, std::size(kEntries));
 
 }  // namespace
 
-const platform::StringTable& chartkitStrings() { return kTable; }
+const platform::StringTable& chartkitStrings() {
+    return kTable;
+}
 
 }  // namespace chartkit

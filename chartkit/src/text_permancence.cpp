@@ -21,8 +21,8 @@ struct Entity {
 
 // In the order escaping tests them.
 constexpr Entity kEntities[] = {
-    {'<', "&lt;"},     {'>', "&gt;"},  {'&', "&amp;"},  {'\'', "&apos;"}, {'"', "&quot;"},
-    {' ', "&nbsp;"},   {'\t', "&tab;"}, {',', "&#44;"}, {'\r', "&#13;"},  {'\n', "&#10;"},
+    {'<', "&lt;"},   {'>', "&gt;"},   {'&', "&amp;"}, {'\'', "&apos;"}, {'"', "&quot;"},
+    {' ', "&nbsp;"}, {'\t', "&tab;"}, {',', "&#44;"}, {'\r', "&#13;"},  {'\n', "&#10;"},
 };
 
 const Entity* entityOf(char c) {
@@ -41,7 +41,9 @@ int decimal(char* out, size_t size, uint32_t value) {
 }
 
 // The key without its ordering character.
-const char* tagName(const char* key) { return (key == nullptr || key[0] == '\0') ? "" : key + 1; }
+const char* tagName(const char* key) {
+    return (key == nullptr || key[0] == '\0') ? "" : key + 1;
+}
 
 bool toDWord(std::string_view value, DWORD* out) {
     uint64_t v;
@@ -120,7 +122,8 @@ DWORD CTextPermancence::writeValues(const char* key, DWORD count, Format format)
     return WriteCloseTag(key);
 }
 
-DWORD CTextPermancence::WriteCodes(const char* key, const DWORD* values, const SCodeText* codes, DWORD count) {
+DWORD CTextPermancence::WriteCodes(const char* key, const DWORD* values, const SCodeText* codes,
+                                   DWORD count) {
     if (count == 0) return 0;
     if (DWORD r = WriteOpenTag(key)) return r;
     for (DWORD i = 0; i < count; ++i) {
@@ -135,15 +138,13 @@ DWORD CTextPermancence::WriteCodes(const char* key, const DWORD* values, const S
 }
 
 DWORD CTextPermancence::WriteDWords(const char* key, const DWORD* values, DWORD count) {
-    return writeValues(key, count, [&](DWORD i, char* out, size_t size) {
-        return decimal(out, size, values[i]);
-    });
+    return writeValues(
+        key, count, [&](DWORD i, char* out, size_t size) { return decimal(out, size, values[i]); });
 }
 
 DWORD CTextPermancence::WriteWords(const char* key, const WORD* values, DWORD count) {
-    return writeValues(key, count, [&](DWORD i, char* out, size_t size) {
-        return decimal(out, size, values[i]);
-    });
+    return writeValues(
+        key, count, [&](DWORD i, char* out, size_t size) { return decimal(out, size, values[i]); });
 }
 
 DWORD CTextPermancence::WriteChars(const char* key, const char* values, DWORD count) {
@@ -153,9 +154,8 @@ DWORD CTextPermancence::WriteChars(const char* key, const char* values, DWORD co
 }
 
 DWORD CTextPermancence::WriteBytes(const char* key, const BYTE* values, DWORD count) {
-    return writeValues(key, count, [&](DWORD i, char* out, size_t size) {
-        return decimal(out, size, values[i]);
-    });
+    return writeValues(
+        key, count, [&](DWORD i, char* out, size_t size) { return decimal(out, size, values[i]); });
 }
 
 DWORD CTextPermancence::WriteHexBytes(const char* key, const BYTE* values, DWORD count) {
@@ -205,7 +205,9 @@ DWORD CTextPermancence::FileSign(const char* signature) {
         if (DWORD r = Put(signature)) return r;
         return Put("</FILE:SIGN>\r\n");
     }
-    auto isSignTag = [&] { return text_rules::equalsIgnoringCase({m_token, m_tokenLength}, kSignName); };
+    auto isSignTag = [&] {
+        return text_rules::equalsIgnoringCase({m_token, m_tokenLength}, kSignName);
+    };
     if (NextToken() != 0) return kErrorSignature;
     while (IsOpenTag() && !isSignTag()) {
         if (SkipElement() != 0 || NextToken() != 0) return kErrorSignature;
@@ -276,7 +278,9 @@ DWORD CTextPermancence::ReadTag() {
     m_tokenKind = TokenKind::None;
     m_tokenLength = 0;
     m_token[0] = '\0';
-    auto readError = [](DWORD r) { return r == kErrorReachedFileEnd ? kErrorReachedFileEnd : kErrorFileStructure; };
+    auto readError = [](DWORD r) {
+        return r == kErrorReachedFileEnd ? kErrorReachedFileEnd : kErrorFileStructure;
+    };
     char c;
     if (DWORD r = GetChar(&c)) return readError(r);
     TokenKind kind = TokenKind::Open;
@@ -363,18 +367,25 @@ DWORD CTextPermancence::ReadValue() {
     return 0;
 }
 
-bool CTextPermancence::IsOpenTag() { return m_tokenKind == TokenKind::Open; }
-bool CTextPermancence::IsCloseTag() { return m_tokenKind == TokenKind::Close; }
+bool CTextPermancence::IsOpenTag() {
+    return m_tokenKind == TokenKind::Open;
+}
+bool CTextPermancence::IsCloseTag() {
+    return m_tokenKind == TokenKind::Close;
+}
 
 BOOL CTextPermancence::IsName(const char* key) {
     if (key == nullptr) return false;
     return text_rules::equalsIgnoringCase({m_token, m_tokenLength}, tagName(key));
 }
 
-std::string CTextPermancence::GetTokenName() { return "#" + std::string(m_token, m_tokenLength); }
+std::string CTextPermancence::GetTokenName() {
+    return "#" + std::string(m_token, m_tokenLength);
+}
 
 bool CTextPermancence::IsEnd() {
-    return m_givenBack == 0 && !m_tokenUnread && m_readPosition == m_readEnd && GetStream()->IsEnd();
+    return m_givenBack == 0 && !m_tokenUnread && m_readPosition == m_readEnd &&
+           GetStream()->IsEnd();
 }
 
 DWORD CTextPermancence::SkipValues() {
@@ -388,7 +399,9 @@ DWORD CTextPermancence::SkipValues() {
     }
 }
 
-DWORD CTextPermancence::SkipElement() { return skipElement(0); }
+DWORD CTextPermancence::SkipElement() {
+    return skipElement(0);
+}
 
 DWORD CTextPermancence::skipElement(int depth) {
     if (!IsOpenTag()) return SkipValues();
@@ -435,26 +448,32 @@ DWORD CTextPermancence::LoadField(SPermancenceField* entry) {
                         DWORD number;
                         switch (entry->kind) {
                             case EPermancenceKind::Code:
-                                CCodeTextTable::FindCode(entry->codes, m_token, static_cast<DWORD*>(storage) + i);
+                                CCodeTextTable::FindCode(entry->codes, m_token,
+                                                         static_cast<DWORD*>(storage) + i);
                                 break;
                             case EPermancenceKind::DWord:
                                 toDWord(v, static_cast<DWORD*>(storage) + i);
                                 break;
                             case EPermancenceKind::Word:
                                 number = static_cast<WORD*>(storage)[i];
-                                if (toDWord(v, &number)) static_cast<WORD*>(storage)[i] = static_cast<WORD>(number);
+                                if (toDWord(v, &number))
+                                    static_cast<WORD*>(storage)[i] = static_cast<WORD>(number);
                                 break;
                             case EPermancenceKind::Char:
                                 number = static_cast<unsigned char>(static_cast<char*>(storage)[i]);
-                                if (toDWord(v, &number)) static_cast<char*>(storage)[i] = static_cast<char>(number & 0xFF);
+                                if (toDWord(v, &number))
+                                    static_cast<char*>(storage)[i] =
+                                        static_cast<char>(number & 0xFF);
                                 break;
                             case EPermancenceKind::HexByte:
                                 number = static_cast<BYTE*>(storage)[i];
-                                if (toDWord(v, &number)) static_cast<BYTE*>(storage)[i] = static_cast<BYTE>(number);
+                                if (toDWord(v, &number))
+                                    static_cast<BYTE*>(storage)[i] = static_cast<BYTE>(number);
                                 break;
                             case EPermancenceKind::Byte:
                                 number = static_cast<BYTE*>(storage)[i];
-                                if (toDWord(v, &number)) static_cast<BYTE*>(storage)[i] = number != 0 ? 1 : 0;
+                                if (toDWord(v, &number))
+                                    static_cast<BYTE*>(storage)[i] = number != 0 ? 1 : 0;
                                 break;
                             case EPermancenceKind::QWord:
                                 toDouble(v, static_cast<uint64_t*>(storage) + i);

@@ -10,7 +10,9 @@
 
 namespace chartkit::text_rules {
 
-inline char foldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char foldAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // Byte-wise equality with ASCII letters folded; bytes of multi-byte characters compare exactly.
 inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
@@ -21,7 +23,9 @@ inline bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 // Parses, after optional leading blanks, an optional sign and decimal digits (or, with `hex`
 // allowed, "0x"/"0X" and hexadecimal digits), wrapping modulo 2^64. Stops at the first other
@@ -29,16 +33,21 @@ inline bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 inline bool parseInteger(std::string_view text, bool allowHex, uint64_t* value) {
     size_t i = 0;
     while (i < text.size() && isBlank(text[i])) ++i;
-    if (allowHex && i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    if (allowHex && i + 1 < text.size() && text[i] == '0' &&
+        (text[i + 1] == 'x' || text[i + 1] == 'X')) {
         uint64_t v = 0;
         size_t digits = 0;
         for (i += 2; i < text.size(); ++i, ++digits) {
             char c = text[i];
             unsigned d;
-            if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-            else if (c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-            else if (c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-            else break;
+            if (c >= '0' && c <= '9')
+                d = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                d = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                d = static_cast<unsigned>(c - 'A' + 10);
+            else
+                break;
             v = (v << 4) | d;
         }
         if (digits == 0) return false;
@@ -72,7 +81,9 @@ inline size_t utf8Length(unsigned char lead) {
     return 1;
 }
 
-inline bool isUtf8Trail(unsigned char c) { return (c & 0xC0) == 0x80; }
+inline bool isUtf8Trail(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The longest prefix of `text` of at most `limit` bytes that ends on a character boundary.
 inline size_t cutOnCharacter(std::string_view text, size_t limit) {

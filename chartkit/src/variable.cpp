@@ -16,7 +16,9 @@ void* reallocBlock(void* block, size_t size) {
 
 }  // namespace
 
-void CVariable::SetReallocForTest(ReallocFunction function) { g_realloc = function; }
+void CVariable::SetReallocForTest(ReallocFunction function) {
+    g_realloc = function;
+}
 
 CVariable::CVariable(DWORD size) {
     m_block = static_cast<BYTE*>(std::malloc(size_t{size} + kHeaderSize));

@@ -16,7 +16,9 @@ namespace chartkit_test {
 
 enum class Form { Text, Binary };
 
-inline const char* formName(Form form) { return form == Form::Text ? "Text" : "Binary"; }
+inline const char* formName(Form form) {
+    return form == Form::Text ? "Text" : "Binary";
+}
 
 inline std::unique_ptr<CPermancence> makeArchive(Form form, CPermancenceStream* stream) {
     if (form == Form::Text) return std::make_unique<CTextPermancence>(stream);
@@ -42,7 +44,8 @@ std::string saveBytes(Form form, Body body, DWORD* result = nullptr) {
 // Runs `body` on a loading archive over `bytes`; its result.
 template <class Body>
 DWORD loadBytes(Form form, const std::string& bytes, Body body) {
-    CPermancenceMemory stream(false, static_cast<DWORD>(bytes.size()), reinterpret_cast<const BYTE*>(bytes.data()));
+    CPermancenceMemory stream(false, static_cast<DWORD>(bytes.size()),
+                              reinterpret_cast<const BYTE*>(bytes.data()));
     auto archive = makeArchive(form, &stream);
     return body(archive.get());
 }

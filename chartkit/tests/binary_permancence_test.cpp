@@ -34,12 +34,14 @@ TEST(BinaryPermancenceTest, WritesAGroupWithOneValueAsSixteenBytesKeyedByTheFirs
     EXPECT_EQ(bytes, bytesOf({0x02, 0x31, 0, 0, 0x01, 0x32, 4, 0, 5, 0, 0, 0, 0x03, 0x31, 0, 0}));
     // Keys match by their first character alone.
     DWORD value = 0;
-    EXPECT_EQ(loadBytes(Form::Binary, bytes, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1Other");
-        a->DWordField("2Anything", &value, 0);
-        return a->EndGroup();
-    }), 0u);
+    EXPECT_EQ(loadBytes(Form::Binary, bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1Other");
+                            a->DWordField("2Anything", &value, 0);
+                            return a->EndGroup();
+                        }),
+              0u);
     EXPECT_EQ(value, 5u);
 }
 
@@ -56,13 +58,15 @@ TEST(BinaryPermancenceTest, AnEmptyTextThatDiffersFromItsDefaultIsWrittenAsOneNu
     EXPECT_EQ(bytes, bytesOf({2, '1', 0, 0, 1, '1', 1, 0, 0, 1, '2', 1, 0, 0, 3, '1', 0, 0}));
     std::strcpy(text, "zz");
     value = "zz";
-    EXPECT_EQ(loadBytes(Form::Binary, bytes, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1G");
-        a->TextField("1T", text, "abc", sizeof(text));
-        a->StringField("2S", &value, "xyz");
-        return a->EndGroup();
-    }), 0u);
+    EXPECT_EQ(loadBytes(Form::Binary, bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->TextField("1T", text, "abc", sizeof(text));
+                            a->StringField("2S", &value, "xyz");
+                            return a->EndGroup();
+                        }),
+              0u);
     EXPECT_STREQ(text, "");
     EXPECT_EQ(value, "");
 }
@@ -92,8 +96,8 @@ TEST(BinaryPermancenceTest, AShorterPayloadKeepsTheRestAtDefaultsAndALongerOneIs
 TEST(BinaryPermancenceTest, ATextPayloadWithoutNulIsTerminatedInsideTheBufferOnACharacterBoundary) {
     char text[6];
     auto load = [&](const std::string& payload) {
-        std::string bytes = bytesOf({2, '1', 0, 0, 1, 'T', static_cast<int>(payload.size()), 0}) + payload +
-                            bytesOf({3, '1', 0, 0});
+        std::string bytes = bytesOf({2, '1', 0, 0, 1, 'T', static_cast<int>(payload.size()), 0}) +
+                            payload + bytesOf({3, '1', 0, 0});
         return loadBytes(Form::Binary, bytes, [&](CPermancence* a) {
             SPermancenceGroup g;
             a->BeginGroup(&g, false, "1G");
@@ -117,9 +121,11 @@ TEST(BinaryPermancenceTest, SignatureComparesByteForByte) {
         a->BeginGroup(&g, false, "1G");
         return a->EndGroup();
     });
-    EXPECT_EQ(bytes, "  <FILE:SIGN>Tollan_DataBase</FILE:SIGN>" + bytesOf({2, '1', 0, 0, 3, '1', 0, 0}));
+    EXPECT_EQ(bytes,
+              "  <FILE:SIGN>Tollan_DataBase</FILE:SIGN>" + bytesOf({2, '1', 0, 0, 3, '1', 0, 0}));
     auto check = [&](const std::string& data, const char* signature) {
-        return loadBytes(Form::Binary, data, [&](CPermancence* a) { return a->FileSign(signature); });
+        return loadBytes(Form::Binary, data,
+                         [&](CPermancence* a) { return a->FileSign(signature); });
     };
     EXPECT_EQ(check(bytes, "Tollan_DataBase"), 0u);
     EXPECT_EQ(check(bytes, "tollan_database"), kErrorSignature);
@@ -129,11 +135,9 @@ TEST(BinaryPermancenceTest, SignatureComparesByteForByte) {
 }
 
 TEST(BinaryPermancenceTest, UnknownValuesAndNestedGroupsAreSkipped) {
-    std::string bytes = bytesOf({2, '1', 0, 0,
-                                 1, 'z', 2, 0, 7, 7,
-                                 2, 'y', 0, 0, 2, 'x', 0, 0, 1, 'q', 1, 0, 1, 3, 'x', 0, 0, 3, 'y', 0, 0,
-                                 1, '2', 4, 0, 6, 0, 0, 0,
-                                 3, '1', 0, 0});
+    std::string bytes =
+        bytesOf({2, '1', 0,   0, 1, 'z', 2,   0, 7, 7, 2,   'y', 0, 0, 2, 'x', 0, 0, 1,   'q', 1, 0,
+                 1, 3,   'x', 0, 0, 3,   'y', 0, 0, 1, '2', 4,   0, 6, 0, 0,   0, 3, '1', 0,   0});
     DWORD value = 0;
     EXPECT_EQ(loadFieldBase(bytes, &value), 0u);
     EXPECT_EQ(value, 6u);
@@ -148,19 +152,24 @@ struct DamageCase {
 // Lengths and counts come from files and other processes: each is bounded by what remains.
 TEST(BinaryPermancenceTest, DamagedDataEndsInTheArchiveErrorCodes) {
     const DamageCase cases[] = {
-        {"payload longer than the data", bytesOf({2, '1', 0, 0, 1, '2', 0xFF, 0xFF, 5, 0}), kErrorFileRead},
+        {"payload longer than the data", bytesOf({2, '1', 0, 0, 1, '2', 0xFF, 0xFF, 5, 0}),
+         kErrorFileRead},
         {"head cut short", bytesOf({2, '1', 0, 0, 1, '2'}), kErrorFileRead},
-        {"data end inside the group", bytesOf({2, '1', 0, 0, 1, '2', 4, 0, 5, 0, 0, 0}), kErrorNoCompletionTag},
+        {"data end inside the group", bytesOf({2, '1', 0, 0, 1, '2', 4, 0, 5, 0, 0, 0}),
+         kErrorNoCompletionTag},
         {"data end right after the opening", bytesOf({2, '1', 0, 0}), kErrorNoCompletionTag},
         {"closing of another key", bytesOf({2, '1', 0, 0, 3, '9', 0, 0}), kErrorUnplannedEndTag},
         {"value where a group is searched", bytesOf({1, '1', 0, 0}), kErrorNoTags},
-        {"unknown record kind", bytesOf({2, '1', 0, 0, 7, '2', 0, 0, 3, '1', 0, 0}), kErrorFileStructure},
-        {"skipped group cut short", bytesOf({2, '1', 0, 0, 2, 'y', 0, 0, 1, 'q', 0, 0}), kErrorNoCompletionTag},
+        {"unknown record kind", bytesOf({2, '1', 0, 0, 7, '2', 0, 0, 3, '1', 0, 0}),
+         kErrorFileStructure},
+        {"skipped group cut short", bytesOf({2, '1', 0, 0, 2, 'y', 0, 0, 1, 'q', 0, 0}),
+         kErrorNoCompletionTag},
         {"skipped group closed by another key", bytesOf({2, '1', 0, 0, 2, 'y', 0, 0, 3, 'x', 0, 0}),
          kErrorUnplannedEndTag},
-        {"skipped payload beyond the data", bytesOf({2, '1', 0, 0, 1, 'z', 9, 0, 1, 2}), kErrorFileRead},
-        {"group record standing for a value", bytesOf({2, '1', 0, 0, 2, '2', 4, 0, 3, '2', 0, 0, 3, '1', 0, 0}),
-         kErrorFileStructure},
+        {"skipped payload beyond the data", bytesOf({2, '1', 0, 0, 1, 'z', 9, 0, 1, 2}),
+         kErrorFileRead},
+        {"group record standing for a value",
+         bytesOf({2, '1', 0, 0, 2, '2', 4, 0, 3, '2', 0, 0, 3, '1', 0, 0}), kErrorFileStructure},
     };
     for (const DamageCase& c : cases) {
         DWORD value = 0;
@@ -173,12 +182,13 @@ TEST(BinaryPermancenceTest, ANestedClassElementMetAsAValueGives9578) {
         int calls = 0;
         DWORD OnLoadClass(CPermancence*, const char*) override { return ++calls, 0; }
     } owner;
-    DWORD r = loadBytes(Form::Binary, bytesOf({2, '1', 0, 0, 1, 'C', 1, 0, 7, 3, '1', 0, 0}), [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1G");
-        a->ClassField("CC", &owner);
-        return a->EndGroup();
-    });
+    DWORD r = loadBytes(Form::Binary, bytesOf({2, '1', 0, 0, 1, 'C', 1, 0, 7, 3, '1', 0, 0}),
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->ClassField("CC", &owner);
+                            return a->EndGroup();
+                        });
     EXPECT_EQ(r, kErrorFileStructure);
     EXPECT_EQ(owner.calls, 0);
 }

@@ -21,7 +21,8 @@ constexpr platform::StringEntry kStrings[] = {
 constexpr platform::StringTable kStringTable(kStrings, std::size(kStrings));
 
 TEST(CCodeTextTableTest, FillsMissingTextsFromTheStringTableInTheGivenLanguage) {
-    SCodeText english[] = {{501, 2, nullptr}, {kCodeTextOwnText, 5, "Own"}, {502, 1, nullptr}, {0, 0, nullptr}};
+    SCodeText english[] = {
+        {501, 2, nullptr}, {kCodeTextOwnText, 5, "Own"}, {502, 1, nullptr}, {0, 0, nullptr}};
     CCodeTextTable table(english, kStringTable, platform::Language::English);
     EXPECT_STREQ(english[0].text, "16 bit(signed)");
     EXPECT_STREQ(english[2].text, "Bit");
@@ -35,7 +36,8 @@ TEST(CCodeTextTableTest, FillsMissingTextsFromTheStringTableInTheGivenLanguage) 
 }
 
 TEST(CCodeTextTableTest, ATableWhoseEntriesCarryTheirTextsAllocatesNoBlock) {
-    SCodeText entries[] = {{kCodeTextOwnText, 1, "One"}, {kCodeTextOwnText, 2, "Two"}, {0, 0, nullptr}};
+    SCodeText entries[] = {
+        {kCodeTextOwnText, 1, "One"}, {kCodeTextOwnText, 2, "Two"}, {0, 0, nullptr}};
     CCodeTextTable table(entries, kStringTable, platform::Language::English);
     EXPECT_EQ(table.GetTextBlockForTest(), nullptr);
 }
@@ -47,12 +49,18 @@ struct FindCodeCase {
 };
 
 TEST(CCodeTextTableTest, FindCodeMatchesIgnoringCaseOrFallsBackToTheDecimalValue) {
-    SCodeText entries[] = {{501, 2, nullptr}, {kCodeTextOwnText, 9, "Bit"}, {kCodeTextOwnText, 10, "bit"},
+    SCodeText entries[] = {{501, 2, nullptr},
+                           {kCodeTextOwnText, 9, "Bit"},
+                           {kCodeTextOwnText, 10, "bit"},
                            {0, 0, nullptr}};
     CCodeTextTable table(entries, kStringTable, platform::Language::English);
     const FindCodeCase cases[] = {
-        {"16 bit(signed)", true, 2}, {"16 BIT(SIGNED)", true, 2}, {"BIT", true, 9},  // first in table order
-        {"7", false, 7},             {"-1", false, 0xFFFFFFFFu}, {"Word", false, 0},
+        {"16 bit(signed)", true, 2},
+        {"16 BIT(SIGNED)", true, 2},
+        {"BIT", true, 9},  // first in table order
+        {"7", false, 7},
+        {"-1", false, 0xFFFFFFFFu},
+        {"Word", false, 0},
         {"", false, 1234},  // an empty text leaves the code
     };
     for (const FindCodeCase& c : cases) {
@@ -63,7 +71,8 @@ TEST(CCodeTextTableTest, FindCodeMatchesIgnoringCaseOrFallsBackToTheDecimalValue
 }
 
 TEST(CCodeTextTableTest, FindTextGivesTheFirstEntryOrTheDecimalText) {
-    const SCodeText entries[] = {{kCodeTextOwnText, 3, "Three"}, {kCodeTextOwnText, 3, "Again"}, {0, 0, nullptr}};
+    const SCodeText entries[] = {
+        {kCodeTextOwnText, 3, "Three"}, {kCodeTextOwnText, 3, "Again"}, {0, 0, nullptr}};
     const char* text = nullptr;
     EXPECT_TRUE(CCodeTextTable::FindText(entries, 3, &text));
     EXPECT_STREQ(text, "Three");

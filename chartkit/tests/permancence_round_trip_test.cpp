@@ -12,7 +12,9 @@ using namespace chartkit_test;
 
 enum class Medium { Memory, File };
 
-std::string formCaseName(const ::testing::TestParamInfo<Form>& param) { return formName(param.param); }
+std::string formCaseName(const ::testing::TestParamInfo<Form>& param) {
+    return formName(param.param);
+}
 
 struct RoundTripCase {
     Form form;
@@ -20,7 +22,8 @@ struct RoundTripCase {
 };
 
 std::string roundTripCaseName(const ::testing::TestParamInfo<RoundTripCase>& param) {
-    return std::string(formName(param.param.form)) + (param.param.medium == Medium::Memory ? "Memory" : "File");
+    return std::string(formName(param.param.form)) +
+           (param.param.medium == Medium::Memory ? "Memory" : "File");
 }
 
 class PermancenceRoundTripTest : public testing_support::SystemHomeTest,
@@ -76,7 +79,10 @@ TEST_P(PermancenceRoundTripTest, ARecordOfDefaultsWritesOnlyItsGroupAndLoadsAsDe
     if (GetParam().form == Form::Text) {
         EXPECT_EQ(bytes, sign + "\r\n<Sample>\r\n</Sample>\r\n");
     } else {
-        EXPECT_EQ(bytes, sign + std::string("\x02" "1\0\0\x03" "1\0\0", 8));
+        EXPECT_EQ(bytes, sign + std::string("\x02"
+                                            "1\0\0\x03"
+                                            "1\0\0",
+                                            8));
     }
 }
 
@@ -92,7 +98,10 @@ TEST_P(PermancenceRoundTripTest, AnArrayWithOneChangedValueIsWrittenWhole) {
     if (GetParam().form == Form::Text) {
         EXPECT_NE(bytes.find("\t<DWord>7,9,7</DWord>\r\n"), std::string::npos) << bytes;
     } else {
-        EXPECT_NE(bytes.find(std::string("\x01" "b\x0c\0\x07\0\0\0\x09\0\0\0\x07\0\0\0", 16)), std::string::npos);
+        EXPECT_NE(bytes.find(std::string("\x01"
+                                         "b\x0c\0\x07\0\0\0\x09\0\0\0\x07\0\0\0",
+                                         16)),
+                  std::string::npos);
     }
 }
 
@@ -105,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(FormsAndMedia, PermancenceRoundTripTest,
 
 // The fixtures were written by hand from the format descriptions: elements in another order than
 // registered, tags in other case, declarations, unknown values and unknown nested groups.
-class PermancenceFixtureTest : public testing_support::SystemHomeTest, public ::testing::WithParamInterface<Form> {};
+class PermancenceFixtureTest : public testing_support::SystemHomeTest,
+                               public ::testing::WithParamInterface<Form> {};
 
 TEST_P(PermancenceFixtureTest, TheHandWrittenFixtureLoadsAsTheRecordItDescribes) {
     std::string path = std::string(CHARTKIT_TEST_DATA_DIR) +
@@ -123,9 +133,11 @@ TEST_P(PermancenceFixtureTest, TheHandWrittenFixtureLoadsAsTheRecordItDescribes)
 
 TEST_P(PermancenceFixtureTest, SavingTheFixtureRecordAndLoadingItAgainGivesTheSameRecord) {
     SampleRecord record = fullSample();
-    std::string bytes = saveBytes(GetParam(), [&](CPermancence* a) { return record.OnPermancence(a); });
+    std::string bytes =
+        saveBytes(GetParam(), [&](CPermancence* a) { return record.OnPermancence(a); });
     SampleRecord loaded;
-    ASSERT_EQ(loadBytes(GetParam(), bytes, [&](CPermancence* a) { return loaded.OnPermancence(a); }), 0u);
+    ASSERT_EQ(
+        loadBytes(GetParam(), bytes, [&](CPermancence* a) { return loaded.OnPermancence(a); }), 0u);
     expectSameRecord(record, loaded);
 }
 
@@ -137,7 +149,8 @@ class PermancenceGroupTest : public ::testing::TestWithParam<Form> {};
 
 TEST_P(PermancenceGroupTest, AMissingGroupWithNoDataLeftLoadsItsDefaults) {
     SampleRecord loaded = fullSample();
-    EXPECT_EQ(loadBytes(GetParam(), "", [&](CPermancence* a) { return loaded.OnPermancence(a); }), 0u);
+    EXPECT_EQ(loadBytes(GetParam(), "", [&](CPermancence* a) { return loaded.OnPermancence(a); }),
+              0u);
     expectSameRecord(SampleRecord{}, loaded);
 }
 
@@ -180,27 +193,34 @@ TEST_P(PermancenceGroupTest, AnElementThatOccursTwiceKeepsTheLaterValue) {
         return a->EndGroup();
     });
     DWORD value = 0;
-    EXPECT_EQ(loadBytes(GetParam(), bytes, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1G");
-        a->DWordField("1Value", &value, 0);
-        return a->EndGroup();
-    }), 0u);
+    EXPECT_EQ(loadBytes(GetParam(), bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->DWordField("1Value", &value, 0);
+                            return a->EndGroup();
+                        }),
+              0u);
     EXPECT_EQ(value, 2u);
 }
 
 TEST_P(PermancenceGroupTest, ACallbackGivenAKeyItDoesNotOwnStopsTheLoadWith9576) {
     struct Refusing : CPermancenceCallBack {
-        DWORD OnLoadClass(CPermancence*, const char*) override { return kErrorUnsupportedParameter; }
+        DWORD OnLoadClass(CPermancence*, const char*) override {
+            return kErrorUnsupportedParameter;
+        }
     } refusing;
     SampleRecord record = fullSample();
-    std::string bytes = saveBytes(GetParam(), [&](CPermancence* a) { return record.OnPermancence(a); });
-    EXPECT_EQ(loadBytes(GetParam(), bytes, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1Sample");
-        a->ClassField("jChild", &refusing);
-        return a->EndGroup();
-    }), kErrorUnsupportedParameter);
+    std::string bytes =
+        saveBytes(GetParam(), [&](CPermancence* a) { return record.OnPermancence(a); });
+    EXPECT_EQ(loadBytes(GetParam(), bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1Sample");
+                            a->ClassField("jChild", &refusing);
+                            return a->EndGroup();
+                        }),
+              kErrorUnsupportedParameter);
 }
 
 TEST_P(PermancenceGroupTest, TheFiftyFirstFieldOfAGroupIsRefusedWithoutWritingPastTheGroup) {

@@ -82,7 +82,8 @@ TEST_F(PermancenceFileTest, ReadsAheadButHandsOutTheBytesAtTheRightPositionsAcro
         ASSERT_EQ(stream.Skip(step.skip), 0u);
         position += step.skip;
         ASSERT_EQ(stream.Read(&data, step.read), 0u);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), step.read), content.substr(position, step.read));
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), step.read),
+                  content.substr(position, step.read));
         position += step.read;
     }
     EXPECT_EQ(position, content.size());
@@ -101,7 +102,9 @@ TEST(PermancenceMemoryTest, LoadModeReadsTheCallersBlockInPlaceWithinItsLength) 
     EXPECT_EQ(stream.Skip(1), kErrorFileRead);
 }
 
-void* failingRealloc(void*, size_t) { return nullptr; }
+void* failingRealloc(void*, size_t) {
+    return nullptr;
+}
 
 TEST(PermancenceMemoryTest, SaveModeGrowsAndReports9571WhenItCannotWhileKeepingWhatWasCommitted) {
     CPermancenceMemory stream(true);

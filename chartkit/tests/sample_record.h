@@ -37,7 +37,8 @@ inline DWORD doubleField(CPermancence* a, const char* key, double* values, doubl
     if (a->IsSaving()) {
         for (int i = 0; i < count; ++i) {
             if (std::memcmp(&values[i], &def, sizeof(def)) != 0) {
-                return a->WriteQWords(key, reinterpret_cast<const uint64_t*>(values), static_cast<DWORD>(count));
+                return a->WriteQWords(key, reinterpret_cast<const uint64_t*>(values),
+                                      static_cast<DWORD>(count));
             }
         }
         return 0;

@@ -107,7 +107,7 @@ struct NumberCase {
     DWORD dword;  // into a DWORD field with the default 77
     WORD word;    // into a WORD field with the default 77
     char character;
-    BYTE flag;    // into a flag byte with the default 1
+    BYTE flag;  // into a flag byte with the default 1
 };
 
 TEST(TextPermancenceTest, ReadsNumbersInDecimalOrHexModulo2To32AndKeepsTheDefaultOtherwise) {
@@ -131,13 +131,14 @@ TEST(TextPermancenceTest, ReadsNumbersInDecimalOrHexModulo2To32AndKeepsTheDefaul
         char character = 0;
         BYTE flag = 0;
         std::string v = c.value;
-        DWORD r = loadInGroup("<D>" + v + "</D><W>" + v + "</W><C>" + v + "</C><F>" + v + "</F>\r\n",
-                              [&](CPermancence* a) {
-                                  a->DWordField("1D", &dword, 77);
-                                  a->WordField("2W", &word, 77);
-                                  a->CharField("3C", &character, 77);
-                                  a->ByteField("4F", &flag, 1);
-                              });
+        DWORD r =
+            loadInGroup("<D>" + v + "</D><W>" + v + "</W><C>" + v + "</C><F>" + v + "</F>\r\n",
+                        [&](CPermancence* a) {
+                            a->DWordField("1D", &dword, 77);
+                            a->WordField("2W", &word, 77);
+                            a->CharField("3C", &character, 77);
+                            a->ByteField("4F", &flag, 1);
+                        });
         EXPECT_EQ(r, 0u) << c.value;
         EXPECT_EQ(dword, c.dword) << c.value;
         EXPECT_EQ(word, c.word) << c.value;
@@ -150,12 +151,15 @@ TEST(TextPermancenceTest, ReadsDoublesAsDecimalOrAsTheirBitsInHex) {
     const struct {
         const char* value;
         double expected;
-    } cases[] = {{"1.5", 1.5}, {"+2.25", 2.25}, {"-1e3", -1000.0}, {"0x3ff8000000000000", 1.5}, {"abc", 7.0}};
+    } cases[] = {{"1.5", 1.5},
+                 {"+2.25", 2.25},
+                 {"-1e3", -1000.0},
+                 {"0x3ff8000000000000", 1.5},
+                 {"abc", 7.0}};
     for (const auto& c : cases) {
         double value = 0;
-        DWORD r = loadInGroup(std::string("<Q>") + c.value + "</Q>\r\n", [&](CPermancence* a) {
-            doubleField(a, "1Q", &value, 7.0, 1);
-        });
+        DWORD r = loadInGroup(std::string("<Q>") + c.value + "</Q>\r\n",
+                              [&](CPermancence* a) { doubleField(a, "1Q", &value, 7.0, 1); });
         EXPECT_EQ(r, 0u) << c.value;
         EXPECT_EQ(value, c.expected) << c.value;
     }
@@ -163,12 +167,17 @@ TEST(TextPermancenceTest, ReadsDoublesAsDecimalOrAsTheirBitsInHex) {
 
 TEST(TextPermancenceTest, ListsShorterThanTheFieldKeepDefaultsAndLongerOnesAreDropped) {
     DWORD values[3];
-    ASSERT_EQ(loadInGroup("<V>1</V>", [&](CPermancence* a) { a->DWordField("1V", values, 9, 3); }), 0u);
+    ASSERT_EQ(loadInGroup("<V>1</V>", [&](CPermancence* a) { a->DWordField("1V", values, 9, 3); }),
+              0u);
     EXPECT_EQ(values[0], 1u);
     EXPECT_EQ(values[1], 9u);
-    ASSERT_EQ(loadInGroup("<V>1,2,3,4,5</V>", [&](CPermancence* a) { a->DWordField("1V", values, 9, 3); }), 0u);
+    ASSERT_EQ(loadInGroup("<V>1,2,3,4,5</V>",
+                          [&](CPermancence* a) { a->DWordField("1V", values, 9, 3); }),
+              0u);
     EXPECT_EQ(values[2], 3u);
-    ASSERT_EQ(loadInGroup("<V>1,,3</V>", [&](CPermancence* a) { a->DWordField("1V", values, 9, 3); }), 0u);
+    ASSERT_EQ(
+        loadInGroup("<V>1,,3</V>", [&](CPermancence* a) { a->DWordField("1V", values, 9, 3); }),
+        0u);
     EXPECT_EQ(values[1], 9u);  // an empty value keeps the default
 }
 
@@ -176,14 +185,17 @@ TEST(TextPermancenceTest, TextsWithEntityCharactersAreEscapedAndReadBackUnchange
     std::string value = "a, b<c>&'\"\td\r\ne ";
     std::string bytes = saveInGroup([&](CPermancence* a) { a->StringField("1S", &value, ""); });
     EXPECT_EQ(bytes,
-              "<G>\r\n\t<S>a&#44;&nbsp;b&lt;c&gt;&amp;&apos;&quot;&tab;d&#13;&#10;e&nbsp;</S>\r\n</G>\r\n");
+              "<G>\r\n\t<S>a&#44;&nbsp;b&lt;c&gt;&amp;&apos;&quot;&tab;d&#13;&#10;e&nbsp;</S>\r\n</"
+              "G>\r\n");
     std::string loaded;
-    ASSERT_EQ(loadBytes(Form::Text, bytes, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1G");
-        a->StringField("1S", &loaded, "");
-        return a->EndGroup();
-    }), 0u);
+    ASSERT_EQ(loadBytes(Form::Text, bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->StringField("1S", &loaded, "");
+                            return a->EndGroup();
+                        }),
+              0u);
     EXPECT_EQ(loaded, value);  // the escaped trailing space is not cut
 }
 
@@ -194,7 +206,7 @@ TEST(TextPermancenceTest, EntitiesReadIgnoringCaseAndUnknownOnesStayAsWritten) {
     } cases[] = {
         {"&LT;x&Gt;", "<x>"},
         {"a&foo;b", "a&foo;b"},
-        {"&abcdefghijk", "&abcdefghijk"},   // no ";" among the nine characters after "&"
+        {"&abcdefghijk", "&abcdefghijk"},  // no ";" among the nine characters after "&"
         {"&a,b<c\r\nde", "&a,b<c\r\nde"},  // the nine characters are kept whatever they hold
         {"&#44;&NBSP;", ", "},
     };
@@ -212,47 +224,58 @@ TEST(TextPermancenceTest, MultiByteTextsRoundTripAndAreCutOnlyBetweenCharacters)
     std::string bytes = saveInGroup([&](CPermancence* a) { a->StringField("1S", &value, ""); });
     std::string loaded;
     char buffer[8];  // room for 7 bytes: two characters of three bytes each
-    ASSERT_EQ(loadBytes(Form::Text, bytes, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1G");
-        a->StringField("1S", &loaded, "");
-        return a->EndGroup();
-    }), 0u);
+    ASSERT_EQ(loadBytes(Form::Text, bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->StringField("1S", &loaded, "");
+                            return a->EndGroup();
+                        }),
+              0u);
     EXPECT_EQ(loaded, value);
-    ASSERT_EQ(loadInGroup("<T>日本語</T>", [&](CPermancence* a) { a->TextField("1T", buffer, "", sizeof(buffer)); }),
+    ASSERT_EQ(loadInGroup("<T>日本語</T>",
+                          [&](CPermancence* a) { a->TextField("1T", buffer, "", sizeof(buffer)); }),
               0u);
     EXPECT_STREQ(buffer, "日本");
-    ASSERT_EQ(loadInGroup("<T>abcdefghij</T>", [&](CPermancence* a) { a->TextField("1T", buffer, "", sizeof(buffer)); }),
+    ASSERT_EQ(loadInGroup("<T>abcdefghij</T>",
+                          [&](CPermancence* a) { a->TextField("1T", buffer, "", sizeof(buffer)); }),
               0u);
     EXPECT_STREQ(buffer, "abcdefg");
 }
 
 TEST(TextPermancenceTest, AnEmptyTextWithANonEmptyDefaultIsNotWrittenAndLoadsAsTheDefault) {
     char text[16] = "";
-    std::string bytes = saveInGroup([&](CPermancence* a) { a->TextField("1T", text, "keep", sizeof(text)); });
+    std::string bytes =
+        saveInGroup([&](CPermancence* a) { a->TextField("1T", text, "keep", sizeof(text)); });
     EXPECT_EQ(bytes, "<G>\r\n</G>\r\n");
-    ASSERT_EQ(loadBytes(Form::Text, bytes, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1G");
-        a->TextField("1T", text, "keep", sizeof(text));
-        return a->EndGroup();
-    }), 0u);
+    ASSERT_EQ(loadBytes(Form::Text, bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->TextField("1T", text, "keep", sizeof(text));
+                            return a->EndGroup();
+                        }),
+              0u);
     EXPECT_STREQ(text, "keep");
 }
 
 TEST(TextPermancenceTest, TagsMatchIgnoringCaseAndDeclarationsArePassedOver) {
     DWORD value = 0;
-    std::string text = "<!-- a comment -->\r\n<g>\r\n<?note?>\t<FIELDidBASE>5</fieldidbase>\r\n<!-- x --></g>\r\n";
-    ASSERT_EQ(loadBytes(Form::Text, text, [&](CPermancence* a) {
-        SPermancenceGroup g;
-        a->BeginGroup(&g, false, "1G");
-        a->DWordField("2FieldIDBase", &value, 0);
-        return a->EndGroup();
-    }), 0u);
+    std::string text =
+        "<!-- a comment -->\r\n<g>\r\n<?note?>\t<FIELDidBASE>5</fieldidbase>\r\n<!-- x --></g>\r\n";
+    ASSERT_EQ(loadBytes(Form::Text, text,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->DWordField("2FieldIDBase", &value, 0);
+                            return a->EndGroup();
+                        }),
+              0u);
     EXPECT_EQ(value, 5u);
 }
 
-TEST(TextPermancenceTest, AMissingGroupLoadsDefaultsWhenNothingRemainsAndGives9577WhenBlanksRemain) {
+TEST(TextPermancenceTest,
+     AMissingGroupLoadsDefaultsWhenNothingRemainsAndGives9577WhenBlanksRemain) {
     DWORD value = 4;
     auto load = [&](const std::string& text) {
         return loadBytes(Form::Text, text, [&](CPermancence* a) {
@@ -286,7 +309,8 @@ TEST(TextPermancenceTest, TheSignatureIsFoundBehindOtherElementsAndComparedIgnor
         {"a closing first", "</FILE:SIGN>", kErrorSignature},
     };
     for (const SignCase& c : cases) {
-        EXPECT_EQ(loadBytes(Form::Text, c.text, [](CPermancence* a) { return a->FileSign("Tollan_Sample"); }),
+        EXPECT_EQ(loadBytes(Form::Text, c.text,
+                            [](CPermancence* a) { return a->FileSign("Tollan_Sample"); }),
                   c.expected)
             << c.name;
     }
@@ -306,14 +330,14 @@ TEST(TextPermancenceTest, DamagedTextEndsInTheArchiveErrorCodes) {
         {"opening among values of a skipped element", "<U>1<X></X></U>", kErrorFileStructure},
         {"closing of another name", "</Other>", kErrorUnplannedEndTag},
         {"skipped element closed by another name", "<U><X></Y></U>", kErrorUnplannedEndTag},
-        {"token longer than 2999 characters", "<V>" + std::string(3000, '1') + "</V>", kErrorFileStructure},
-        {"tag longer than 2999 characters", "<" + std::string(3000, 'V') + ">", kErrorFileStructure},
+        {"token longer than 2999 characters", "<V>" + std::string(3000, '1') + "</V>",
+         kErrorFileStructure},
+        {"tag longer than 2999 characters", "<" + std::string(3000, 'V') + ">",
+         kErrorFileStructure},
     };
     for (const DamageCase& c : cases) {
         DWORD value = 0;
-        DWORD r = loadInGroup(c.inside, [&](CPermancence* a) {
-            a->DWordField("1V", &value, 0);
-        });
+        DWORD r = loadInGroup(c.inside, [&](CPermancence* a) { a->DWordField("1V", &value, 0); });
         EXPECT_EQ(r, c.expected) << c.name;
     }
     DWORD value = 0;
@@ -329,7 +353,7 @@ TEST(TextPermancenceTest, DamagedTextEndsInTheArchiveErrorCodes) {
     EXPECT_EQ(loadRaw("<G><V>1</V>"), kErrorNoCompletionTag);
     EXPECT_EQ(loadRaw("<G>"), kErrorNoCompletionTag);
     EXPECT_EQ(loadRaw("<G><V>1</V><V"), kErrorReachedFileEnd);  // end of data inside a tag
-    EXPECT_EQ(loadRaw("<G><V>a&amp"), kErrorFileStructure);      // end of data inside an entity
+    EXPECT_EQ(loadRaw("<G><V>a&amp"), kErrorFileStructure);     // end of data inside an entity
     EXPECT_EQ(loadRaw("<G><U><X>"), kErrorNoCompletionTag);
 }
 
@@ -337,7 +361,8 @@ TEST(TextPermancenceTest, DeeplyNestedUnknownElementsEndInAnErrorInsteadOfExhaus
     std::string inside;
     for (int i = 0; i < 50000; ++i) inside += "<U>";
     DWORD value = 0;
-    EXPECT_EQ(loadInGroup(inside, [&](CPermancence* a) { a->DWordField("1V", &value, 0); }), kErrorFileStructure);
+    EXPECT_EQ(loadInGroup(inside, [&](CPermancence* a) { a->DWordField("1V", &value, 0); }),
+              kErrorFileStructure);
 }
 
 TEST(TextPermancenceTest, ATextLongerThanATokenIsRefusedWhenSaving) {

@@ -71,7 +71,9 @@ TEST(CVariableTest, RemoveMovesTheRestDownAndRemovingTheLastElementOnlyShrinks) 
     EXPECT_EQ(buffer.Alloc(1), nullptr);
 }
 
-void* failingRealloc(void*, size_t) { return nullptr; }
+void* failingRealloc(void*, size_t) {
+    return nullptr;
+}
 
 // Growth that fails used to free the block and lose the data held.
 TEST(CVariableTest, FailedGrowthKeepsTheBlockAndItsData) {
@@ -129,7 +131,8 @@ TEST(CPointerListTest, AppendsRemovesAndDeletesEveryNonNullElement) {
     EXPECT_EQ(list.GetCount(), 0u);
     EXPECT_EQ(list.GetData(), nullptr);
 
-    ASSERT_TRUE(list.Add(new Counted(&deletions)));  // a list emptied by DeleteAll takes new elements
+    ASSERT_TRUE(
+        list.Add(new Counted(&deletions)));  // a list emptied by DeleteAll takes new elements
     EXPECT_EQ(list.GetCount(), 1u);
     list.DeleteAll();
     EXPECT_EQ(deletions, 21);

@@ -41,7 +41,8 @@ public:
     bool IsEnd() override;
 
     // Value writers give 9571 when the payload exceeds 65535 bytes.
-    DWORD WriteCodes(const char* key, const DWORD* values, const SCodeText* codes, DWORD count) override;
+    DWORD WriteCodes(const char* key, const DWORD* values, const SCodeText* codes,
+                     DWORD count) override;
     DWORD WriteDWords(const char* key, const DWORD* values, DWORD count) override;
     DWORD WriteWords(const char* key, const WORD* values, DWORD count) override;
     DWORD WriteChars(const char* key, const char* values, DWORD count) override;

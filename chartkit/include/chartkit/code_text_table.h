@@ -16,7 +16,7 @@ constexpr DWORD kCodeTextOwnText = 0xFFFFFFFFu;
 
 // One entry; a table is a static array ended by an entry whose string id is 0.
 struct SCodeText {
-    DWORD stringId;    // kCodeTextOwnText, or the id of the text in a string table
+    DWORD stringId;  // kCodeTextOwnText, or the id of the text in a string table
     DWORD code;
     const char* text;  // null: filled from the string table by CCodeTextTable
 };
@@ -36,7 +36,8 @@ public:
     // table in the library's language (IsJapaneseUser). One array serves one table at a time.
     explicit CCodeTextTable(SCodeText* entries);
     // The same from another string table and language.
-    CCodeTextTable(SCodeText* entries, const platform::StringTable& strings, platform::Language language);
+    CCodeTextTable(SCodeText* entries, const platform::StringTable& strings,
+                   platform::Language language);
     ~CCodeTextTable();
     CCodeTextTable(const CCodeTextTable&) = delete;
     CCodeTextTable& operator=(const CCodeTextTable&) = delete;

@@ -20,16 +20,16 @@ using platform::DWORD;
 using platform::WORD;
 
 enum class EPermancenceKind : DWORD {
-    Code = 0,     // DWORD codes, written as the texts of a code/text table
+    Code = 0,  // DWORD codes, written as the texts of a code/text table
     DWord = 1,
     Word = 2,
     Char = 3,
-    Byte = 4,     // a flag: loads from text as 1 or 0
+    Byte = 4,  // a flag: loads from text as 1 or 0
     HexByte = 5,
-    QWord = 6,    // 8-byte values (doubles as their bits)
-    Text = 7,     // a char buffer of a given size
-    String = 8,   // a std::string
-    Class = 9,    // a nested group handed to a CPermancenceCallBack
+    QWord = 6,   // 8-byte values (doubles as their bits)
+    Text = 7,    // a char buffer of a given size
+    String = 8,  // a std::string
+    Class = 9,   // a nested group handed to a CPermancenceCallBack
 };
 
 class CPermancence;
@@ -51,8 +51,8 @@ struct SPermancenceField {
     void* storage;
     DWORD count;  // number of values; for Text the buffer size in bytes
     union {
-        const SCodeText* codes;           // Code
-        CPermancenceCallBack* callback;   // Class
+        const SCodeText* codes;          // Code
+        CPermancenceCallBack* callback;  // Class
     };
 };
 
@@ -86,7 +86,8 @@ public:
     DWORD WordField(const char* key, WORD* values, WORD def, int count = 1);
     DWORD ByteField(const char* key, BYTE* values, BYTE def, int count = 1);
     DWORD CharField(const char* key, char* values, char def, int count = 1);
-    DWORD CodeField(const char* key, DWORD* values, DWORD def, const SCodeText* codes, int count = 1);
+    DWORD CodeField(const char* key, DWORD* values, DWORD def, const SCodeText* codes,
+                    int count = 1);
     // `size` is the buffer's size in bytes; the default must fit it.
     DWORD TextField(const char* key, char* buffer, const char* def, int size);
     DWORD StringField(const char* key, std::string* value, const char* def);
@@ -102,7 +103,8 @@ public:
 
     // Loading: registers an entry with the current group; 9578 when there is no group or it is
     // full. Kinds without a field operation (HexByte, QWord) come in here.
-    DWORD AddEntry(EPermancenceKind kind, const char* key, void* storage, DWORD count, const void* extra);
+    DWORD AddEntry(EPermancenceKind kind, const char* key, void* storage, DWORD count,
+                   const void* extra);
 
     // Writes or checks the signature element; a null signature does nothing.
     virtual DWORD FileSign(const char* signature) = 0;
@@ -118,7 +120,8 @@ public:
     virtual bool IsEnd() = 0;
 
     // The form's writers of one element.
-    virtual DWORD WriteCodes(const char* key, const DWORD* values, const SCodeText* codes, DWORD count) = 0;
+    virtual DWORD WriteCodes(const char* key, const DWORD* values, const SCodeText* codes,
+                             DWORD count) = 0;
     virtual DWORD WriteDWords(const char* key, const DWORD* values, DWORD count) = 0;
     virtual DWORD WriteWords(const char* key, const WORD* values, DWORD count) = 0;
     virtual DWORD WriteChars(const char* key, const char* values, DWORD count) = 0;

@@ -31,7 +31,8 @@ public:
     DWORD SkipValues() override;
     bool IsEnd() override;
 
-    DWORD WriteCodes(const char* key, const DWORD* values, const SCodeText* codes, DWORD count) override;
+    DWORD WriteCodes(const char* key, const DWORD* values, const SCodeText* codes,
+                     DWORD count) override;
     DWORD WriteDWords(const char* key, const DWORD* values, DWORD count) override;
     DWORD WriteWords(const char* key, const WORD* values, DWORD count) override;
     DWORD WriteChars(const char* key, const char* values, DWORD count) override;
