@@ -1,0 +1,26 @@
+// The system result codes that ChartKit's archive returns (0 is success). They belong to the
+// system's error catalogue; ChartKit's string table carries their texts until that catalogue
+// exists.
+#pragma once
+
+#include "platform/win_types.h"
+
+namespace chartkit {
+
+using SystemErrorCode = platform::DWORD;
+
+constexpr SystemErrorCode kErrorSuccess = 0;
+constexpr SystemErrorCode kErrorFileOpen = 9569;         // "Unable to open file."
+constexpr SystemErrorCode kErrorFileRead = 9570;         // "Unable to read file."
+constexpr SystemErrorCode kErrorFileWrite = 9571;        // "Unable to write file."
+constexpr SystemErrorCode kErrorNoTags = 9572;           // no opening where a group is searched
+constexpr SystemErrorCode kErrorNoCompletionTag = 9573;  // data end inside a group
+constexpr SystemErrorCode kErrorUnplannedEndTag = 9574;  // closing of another name
+constexpr SystemErrorCode kErrorSignature = 9575;        // signature missing or different
+constexpr SystemErrorCode kErrorUnsupportedParameter =
+    9576;  // a callback got a key it does not own
+constexpr SystemErrorCode kErrorReachedFileEnd =
+    9577;  // text reader needed a character past the end
+constexpr SystemErrorCode kErrorFileStructure = 9578;  // any other damage of the structure
+
+}  // namespace chartkit
