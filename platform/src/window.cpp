@@ -47,7 +47,7 @@ std::optional<QueueAddress> windowAddress(ThreadQueue* queue, HWND hwnd) {
     if (hwnd == 0) return std::nullopt;
     if (auto record = findWindow(hwnd)) return record->target;
     auto address = lookupWindow(queue->dir(), hwnd);
-    if (!address || address->processId == static_cast<DWORD>(getpid())) return std::nullopt;
+    if (!address || address->processId == queue->address().processId) return std::nullopt;
     return address;
 }
 

@@ -36,8 +36,9 @@ struct MSG {
 using WindowProc = std::function<LRESULT(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)>;
 
 // Makes a hidden window of the calling thread with `proc`. `owner` is 0 or a window of the calling
-// thread; the new window is destroyed with its owner. Returns 0 when the owner is not such a window
-// or the window cannot be registered.
+// thread; the new window is destroyed with its owner. When the thread ends its windows go with it
+// (no WM_DESTROY then). Returns 0 when the owner is not such a window or the window cannot be
+// registered.
 CORVANE_PLATFORM_EXPORT HWND CreateWindow(HWND owner, WindowProc proc);
 
 // Sends WM_DESTROY to the window, destroys the windows it owns, and unregisters it; posted messages
