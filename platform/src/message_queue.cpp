@@ -187,21 +187,13 @@ void ThreadQueue::readConnection(const std::shared_ptr<Connection>& connection) 
             dropConnection(connection);
             return;
         }
-        size_t offset = 0;
-        size_t length = static_cast<size_t>(got);
-        while (offset < length && !connection->dead) {
-            size_t take = std::min(sizeof(WireFrame) - connection->partialLength, length - offset);
-            std::memcpy(connection->partial + connection->partialLength, buffer + offset, take);
-            connection->partialLength += take;
-            offset += take;
-            if (connection->partialLength < sizeof(WireFrame)) break;
-            connection->partialLength = 0;
-            auto frame = decodeFrame(connection->partial);
-            if (!frame) {
-                dropConnection(connection);
-                return;
-            }
-            acceptFrame(connection, *frame);
+        bool intact = connection->reader.feed(buffer, static_cast<size_t>(got), [&](const WireFrame& frame) {
+            acceptFrame(connection, frame);
+            return !connection->dead;
+        });
+        if (!intact) {
+            dropConnection(connection);
+            return;
         }
     }
 }

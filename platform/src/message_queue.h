@@ -66,8 +66,7 @@ private:
         int fd = -1;
         bool dead = false;
         std::string peer;  // outgoing: the socket name it reaches
-        uint8_t partial[sizeof(WireFrame)];
-        size_t partialLength = 0;
+        FrameReader reader;
         ~Connection();
     };
     struct IncomingSend {

@@ -4,6 +4,7 @@
 
 #include "platform/win_types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -53,5 +54,37 @@ inline std::optional<WireFrame> decodeFrame(const uint8_t* bytes) {
     }
     return std::nullopt;
 }
+
+// Cuts a received byte stream into frames; a frame cut short between two reads is kept until its
+// rest arrives. Bounded: it never holds more than one frame.
+class FrameReader {
+public:
+    // Calls onFrame(const WireFrame&) -> bool (false: stop) for each whole frame of the bytes.
+    // False when a frame is invalid or onFrame stopped; the stream is then broken and must be
+    // dropped.
+    template <typename OnFrame>
+    bool feed(const uint8_t* bytes, size_t size, OnFrame&& onFrame) {
+        size_t offset = 0;
+        while (offset < size) {
+            size_t take = sizeof(WireFrame) - m_length;
+            if (take > size - offset) take = size - offset;
+            std::memcpy(m_partial + m_length, bytes + offset, take);
+            m_length += take;
+            offset += take;
+            if (m_length < sizeof(WireFrame)) break;
+            m_length = 0;
+            auto frame = decodeFrame(m_partial);
+            if (!frame || !onFrame(*frame)) return false;
+        }
+        return true;
+    }
+
+    // True while part of a frame waits for its rest (at the end of a stream: a frame cut short).
+    bool midFrame() const { return m_length != 0; }
+
+private:
+    uint8_t m_partial[sizeof(WireFrame)];
+    size_t m_length = 0;
+};
 
 }  // namespace platform::detail
