@@ -5,15 +5,18 @@
 #include "window_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <random>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -36,6 +39,20 @@ constexpr size_t kMaxConnections = 4096;
 constexpr auto kWriteBound = std::chrono::seconds(10);
 
 thread_local std::unique_ptr<ThreadQueue> t_queue;
+
+// Counts fork()s in this process line: a child must not use, nor take down, the queue (socket,
+// directory entries) that it inherited from its parent.
+std::atomic<unsigned> g_forkGeneration{0};
+
+unsigned forkGeneration() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { pthread_atfork([] { lockWindowTableForFork(); }, [] { unlockWindowTableAfterFork(false); },
+                       [] {
+                           ++g_forkGeneration;
+                           unlockWindowTableAfterFork(true);
+                       }); });
+    return g_forkGeneration.load(std::memory_order_relaxed);
+}
 
 bool addToEpoll(int epoll, int fd, uint64_t key, uint32_t events) {
     epoll_event event{};
@@ -73,7 +90,8 @@ ThreadQueue::Connection::~Connection() {
 ThreadQueue* ThreadQueue::current() {
     const char* home = std::getenv("CORVANE_HOME");
     if (home == nullptr) home = "";
-    if (t_queue && t_queue->m_home == home) return t_queue.get();
+    unsigned generation = forkGeneration();
+    if (t_queue && t_queue->m_home == home && t_queue->m_forkGeneration == generation) return t_queue.get();
     t_queue.reset();
     std::unique_ptr<ThreadQueue> queue(new ThreadQueue);
     if (!queue->open(home)) return nullptr;
@@ -81,10 +99,14 @@ ThreadQueue* ThreadQueue::current() {
     return t_queue.get();
 }
 
-ThreadQueue* ThreadQueue::existing() { return t_queue.get(); }
+ThreadQueue* ThreadQueue::existing() {
+    if (t_queue && t_queue->m_forkGeneration != forkGeneration()) return nullptr;
+    return t_queue.get();
+}
 
 bool ThreadQueue::open(const std::string& home) {
     m_home = home;
+    m_forkGeneration = forkGeneration();
     m_dir = messageDir();
     m_address.processId = static_cast<DWORD>(getpid());
     m_address.threadId = static_cast<DWORD>(gettid());
@@ -102,8 +124,9 @@ bool ThreadQueue::open(const std::string& home) {
 }
 
 ThreadQueue::~ThreadQueue() {
-    forgetWindowsOfQueue(this);
-    if (m_listen >= 0) {
+    bool inherited = m_forkGeneration != g_forkGeneration.load(std::memory_order_relaxed);
+    if (!inherited) forgetWindowsOfQueue(this);
+    if (m_listen >= 0 && !inherited) {
         unregisterThread(m_dir, m_address.threadId);
         removeQueueSocket(m_dir, m_address.socketName);
     }

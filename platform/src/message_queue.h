@@ -106,6 +106,7 @@ private:
     int timeoutToNextTimer(HWND hwnd, UINT first, UINT last) const;
 
     std::string m_home;
+    unsigned m_forkGeneration = 0;  // a queue inherited by fork() belongs to the parent
     std::filesystem::path m_dir;
     QueueAddress m_address;
     int m_epoll = -1;    // the queue descriptor: m_signal, m_timerFd and m_sockets

@@ -83,6 +83,18 @@ void forgetWindowsOfQueue(ThreadQueue* queue) {
     for (HWND hwnd : gone) unregisterWindow(queue->dir(), hwnd);
 }
 
+void lockWindowTableForFork() { tableMutex().lock(); }
+
+void unlockWindowTableAfterFork(bool inChild) {
+    if (inChild) {
+        // Released without running their procedures' destructors: they belong to the parent's
+        // threads, whose state a child must not touch.
+        for (auto& entry : windowTable()) new std::shared_ptr<WindowRecord>(std::move(entry.second));
+        windowTable().clear();
+    }
+    tableMutex().unlock();
+}
+
 }  // namespace detail
 
 using detail::ThreadQueue;

@@ -17,4 +17,9 @@ bool isWindowOfQueue(const ThreadQueue* queue, HWND hwnd);
 // Forgets every window of a queue whose thread is ending; no procedure is called any more.
 void forgetWindowsOfQueue(ThreadQueue* queue);
 
+// Around fork(): the table is held while the process forks; the child then starts without
+// windows (those it inherited belong to its parent and stay reachable as the parent's).
+void lockWindowTableForFork();
+void unlockWindowTableAfterFork(bool inChild);
+
 }  // namespace platform::detail

@@ -24,6 +24,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -408,6 +409,31 @@ TEST_F(WindowMessagesTest, SendToAnotherThreadRunsThereAndItsEndRemovesItsWindow
     LRESULT result = 0;
     EXPECT_FALSE(SendMessageTimeout(workerWindow, kPing, 1, 0, SMTO_NORMAL, INFINITE_WAIT, &result));
     EXPECT_FALSE(PostThreadMessage(workerThread, kStop, 0, 0));
+}
+
+TEST_F(WindowMessagesTest, ForkedChildGetsAQueueOfItsOwnAndLeavesTheParentsAlone) {
+    WPARAM childWindow = 0;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == kHello) childWindow = wParam;
+        return 0;
+    });
+    ASSERT_NE(window, 0u);
+    pid_t pid = fork();
+    if (pid == 0) {
+        HWND own = CreateWindow(0, DefWindowProc);
+        bool ok = own != 0 && own != window && IsWindow(window) && !DestroyWindow(window) &&
+                  PostMessage(window, kHello, own, 0);
+        std::exit(ok ? 0 : 1);  // runs the thread's clean-up, which must spare the parent's queue
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(pumpUntil([&] { return childWindow != 0; }));
+    auto [code, output] = testing_support::runChild("window_checker", {std::to_string(window), std::to_string(childWindow)});
+    EXPECT_EQ(output, "10\n");
+    DestroyWindow(window);
 }
 
 // Frames written straight onto a queue's socket: broken ones cost only their own connection.
