@@ -86,12 +86,8 @@ void forgetWindowsOfQueue(ThreadQueue* queue) {
 void lockWindowTableForFork() { tableMutex().lock(); }
 
 void unlockWindowTableAfterFork(bool inChild) {
-    if (inChild) {
-        // Released without running their procedures' destructors: they belong to the parent's
-        // threads, whose state a child must not touch.
-        for (auto& entry : windowTable()) new std::shared_ptr<WindowRecord>(std::move(entry.second));
-        windowTable().clear();
-    }
+    // The child's copies of the parent's windows are forgotten; the parent keeps the real ones.
+    if (inChild) windowTable().clear();
     tableMutex().unlock();
 }
 
