@@ -41,12 +41,14 @@ Outcome readInPieces(const uint8_t* data, size_t size, Cut cut) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Outcome whole = readInPieces(data, size, [size](size_t) { return size; });
-    Outcome pieces = readInPieces(data, size, [data](size_t offset) { return size_t{1} + data[offset] % 40; });
+    Outcome pieces =
+        readInPieces(data, size, [data](size_t offset) { return size_t{1} + data[offset] % 40; });
     if (whole.intact != pieces.intact || whole.frames.size() != pieces.frames.size()) abort();
     if (whole.intact && whole.midFrame != (size % sizeof(WireFrame) != 0)) abort();
     for (size_t i = 0; i < whole.frames.size(); ++i) {
         if (std::memcmp(&whole.frames[i], &pieces.frames[i], sizeof(WireFrame)) != 0) abort();
-        if (std::memcmp(&whole.frames[i], data + i * sizeof(WireFrame), sizeof(WireFrame)) != 0) abort();
+        if (std::memcmp(&whole.frames[i], data + i * sizeof(WireFrame), sizeof(WireFrame)) != 0)
+            abort();
     }
     return 0;
 }

@@ -46,11 +46,13 @@ std::atomic<unsigned> g_forkGeneration{0};
 
 unsigned forkGeneration() {
     static std::once_flag registered;
-    std::call_once(registered, [] { pthread_atfork([] { lockWindowTableForFork(); }, [] { unlockWindowTableAfterFork(false); },
+    std::call_once(registered, [] {
+        pthread_atfork([] { lockWindowTableForFork(); }, [] { unlockWindowTableAfterFork(false); },
                        [] {
                            ++g_forkGeneration;
                            unlockWindowTableAfterFork(true);
-                       }); });
+                       });
+    });
     return g_forkGeneration.load(std::memory_order_relaxed);
 }
 
@@ -80,7 +82,8 @@ std::string newSocketName(DWORD pid, DWORD tid) {
 DWORD tickCount() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+    return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
 ThreadQueue::Connection::~Connection() {
@@ -91,7 +94,8 @@ ThreadQueue* ThreadQueue::current() {
     const char* home = std::getenv("CORVANE_HOME");
     if (home == nullptr) home = "";
     unsigned generation = forkGeneration();
-    if (t_queue && t_queue->m_home == home && t_queue->m_forkGeneration == generation) return t_queue.get();
+    if (t_queue && t_queue->m_home == home && t_queue->m_forkGeneration == generation)
+        return t_queue.get();
     t_queue.reset();
     std::unique_ptr<ThreadQueue> queue(new ThreadQueue);
     if (!queue->open(home)) return nullptr;
@@ -155,7 +159,8 @@ void ThreadQueue::updateSignal() {
     if (waiting) {
         if (write(m_signal, &value, sizeof(value)) == sizeof(value)) m_signaled = true;
     } else {
-        if (read(m_signal, &value, sizeof(value)) == sizeof(value) || errno == EAGAIN) m_signaled = false;
+        if (read(m_signal, &value, sizeof(value)) == sizeof(value) || errno == EAGAIN)
+            m_signaled = false;
     }
 }
 
@@ -210,10 +215,11 @@ void ThreadQueue::readConnection(const std::shared_ptr<Connection>& connection) 
             dropConnection(connection);
             return;
         }
-        bool intact = connection->reader.feed(buffer, static_cast<size_t>(got), [&](const WireFrame& frame) {
-            acceptFrame(connection, frame);
-            return !connection->dead;
-        });
+        bool intact =
+            connection->reader.feed(buffer, static_cast<size_t>(got), [&](const WireFrame& frame) {
+                acceptFrame(connection, frame);
+                return !connection->dead;
+            });
         if (!intact) {
             dropConnection(connection);
             return;
@@ -221,7 +227,8 @@ void ThreadQueue::readConnection(const std::shared_ptr<Connection>& connection) 
     }
 }
 
-void ThreadQueue::acceptFrame(const std::shared_ptr<Connection>& connection, const WireFrame& frame) {
+void ThreadQueue::acceptFrame(const std::shared_ptr<Connection>& connection,
+                              const WireFrame& frame) {
     bool outgoing = !connection->peer.empty();
     auto kind = static_cast<FrameKind>(frame.kind);
     if (outgoing != (kind == FrameKind::Reply)) {  // answers come back only where we asked
@@ -229,26 +236,28 @@ void ThreadQueue::acceptFrame(const std::shared_ptr<Connection>& connection, con
         return;
     }
     switch (kind) {
-    case FrameKind::Post:
-        // A post to a window that is gone by now is dropped, as the window's queue went with it.
-        if (isWindowOfQueue(this, frame.hwnd))
-            m_posted.push_back(MSG{frame.hwnd, frame.message, frame.wParam, frame.lParam, tickCount()});
-        break;
-    case FrameKind::PostThread:
-        m_posted.push_back(MSG{0, frame.message, frame.wParam, frame.lParam, tickCount()});
-        break;
-    case FrameKind::Send:
-        m_incomingSends.push_back(IncomingSend{connection, frame});
-        break;
-    case FrameKind::Reply: {
-        auto it = m_pending.find(frame.sendId);
-        // An answer after a time-out, or to a send of another connection, is ignored.
-        if (it == m_pending.end() || it->second->connection != connection.get()) break;
-        it->second->done = true;
-        it->second->handled = frame.status == kReplyHandled;
-        it->second->result = frame.result;
-        break;
-    }
+        case FrameKind::Post:
+            // A post to a window that is gone by now is dropped, as the window's queue went with
+            // it.
+            if (isWindowOfQueue(this, frame.hwnd))
+                m_posted.push_back(
+                    MSG{frame.hwnd, frame.message, frame.wParam, frame.lParam, tickCount()});
+            break;
+        case FrameKind::PostThread:
+            m_posted.push_back(MSG{0, frame.message, frame.wParam, frame.lParam, tickCount()});
+            break;
+        case FrameKind::Send:
+            m_incomingSends.push_back(IncomingSend{connection, frame});
+            break;
+        case FrameKind::Reply: {
+            auto it = m_pending.find(frame.sendId);
+            // An answer after a time-out, or to a send of another connection, is ignored.
+            if (it == m_pending.end() || it->second->connection != connection.get()) break;
+            it->second->done = true;
+            it->second->handled = frame.status == kReplyHandled;
+            it->second->result = frame.result;
+            break;
+        }
     }
 }
 
@@ -286,12 +295,14 @@ std::shared_ptr<ThreadQueue::Connection> ThreadQueue::connectionTo(const std::st
     return connection;
 }
 
-bool ThreadQueue::writeFrame(Connection* connection, const WireFrame& frame, Clock::time_point deadline) {
+bool ThreadQueue::writeFrame(Connection* connection, const WireFrame& frame,
+                             Clock::time_point deadline) {
     auto bytes = reinterpret_cast<const uint8_t*>(&frame);
     size_t offset = 0;
     while (offset < sizeof(frame)) {
         if (connection->dead) return false;
-        ssize_t written = send(connection->fd, bytes + offset, sizeof(frame) - offset, MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t written = send(connection->fd, bytes + offset, sizeof(frame) - offset,
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
         if (written > 0) {
             offset += static_cast<size_t>(written);
             continue;
@@ -320,8 +331,9 @@ void ThreadQueue::service() {
         bool found = false;
         LRESULT result = callWindowOfQueue(this, incoming.frame.hwnd, incoming.frame.message,
                                            incoming.frame.wParam, incoming.frame.lParam, &found);
-        WireFrame reply{static_cast<uint32_t>(FrameKind::Reply), incoming.frame.sendId, 0, 0, 0, 0, result,
-                        found ? kReplyHandled : kReplyNoWindow};
+        WireFrame reply{
+            static_cast<uint32_t>(FrameKind::Reply), incoming.frame.sendId, 0, 0, 0, 0, result,
+            found ? kReplyHandled : kReplyNoWindow};
         if (!writeFrame(incoming.connection.get(), reply, Clock::now() + kWriteBound))
             dropConnection(incoming.connection);
         // The procedure may have read more from the sockets; pick that up before the next one.
@@ -330,8 +342,8 @@ void ThreadQueue::service() {
     updateSignal();
 }
 
-bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, UINT message, WPARAM wParam,
-                         LPARAM lParam) {
+bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, UINT message,
+                         WPARAM wParam, LPARAM lParam) {
     auto connection = connectionTo(target.socketName);
     if (!connection) return false;
     WireFrame frame{static_cast<uint32_t>(kind), 0, hwnd, message, wParam, lParam, 0, 0};
@@ -340,12 +352,13 @@ bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, 
     return false;
 }
 
-bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
-                         DWORD timeoutMs, LRESULT* result) {
+bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WPARAM wParam,
+                         LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
     auto connection = connectionTo(target.socketName);
     if (!connection) return false;
-    auto deadline = timeoutMs == INFINITE_WAIT ? Clock::time_point::max()
-                                               : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    auto deadline = timeoutMs == INFINITE_WAIT
+                        ? Clock::time_point::max()
+                        : Clock::now() + std::chrono::milliseconds(timeoutMs);
     uint32_t id = m_nextSendId++;
     if (m_nextSendId == 0) m_nextSendId = 1;
     PendingSend pending;
@@ -357,7 +370,8 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
         ~Forget() { queue->m_pending.erase(id); }
     } forget{this, id};
 
-    WireFrame frame{static_cast<uint32_t>(FrameKind::Send), id, hwnd, message, wParam, lParam, 0, 0};
+    WireFrame frame{
+        static_cast<uint32_t>(FrameKind::Send), id, hwnd, message, wParam, lParam, 0, 0};
     if (!writeFrame(connection.get(), frame, deadline)) {
         dropConnection(connection);
         return false;
@@ -367,7 +381,9 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
         if (pending.done) break;
         int waitMs = -1;
         if (deadline != Clock::time_point::max()) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
             if (left <= 0) return false;
             waitMs = static_cast<int>(std::min<int64_t>(left + 1, INT_MAX));
         }
@@ -405,7 +421,8 @@ void ThreadQueue::waitForSockets(int timeoutMs, bool useHook) {
     epoll_wait(m_sockets, &event, 1, timeoutMs);
 }
 
-ThreadQueue::Got ThreadQueue::getMessage(MSG* msg, HWND hwnd, UINT first, UINT last, bool wait, bool remove) {
+ThreadQueue::Got ThreadQueue::getMessage(MSG* msg, HWND hwnd, UINT first, UINT last, bool wait,
+                                         bool remove) {
     for (;;) {
         service();
         for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
@@ -446,10 +463,13 @@ void ThreadQueue::rearmTimer() {
     (void)!read(m_timerFd, &expirations, sizeof(expirations));
     itimerspec spec{};
     if (!m_timers.empty()) {
-        auto due = std::min_element(m_timers.begin(), m_timers.end(),
-                                    [](const Timer& a, const Timer& b) { return a.due < b.due; })->due;
+        auto due =
+            std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
+                return a.due < b.due;
+            })->due;
         // steady_clock is CLOCK_MONOTONIC; a time already past makes the timer fire at once.
-        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+        auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
         if (ns <= 0) ns = 1;
         spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
         spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);

@@ -119,7 +119,7 @@ private:
     uint64_t m_nextConnectionKey = 16;
     std::unordered_map<uint64_t, std::shared_ptr<Connection>> m_connections;  // by epoll key
     std::unordered_map<std::string, std::shared_ptr<Connection>> m_outgoing;  // by peer socket
-    std::unordered_map<uint32_t, PendingSend*> m_pending;                      // by send id
+    std::unordered_map<uint32_t, PendingSend*> m_pending;                     // by send id
     uint32_t m_nextSendId = 1;
 
     std::deque<MSG> m_posted;

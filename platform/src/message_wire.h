@@ -20,14 +20,14 @@ enum class FrameKind : uint32_t {
 
 #pragma pack(push, 1)
 struct WireFrame {
-    uint32_t kind;     // FrameKind
-    uint32_t sendId;   // Send and Reply: the sender's number of the send
-    uint32_t hwnd;     // Post and Send: the window
+    uint32_t kind;    // FrameKind
+    uint32_t sendId;  // Send and Reply: the sender's number of the send
+    uint32_t hwnd;    // Post and Send: the window
     uint32_t message;
     uint32_t wParam;
     int32_t lParam;
-    int32_t result;    // Reply: the procedure's result
-    uint32_t status;   // Reply: kReplyHandled or kReplyNoWindow
+    int32_t result;   // Reply: the procedure's result
+    uint32_t status;  // Reply: kReplyHandled or kReplyNoWindow
 };
 #pragma pack(pop)
 static_assert(sizeof(WireFrame) == 8 * 4, "eight 32-bit fields");
@@ -41,16 +41,17 @@ inline std::optional<WireFrame> decodeFrame(const uint8_t* bytes) {
     WireFrame frame;
     std::memcpy(&frame, bytes, sizeof(frame));
     switch (static_cast<FrameKind>(frame.kind)) {
-    case FrameKind::Post:
-    case FrameKind::Send:
-        if (frame.hwnd == 0) return std::nullopt;
-        return frame;
-    case FrameKind::PostThread:
-        if (frame.hwnd != 0) return std::nullopt;
-        return frame;
-    case FrameKind::Reply:
-        if (frame.status != kReplyHandled && frame.status != kReplyNoWindow) return std::nullopt;
-        return frame;
+        case FrameKind::Post:
+        case FrameKind::Send:
+            if (frame.hwnd == 0) return std::nullopt;
+            return frame;
+        case FrameKind::PostThread:
+            if (frame.hwnd != 0) return std::nullopt;
+            return frame;
+        case FrameKind::Reply:
+            if (frame.status != kReplyHandled && frame.status != kReplyNoWindow)
+                return std::nullopt;
+            return frame;
     }
     return std::nullopt;
 }

@@ -83,7 +83,9 @@ void forgetWindowsOfQueue(ThreadQueue* queue) {
     for (HWND hwnd : gone) unregisterWindow(queue->dir(), hwnd);
 }
 
-void lockWindowTableForFork() { tableMutex().lock(); }
+void lockWindowTableForFork() {
+    tableMutex().lock();
+}
 
 void unlockWindowTableAfterFork(bool inChild) {
     // The child's copies of the parent's windows are forgotten; the parent keeps the real ones.
@@ -126,7 +128,8 @@ HWND CreateWindow(HWND owner, WindowProc proc) {
 BOOL DestroyWindow(HWND hwnd) {
     ThreadQueue* queue = ThreadQueue::existing();
     auto record = detail::findWindow(hwnd);
-    if (queue == nullptr || !record || record->queue != queue || record->destroying) return FALSE_VALUE;
+    if (queue == nullptr || !record || record->queue != queue || record->destroying)
+        return FALSE_VALUE;
     record->destroying = true;
     if (record->proc) record->proc(hwnd, WM_DESTROY, 0, 0);
     std::vector<HWND> owned;
@@ -171,7 +174,9 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     return address->threadId;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(gettid()); }
+DWORD GetCurrentThreadId() {
+    return static_cast<DWORD>(gettid());
+}
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     ThreadQueue* queue = ThreadQueue::current();
@@ -182,8 +187,9 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     auto address = detail::windowAddress(queue, hwnd);
     if (!address) return FALSE_VALUE;
-    return queue->postTo(*address, detail::FrameKind::Post, hwnd, message, wParam, lParam) ? TRUE_VALUE
-                                                                                         : FALSE_VALUE;
+    return queue->postTo(*address, detail::FrameKind::Post, hwnd, message, wParam, lParam)
+               ? TRUE_VALUE
+               : FALSE_VALUE;
 }
 
 BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -195,12 +201,13 @@ BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPara
     }
     auto address = detail::lookupThread(queue->dir(), threadId);
     if (!address) return FALSE_VALUE;
-    return queue->postTo(*address, detail::FrameKind::PostThread, 0, message, wParam, lParam) ? TRUE_VALUE
-                                                                                           : FALSE_VALUE;
+    return queue->postTo(*address, detail::FrameKind::PostThread, 0, message, wParam, lParam)
+               ? TRUE_VALUE
+               : FALSE_VALUE;
 }
 
-BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeoutMs,
-                        LRESULT* result) {
+BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags,
+                        UINT timeoutMs, LRESULT* result) {
     if (result != nullptr) *result = 0;
     ThreadQueue* queue = ThreadQueue::current();
     if (queue == nullptr) return FALSE_VALUE;
@@ -236,16 +243,21 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     return got == ThreadQueue::Got::Nothing ? FALSE_VALUE : TRUE_VALUE;
 }
 
-BOOL TranslateMessage(const MSG*) { return FALSE_VALUE; }
+BOOL TranslateMessage(const MSG*) {
+    return FALSE_VALUE;
+}
 
 LRESULT DispatchMessage(const MSG* msg) {
     ThreadQueue* queue = ThreadQueue::existing();
     if (queue == nullptr || msg == nullptr || msg->hwnd == 0) return 0;
     bool found = false;
-    return detail::callWindowOfQueue(queue, msg->hwnd, msg->message, msg->wParam, msg->lParam, &found);
+    return detail::callWindowOfQueue(queue, msg->hwnd, msg->message, msg->wParam, msg->lParam,
+                                     &found);
 }
 
-LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) {
+    return 0;
+}
 
 void PostQuitMessage(int exitCode) {
     if (ThreadQueue* queue = ThreadQueue::current()) queue->postQuit(exitCode);

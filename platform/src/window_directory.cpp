@@ -53,7 +53,8 @@ bool validSocketName(const std::string& name) {
 
 // A socket address for `socketName`. A home deep enough to overflow sun_path is reached through
 // an open descriptor of the folder (/proc/self/fd/N/name); `dirFd` then holds it for the caller.
-bool socketAddress(const std::filesystem::path& dir, const std::string& socketName, sockaddr_un* address, socklen_t* length, int* dirFd) {
+bool socketAddress(const std::filesystem::path& dir, const std::string& socketName,
+                   sockaddr_un* address, socklen_t* length, int* dirFd) {
     *dirFd = -1;
     std::memset(address, 0, sizeof(*address));
     address->sun_family = AF_UNIX;
@@ -87,7 +88,8 @@ std::optional<QueueAddress> QueueAddress::parse(const std::string& text) {
     char name[80];
     int consumed = 0;
     if (text.size() > kMaxEntryText) return std::nullopt;
-    if (sscanf(text.c_str(), "%llu %llu %79s%n", &pid, &tid, name, &consumed) != 3) return std::nullopt;
+    if (sscanf(text.c_str(), "%llu %llu %79s%n", &pid, &tid, name, &consumed) != 3)
+        return std::nullopt;
     if (static_cast<size_t>(consumed) != text.size()) return std::nullopt;
     if (pid == 0 || pid > UINT32_MAX || tid == 0 || tid > UINT32_MAX) return std::nullopt;
     QueueAddress address{static_cast<DWORD>(pid), static_cast<DWORD>(tid), name};
@@ -102,14 +104,15 @@ std::filesystem::path messageDir() {
 }
 
 HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& address) {
-        int fd = open((dir / "handles").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = open((dir / "handles").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
     if (flock(fd, LOCK_EX) != 0) {
         close(fd);
         return 0;
     }
     uint32_t next = 0;
-    if (pread(fd, &next, sizeof(next), 0) != static_cast<ssize_t>(sizeof(next)) || next < kFirstHandle)
+    if (pread(fd, &next, sizeof(next), 0) != static_cast<ssize_t>(sizeof(next)) ||
+        next < kFirstHandle)
         next = kFirstHandle;
     std::string target = address.toText();
     HWND hwnd = 0;
@@ -117,15 +120,19 @@ HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& addres
     for (int attempt = 0; attempt < 1000 && hwnd == 0; ++attempt) {
         HWND candidate = next;
         next = (next == UINT32_MAX) ? kFirstHandle : next + 1;
-        if (symlink(target.c_str(), (dir / windowEntryName(candidate)).c_str()) == 0) hwnd = candidate;
-        else if (errno != EEXIST) break;
+        if (symlink(target.c_str(), (dir / windowEntryName(candidate)).c_str()) == 0)
+            hwnd = candidate;
+        else if (errno != EEXIST)
+            break;
     }
     pwrite(fd, &next, sizeof(next), 0);
     close(fd);  // also releases the lock
     return hwnd;
 }
 
-void unregisterWindow(const std::filesystem::path& dir, HWND hwnd) { unlink((dir / windowEntryName(hwnd)).c_str()); }
+void unregisterWindow(const std::filesystem::path& dir, HWND hwnd) {
+    unlink((dir / windowEntryName(hwnd)).c_str());
+}
 
 std::optional<QueueAddress> lookupWindow(const std::filesystem::path& dir, HWND hwnd) {
     if (hwnd == 0) return std::nullopt;
@@ -139,7 +146,9 @@ bool registerThread(const std::filesystem::path& dir, const QueueAddress& addres
     return symlink(address.toText().c_str(), path.c_str()) == 0;
 }
 
-void unregisterThread(const std::filesystem::path& dir, DWORD threadId) { unlink((dir / threadEntryName(threadId)).c_str()); }
+void unregisterThread(const std::filesystem::path& dir, DWORD threadId) {
+    unlink((dir / threadEntryName(threadId)).c_str());
+}
 
 std::optional<QueueAddress> lookupThread(const std::filesystem::path& dir, DWORD threadId) {
     if (threadId == 0) return std::nullopt;

@@ -54,7 +54,8 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
             DispatchMessage(&msg);
             if (done()) return true;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return done();
         pollfd fd{messageQueueFd(), POLLIN, 0};
         poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
@@ -78,28 +79,28 @@ CORVANE_TEST_CHILD(message_peer) {
     HWND parent = static_cast<HWND>(std::stoul(args.at(0)));
     HWND self = CreateWindow(0, [parent](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         switch (message) {
-        case kPing:
-            return static_cast<LRESULT>(wParam * 2);
-        case kDepth:
-            return wParam <= 1 ? 1 : SendMessage(parent, kDepth, wParam - 1, 0) + 1;
-        case kGo: {
-            bool allRight = true;
-            for (WPARAM i = 0; i < wParam; ++i) {
-                LRESULT result = 0;
-                if (!SendMessageTimeout(parent, kPing, i, 0, SMTO_NORMAL, 20000, &result) ||
-                    result != static_cast<LRESULT>(i * 3))
-                    allRight = false;
+            case kPing:
+                return static_cast<LRESULT>(wParam * 2);
+            case kDepth:
+                return wParam <= 1 ? 1 : SendMessage(parent, kDepth, wParam - 1, 0) + 1;
+            case kGo: {
+                bool allRight = true;
+                for (WPARAM i = 0; i < wParam; ++i) {
+                    LRESULT result = 0;
+                    if (!SendMessageTimeout(parent, kPing, i, 0, SMTO_NORMAL, 20000, &result) ||
+                        result != static_cast<LRESULT>(i * 3))
+                        allRight = false;
+                }
+                PostMessage(parent, kDone, allRight ? 1 : 0, 0);
+                return 0;
             }
-            PostMessage(parent, kDone, allRight ? 1 : 0, 0);
-            return 0;
-        }
-        case kBlock:
-            printf("IN HANDLER\n");
-            fflush(stdout);
-            for (;;) pause();
-        case kStop:
-            PostQuitMessage(0);
-            return 0;
+            case kBlock:
+                printf("IN HANDLER\n");
+                fflush(stdout);
+                for (;;) pause();
+            case kStop:
+                PostQuitMessage(0);
+                return 0;
         }
         return 0;
     });
@@ -134,7 +135,8 @@ CORVANE_TEST_CHILD(window_checker) {
 
 // Makes windows and prints their handles. Args: how many.
 CORVANE_TEST_CHILD(window_maker) {
-    for (int i = std::stoi(args.at(0)); i > 0; --i) printf("%u ", static_cast<unsigned>(CreateWindow(0, DefWindowProc)));
+    for (int i = std::stoi(args.at(0)); i > 0; --i)
+        printf("%u ", static_cast<unsigned>(CreateWindow(0, DefWindowProc)));
     printf("\n");
     return 0;
 }
@@ -148,16 +150,16 @@ protected:
         WindowMessagesTest::SetUp();
         m_window = CreateWindow(0, [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
             switch (message) {
-            case kHello:
-                m_peerWindow = wParam;
-                return 0;
-            case kPing:
-                return static_cast<LRESULT>(wParam * 3);
-            case kDepth:
-                return wParam <= 1 ? 1 : SendMessage(m_peerWindow, kDepth, wParam - 1, 0) + 1;
-            case kDone:
-                m_doneValue = static_cast<int>(wParam);
-                return 0;
+                case kHello:
+                    m_peerWindow = wParam;
+                    return 0;
+                case kPing:
+                    return static_cast<LRESULT>(wParam * 3);
+                case kDepth:
+                    return wParam <= 1 ? 1 : SendMessage(m_peerWindow, kDepth, wParam - 1, 0) + 1;
+                case kDone:
+                    m_doneValue = static_cast<int>(wParam);
+                    return 0;
             }
             return 0;
         });
@@ -185,8 +187,8 @@ class NestedSendTest : public PeerTest, public ::testing::WithParamInterface<int
 TEST_P(NestedSendTest, HandlerThatSendsBackToItsCallerCompletes) {
     // Depth 3: test -> peer -> test -> peer, each side blocked in a send while it handles one.
     LRESULT result = 0;
-    ASSERT_TRUE(SendMessageTimeout(m_peerWindow, kDepth, static_cast<WPARAM>(GetParam()), 0, SMTO_NORMAL, 20000,
-                                   &result));
+    ASSERT_TRUE(SendMessageTimeout(m_peerWindow, kDepth, static_cast<WPARAM>(GetParam()), 0,
+                                   SMTO_NORMAL, 20000, &result));
     EXPECT_EQ(result, GetParam());
 }
 
@@ -197,7 +199,8 @@ TEST_F(PeerTest, SendsInBothDirectionsAtTheSameTimeComplete) {
     ASSERT_TRUE(PostMessage(m_peerWindow, kGo, kCount, 0));
     for (int i = 0; i < kCount; ++i) {
         LRESULT result = 0;
-        ASSERT_TRUE(SendMessageTimeout(m_peerWindow, kPing, static_cast<WPARAM>(i), 0, SMTO_NORMAL, 20000, &result));
+        ASSERT_TRUE(SendMessageTimeout(m_peerWindow, kPing, static_cast<WPARAM>(i), 0, SMTO_NORMAL,
+                                       20000, &result));
         ASSERT_EQ(result, i * 2);
     }
     ASSERT_TRUE(pumpUntil([&] { return m_doneValue >= 0; }));
@@ -212,7 +215,8 @@ TEST_F(PeerTest, WindowOfKilledProcessIsGoneAndSendsFail) {
     m_peer.kill(9);
     EXPECT_FALSE(IsWindow(m_peerWindow));
     LRESULT result = 42;
-    EXPECT_FALSE(SendMessageTimeout(m_peerWindow, kPing, 1, 0, SMTO_NORMAL, INFINITE_WAIT, &result));
+    EXPECT_FALSE(
+        SendMessageTimeout(m_peerWindow, kPing, 1, 0, SMTO_NORMAL, INFINITE_WAIT, &result));
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(PostMessage(m_peerWindow, kPing, 1, 0));
     EXPECT_EQ(GetWindowThreadProcessId(m_peerWindow, &processId), 0u);
@@ -244,8 +248,9 @@ TEST_F(WindowMessagesTest, PostsFromEachSenderArriveInOrderWithoutLoss) {
         return 0;
     });
     ASSERT_NE(window, 0u);
-    auto poster = ChildProcess::start("message_poster",
-                                      {std::to_string(window), std::to_string(kCount), std::to_string(kThreads)});
+    auto poster = ChildProcess::start(
+        "message_poster",
+        {std::to_string(window), std::to_string(kCount), std::to_string(kThreads)});
     ASSERT_TRUE(pumpUntil([&] { return ended == kThreads; }, 60s)) << poster.output();
     EXPECT_EQ(poster.wait(20s), 0) << poster.output();
     EXPECT_EQ(outOfOrder, 0);
@@ -345,7 +350,8 @@ TEST_F(WindowMessagesTest, OwnedWindowsDieWithTheirOwner) {
     SetTimer(grandchild, 1, 10);
 
     auto [code, before] = testing_support::runChild(
-        "window_checker", {std::to_string(owner), std::to_string(child), std::to_string(grandchild), std::to_string(other)});
+        "window_checker", {std::to_string(owner), std::to_string(child), std::to_string(grandchild),
+                           std::to_string(other)});
     EXPECT_EQ(before, "1111\n");
 
     ASSERT_TRUE(DestroyWindow(owner));
@@ -353,11 +359,13 @@ TEST_F(WindowMessagesTest, OwnedWindowsDieWithTheirOwner) {
     for (HWND gone : {owner, child, grandchild}) EXPECT_FALSE(IsWindow(gone));
     EXPECT_TRUE(IsWindow(other));
     MSG msg;
-    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) << "messages and timers of destroyed windows are dropped";
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        << "messages and timers of destroyed windows are dropped";
     EXPECT_FALSE(DestroyWindow(owner));
 
     auto [code2, after] = testing_support::runChild(
-        "window_checker", {std::to_string(owner), std::to_string(child), std::to_string(grandchild), std::to_string(other)});
+        "window_checker", {std::to_string(owner), std::to_string(child), std::to_string(grandchild),
+                           std::to_string(other)});
     EXPECT_EQ(after, "0001\n");
     DestroyWindow(other);
 }
@@ -371,7 +379,8 @@ TEST_F(WindowMessagesTest, HandlesAreUniqueAcrossProcessesAndGoWithTheirProcess)
     for (size_t pos = 0; pos < output.size();) {
         size_t end = output.find_first_of(" \n", pos);
         if (end == std::string::npos) end = output.size();
-        if (end > pos) theirs.push_back(static_cast<HWND>(std::stoul(output.substr(pos, end - pos))));
+        if (end > pos)
+            theirs.push_back(static_cast<HWND>(std::stoul(output.substr(pos, end - pos))));
         pos = end + 1;
     }
     ASSERT_EQ(theirs.size(), 20u);
@@ -390,12 +399,14 @@ TEST_F(WindowMessagesTest, SendToAnotherThreadRunsThereAndItsEndRemovesItsWindow
     std::thread worker([&] {
         workerThread = GetCurrentThreadId();
         workerWindow = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            if (message == kPing) return GetCurrentThreadId() == workerThread ? static_cast<LRESULT>(wParam + 1) : -1;
+            if (message == kPing)
+                return GetCurrentThreadId() == workerThread ? static_cast<LRESULT>(wParam + 1) : -1;
             return 0;
         });
         ready = true;
         MSG msg;
-        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop)) DispatchMessage(&msg);
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
     });
     ASSERT_TRUE(pumpUntil([&] { return ready.load(); }));
     DWORD processId = 0;
@@ -407,7 +418,8 @@ TEST_F(WindowMessagesTest, SendToAnotherThreadRunsThereAndItsEndRemovesItsWindow
 
     EXPECT_FALSE(IsWindow(workerWindow));
     LRESULT result = 0;
-    EXPECT_FALSE(SendMessageTimeout(workerWindow, kPing, 1, 0, SMTO_NORMAL, INFINITE_WAIT, &result));
+    EXPECT_FALSE(
+        SendMessageTimeout(workerWindow, kPing, 1, 0, SMTO_NORMAL, INFINITE_WAIT, &result));
     EXPECT_FALSE(PostThreadMessage(workerThread, kStop, 0, 0));
 }
 
@@ -431,7 +443,8 @@ TEST_F(WindowMessagesTest, ForkedChildGetsAQueueOfItsOwnAndLeavesTheParentsAlone
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     ASSERT_TRUE(pumpUntil([&] { return childWindow != 0; }));
-    auto [code, output] = testing_support::runChild("window_checker", {std::to_string(window), std::to_string(childWindow)});
+    auto [code, output] = testing_support::runChild(
+        "window_checker", {std::to_string(window), std::to_string(childWindow)});
     EXPECT_EQ(output, "10\n");
     DestroyWindow(window);
 }
@@ -444,7 +457,8 @@ struct RawFrame {
 };
 
 int connectToOwnQueue() {
-    std::string prefix = std::to_string(getpid()) + "-" + std::to_string(GetCurrentThreadId()) + "-";
+    std::string prefix =
+        std::to_string(getpid()) + "-" + std::to_string(GetCurrentThreadId()) + "-";
     for (const auto& entry : std::filesystem::directory_iterator(runDir() / "msg")) {
         std::string name = entry.path().filename().string();
         if (name.rfind(prefix, 0) != 0) continue;
@@ -491,18 +505,21 @@ TEST_F(WindowMessagesTest, BrokenFramesCloseOnlyTheirConnection) {
         SCOPED_TRACE(input.name);
         int fd = connectToOwnQueue();
         ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, input.bytes.data(), input.bytes.size()), static_cast<ssize_t>(input.bytes.size()));
+        ASSERT_EQ(write(fd, input.bytes.data(), input.bytes.size()),
+                  static_cast<ssize_t>(input.bytes.size()));
         if (input.closeAfter) {
             close(fd);
             PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
             continue;
         }
         bool hungUp = false;
-        ASSERT_TRUE(pumpUntil([&] {
-            char byte;
-            hungUp = recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
-            return hungUp;
-        }, 10s));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                char byte;
+                hungUp = recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+                return hungUp;
+            },
+            10s));
         close(fd);
     }
     // A well-formed post on a new connection still arrives, and so does a send.
@@ -542,7 +559,8 @@ TEST_F(WindowMessagesTest, QueueDescriptorIsReadableWhileMessagesWait) {
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
     EXPECT_FALSE(readable());
     // A post from another process makes it readable too.
-    auto [code, output] = testing_support::runChild("message_poster", {std::to_string(window), "1", "1"});
+    auto [code, output] =
+        testing_support::runChild("message_poster", {std::to_string(window), "1", "1"});
     ASSERT_EQ(code, 0) << output;
     pollfd p{fd, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 10000), 1);

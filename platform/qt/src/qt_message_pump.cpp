@@ -26,7 +26,8 @@ QtMessagePump::QtMessagePump() {
     if (fd < 0) return;
     m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { service(); });
-    setMessageWaitHook([this](int queueFd, int timeoutMs) { waitRunningQtEvents(queueFd, timeoutMs); });
+    setMessageWaitHook(
+        [this](int queueFd, int timeoutMs) { waitRunningQtEvents(queueFd, timeoutMs); });
 }
 
 QtMessagePump::~QtMessagePump() {
@@ -38,7 +39,8 @@ void QtMessagePump::service() {
     for (int i = 0; i < kBatch && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); ++i) {
         if (msg.message == WM_QUIT) {
             int code = static_cast<int>(msg.wParam);
-            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+            if (QCoreApplication::instance() &&
+                QThread::currentThread() == QCoreApplication::instance()->thread())
                 QCoreApplication::exit(code);
             else
                 QThread::currentThread()->exit(code);
