@@ -449,6 +449,25 @@ TEST_F(WindowMessagesTest, ForkedChildGetsAQueueOfItsOwnAndLeavesTheParentsAlone
     DestroyWindow(window);
 }
 
+TEST_F(WindowMessagesTest, WorksUnderAHomeTooDeepForSocketPaths) {
+    // A socket path is limited to 107 bytes; deeper homes are reached through a folder descriptor.
+    auto deep = home() / std::string(60, 'a') / std::string(60, 'b');
+    ASSERT_TRUE(ensurePrivateDir(deep));
+    setenv("CORVANE_HOME", deep.c_str(), 1);
+    int received = 0;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == kEnd) ++received;
+        return 0;
+    });
+    ASSERT_NE(window, 0u);
+    auto [code, output] =
+        testing_support::runChild("message_poster", {std::to_string(window), "3", "1"});
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_TRUE(pumpUntil([&] { return received == 1; }));
+    DestroyWindow(window);
+    setenv("CORVANE_HOME", home().c_str(), 1);
+}
+
 // Frames written straight onto a queue's socket: broken ones cost only their own connection.
 struct RawFrame {
     uint32_t kind, sendId, hwnd, message, wParam;
