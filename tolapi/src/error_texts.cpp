@@ -3,8 +3,10 @@
 
 #include "tolapi/mbcs.h"
 
+#include "platform/text_format.h"
+
+#include <algorithm>
 #include <climits>
-#include <cstdio>
 
 namespace tolapi {
 namespace {
@@ -15,17 +17,9 @@ constexpr SystemErrorCode kBackupDataTypeText = 9782;  // "... [Code: %0d]"
 constexpr SystemErrorCode kFirstCodeText = 9300;
 constexpr SystemErrorCode kLastCodeText = 9900;
 
-// Fills a text of our own table with numbers. The table's texts are fixed at build time and a
-// test checks that each language has exactly the conversions the code passes here.
-template <typename... Args>
-std::string fill(const char* format, Args... args) {
-    if (format == nullptr) return {};
-    int needed = std::snprintf(nullptr, 0, format, args...);
-    if (needed < 0) return {};
-    std::string text(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, args...);
-    text.resize(static_cast<size_t>(needed));
-    return text;
+// A text of the table filled with numbers; a missing text fills as empty.
+std::string fill(const char* format, std::initializer_list<platform::TextArg> args) {
+    return format != nullptr ? platform::formatText(format, args) : std::string();
 }
 
 }  // namespace
@@ -36,18 +30,18 @@ std::string LoadErrorMessage(SystemErrorCode code, int* found) {
     int result = 1;
     switch (code >> 24) {
         case kPlcWriteErrorFamily:
-            text = fill(table.find(kPlcWriteErrorText), unsigned((code >> 16) & 0xFF), unsigned(code & 0xFFFF));
+            text = fill(table.find(kPlcWriteErrorText), {(code >> 16) & 0xFF, code & 0xFFFF});
             break;
         case kBackupDataErrorFamily:
             if ((code & 0xFFFF) == 1) text = table.text(kNoBackupDataText);
-            else text = fill(table.find(kBackupDataTypeText), int(code & 0xFFFF));
+            else text = fill(table.find(kBackupDataTypeText), {code & 0xFFFF});
             break;
         default: {
             const char* message = (code >= kFirstCodeText && code <= kLastCodeText) ? table.find(code) : nullptr;
             if (message != nullptr) {
-                text = fill("%s (%d)", message, int(code));
+                text = fill("%s (%d)", {message, code});
             } else {
-                text = fill(kUnknownCodeFormat, unsigned(code));
+                text = fill(kUnknownCodeFormat, {code});
                 result = 0;
             }
         }
