@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -69,6 +70,8 @@ struct FlagCase {
     int autoLoad, popup, logon;
     DWORD mode;
 };
+
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << "SystemFlag 0x" << std::hex << c.flag; }
 
 class SystemFlagTest : public EnvironmentTest, public ::testing::WithParamInterface<FlagCase> {};
 

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <regex>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct MessageCase {
     std::string english;
     int found;
 };
+
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << "code 0x" << std::hex << c.code; }
 
 class LoadErrorMessageTest : public ::testing::TestWithParam<MessageCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -30,6 +31,8 @@ struct GetNameCase {
     std::string devName;    // what wd_GetDevName copies
     size_t skipAt;          // wd_SkipName
 };
+
+void PrintTo(const GetNameCase& c, std::ostream* os) { *os << "\"" << c.text << "\""; }
 
 class GetNameTest : public ::testing::TestWithParam<GetNameCase> {};
 

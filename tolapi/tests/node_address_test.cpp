@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -16,6 +17,8 @@ struct IpCase {
     SystemErrorCode code;
     DWORD address;  // when code is 0
 };
+
+void PrintTo(const IpCase& c, std::ostream* os) { *os << "\"" << c.text << "\" flags " << c.flags; }
 
 class ToIPAdrTest : public ::testing::TestWithParam<IpCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct TextCase {
     DWORD error;
     std::vector<BYTE> bytes;
 };
+
+void PrintTo(const TextCase& c, std::ostream* os) { *os << "\"" << c.text << "\" kind " << c.kind << " count " << c.count; }
 
 class StrToBinDataTest : public ::testing::TestWithParam<TextCase> {};
 
@@ -152,6 +155,8 @@ struct PrintCase {
     WORD printed;
     std::string text;
 };
+
+void PrintTo(const PrintCase& c, std::ostream* os) { *os << "kind " << c.kind << " count " << c.count << " -> \"" << c.text << "\""; }
 
 class BinToStrDataTest : public ::testing::TestWithParam<PrintCase> {};
 
