@@ -67,6 +67,7 @@ std::string errorText(HRESULT code) {
         case CO_E_ERRORINDLL: return "The registered library is not an automation server.";
         case CO_E_CLASS_CREATE_FAILED: return "The class factory failed to create the object.";
         case CO_E_SERVER_EXEC_FAILURE: return "Server execution failed.";
+        case CO_E_OBJISREG: return "Object is already registered.";
         case RPC_E_INVALID_DATAPACKET: return "The data packet with the marshalled data is incorrect.";
         case RPC_E_DISCONNECTED: return "The object invoked has disconnected from its clients.";
         case RPC_E_TIMEOUT: return "The operation timed out.";

@@ -6,6 +6,8 @@
 
 namespace automation {
 
+void Variant::ArrayDeleter::operator()(SafeArray* array) const { delete array; }
+
 Variant::Variant(int16_t value) : m_type(VarType::I2) { m_value.i2 = value; }
 Variant::Variant(int32_t value) : m_type(VarType::I4) { m_value.i4 = value; }
 Variant::Variant(double value) : m_type(VarType::R8) { m_value.r8 = value; }
@@ -14,7 +16,7 @@ Variant::Variant(std::string value) : m_type(VarType::Text), m_text(std::move(va
 Variant::Variant(const char* value) : m_type(VarType::Text), m_text(value ? value : "") {}
 Variant::Variant(DispatchPtr object) : m_type(VarType::Object), m_object(std::move(object)) {}
 Variant::Variant(SafeArray array)
-    : m_type(array.elementType()), m_array(std::make_unique<SafeArray>(std::move(array))) {}
+    : m_type(array.elementType()), m_array(new SafeArray(std::move(array))) {}
 
 Variant Variant::null() {
     Variant v;
@@ -98,7 +100,7 @@ void Variant::copyFrom(const Variant& other) {
     m_value = other.m_value;
     m_text = other.m_text;
     m_object = other.m_object;
-    m_array = other.m_array ? std::make_unique<SafeArray>(*other.m_array) : nullptr;
+    m_array.reset(other.m_array ? new SafeArray(*other.m_array) : nullptr);
     m_ref = other.m_ref;
 }
 

@@ -45,6 +45,7 @@ inline constexpr HRESULT CO_E_DLLNOTFOUND = makeCode(0x800401F8);        // libr
 inline constexpr HRESULT CO_E_ERRORINDLL = makeCode(0x800401F9);         // not one of our modules
 inline constexpr HRESULT CO_E_CLASS_CREATE_FAILED = makeCode(0x80080001);  // factory failed
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = makeCode(0x80080005);  // server did not start
+inline constexpr HRESULT CO_E_OBJISREG = makeCode(0x800401FB);  // another instance offers the class
 
 // Calls to another process.
 inline constexpr HRESULT RPC_E_INVALID_DATAPACKET = makeCode(0x80010009);  // malformed frame

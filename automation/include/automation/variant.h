@@ -123,7 +123,10 @@ private:
     } m_value{};
     std::string m_text;
     DispatchPtr m_object;
-    std::unique_ptr<SafeArray> m_array;
+    struct ArrayDeleter {
+        void operator()(SafeArray* array) const;
+    };
+    std::unique_ptr<SafeArray, ArrayDeleter> m_array;
     Variant* m_ref = nullptr;
 };
 
