@@ -25,8 +25,7 @@ HRESULT readExact(int fd, uint8_t* data, size_t size, std::chrono::steady_clock:
         if (deadline != std::chrono::steady_clock::time_point::max()) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return RPC_E_TIMEOUT;
-            waitMs = static_cast<int>(left.count());
+            waitMs = left.count() > 0 ? static_cast<int>(left.count()) : 0;  // 0: only what is there
         }
         pollfd p{fd, POLLIN, 0};
         int ready = poll(&p, 1, waitMs);
