@@ -215,6 +215,10 @@ HRESULT Variant::changeType(VarType to, Variant* out) const {
 }
 
 HRESULT Variant::toI2(int16_t* out) const {
+    if (!isArray() && type() == VarType::I2) {
+        *out = asI2();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::I2, &v);
     if (SUCCEEDED(hr)) *out = v.asI2();
@@ -222,6 +226,10 @@ HRESULT Variant::toI2(int16_t* out) const {
 }
 
 HRESULT Variant::toI4(int32_t* out) const {
+    if (!isArray() && type() == VarType::I4) {
+        *out = asI4();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::I4, &v);
     if (SUCCEEDED(hr)) *out = v.asI4();
@@ -229,6 +237,10 @@ HRESULT Variant::toI4(int32_t* out) const {
 }
 
 HRESULT Variant::toDouble(double* out) const {
+    if (!isArray() && type() == VarType::R8) {
+        *out = asDouble();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::R8, &v);
     if (SUCCEEDED(hr)) *out = v.asDouble();
@@ -243,6 +255,10 @@ HRESULT Variant::toBool(bool* out) const {
 }
 
 HRESULT Variant::toText(std::string* out) const {
+    if (!isArray() && type() == VarType::Text) {
+        *out = asText();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::Text, &v);
     if (SUCCEEDED(hr)) *out = v.asText();

@@ -25,6 +25,10 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,16 +40,21 @@ namespace automation {
 // left-out optional ones Variant::missing()), the result, and the way to raise an error.
 class Call {
 public:
-    Call(std::vector<Variant*> args, Variant* putValue, Variant* result, ErrorInfo* error)
-        : m_args(std::move(args)), m_putValue(putValue), m_result(result), m_error(error) {}
+    Call(std::span<Variant* const> args, Variant* putValue, Variant* result, ErrorInfo* error)
+        : m_args(args), m_putValue(putValue), m_result(result), m_error(error) {}
 
     size_t count() const { return m_args.size(); }
     // True when argument i was left out (absent or passed as the missing value).
     bool isMissing(size_t i) const { return i >= m_args.size() || m_args[i]->isMissing(); }
     // Argument i as passed (a reference stays a reference).
-    Variant& arg(size_t i) { return *m_args.at(i); }
+    // An index beyond the declared parameters is a fault of the handler: it throws, and the table
+    // turns that into a raised error.
+    Variant& arg(size_t i) {
+        if (i >= m_args.size()) throw std::out_of_range("argument index beyond the declared parameters");
+        return *m_args[i];
+    }
     // Argument i's value; assigning to it changes the caller's variable when passed by reference.
-    Variant& value(size_t i) { return m_args.at(i)->deref(); }
+    Variant& value(size_t i) { return arg(i).deref(); }
 
     // Argument i converted; a conversion error (or a missing argument) as the result code.
     HRESULT text(size_t i, std::string* out) const { return present(i) ? m_args[i]->toText(out) : DISP_E_PARAMNOTFOUND; }
@@ -70,7 +79,7 @@ public:
 private:
     bool present(size_t i) const { return !isMissing(i); }
 
-    std::vector<Variant*> m_args;
+    std::span<Variant* const> m_args;
     Variant* m_putValue;
     Variant* m_result;
     ErrorInfo* m_error;
@@ -147,7 +156,16 @@ public:
             putValue = &params.args[--positional];
         }
         if (positional > member.params.size()) return DISP_E_BADPARAMCOUNT;
-        std::vector<Variant*> args(member.params.size(), nullptr);
+        // Most members take a few arguments: keep their pointers off the heap.
+        Variant* inlineArgs[8] = {};
+        std::vector<Variant*> heapArgs;
+        std::span<Variant*> args;
+        if (member.params.size() <= std::size(inlineArgs)) {
+            args = std::span<Variant*>(inlineArgs, member.params.size());
+        } else {
+            heapArgs.assign(member.params.size(), nullptr);
+            args = heapArgs;
+        }
         for (size_t i = 0; i < positional; ++i) args[i] = &params.args[i];
         for (auto& named : params.named) {
             size_t at = member.params.size();
@@ -157,12 +175,13 @@ public:
             if (at == member.params.size() || args[at] != nullptr) return DISP_E_PARAMNOTFOUND;
             args[at] = &named.value;
         }
-        Variant missing = Variant::missing();
+        // Left-out arguments: one missing value of this call's own (a handler may assign to it).
+        std::optional<Variant> missing;
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == nullptr) args[i] = &missing;
+            if (args[i] == nullptr) args[i] = &(missing ? *missing : missing.emplace(Variant::missing()));
             if (i < member.required && args[i]->isMissing()) return DISP_E_PARAMNOTOPTIONAL;
         }
-        Call call(std::move(args), putValue, result, error);
+        Call call(args, putValue, result, error);
         try {
             return (*handler)(object, call);
         } catch (const std::exception& e) {
