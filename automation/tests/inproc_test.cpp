@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <filesystem>
 #include <fstream>
 
@@ -110,6 +112,8 @@ struct BadEntry {
     std::string path;  // written as the library path; "@text" makes a text file, "@foreign" the foreign library
     std::string factory;
     HRESULT expected;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const BadEntry& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadRegistryEntry : public SystemHomeTest, public ::testing::WithParamInterface<BadEntry> {};

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <stdexcept>
 
 namespace automation {
@@ -78,6 +80,8 @@ struct BadCall {
     uint16_t kind;
     DispParams params;
     HRESULT expected;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 };
 
 class MemberTableBadCalls : public ::testing::TestWithParam<BadCall> {};

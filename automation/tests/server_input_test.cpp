@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -110,6 +112,8 @@ std::vector<uint8_t> invokeWithAbsurdArray() {
 struct BadFrame {
     const char* name;
     std::vector<uint8_t> bytes;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const BadFrame& c, std::ostream* os) { *os << c.name; }
 };
 
 class ServerBadFrames : public ServerInputTest, public ::testing::WithParamInterface<BadFrame> {};

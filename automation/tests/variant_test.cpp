@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 namespace automation {
@@ -15,6 +17,8 @@ struct ConversionCase {
     VarType to;
     HRESULT expected;
     Variant result;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VariantConversion : public ::testing::TestWithParam<ConversionCase> {};
@@ -123,6 +127,8 @@ struct BadBounds {
     VarType type;
     std::vector<ArrayBound> bounds;
     HRESULT expected;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const BadBounds& c, std::ostream* os) { *os << c.name; }
 };
 
 class SafeArrayCreate : public ::testing::TestWithParam<BadBounds> {};

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace automation {
 namespace {
 
@@ -58,6 +60,8 @@ TEST(WireFormat, ReferencesTravelAsTheirValue) {
 struct Lie {
     const char* name;
     std::vector<uint8_t> bytes;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const Lie& c, std::ostream* os) { *os << c.name; }
 };
 
 class WireFormatLies : public ::testing::TestWithParam<Lie> {};
