@@ -34,17 +34,20 @@ using wire::FrameKind;
 constexpr int kFrameRestTimeoutMs = 5000;  // a started frame must be complete within this
 constexpr uint32_t kMaxObjectsPerConnection = 1u << 16;
 
+// The objects one client holds. Each time a handle goes out the client makes one more proxy of it,
+// so a handle counts how often it was sent and lives until as many releases came back.
 class Connection : public wire::ObjectCodec {
 public:
     explicit Connection(int fd) : m_fd(fd) {}
     ~Connection() { close(m_fd); }
 
     int fd() const { return m_fd; }
-    std::map<uint32_t, DispatchPtr>& objects() { return m_objects; }
+    size_t objectCount() const { return m_objects.size(); }
 
     HRESULT encode(const DispatchPtr& object, uint32_t* handle) override {
-        for (auto& [h, o] : m_objects) {
-            if (o == object) {
+        for (auto& [h, held] : m_objects) {
+            if (held.object == object) {
+                ++held.sent;
                 *handle = h;
                 return S_OK;
             }
@@ -53,7 +56,7 @@ public:
         do {
             ++m_next;
         } while (m_next == 0 || m_objects.count(m_next));
-        m_objects[m_next] = object;
+        m_objects[m_next] = Held{object, 1};
         *handle = m_next;
         return S_OK;
     }
@@ -61,19 +64,31 @@ public:
     HRESULT decode(uint32_t handle, DispatchPtr* object) override {
         auto found = m_objects.find(handle);
         if (found == m_objects.end()) return RPC_E_INVALID_DATAPACKET;
-        *object = found->second;
+        *object = found->second.object;
         return S_OK;
     }
 
     IDispatch* find(uint32_t handle) {
         auto found = m_objects.find(handle);
-        return found == m_objects.end() ? nullptr : found->second.get();
+        return found == m_objects.end() ? nullptr : found->second.object.get();
+    }
+
+    // One proxy of `handle` went away; false when the handle is unknown.
+    bool release(uint32_t handle) {
+        auto found = m_objects.find(handle);
+        if (found == m_objects.end()) return false;
+        if (--found->second.sent == 0) m_objects.erase(found);
+        return true;
     }
 
 private:
+    struct Held {
+        DispatchPtr object;
+        uint32_t sent = 0;
+    };
     int m_fd;
     uint32_t m_next = 0;
-    std::map<uint32_t, DispatchPtr> m_objects;
+    std::map<uint32_t, Held> m_objects;
 };
 
 }  // namespace
@@ -140,7 +155,7 @@ struct LocalServer::State {
             case FrameKind::Release: {
                 uint32_t handle = 0;
                 if (!reader.u32(&handle) || !reader.atEnd()) return false;
-                reply.i32(connection.objects().erase(handle) ? S_OK : E_INVALIDARG);
+                reply.i32(connection.release(handle) ? S_OK : E_INVALIDARG);
                 break;
             }
             default: return false;
@@ -311,7 +326,7 @@ size_t LocalServer::connectionCount() const { return m_state->connections.size()
 
 size_t LocalServer::objectCount() const {
     size_t count = 0;
-    for (auto& c : m_state->connections) count += c->objects().size();
+    for (auto& c : m_state->connections) count += c->objectCount();
     return count;
 }
 

@@ -177,6 +177,10 @@ TEST_F(RemoteTest, ValuesReferencesErrorsAndObjectsCrossTheProcessBoundary) {
     ASSERT_EQ(callMethod(object.get(), "Echo", {child}, &echoed), S_OK);
     ASSERT_EQ(getProperty(echoed.asObject().get(), "Name", &name), S_OK);
     EXPECT_EQ(name, Variant("kid"));
+    // Two proxies of one server object: releasing one leaves the other working.
+    echoed = Variant();
+    ASSERT_EQ(getProperty(child.asObject().get(), "Name", &name), S_OK);
+    EXPECT_EQ(name, Variant("kid"));
     EXPECT_EQ(callMethod(object.get(), "Echo", {Variant(object)}, &echoed), S_OK);
 }
 
