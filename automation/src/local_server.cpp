@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -99,6 +100,7 @@ struct LocalServer::State {
     std::filesystem::path socketPath;
     int listenFd = -1;
     int lockFd = -1;
+    int epollFd = -1;  // the listening socket and every connection, for eventFd()
     bool hadClient = false;
     std::vector<std::unique_ptr<Connection>> connections;
 
@@ -111,6 +113,10 @@ struct LocalServer::State {
         }
         timeval sendTimeout{5, 0};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);  // removed by the kernel when fd closes
         connections.push_back(std::make_unique<Connection>(fd));
         hadClient = true;
     }
@@ -241,6 +247,10 @@ struct LocalServer::State {
             ::close(lockFd);
             lockFd = -1;
         }
+        if (epollFd >= 0) {
+            ::close(epollFd);
+            epollFd = -1;
+        }
     }
 };
 
@@ -275,7 +285,12 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     bool bound = s.listenFd >= 0 &&
                  bind(s.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     umask(previous);
-    if (!bound || chmod(s.socketPath.c_str(), 0600) != 0 || listen(s.listenFd, 16) != 0) {
+    s.epollFd = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = s.listenFd;
+    if (!bound || chmod(s.socketPath.c_str(), 0600) != 0 || listen(s.listenFd, 16) != 0 || s.epollFd < 0 ||
+        epoll_ctl(s.epollFd, EPOLL_CTL_ADD, s.listenFd, &event) != 0) {
         s.close();
         return E_FAIL;
     }
@@ -284,7 +299,7 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     return S_OK;
 }
 
-int LocalServer::listenFd() const { return m_state->listenFd; }
+int LocalServer::eventFd() const { return m_state->epollFd; }
 
 void LocalServer::serve(std::chrono::milliseconds timeout) {
     State& s = *m_state;

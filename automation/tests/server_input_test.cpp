@@ -182,6 +182,30 @@ TEST_F(ServerInputTest, UnknownHandleGetsAnErrorAnswerNotADisconnect) {
     close(fd);
 }
 
+TEST(LocalServerEvents, EventDescriptorSignalsClientsAndCalls) {
+    testing_support::ScopedSystemHome home;
+    LocalServer server;
+    ASSERT_EQ(server.start("AutoTest.Events", [] { return makeObject<Echo>(); }), S_OK);
+    ASSERT_EQ(registerLocalClass("AutoTest.Events", "{0A8B7C6D-0003-4A3B-8C9D-5E6F7A8B9C0D}", "/nonexistent/x"), S_OK);
+    // A client on another thread; this thread serves only when the event descriptor says so.
+    std::atomic<bool> done{false};
+    Variant back;
+    std::thread client([&] {
+        {
+            DispatchPtr object;
+            if (SUCCEEDED(createObject("AutoTest.Events", &object))) callMethod(object.get(), "Echo", {Variant(5)}, &back);
+        }  // released (a call too) before the server loop may stop
+        done = true;
+    });
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{server.eventFd(), POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) server.serve(0ms);
+    }
+    client.join();
+    EXPECT_EQ(back, Variant(5));
+}
+
 TEST_F(ServerInputTest, ASecondServerForTheSameProgIdIsRefused) {
     LocalServer second;
     EXPECT_EQ(second.start("AutoTest.InThread", [] { return makeObject<Echo>(); }), CO_E_OBJISREG);
