@@ -2,6 +2,7 @@
 // calls of required and optional members, and every way a registered library can be wrong.
 #include "automation/class_registry.h"
 #include "automation/dispatch.h"
+#include "automation/local_server.h"
 #include "automation/safe_array.h"
 
 #include "platform/registry.h"
@@ -167,6 +168,25 @@ TEST_F(InprocTest, RegisteringSomethingThatIsNoModuleFails) {
     EXPECT_EQ(registerServerLibrary("/nonexistent/corvane/module.so"), CO_E_DLLNOTFOUND);
     EXPECT_EQ(registerInprocClass("Some.Class", "{x}", "relative/lib.so"), E_INVALIDARG);
     EXPECT_EQ(registerInprocClass("Some\\Class", "{x}", "/abs/lib.so"), E_INVALIDARG);
+}
+
+TEST(ServerCommandLine, SwitchesAreReadWithoutCaseAndEitherMark) {
+    struct Case {
+        std::vector<const char*> argv;
+        ServerStart expected;
+    };
+    const Case cases[] = {
+        {{"prog"}, ServerStart::Normal},
+        {{"prog", "project.npj", "N"}, ServerStart::Normal},
+        {{"prog", "/Automation"}, ServerStart::Automation},
+        {{"prog", "-automation"}, ServerStart::Automation},
+        {{"prog", "/Embedding"}, ServerStart::Automation},
+        {{"prog", "Automation"}, ServerStart::Normal},  // without a switch mark it is a file name
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(handleServerCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), "X.Y", "{1}"), c.expected)
+            << c.argv.back();
+    }
 }
 
 }  // namespace

@@ -23,7 +23,16 @@ public:
             .get("Name", [](Counter&, Call& call) { call.result() = Variant("counter"); return S_OK; })
             .method("Fail", {}, [](Counter&, Call& call) { return call.raise("Counter", "went wrong", 9427); })
             .method("Throw", {}, [](Counter&, Call&) -> HRESULT { throw std::runtime_error("thrown inside"); })
-            .method("Fill", {"data", "count"}, &Counter::fill);
+            .method("Fill", {"data", "count"}, &Counter::fill)
+            .method("Sum", {"a", "b", "c", "d", "e", "f", "g", "h", "?i", "?j"}, [](Counter&, Call& call) {
+                int32_t sum = 0;
+                for (size_t i = 0; i < call.count(); ++i) {
+                    int32_t v = 0;
+                    if (!call.isMissing(i) && SUCCEEDED(call.i4(i, &v))) sum += v;
+                }
+                call.result() = Variant(sum);
+                return S_OK;
+            });
         return table;
     }
 
@@ -106,6 +115,15 @@ INSTANTIATE_TEST_SUITE_P(
         BadCall{"PutOnGetOnly", "Name", DISPATCH_PROPERTYPUT, {{Variant("x")}, {}}, DISP_E_MEMBERNOTFOUND},
         BadCall{"PutWithoutValue", "Total", DISPATCH_PROPERTYPUT, {}, DISP_E_PARAMNOTOPTIONAL}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST(MemberTable, MembersWithManyParametersTakeNamedOnesToo) {
+    DispatchPtr object = makeObject<Counter>();
+    DispParams params{{Variant(1), Variant(2), Variant(3), Variant(4), Variant(5), Variant(6), Variant(7), Variant(8)},
+                      {{"J", Variant(100)}}};
+    Variant result;
+    EXPECT_EQ(invokeByName(object.get(), "Sum", DISPATCH_METHOD, params, &result), S_OK);
+    EXPECT_EQ(result, Variant(int32_t{136}));
+}
 
 TEST(MemberTable, PropertiesReadAndWrite) {
     DispatchPtr object = makeObject<Counter>();
