@@ -31,19 +31,21 @@ class AutomationAdder : public DispatchObject<AutomationAdder> {
 public:
     static const MemberTable<AutomationAdder>& memberTable() {
         static const auto table = MemberTable<AutomationAdder>("Bench.Adder")
-            .method("Add", {"a", "b"}, [](AutomationAdder&, Call& call) {
-                int32_t a = 0, b = 0;
-                if (HRESULT hr = call.i4(0, &a); FAILED(hr)) return hr;
-                if (HRESULT hr = call.i4(1, &b); FAILED(hr)) return hr;
-                call.result() = Variant(a + b);
-                return S_OK;
-            });
+                                      .method("Add", {"a", "b"}, [](AutomationAdder&, Call& call) {
+                                          int32_t a = 0, b = 0;
+                                          if (HRESULT hr = call.i4(0, &a); FAILED(hr)) return hr;
+                                          if (HRESULT hr = call.i4(1, &b); FAILED(hr)) return hr;
+                                          call.result() = Variant(a + b);
+                                          return S_OK;
+                                      });
         return table;
     }
 };
 
 // Out of line, so the compiler cannot see the dynamic type and skip the virtual call.
-__attribute__((noinline)) Adder* makeAdder() { return new PlainAdder; }
+__attribute__((noinline)) Adder* makeAdder() {
+    return new PlainAdder;
+}
 
 void BM_DirectVirtualCall(benchmark::State& state) {
     Adder* adder = makeAdder();
@@ -92,7 +94,8 @@ void BM_OutOfProcessRoundTrip(benchmark::State& state) {
     TemporaryHome home;
     LocalServer server;
     if (FAILED(server.start("Bench.Adder", [] { return makeObject<AutomationAdder>(); })) ||
-        FAILED(registerLocalClass("Bench.Adder", "{B0000000-0000-4000-8000-000000000001}", "/nonexistent"))) {
+        FAILED(registerLocalClass("Bench.Adder", "{B0000000-0000-4000-8000-000000000001}",
+                                  "/nonexistent"))) {
         state.SkipWithError("server did not start");
         return;
     }

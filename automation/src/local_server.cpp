@@ -122,7 +122,8 @@ struct LocalServer::State {
     }
 
     // Handles one request; false when the connection must be dropped.
-    bool handle(Connection& connection, const wire::FrameHeader& header, const std::vector<uint8_t>& body) {
+    bool handle(Connection& connection, const wire::FrameHeader& header,
+                const std::vector<uint8_t>& body) {
         wire::Reader reader(body);
         wire::Writer reply;
         switch (static_cast<FrameKind>(header.kind)) {
@@ -164,7 +165,8 @@ struct LocalServer::State {
                 reply.i32(connection.release(handle) ? S_OK : E_INVALIDARG);
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
         uint16_t kind = header.kind | static_cast<uint16_t>(FrameKind::ReplyFlag);
         return SUCCEEDED(detail::sendFrame(connection.fd(), reply.frame(kind)));
@@ -174,8 +176,8 @@ struct LocalServer::State {
         uint32_t handle = 0, argCount = 0, namedCount = 0;
         int32_t id = 0;
         uint16_t kind = 0;
-        if (!reader.u32(&handle) || !reader.i32(&id) || !reader.u16(&kind) || !reader.u32(&argCount) ||
-            argCount > wire::kMaxArguments) {
+        if (!reader.u32(&handle) || !reader.i32(&id) || !reader.u16(&kind) ||
+            !reader.u32(&argCount) || argCount > wire::kMaxArguments) {
             return false;
         }
         // The values of by-reference arguments live here; the call sees references to them.
@@ -186,7 +188,8 @@ struct LocalServer::State {
         for (uint32_t i = 0; i < argCount; ++i) {
             uint8_t flags = 0;
             Variant value;
-            if (!reader.u8(&flags) || flags > 1 || FAILED(reader.variant(&value, &connection))) return false;
+            if (!reader.u8(&flags) || flags > 1 || FAILED(reader.variant(&value, &connection)))
+                return false;
             if (flags == 1) {
                 referenced[i] = std::move(value);
                 referencePositions.push_back(i);
@@ -198,7 +201,8 @@ struct LocalServer::State {
         if (!reader.u32(&namedCount) || namedCount > wire::kMaxArguments) return false;
         for (uint32_t i = 0; i < namedCount; ++i) {
             NamedArg named;
-            if (!reader.text(&named.name) || FAILED(reader.variant(&named.value, &connection))) return false;
+            if (!reader.text(&named.name) || FAILED(reader.variant(&named.value, &connection)))
+                return false;
             params.named.push_back(std::move(named));
         }
         if (!reader.atEnd()) return false;
@@ -256,7 +260,9 @@ struct LocalServer::State {
 
 LocalServer::LocalServer() : m_state(std::make_unique<State>()) {}
 
-LocalServer::~LocalServer() { m_state->close(); }
+LocalServer::~LocalServer() {
+    m_state->close();
+}
 
 HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     State& s = *m_state;
@@ -289,8 +295,8 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = s.listenFd;
-    if (!bound || chmod(s.socketPath.c_str(), 0600) != 0 || listen(s.listenFd, 16) != 0 || s.epollFd < 0 ||
-        epoll_ctl(s.epollFd, EPOLL_CTL_ADD, s.listenFd, &event) != 0) {
+    if (!bound || chmod(s.socketPath.c_str(), 0600) != 0 || listen(s.listenFd, 16) != 0 ||
+        s.epollFd < 0 || epoll_ctl(s.epollFd, EPOLL_CTL_ADD, s.listenFd, &event) != 0) {
         s.close();
         return E_FAIL;
     }
@@ -299,7 +305,9 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     return S_OK;
 }
 
-int LocalServer::eventFd() const { return m_state->epollFd; }
+int LocalServer::eventFd() const {
+    return m_state->epollFd;
+}
 
 void LocalServer::serve(std::chrono::milliseconds timeout) {
     State& s = *m_state;
@@ -337,7 +345,9 @@ void LocalServer::runUntilUnused(std::chrono::milliseconds firstClientTimeout) {
     }
 }
 
-size_t LocalServer::connectionCount() const { return m_state->connections.size(); }
+size_t LocalServer::connectionCount() const {
+    return m_state->connections.size();
+}
 
 size_t LocalServer::objectCount() const {
     size_t count = 0;
@@ -357,11 +367,13 @@ ServerStart handleServerCommandLine(int argc, const char* const* argv, const std
             std::error_code ec;
             auto self = std::filesystem::canonical("/proc/self/exe", ec);
             if (ec) return ServerStart::Failed;
-            HRESULT hr = doRegister ? registerLocalClass(progId, clsid, self.string()) : unregisterClass(progId);
+            HRESULT hr = doRegister ? registerLocalClass(progId, clsid, self.string())
+                                    : unregisterClass(progId);
             if (FAILED(hr)) return ServerStart::Failed;
             return doRegister ? ServerStart::Registered : ServerStart::Unregistered;
         }
-        if (sameName(arg, "automation") || sameName(arg, "embedding")) start = ServerStart::Automation;
+        if (sameName(arg, "automation") || sameName(arg, "embedding"))
+            start = ServerStart::Automation;
     }
     return start;
 }

@@ -35,8 +35,8 @@ public:
         wire::FrameHeader header{};
         // A call may run a modal dialog in the server: no limit on the answer's first byte.
         if (SUCCEEDED(hr)) hr = detail::readFrame(m_fd, &header, reply, -1, 10000);
-        if (SUCCEEDED(hr) &&
-            header.kind != (static_cast<uint16_t>(kind) | static_cast<uint16_t>(FrameKind::ReplyFlag))) {
+        if (SUCCEEDED(hr) && header.kind != (static_cast<uint16_t>(kind) |
+                                             static_cast<uint16_t>(FrameKind::ReplyFlag))) {
             hr = RPC_E_INVALID_DATAPACKET;
         }
         if (FAILED(hr)) {
@@ -68,7 +68,8 @@ public:
             wire::Writer body;
             body.u32(m_handle);
             std::vector<uint8_t> reply;
-            m_connection->request(FrameKind::Release, body, &reply);  // a dead server freed it anyway
+            m_connection->request(FrameKind::Release, body,
+                                  &reply);  // a dead server freed it anyway
             delete this;
         }
         return left;
@@ -79,7 +80,8 @@ public:
         body.u32(m_handle);
         body.text(std::string(name));
         std::vector<uint8_t> reply;
-        if (FAILED(m_connection->request(FrameKind::GetIdOfName, body, &reply))) return DISPID_UNKNOWN;
+        if (FAILED(m_connection->request(FrameKind::GetIdOfName, body, &reply)))
+            return DISPID_UNKNOWN;
         wire::Reader reader(reply);
         int32_t hr = 0, id = DISPID_UNKNOWN;
         if (!reader.i32(&hr) || !reader.i32(&id) || FAILED(hr)) return DISPID_UNKNOWN;
@@ -107,7 +109,8 @@ public:
         }
         if (body.bytes().size() > wire::kMaxBody) return E_OUTOFMEMORY;
         std::vector<uint8_t> reply;
-        if (HRESULT hr = m_connection->request(FrameKind::Invoke, body, &reply); FAILED(hr)) return hr;
+        if (HRESULT hr = m_connection->request(FrameKind::Invoke, body, &reply); FAILED(hr))
+            return hr;
 
         constexpr HRESULT bad = RPC_E_INVALID_DATAPACKET;
         wire::Reader reader(reply);

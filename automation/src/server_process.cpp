@@ -16,8 +16,8 @@ bool ServerProcess::start(const std::string& program, const std::string& argumen
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     // Everything the children use is prepared before fork: only async-signal-safe calls follow.
     const char* argv[] = {program.c_str(), argument.c_str(), nullptr};
-    // The server gets none of our descriptors: not our output pipes (a reader of them would wait for
-    // the server) nor our sockets.
+    // The server gets none of our descriptors: not our output pipes (a reader of them would wait
+    // for the server) nor our sockets.
     int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (devNull < 0) {
         close(pipeFds[0]);

@@ -57,7 +57,8 @@ protected:
     void SetUp() override {
         SystemHomeTest::SetUp();
         // The program registers itself, as an installer runs it.
-        ASSERT_EQ(std::system((std::string("'") + AUTOMATION_TEST_SERVER + "' /regserver").c_str()), 0);
+        ASSERT_EQ(std::system((std::string("'") + AUTOMATION_TEST_SERVER + "' /regserver").c_str()),
+                  0);
     }
 
     void TearDown() override {
@@ -86,7 +87,8 @@ TEST_F(RemoteTest, RegserverWritesTheProgramPath) {
     ASSERT_EQ(lookupClass(kProgId, &entry), S_OK);
     EXPECT_EQ(entry.kind, ServerKind::Local);
     EXPECT_EQ(entry.path, std::filesystem::canonical(AUTOMATION_TEST_SERVER).string());
-    ASSERT_EQ(std::system((std::string("'") + AUTOMATION_TEST_SERVER + "' -UNREGSERVER").c_str()), 0);
+    ASSERT_EQ(std::system((std::string("'") + AUTOMATION_TEST_SERVER + "' -UNREGSERVER").c_str()),
+              0);
     EXPECT_EQ(lookupClass(kProgId, &entry), REGDB_E_CLASSNOTREG);
 }
 
@@ -105,7 +107,7 @@ TEST_F(RemoteTest, FirstCallStartsTheServerAndASecondClientReachesTheSameInstanc
     EXPECT_EQ(output, std::to_string(pid) + " 2\n");
 
     // The socket is private to this user.
-    struct stat info{};
+    struct stat info {};
     auto socket = platform::runDir() / "AutoTest.Server.automation";
     ASSERT_EQ(stat(socket.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -142,9 +144,9 @@ TEST_F(RemoteTest, ValuesReferencesErrorsAndObjectsCrossTheProcessBoundary) {
     SafeArray sent;
     ASSERT_EQ(SafeArray::create(VarType::R8, {{-1, 2}}, &sent), S_OK);
     *sent.at(0) = Variant(2.5);
-    for (const Variant& v : {Variant("テキスト"), Variant(int16_t{-3}), Variant(true), Variant::date(45000.5),
-                             Variant::currency(123456), Variant::null(), Variant(), Variant::error(5),
-                             Variant(sent)}) {
+    for (const Variant& v : {Variant("テキスト"), Variant(int16_t{-3}), Variant(true),
+                             Variant::date(45000.5), Variant::currency(123456), Variant::null(),
+                             Variant(), Variant::error(5), Variant(sent)}) {
         Variant back;
         ASSERT_EQ(callMethod(object.get(), "Echo", {v}, &back), S_OK);
         EXPECT_EQ(back, v);
@@ -191,18 +193,25 @@ TEST_F(RemoteTest, LocalObjectsAreRefusedAsArguments) {
         uint32_t AddRef() override { return 1; }
         uint32_t Release() override { return 1; }
         DISPID GetIDOfName(std::string_view) override { return DISPID_UNKNOWN; }
-        HRESULT Invoke(DISPID, uint16_t, DispParams&, Variant*, ErrorInfo*) override { return E_NOTIMPL; }
+        HRESULT Invoke(DISPID, uint16_t, DispParams&, Variant*, ErrorInfo*) override {
+            return E_NOTIMPL;
+        }
     } local;
-    EXPECT_EQ(callMethod(object.get(), "Echo", {Variant(DispatchPtr(&local))}), DISP_E_TYPEMISMATCH);
-    EXPECT_EQ(callMethod(object.get(), "Echo", {Variant(1)}), S_OK);  // the connection is still fine
+    EXPECT_EQ(callMethod(object.get(), "Echo", {Variant(DispatchPtr(&local))}),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(callMethod(object.get(), "Echo", {Variant(1)}),
+              S_OK);  // the connection is still fine
 }
 
 TEST_F(RemoteTest, ProgramThatCannotStartOrNeverServesGivesServerExecFailure) {
-    ASSERT_EQ(registerLocalClass("AutoTest.Missing", "{0A8B7C6D-0000-4A3B-8C9D-5E6F7A8B9C0D}", "/nonexistent/server"),
+    ASSERT_EQ(registerLocalClass("AutoTest.Missing", "{0A8B7C6D-0000-4A3B-8C9D-5E6F7A8B9C0D}",
+                                 "/nonexistent/server"),
               S_OK);
     DispatchPtr object;
     EXPECT_EQ(createObject("AutoTest.Missing", &object), CO_E_SERVER_EXEC_FAILURE);
-    ASSERT_EQ(registerLocalClass("AutoTest.Silent", "{0A8B7C6D-0001-4A3B-8C9D-5E6F7A8B9C0D}", "/bin/true"), S_OK);
+    ASSERT_EQ(registerLocalClass("AutoTest.Silent", "{0A8B7C6D-0001-4A3B-8C9D-5E6F7A8B9C0D}",
+                                 "/bin/true"),
+              S_OK);
     EXPECT_EQ(createObject("AutoTest.Silent", &object, nullptr, 300ms), CO_E_SERVER_EXEC_FAILURE);
     EXPECT_FALSE(object);
 }

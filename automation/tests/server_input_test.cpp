@@ -30,8 +30,11 @@ using namespace std::chrono_literals;
 class Echo : public DispatchObject<Echo> {
 public:
     static const MemberTable<Echo>& memberTable() {
-        static const auto table = MemberTable<Echo>("AutoTest.InThread")
-            .method("Echo", {"value"}, [](Echo&, Call& call) { call.result() = call.value(0); return S_OK; });
+        static const auto table =
+            MemberTable<Echo>("AutoTest.InThread").method("Echo", {"value"}, [](Echo&, Call& call) {
+                call.result() = call.value(0);
+                return S_OK;
+            });
         return table;
     }
 };
@@ -43,7 +46,9 @@ protected:
         SystemHomeTest::SetUp();
         ASSERT_EQ(m_server.start("AutoTest.InThread", [] { return makeObject<Echo>(); }), S_OK);
         // Registered with a program that does not exist: creation must find the running server.
-        ASSERT_EQ(registerLocalClass("AutoTest.InThread", "{0A8B7C6D-0002-4A3B-8C9D-5E6F7A8B9C0D}", "/nonexistent/x"), S_OK);
+        ASSERT_EQ(registerLocalClass("AutoTest.InThread", "{0A8B7C6D-0002-4A3B-8C9D-5E6F7A8B9C0D}",
+                                     "/nonexistent/x"),
+                  S_OK);
         m_thread = std::thread([this] {
             while (!m_stop) m_server.serve(20ms);
         });
@@ -94,10 +99,10 @@ std::vector<uint8_t> header(uint32_t magic, uint16_t version, uint16_t kind, uin
 
 std::vector<uint8_t> invokeWithAbsurdArray() {
     wire::Writer body;
-    body.u32(1);   // handle
-    body.i32(1);   // member id
+    body.u32(1);  // handle
+    body.i32(1);  // member id
     body.u16(DISPATCH_METHOD);
-    body.u32(1);   // one argument
+    body.u32(1);  // one argument
     body.u8(0);
     body.u16(0x2003);  // array of I4
     body.u16(3);
@@ -121,7 +126,8 @@ class ServerBadFrames : public ServerInputTest, public ::testing::WithParamInter
 TEST_P(ServerBadFrames, DropsTheClientAndKeepsServing) {
     int fd = rawConnect();
     const auto& bytes = GetParam().bytes;
-    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
     shutdown(fd, SHUT_WR);  // a truncated frame stays truncated
     std::string answered;
     EXPECT_TRUE(closedByServer(fd, &answered));
@@ -137,24 +143,26 @@ TEST_P(ServerBadFrames, DropsTheClientAndKeepsServing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ServerBadFrames,
-    ::testing::Values(
-        BadFrame{"TruncatedHeader", {0x43, 0x56, 0x41}},
-        BadFrame{"TruncatedBody", [] {
-                     auto b = header(wire::kMagic, wire::kVersion, 1, 100);
-                     b.resize(b.size() + 10, 'x');
-                     return b;
-                 }()},
-        BadFrame{"WrongMagic", header(0x12345678, wire::kVersion, 1, 0)},
-        BadFrame{"WrongVersion", header(wire::kMagic, 99, 1, 0)},
-        BadFrame{"BodyTooLong", header(wire::kMagic, wire::kVersion, 1, wire::kMaxBody + 1)},
-        BadFrame{"UnknownKind", header(wire::kMagic, wire::kVersion, 77, 0)},
-        BadFrame{"CreateWithTextLongerThanBody", [] {
-                     wire::Writer w;
-                     w.u32(1000);
-                     w.u8('A');
-                     return w.frame(static_cast<uint16_t>(wire::FrameKind::Create));
-                 }()},
-        BadFrame{"InvokeWithAbsurdArrayBounds", invokeWithAbsurdArray()}),
+    ::testing::Values(BadFrame{"TruncatedHeader", {0x43, 0x56, 0x41}},
+                      BadFrame{"TruncatedBody",
+                               [] {
+                                   auto b = header(wire::kMagic, wire::kVersion, 1, 100);
+                                   b.resize(b.size() + 10, 'x');
+                                   return b;
+                               }()},
+                      BadFrame{"WrongMagic", header(0x12345678, wire::kVersion, 1, 0)},
+                      BadFrame{"WrongVersion", header(wire::kMagic, 99, 1, 0)},
+                      BadFrame{"BodyTooLong",
+                               header(wire::kMagic, wire::kVersion, 1, wire::kMaxBody + 1)},
+                      BadFrame{"UnknownKind", header(wire::kMagic, wire::kVersion, 77, 0)},
+                      BadFrame{"CreateWithTextLongerThanBody",
+                               [] {
+                                   wire::Writer w;
+                                   w.u32(1000);
+                                   w.u8('A');
+                                   return w.frame(static_cast<uint16_t>(wire::FrameKind::Create));
+                               }()},
+                      BadFrame{"InvokeWithAbsurdArrayBounds", invokeWithAbsurdArray()}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerInputTest, UnknownHandleGetsAnErrorAnswerNotADisconnect) {
@@ -163,7 +171,8 @@ TEST_F(ServerInputTest, UnknownHandleGetsAnErrorAnswerNotADisconnect) {
     body.u32(4242);
     body.text("Echo");
     auto frame = body.frame(static_cast<uint16_t>(wire::FrameKind::GetIdOfName));
-    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL), static_cast<ssize_t>(frame.size()));
+    ASSERT_EQ(send(fd, frame.data(), frame.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame.size()));
     std::vector<uint8_t> answer(sizeof(wire::FrameHeader) + 8);
     size_t got = 0;
     while (got < answer.size()) {
@@ -174,7 +183,8 @@ TEST_F(ServerInputTest, UnknownHandleGetsAnErrorAnswerNotADisconnect) {
     wire::Reader reader(answer);
     wire::FrameHeader h{};
     int32_t hr = 0, id = 0;
-    ASSERT_TRUE(reader.u32(&h.magic) && reader.u16(&h.version) && reader.u16(&h.kind) && reader.u32(&h.length));
+    ASSERT_TRUE(reader.u32(&h.magic) && reader.u16(&h.version) && reader.u16(&h.kind) &&
+                reader.u32(&h.length));
     ASSERT_TRUE(reader.i32(&hr) && reader.i32(&id));
     EXPECT_EQ(h.kind, 0x8002);
     EXPECT_EQ(hr, E_INVALIDARG);
@@ -186,14 +196,17 @@ TEST(LocalServerEvents, EventDescriptorSignalsClientsAndCalls) {
     testing_support::ScopedSystemHome home;
     LocalServer server;
     ASSERT_EQ(server.start("AutoTest.Events", [] { return makeObject<Echo>(); }), S_OK);
-    ASSERT_EQ(registerLocalClass("AutoTest.Events", "{0A8B7C6D-0003-4A3B-8C9D-5E6F7A8B9C0D}", "/nonexistent/x"), S_OK);
+    ASSERT_EQ(registerLocalClass("AutoTest.Events", "{0A8B7C6D-0003-4A3B-8C9D-5E6F7A8B9C0D}",
+                                 "/nonexistent/x"),
+              S_OK);
     // A client on another thread; this thread serves only when the event descriptor says so.
     std::atomic<bool> done{false};
     Variant back;
     std::thread client([&] {
         {
             DispatchPtr object;
-            if (SUCCEEDED(createObject("AutoTest.Events", &object))) callMethod(object.get(), "Echo", {Variant(5)}, &back);
+            if (SUCCEEDED(createObject("AutoTest.Events", &object)))
+                callMethod(object.get(), "Echo", {Variant(5)}, &back);
         }  // released (a call too) before the server loop may stop
         done = true;
     });

@@ -1,7 +1,7 @@
 // The protocol's value encoding: every variant survives a round trip, and every cut or lie in the
 // bytes ends in RPC_E_INVALID_DATAPACKET.
-#include "automation/safe_array.h"
 #include "automation/wire_format.h"
+#include "automation/safe_array.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,18 @@ std::vector<Variant> samples() {
     SafeArray::create(VarType::Variant, {{1, 2}, {0, 2}}, &mixed);
     *mixed.at(1, 0) = Variant(int16_t{7});
     *mixed.at(2, 1) = Variant(typed);
-    return {Variant(),          Variant::null(),        Variant(int16_t{-32768}), Variant(int32_t{-1}),
-            Variant(3.25),      Variant::date(-1.5),    Variant::currency(-1),    Variant(true),
-            Variant::error(-7), Variant("UTF-8 テキスト"), Variant(DispatchPtr()),  Variant(typed),
+    return {Variant(),
+            Variant::null(),
+            Variant(int16_t{-32768}),
+            Variant(int32_t{-1}),
+            Variant(3.25),
+            Variant::date(-1.5),
+            Variant::currency(-1),
+            Variant(true),
+            Variant::error(-7),
+            Variant("UTF-8 テキスト"),
+            Variant(DispatchPtr()),
+            Variant(typed),
             Variant(mixed)};
 }
 
@@ -44,7 +53,8 @@ TEST(WireFormat, EveryTruncationIsRejected) {
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
             wire::Reader reader(std::span<const uint8_t>(bytes.data(), cut));
             Variant back;
-            EXPECT_EQ(reader.variant(&back, nullptr), RPC_E_INVALID_DATAPACKET) << "type " << v.vt() << " cut " << cut;
+            EXPECT_EQ(reader.variant(&back, nullptr), RPC_E_INVALID_DATAPACKET)
+                << "type " << v.vt() << " cut " << cut;
         }
     }
 }
@@ -86,23 +96,29 @@ std::vector<uint8_t> nested(int depth) {
 INSTANTIATE_TEST_SUITE_P(
     Table, WireFormatLies,
     ::testing::Values(
-        Lie{"UnknownType", {0x04, 0x00, 0, 0, 0, 0}},
-        Lie{"VariantAsScalar", {0x0C, 0x00}},
+        Lie{"UnknownType", {0x04, 0x00, 0, 0, 0, 0}}, Lie{"VariantAsScalar", {0x0C, 0x00}},
         Lie{"TextLongerThanFrame", {0x08, 0x00, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}},
-        Lie{"ArrayOfFourBillion", {0x03, 0x20, 0x03, 0x00, 0x01, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-        Lie{"ArrayCountBeyondTheBytes", {0x03, 0x20, 0x03, 0x00, 0x01, 0, 0, 0, 0, 0x00, 0x10, 0, 0, 1, 0, 0, 0}},
+        Lie{"ArrayOfFourBillion",
+            {0x03, 0x20, 0x03, 0x00, 0x01, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+        Lie{"ArrayCountBeyondTheBytes",
+            {0x03, 0x20, 0x03, 0x00, 0x01, 0, 0, 0, 0, 0x00, 0x10, 0, 0, 1, 0, 0, 0}},
         Lie{"ArrayOfThreeDimensions", {0x03, 0x20, 0x03, 0x00, 0x03, 0, 0, 0, 0, 1, 0, 0, 0}},
-        Lie{"ArrayElementTypeDisagrees", {0x03, 0x20, 0x02, 0x00, 0x01, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}},
-        Lie{"UpperBoundBeyond32Bits", {0x03, 0x20, 0x03, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
+        Lie{"ArrayElementTypeDisagrees",
+            {0x03, 0x20, 0x02, 0x00, 0x01, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0}},
+        Lie{"UpperBoundBeyond32Bits", {0x03, 0x20, 0x03, 0x00, 0x01, 0xFF, 0xFF, 0xFF, 0x7F, 2, 0,
+                                       0,    0,    1,    0,    0,    0,    2,    0,    0,    0}},
         Lie{"ObjectWithoutCodec", {0x09, 0x00, 5, 0, 0, 0}},
         Lie{"NestingTooDeep", nested(wire::kMaxNesting + 2)}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WireFormat, HeaderChecks) {
     EXPECT_EQ(wire::checkHeader({wire::kMagic, wire::kVersion, 1, wire::kMaxBody}), S_OK);
-    EXPECT_EQ(wire::checkHeader({wire::kMagic, wire::kVersion, 1, wire::kMaxBody + 1}), RPC_E_INVALID_DATAPACKET);
-    EXPECT_EQ(wire::checkHeader({wire::kMagic + 1, wire::kVersion, 1, 0}), RPC_E_INVALID_DATAPACKET);
-    EXPECT_EQ(wire::checkHeader({wire::kMagic, wire::kVersion + 1, 1, 0}), RPC_E_INVALID_DATAPACKET);
+    EXPECT_EQ(wire::checkHeader({wire::kMagic, wire::kVersion, 1, wire::kMaxBody + 1}),
+              RPC_E_INVALID_DATAPACKET);
+    EXPECT_EQ(wire::checkHeader({wire::kMagic + 1, wire::kVersion, 1, 0}),
+              RPC_E_INVALID_DATAPACKET);
+    EXPECT_EQ(wire::checkHeader({wire::kMagic, wire::kVersion + 1, 1, 0}),
+              RPC_E_INVALID_DATAPACKET);
 }
 
 }  // namespace

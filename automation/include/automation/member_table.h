@@ -50,18 +50,29 @@ public:
     // An index beyond the declared parameters is a fault of the handler: it throws, and the table
     // turns that into a raised error.
     Variant& arg(size_t i) {
-        if (i >= m_args.size()) throw std::out_of_range("argument index beyond the declared parameters");
+        if (i >= m_args.size())
+            throw std::out_of_range("argument index beyond the declared parameters");
         return *m_args[i];
     }
     // Argument i's value; assigning to it changes the caller's variable when passed by reference.
     Variant& value(size_t i) { return arg(i).deref(); }
 
     // Argument i converted; a conversion error (or a missing argument) as the result code.
-    HRESULT text(size_t i, std::string* out) const { return present(i) ? m_args[i]->toText(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT i2(size_t i, int16_t* out) const { return present(i) ? m_args[i]->toI2(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT i4(size_t i, int32_t* out) const { return present(i) ? m_args[i]->toI4(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT real(size_t i, double* out) const { return present(i) ? m_args[i]->toDouble(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT boolean(size_t i, bool* out) const { return present(i) ? m_args[i]->toBool(out) : DISP_E_PARAMNOTFOUND; }
+    HRESULT text(size_t i, std::string* out) const {
+        return present(i) ? m_args[i]->toText(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT i2(size_t i, int16_t* out) const {
+        return present(i) ? m_args[i]->toI2(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT i4(size_t i, int32_t* out) const {
+        return present(i) ? m_args[i]->toI4(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT real(size_t i, double* out) const {
+        return present(i) ? m_args[i]->toDouble(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT boolean(size_t i, bool* out) const {
+        return present(i) ? m_args[i]->toBool(out) : DISP_E_PARAMNOTFOUND;
+    }
 
     // The new value of a property put (Empty for other kinds).
     const Variant& putValue() const { return m_putValue ? m_putValue->deref() : m_none; }
@@ -144,7 +155,8 @@ public:
             handler = &member.method;
         } else if ((kind & DISPATCH_PROPERTYGET) && member.get) {
             handler = &member.get;
-        } else if ((kind & DISPATCH_PROPERTYGET) && member.method && !(kind & DISPATCH_PROPERTYPUT)) {
+        } else if ((kind & DISPATCH_PROPERTYGET) && member.method &&
+                   !(kind & DISPATCH_PROPERTYPUT)) {
             handler = &member.method;  // a method without arguments read like a property
         }
         if (!handler) return DISP_E_MEMBERNOTFOUND;
@@ -178,7 +190,8 @@ public:
         // Left-out arguments: one missing value of this call's own (a handler may assign to it).
         std::optional<Variant> missing;
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == nullptr) args[i] = &(missing ? *missing : missing.emplace(Variant::missing()));
+            if (args[i] == nullptr)
+                args[i] = &(missing ? *missing : missing.emplace(Variant::missing()));
             if (i < member.required && args[i]->isMissing()) return DISP_E_PARAMNOTOPTIONAL;
         }
         Call call(args, putValue, result, error);
