@@ -107,7 +107,8 @@ TEST_F(AccessLevelTest, RestoresCodesAndModeExactlyInAnotherObject) {
 
 TEST_F(AccessLevelTest, StoredValuesNeverShowTheCode) {
     CWP wp(&m_env);
-    const char* codes[] = {"Secret15", "Secret7", "abc", "Z"};
+    // Long enough that a chance match inside the base64 text is out of the question.
+    const char* codes[] = {"Secret15", "Secret7", "abcdef", "Zq9xY2w8"};
     ASSERT_EQ(wp.SetCodeRegistry(codes[0], codes[1], codes[2], codes[3], 0), 1);
     std::string first[4];
     for (int i = 0; i < 4; ++i) {
@@ -116,7 +117,7 @@ TEST_F(AccessLevelTest, StoredValuesNeverShowTheCode) {
         EXPECT_EQ(stored->find(codes[i]), std::string::npos) << *stored;
         first[i] = *stored;
     }
-    EXPECT_EQ(first[2].size(), first[3].size()) << "short codes do not show their length";
+    EXPECT_EQ(first[2].size(), first[3].size()) << "codes of different lengths in one block look alike";
     // The same codes stored again look different (a fresh nonce per value).
     ASSERT_EQ(wp.SetCodeRegistry(codes[0], codes[1], codes[2], codes[3], 0), 1);
     for (int i = 0; i < 4; ++i) EXPECT_NE(*storedText(kCodeValues[i]), first[i]);
