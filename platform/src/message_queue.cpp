@@ -1,0 +1,517 @@
+// One thread's message queue: in-memory posted and sent messages, timers, the quit flag, and the
+// stream connections that carry messages from and answers to other threads and processes.
+#include "message_queue.h"
+
+#include "window_table.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+
+#include <poll.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace platform::detail {
+namespace {
+
+constexpr uint64_t kKeySignal = 1;
+constexpr uint64_t kKeyTimer = 2;
+constexpr uint64_t kKeySockets = 3;
+constexpr uint64_t kKeyListen = 4;
+// A sender that keeps its connection full gets this many reads per pass; the rest waits.
+constexpr int kReadsPerPass = 16;
+// Incoming connections one queue keeps at most; more are refused to bound descriptors.
+constexpr size_t kMaxConnections = 4096;
+// How long a post or an answer waits for room in a receiver that does not read.
+constexpr auto kWriteBound = std::chrono::seconds(10);
+
+thread_local std::unique_ptr<ThreadQueue> t_queue;
+
+// Counts fork()s in this process line: a child must not use, nor take down, the queue (socket,
+// directory entries) that it inherited from its parent.
+std::atomic<unsigned> g_forkGeneration{0};
+
+unsigned forkGeneration() {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        pthread_atfork([] { lockWindowTableForFork(); }, [] { unlockWindowTableAfterFork(false); },
+                       [] {
+                           ++g_forkGeneration;
+                           unlockWindowTableAfterFork(true);
+                       });
+    });
+    return g_forkGeneration.load(std::memory_order_relaxed);
+}
+
+bool addToEpoll(int epoll, int fd, uint64_t key, uint32_t events) {
+    epoll_event event{};
+    event.events = events;
+    event.data.u64 = key;
+    return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+bool matches(HWND hwnd, UINT message, HWND filter, UINT first, UINT last) {
+    if (filter != 0 && hwnd != filter) return false;
+    if (first == 0 && last == 0) return true;
+    return message >= first && message <= last;
+}
+
+std::string newSocketName(DWORD pid, DWORD tid) {
+    std::random_device random;
+    char name[64];
+    snprintf(name, sizeof(name), "%" PRIu32 "-%" PRIu32 "-%08x.sock", pid, tid,
+             static_cast<unsigned>(random()));
+    return name;
+}
+
+}  // namespace
+
+DWORD tickCount() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<DWORD>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                              static_cast<uint64_t>(now.tv_nsec) / 1000000u);
+}
+
+ThreadQueue::Connection::~Connection() {
+    if (fd >= 0) close(fd);
+}
+
+ThreadQueue* ThreadQueue::current() {
+    const char* home = std::getenv("CORVANE_HOME");
+    if (home == nullptr) home = "";
+    unsigned generation = forkGeneration();
+    if (t_queue && t_queue->m_home == home && t_queue->m_forkGeneration == generation)
+        return t_queue.get();
+    t_queue.reset();
+    std::unique_ptr<ThreadQueue> queue(new ThreadQueue);
+    if (!queue->open(home)) return nullptr;
+    t_queue = std::move(queue);
+    return t_queue.get();
+}
+
+ThreadQueue* ThreadQueue::existing() {
+    if (t_queue && t_queue->m_forkGeneration != forkGeneration()) return nullptr;
+    return t_queue.get();
+}
+
+bool ThreadQueue::open(const std::string& home) {
+    m_home = home;
+    m_forkGeneration = forkGeneration();
+    m_dir = messageDir();
+    m_address.processId = static_cast<DWORD>(getpid());
+    m_address.threadId = static_cast<DWORD>(gettid());
+    m_address.socketName = newSocketName(m_address.processId, m_address.threadId);
+    m_listen = listenQueueSocket(m_dir, m_address.socketName);
+    m_epoll = epoll_create1(EPOLL_CLOEXEC);
+    m_sockets = epoll_create1(EPOLL_CLOEXEC);
+    m_signal = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_listen < 0 || m_epoll < 0 || m_sockets < 0 || m_signal < 0 || m_timerFd < 0) return false;
+    return addToEpoll(m_sockets, m_listen, kKeyListen, EPOLLIN) &&
+           addToEpoll(m_epoll, m_signal, kKeySignal, EPOLLIN) &&
+           addToEpoll(m_epoll, m_timerFd, kKeyTimer, EPOLLIN) &&
+           addToEpoll(m_epoll, m_sockets, kKeySockets, EPOLLIN) && registerThread(m_dir, m_address);
+}
+
+ThreadQueue::~ThreadQueue() {
+    bool inherited = m_forkGeneration != g_forkGeneration.load(std::memory_order_relaxed);
+    if (!inherited) forgetWindowsOfQueue(this);
+    if (m_listen >= 0 && !inherited) {
+        unregisterThread(m_dir, m_address.threadId);
+        removeQueueSocket(m_dir, m_address.socketName);
+    }
+    // Closing the connections tells every waiting sender that this thread will not answer.
+    m_connections.clear();
+    m_outgoing.clear();
+    for (int fd : {m_listen, m_epoll, m_sockets, m_signal, m_timerFd})
+        if (fd >= 0) close(fd);
+}
+
+void ThreadQueue::postLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    m_posted.push_back(MSG{hwnd, message, wParam, lParam, tickCount()});
+    updateSignal();
+}
+
+void ThreadQueue::postQuit(int exitCode) {
+    m_quit = true;
+    m_quitCode = exitCode;
+    updateSignal();
+}
+
+void ThreadQueue::updateSignal() {
+    bool waiting = !m_posted.empty() || !m_incomingSends.empty() || m_quit;
+    if (waiting == m_signaled) return;
+    uint64_t value = 1;
+    if (waiting) {
+        if (write(m_signal, &value, sizeof(value)) == sizeof(value)) m_signaled = true;
+    } else {
+        if (read(m_signal, &value, sizeof(value)) == sizeof(value) || errno == EAGAIN)
+            m_signaled = false;
+    }
+}
+
+void ThreadQueue::acceptConnections() {
+    for (;;) {
+        int fd = accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) return;
+        // Only processes of the same user may talk to this queue.
+        ucred peer{};
+        socklen_t length = sizeof(peer);
+        if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid() ||
+            m_connections.size() >= kMaxConnections) {
+            close(fd);
+            continue;
+        }
+        auto connection = std::make_shared<Connection>();
+        connection->fd = fd;
+        uint64_t key = m_nextConnectionKey++;
+        if (!addToEpoll(m_sockets, fd, key, EPOLLIN | EPOLLRDHUP)) continue;
+        m_connections.emplace(key, std::move(connection));
+    }
+}
+
+void ThreadQueue::drain() {
+    epoll_event events[64];
+    for (;;) {
+        int count = epoll_wait(m_sockets, events, 64, 0);
+        if (count <= 0) break;
+        for (int i = 0; i < count; ++i) {
+            uint64_t key = events[i].data.u64;
+            if (key == kKeyListen) {
+                acceptConnections();
+                continue;
+            }
+            auto it = m_connections.find(key);
+            if (it == m_connections.end()) continue;
+            std::shared_ptr<Connection> connection = it->second;
+            readConnection(connection);
+        }
+        if (count < 64) break;
+    }
+    updateSignal();
+}
+
+void ThreadQueue::readConnection(const std::shared_ptr<Connection>& connection) {
+    uint8_t buffer[sizeof(WireFrame) * 128];
+    for (int pass = 0; pass < kReadsPerPass && !connection->dead; ++pass) {
+        ssize_t got = recv(connection->fd, buffer, sizeof(buffer), MSG_DONTWAIT);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        if (got <= 0) {  // end of stream (a frame cut short with it is lost) or a broken socket
+            dropConnection(connection);
+            return;
+        }
+        bool intact =
+            connection->reader.feed(buffer, static_cast<size_t>(got), [&](const WireFrame& frame) {
+                acceptFrame(connection, frame);
+                return !connection->dead;
+            });
+        if (!intact) {
+            dropConnection(connection);
+            return;
+        }
+    }
+}
+
+void ThreadQueue::acceptFrame(const std::shared_ptr<Connection>& connection,
+                              const WireFrame& frame) {
+    bool outgoing = !connection->peer.empty();
+    auto kind = static_cast<FrameKind>(frame.kind);
+    if (outgoing != (kind == FrameKind::Reply)) {  // answers come back only where we asked
+        dropConnection(connection);
+        return;
+    }
+    switch (kind) {
+        case FrameKind::Post:
+            // A post to a window that is gone by now is dropped, as the window's queue went with
+            // it.
+            if (isWindowOfQueue(this, frame.hwnd))
+                m_posted.push_back(
+                    MSG{frame.hwnd, frame.message, frame.wParam, frame.lParam, tickCount()});
+            break;
+        case FrameKind::PostThread:
+            m_posted.push_back(MSG{0, frame.message, frame.wParam, frame.lParam, tickCount()});
+            break;
+        case FrameKind::Send:
+            m_incomingSends.push_back(IncomingSend{connection, frame});
+            break;
+        case FrameKind::Reply: {
+            auto it = m_pending.find(frame.sendId);
+            // An answer after a time-out, or to a send of another connection, is ignored.
+            if (it == m_pending.end() || it->second->connection != connection.get()) break;
+            it->second->done = true;
+            it->second->handled = frame.status == kReplyHandled;
+            it->second->result = frame.result;
+            break;
+        }
+    }
+}
+
+void ThreadQueue::dropConnection(const std::shared_ptr<Connection>& connection) {
+    if (connection->dead) return;
+    connection->dead = true;
+    epoll_ctl(m_sockets, EPOLL_CTL_DEL, connection->fd, nullptr);
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->second == connection) {
+            m_connections.erase(it);
+            break;
+        }
+    }
+    if (!connection->peer.empty()) {
+        auto it = m_outgoing.find(connection->peer);
+        if (it != m_outgoing.end() && it->second == connection) m_outgoing.erase(it);
+    }
+    // The peer will never answer what is still open on this connection.
+    for (auto& [id, pending] : m_pending)
+        if (pending->connection == connection.get()) pending->done = true;
+}
+
+std::shared_ptr<ThreadQueue::Connection> ThreadQueue::connectionTo(const std::string& socketName) {
+    auto it = m_outgoing.find(socketName);
+    if (it != m_outgoing.end() && !it->second->dead) return it->second;
+    int fd = connectQueueSocket(m_dir, socketName);
+    if (fd < 0) return nullptr;
+    auto connection = std::make_shared<Connection>();
+    connection->fd = fd;
+    connection->peer = socketName;
+    uint64_t key = m_nextConnectionKey++;
+    if (!addToEpoll(m_sockets, fd, key, EPOLLIN | EPOLLRDHUP)) return nullptr;
+    m_connections.emplace(key, connection);
+    m_outgoing[socketName] = connection;
+    return connection;
+}
+
+bool ThreadQueue::writeFrame(Connection* connection, const WireFrame& frame,
+                             Clock::time_point deadline) {
+    auto bytes = reinterpret_cast<const uint8_t*>(&frame);
+    size_t offset = 0;
+    while (offset < sizeof(frame)) {
+        if (connection->dead) return false;
+        ssize_t written = send(connection->fd, bytes + offset, sizeof(frame) - offset,
+                               MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written > 0) {
+            offset += static_cast<size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+        // The receiver's buffer is full. Keep reading our own sockets meanwhile, so that a peer
+        // that writes to us at the same time never waits on us.
+        auto now = Clock::now();
+        if (now >= deadline) return false;
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
+        pollfd fds[2] = {{connection->fd, POLLOUT, 0}, {m_sockets, POLLIN, 0}};
+        poll(fds, 2, static_cast<int>(std::min<int64_t>(left + 1, 100)));
+        if (fds[1].revents & POLLIN) drain();
+    }
+    return true;
+}
+
+void ThreadQueue::service() {
+    drain();
+    while (!m_incomingSends.empty()) {
+        IncomingSend incoming = std::move(m_incomingSends.front());
+        m_incomingSends.pop_front();
+        updateSignal();
+        if (incoming.connection->dead) continue;  // the sender is gone; nobody waits for this
+        bool found = false;
+        LRESULT result = callWindowOfQueue(this, incoming.frame.hwnd, incoming.frame.message,
+                                           incoming.frame.wParam, incoming.frame.lParam, &found);
+        WireFrame reply{
+            static_cast<uint32_t>(FrameKind::Reply), incoming.frame.sendId, 0, 0, 0, 0, result,
+            found ? kReplyHandled : kReplyNoWindow};
+        if (!writeFrame(incoming.connection.get(), reply, Clock::now() + kWriteBound))
+            dropConnection(incoming.connection);
+        // The procedure may have read more from the sockets; pick that up before the next one.
+        drain();
+    }
+    updateSignal();
+}
+
+bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, UINT message,
+                         WPARAM wParam, LPARAM lParam) {
+    auto connection = connectionTo(target.socketName);
+    if (!connection) return false;
+    WireFrame frame{static_cast<uint32_t>(kind), 0, hwnd, message, wParam, lParam, 0, 0};
+    if (writeFrame(connection.get(), frame, Clock::now() + kWriteBound)) return true;
+    dropConnection(connection);
+    return false;
+}
+
+bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WPARAM wParam,
+                         LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+    auto connection = connectionTo(target.socketName);
+    if (!connection) return false;
+    auto deadline = timeoutMs == INFINITE_WAIT
+                        ? Clock::time_point::max()
+                        : Clock::now() + std::chrono::milliseconds(timeoutMs);
+    uint32_t id = m_nextSendId++;
+    if (m_nextSendId == 0) m_nextSendId = 1;
+    PendingSend pending;
+    pending.connection = connection.get();
+    m_pending[id] = &pending;
+    struct Forget {
+        ThreadQueue* queue;
+        uint32_t id;
+        ~Forget() { queue->m_pending.erase(id); }
+    } forget{this, id};
+
+    WireFrame frame{
+        static_cast<uint32_t>(FrameKind::Send), id, hwnd, message, wParam, lParam, 0, 0};
+    if (!writeFrame(connection.get(), frame, deadline)) {
+        dropConnection(connection);
+        return false;
+    }
+    for (;;) {
+        service();  // sent messages to our own windows run meanwhile; posted ones stay queued
+        if (pending.done) break;
+        int waitMs = -1;
+        if (deadline != Clock::time_point::max()) {
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now())
+                    .count();
+            if (left <= 0) return false;
+            waitMs = static_cast<int>(std::min<int64_t>(left + 1, INT_MAX));
+        }
+        waitForSockets(waitMs, false);
+    }
+    if (pending.handled && result != nullptr) *result = pending.result;
+    return pending.handled;
+}
+
+bool ThreadQueue::reachable(const QueueAddress& target) {
+    if (target.socketName == m_address.socketName) return true;
+    drain();  // notices a connection whose peer has gone
+    return connectionTo(target.socketName) != nullptr;
+}
+
+int ThreadQueue::timeoutToNextTimer(HWND hwnd, UINT first, UINT last) const {
+    int64_t best = -1;
+    auto now = Clock::now();
+    for (const auto& timer : m_timers) {
+        if (!matches(timer.hwnd, WM_TIMER, hwnd, first, last)) continue;
+        int64_t left = std::max<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::milliseconds>(timer.due - now).count() + 1);
+        if (best < 0 || left < best) best = left;
+    }
+    return static_cast<int>(std::min<int64_t>(best, INT_MAX));
+}
+
+void ThreadQueue::waitForSockets(int timeoutMs, bool useHook) {
+    if (useHook) {
+        rearmTimer();
+        m_waitHook(m_epoll, timeoutMs);
+        return;
+    }
+    epoll_event event;
+    epoll_wait(m_sockets, &event, 1, timeoutMs);
+}
+
+ThreadQueue::Got ThreadQueue::getMessage(MSG* msg, HWND hwnd, UINT first, UINT last, bool wait,
+                                         bool remove) {
+    for (;;) {
+        service();
+        for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+            if (!matches(it->hwnd, it->message, hwnd, first, last)) continue;
+            *msg = *it;
+            if (remove) {
+                m_posted.erase(it);
+                updateSignal();
+            }
+            return Got::Message;
+        }
+        if (m_quit) {
+            *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, tickCount()};
+            if (remove) {
+                m_quit = false;
+                updateSignal();
+            }
+            return Got::Quit;
+        }
+        auto now = Clock::now();
+        for (auto& timer : m_timers) {
+            if (timer.due > now || !matches(timer.hwnd, WM_TIMER, hwnd, first, last)) continue;
+            *msg = MSG{timer.hwnd, WM_TIMER, timer.id, 0, tickCount()};
+            if (remove) {
+                timer.due = now + std::chrono::milliseconds(timer.elapseMs);
+                rearmTimer();
+            }
+            return Got::Message;
+        }
+        if (!wait) return Got::Nothing;
+        bool unfiltered = hwnd == 0 && first == 0 && last == 0;
+        waitForSockets(timeoutToNextTimer(hwnd, first, last), unfiltered && m_waitHook);
+    }
+}
+
+void ThreadQueue::rearmTimer() {
+    uint64_t expirations;
+    (void)!read(m_timerFd, &expirations, sizeof(expirations));
+    itimerspec spec{};
+    if (!m_timers.empty()) {
+        auto due =
+            std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
+                return a.due < b.due;
+            })->due;
+        // steady_clock is CLOCK_MONOTONIC; a time already past makes the timer fire at once.
+        auto ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
+        if (ns <= 0) ns = 1;
+        spec.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+        spec.it_value.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    timerfd_settime(m_timerFd, TFD_TIMER_ABSTIME, &spec, nullptr);
+}
+
+UINT ThreadQueue::setTimer(HWND hwnd, UINT id, UINT elapseMs) {
+    elapseMs = std::max<UINT>(elapseMs, 10);
+    if (hwnd == 0) {
+        do {
+            id = m_nextThreadTimerId++;
+        } while (id == 0 || std::any_of(m_timers.begin(), m_timers.end(),
+                                        [&](const Timer& t) { return t.hwnd == 0 && t.id == id; }));
+    }
+    auto due = Clock::now() + std::chrono::milliseconds(elapseMs);
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it != m_timers.end()) {
+        it->elapseMs = elapseMs;
+        it->due = due;
+    } else {
+        m_timers.push_back(Timer{hwnd, id, elapseMs, due});
+    }
+    rearmTimer();
+    return hwnd == 0 ? id : std::max<UINT>(id, 1);
+}
+
+bool ThreadQueue::killTimer(HWND hwnd, UINT id) {
+    auto it = std::find_if(m_timers.begin(), m_timers.end(),
+                           [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == m_timers.end()) return false;
+    m_timers.erase(it);
+    rearmTimer();
+    return true;
+}
+
+void ThreadQueue::forgetWindow(HWND hwnd) {
+    std::erase_if(m_posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+    std::erase_if(m_timers, [&](const Timer& t) { return t.hwnd == hwnd; });
+    rearmTimer();
+    updateSignal();
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,136 @@
+// The message queue of one thread: posted messages, sent messages waiting to be handled, timers
+// and the quit flag, fed by the thread itself and by stream connections from other threads and
+// processes. Only the owning thread touches it; other threads reach it through its socket.
+#pragma once
+
+#include "message_wire.h"
+#include "window_directory.h"
+
+#include "platform/window.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::detail {
+
+class ThreadQueue {
+public:
+    // The calling thread's queue, made on first use (nullptr when it cannot be made). A queue made
+    // for another CORVANE_HOME is replaced, so a thread follows the home it runs in.
+    static ThreadQueue* current();
+    // The calling thread's queue only when it already exists.
+    static ThreadQueue* existing();
+
+    ~ThreadQueue();
+    ThreadQueue(const ThreadQueue&) = delete;
+    ThreadQueue& operator=(const ThreadQueue&) = delete;
+
+    const QueueAddress& address() const { return m_address; }
+    const std::filesystem::path& dir() const { return m_dir; }
+    int fd() const { return m_epoll; }
+
+    // To this thread's own queue.
+    void postLocal(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void postQuit(int exitCode);
+
+    // To another thread's queue. Posts wait (draining this queue meanwhile) only while the
+    // receiver's socket buffer is full.
+    bool postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, UINT message, WPARAM wParam,
+                LPARAM lParam);
+    bool sendTo(const QueueAddress& target, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+                DWORD timeoutMs, LRESULT* result);
+    // True while the thread at `target` still listens.
+    bool reachable(const QueueAddress& target);
+
+    // GetMessage (wait) and PeekMessage (no wait): 1 a message, 0 WM_QUIT (msg filled) or none.
+    enum class Got { Message, Quit, Nothing };
+    Got getMessage(MSG* msg, HWND hwnd, UINT first, UINT last, bool wait, bool remove);
+
+    UINT setTimer(HWND hwnd, UINT id, UINT elapseMs);
+    bool killTimer(HWND hwnd, UINT id);
+    // Drops the posted messages and timers of a destroyed window.
+    void forgetWindow(HWND hwnd);
+
+    void setWaitHook(MessageWaitHook hook) { m_waitHook = std::move(hook); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    struct Connection {
+        int fd = -1;
+        bool dead = false;
+        std::string peer;  // outgoing: the socket name it reaches
+        FrameReader reader;
+        ~Connection();
+    };
+    struct IncomingSend {
+        std::shared_ptr<Connection> connection;
+        WireFrame frame;
+    };
+    struct PendingSend {
+        Connection* connection = nullptr;
+        bool done = false;
+        bool handled = false;
+        LRESULT result = 0;
+    };
+    struct Timer {
+        HWND hwnd;
+        UINT id;
+        UINT elapseMs;
+        Clock::time_point due;
+    };
+
+    ThreadQueue() = default;
+    bool open(const std::string& home);
+
+    // Reads every socket into memory (no procedure runs), then, with `handle`, runs the sent
+    // messages that wait. Re-entrant: a procedure may send, post or pump again.
+    void drain();
+    void service();
+    void acceptConnections();
+    void readConnection(const std::shared_ptr<Connection>& connection);
+    void acceptFrame(const std::shared_ptr<Connection>& connection, const WireFrame& frame);
+    void dropConnection(const std::shared_ptr<Connection>& connection);
+    std::shared_ptr<Connection> connectionTo(const std::string& socketName);
+    bool writeFrame(Connection* connection, const WireFrame& frame, Clock::time_point deadline);
+    void updateSignal();
+    void rearmTimer();
+    // Waits until a socket has data or `timeout` passes; `hook` lets an event loop do the waiting.
+    void waitForSockets(int timeoutMs, bool useHook);
+    int timeoutToNextTimer(HWND hwnd, UINT first, UINT last) const;
+
+    std::string m_home;
+    unsigned m_forkGeneration = 0;  // a queue inherited by fork() belongs to the parent
+    std::filesystem::path m_dir;
+    QueueAddress m_address;
+    int m_epoll = -1;    // the queue descriptor: m_signal, m_timerFd and m_sockets
+    int m_sockets = -1;  // epoll of the listening socket and every connection
+    int m_signal = -1;   // eventfd, set while messages wait in memory
+    int m_timerFd = -1;  // timerfd, due at the next timer
+    int m_listen = -1;
+    bool m_signaled = false;
+
+    uint64_t m_nextConnectionKey = 16;
+    std::unordered_map<uint64_t, std::shared_ptr<Connection>> m_connections;  // by epoll key
+    std::unordered_map<std::string, std::shared_ptr<Connection>> m_outgoing;  // by peer socket
+    std::unordered_map<uint32_t, PendingSend*> m_pending;                     // by send id
+    uint32_t m_nextSendId = 1;
+
+    std::deque<MSG> m_posted;
+    std::deque<IncomingSend> m_incomingSends;
+    std::vector<Timer> m_timers;
+    UINT m_nextThreadTimerId = 1;
+    bool m_quit = false;
+    int m_quitCode = 0;
+    MessageWaitHook m_waitHook;
+};
+
+DWORD tickCount();
+
+}  // namespace platform::detail

@@ -1,0 +1,199 @@
+// Window handles and queue addresses shared by every process of one system home: one symbolic
+// link per window ("w" + hex handle) or thread ("t" + id), a counter file for new handles.
+#include "window_directory.h"
+
+#include "platform/system_home.h"
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform::detail {
+namespace {
+
+constexpr HWND kFirstHandle = 0x00010000u;
+constexpr size_t kMaxEntryText = 200;
+
+std::string windowEntryName(HWND hwnd) {
+    char name[16];
+    snprintf(name, sizeof(name), "w%08" PRIx32, hwnd);
+    return name;
+}
+
+std::string threadEntryName(DWORD threadId) {
+    char name[16];
+    snprintf(name, sizeof(name), "t%" PRIu32, threadId);
+    return name;
+}
+
+std::optional<QueueAddress> readEntry(const std::filesystem::path& dir, const std::string& name) {
+    auto path = dir / name;
+    char text[kMaxEntryText + 1];
+    ssize_t length = readlink(path.c_str(), text, kMaxEntryText);
+    if (length <= 0 || static_cast<size_t>(length) >= kMaxEntryText) return std::nullopt;
+    return QueueAddress::parse(std::string(text, static_cast<size_t>(length)));
+}
+
+bool validSocketName(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name) {
+        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '-' || c == '.';
+        if (!ok) return false;
+    }
+    return name[0] != '.';
+}
+
+// A socket address for `socketName`. A home deep enough to overflow sun_path is reached through
+// an open descriptor of the folder (/proc/self/fd/N/name); `dirFd` then holds it for the caller.
+bool socketAddress(const std::filesystem::path& dir, const std::string& socketName,
+                   sockaddr_un* address, socklen_t* length, int* dirFd) {
+    *dirFd = -1;
+    std::memset(address, 0, sizeof(*address));
+    address->sun_family = AF_UNIX;
+    std::string path = (dir / socketName).string();
+    if (path.size() >= sizeof(address->sun_path)) {
+        *dirFd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (*dirFd < 0) return false;
+        path = "/proc/self/fd/" + std::to_string(*dirFd) + "/" + socketName;
+        if (path.size() >= sizeof(address->sun_path)) return false;
+    }
+    std::memcpy(address->sun_path, path.c_str(), path.size() + 1);
+    *length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
+    return true;
+}
+
+struct DirFdCloser {
+    int fd;
+    ~DirFdCloser() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+}  // namespace
+
+std::string QueueAddress::toText() const {
+    return std::to_string(processId) + " " + std::to_string(threadId) + " " + socketName;
+}
+
+std::optional<QueueAddress> QueueAddress::parse(const std::string& text) {
+    unsigned long long pid = 0, tid = 0;
+    char name[80];
+    int consumed = 0;
+    if (text.size() > kMaxEntryText) return std::nullopt;
+    if (sscanf(text.c_str(), "%llu %llu %79s%n", &pid, &tid, name, &consumed) != 3)
+        return std::nullopt;
+    if (static_cast<size_t>(consumed) != text.size()) return std::nullopt;
+    if (pid == 0 || pid > UINT32_MAX || tid == 0 || tid > UINT32_MAX) return std::nullopt;
+    QueueAddress address{static_cast<DWORD>(pid), static_cast<DWORD>(tid), name};
+    if (!validSocketName(address.socketName)) return std::nullopt;
+    return address;
+}
+
+std::filesystem::path messageDir() {
+    auto dir = runDir() / "msg";
+    ensurePrivateDir(dir);
+    return dir;
+}
+
+HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& address) {
+    int fd = open((dir / "handles").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return 0;
+    if (flock(fd, LOCK_EX) != 0) {
+        close(fd);
+        return 0;
+    }
+    uint32_t next = 0;
+    if (pread(fd, &next, sizeof(next), 0) != static_cast<ssize_t>(sizeof(next)) ||
+        next < kFirstHandle)
+        next = kFirstHandle;
+    std::string target = address.toText();
+    HWND hwnd = 0;
+    // A handle whose entry still exists (a dead process's, after the counter wrapped) is skipped.
+    for (int attempt = 0; attempt < 1000 && hwnd == 0; ++attempt) {
+        HWND candidate = next;
+        next = (next == UINT32_MAX) ? kFirstHandle : next + 1;
+        if (symlink(target.c_str(), (dir / windowEntryName(candidate)).c_str()) == 0)
+            hwnd = candidate;
+        else if (errno != EEXIST)
+            break;
+    }
+    pwrite(fd, &next, sizeof(next), 0);
+    close(fd);  // also releases the lock
+    return hwnd;
+}
+
+void unregisterWindow(const std::filesystem::path& dir, HWND hwnd) {
+    unlink((dir / windowEntryName(hwnd)).c_str());
+}
+
+std::optional<QueueAddress> lookupWindow(const std::filesystem::path& dir, HWND hwnd) {
+    if (hwnd == 0) return std::nullopt;
+    return readEntry(dir, windowEntryName(hwnd));
+}
+
+bool registerThread(const std::filesystem::path& dir, const QueueAddress& address) {
+    auto path = dir / threadEntryName(address.threadId);
+    // A thread id is reused only after its thread ended, so an entry left by a dead one is stale.
+    unlink(path.c_str());
+    return symlink(address.toText().c_str(), path.c_str()) == 0;
+}
+
+void unregisterThread(const std::filesystem::path& dir, DWORD threadId) {
+    unlink((dir / threadEntryName(threadId)).c_str());
+}
+
+std::optional<QueueAddress> lookupThread(const std::filesystem::path& dir, DWORD threadId) {
+    if (threadId == 0) return std::nullopt;
+    return readEntry(dir, threadEntryName(threadId));
+}
+
+int listenQueueSocket(const std::filesystem::path& dir, const std::string& socketName) {
+    sockaddr_un address;
+    socklen_t length = 0;
+    int dirFd = -1;
+    bool ok = socketAddress(dir, socketName, &address, &length, &dirFd);
+    DirFdCloser closer{dirFd};
+    if (!ok) return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    unlink((dir / socketName).c_str());
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd, 128) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int connectQueueSocket(const std::filesystem::path& dir, const std::string& socketName) {
+    if (!validSocketName(socketName)) return -1;
+    sockaddr_un address;
+    socklen_t length = 0;
+    int dirFd = -1;
+    bool ok = socketAddress(dir, socketName, &address, &length, &dirFd);
+    DirFdCloser closer{dirFd};
+    if (!ok) return -1;
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    // A full backlog gives EAGAIN on a non-blocking Unix connect: the listener is alive but busy.
+    for (int attempt = 0; attempt < 2000; ++attempt) {
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), length) == 0) return fd;
+        if (errno != EAGAIN && errno != EINTR) break;
+        poll(nullptr, 0, 1);
+    }
+    close(fd);
+    return -1;
+}
+
+void removeQueueSocket(const std::filesystem::path& dir, const std::string& socketName) {
+    if (validSocketName(socketName)) unlink((dir / socketName).c_str());
+}
+
+}  // namespace platform::detail

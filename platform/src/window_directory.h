@@ -1,0 +1,47 @@
+// The system-wide directory of windows and queues: which thread of which process owns a window
+// handle, and where that thread's queue listens. Kept as symbolic links under runDir()/"msg", so
+// every process of one CORVANE_HOME sees the same handles and no two homes meet.
+#pragma once
+
+#include "platform/win_types.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace platform::detail {
+
+// Where a thread's queue can be reached.
+struct QueueAddress {
+    DWORD processId = 0;
+    DWORD threadId = 0;
+    std::string socketName;  // file name of the listening socket in messageDir()
+
+    std::string toText() const;
+    // Parses what toText() made; nullopt for anything else (the text comes from a shared folder).
+    static std::optional<QueueAddress> parse(const std::string& text);
+};
+
+// runDir()/"msg", made on demand.
+std::filesystem::path messageDir();
+
+// Gives a new handle, unique in the system, whose entry names `address`; 0 on failure.
+HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& address);
+void unregisterWindow(const std::filesystem::path& dir, HWND hwnd);
+std::optional<QueueAddress> lookupWindow(const std::filesystem::path& dir, HWND hwnd);
+
+// Entries of threads that have a queue, for PostThreadMessage.
+bool registerThread(const std::filesystem::path& dir, const QueueAddress& address);
+void unregisterThread(const std::filesystem::path& dir, DWORD threadId);
+std::optional<QueueAddress> lookupThread(const std::filesystem::path& dir, DWORD threadId);
+
+// A listening stream socket named `socketName` in messageDir(), non-blocking; -1 on failure.
+int listenQueueSocket(const std::filesystem::path& dir, const std::string& socketName);
+
+// A non-blocking stream connection to the queue socket `socketName`; -1 when nobody listens there
+// (the owner ended) or it cannot be reached.
+int connectQueueSocket(const std::filesystem::path& dir, const std::string& socketName);
+
+void removeQueueSocket(const std::filesystem::path& dir, const std::string& socketName);
+
+}  // namespace platform::detail

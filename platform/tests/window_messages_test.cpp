@@ -1,0 +1,589 @@
+// Windows and messages within a thread, between threads and between processes: sends in both
+// directions and nested, ordered posts, filters, quit, timers, owners, dead peers, broken frames.
+#include "platform/window.h"
+
+#include "platform/system_home.h"
+
+#include "testing/child_process.h"
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace platform;
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+
+namespace {
+
+constexpr UINT kHello = WM_USER + 1;     // wParam: the sender's window
+constexpr UINT kDepth = WM_USER + 2;     // wParam: how many more sends; result: sends made + 1
+constexpr UINT kPing = WM_USER + 3;      // wParam: a value the handler scales
+constexpr UINT kGo = WM_USER + 4;        // posted: ping the other side wParam times
+constexpr UINT kDone = WM_USER + 5;      // posted: wParam 1 when every answer was right
+constexpr UINT kBlock = WM_USER + 6;     // sent: the handler never returns
+constexpr UINT kSequence = WM_USER + 7;  // posted: wParam number, lParam sender thread
+constexpr UINT kEnd = WM_USER + 8;       // posted: lParam sender thread is finished
+constexpr UINT kStop = WM_USER + 9;      // posted: end the message loop
+
+// Dispatches the calling thread's messages until `done` holds; false on time-out or WM_QUIT.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        MSG msg;
+        while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return false;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+            if (done()) return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return done();
+        pollfd fd{messageQueueFd(), POLLIN, 0};
+        poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), 100)));
+    }
+    return true;
+}
+
+int runMessageLoop() {
+    MSG msg;
+    BOOL got;
+    while ((got = GetMessage(&msg, 0, 0, 0)) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    return got == 0 ? static_cast<int>(msg.wParam) : 3;
+}
+
+// The peer of the cross-process tests: a window that answers pings, takes part in nested sends
+// and pings back when told to. Args: the test's window.
+CORVANE_TEST_CHILD(message_peer) {
+    HWND parent = static_cast<HWND>(std::stoul(args.at(0)));
+    HWND self = CreateWindow(0, [parent](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        switch (message) {
+            case kPing:
+                return static_cast<LRESULT>(wParam * 2);
+            case kDepth:
+                return wParam <= 1 ? 1 : SendMessage(parent, kDepth, wParam - 1, 0) + 1;
+            case kGo: {
+                bool allRight = true;
+                for (WPARAM i = 0; i < wParam; ++i) {
+                    LRESULT result = 0;
+                    if (!SendMessageTimeout(parent, kPing, i, 0, SMTO_NORMAL, 20000, &result) ||
+                        result != static_cast<LRESULT>(i * 3))
+                        allRight = false;
+                }
+                PostMessage(parent, kDone, allRight ? 1 : 0, 0);
+                return 0;
+            }
+            case kBlock:
+                printf("IN HANDLER\n");
+                fflush(stdout);
+                for (;;) pause();
+            case kStop:
+                PostQuitMessage(0);
+                return 0;
+        }
+        return 0;
+    });
+    if (self == 0 || !PostMessage(parent, kHello, self, 0)) return 2;
+    return runMessageLoop();
+}
+
+// Posts numbered messages from several threads. Args: the test's window, count, threads.
+CORVANE_TEST_CHILD(message_poster) {
+    HWND parent = static_cast<HWND>(std::stoul(args.at(0)));
+    int count = std::stoi(args.at(1));
+    int threads = std::stoi(args.at(2));
+    std::atomic<int> failures{0};
+    std::vector<std::thread> posters;
+    for (int t = 0; t < threads; ++t) {
+        posters.emplace_back([&, t] {
+            for (int i = 0; i < count; ++i)
+                if (!PostMessage(parent, kSequence, static_cast<WPARAM>(i), t)) ++failures;
+            if (!PostMessage(parent, kEnd, 0, t)) ++failures;
+        });
+    }
+    for (auto& poster : posters) poster.join();
+    return failures == 0 ? 0 : 1;
+}
+
+// Prints 1 or 0 for each window handle argument: whether it is a window seen from here.
+CORVANE_TEST_CHILD(window_checker) {
+    for (const auto& arg : args) printf("%d", IsWindow(static_cast<HWND>(std::stoul(arg))) ? 1 : 0);
+    printf("\n");
+    return 0;
+}
+
+// Makes windows and prints their handles. Args: how many.
+CORVANE_TEST_CHILD(window_maker) {
+    for (int i = std::stoi(args.at(0)); i > 0; --i)
+        printf("%u ", static_cast<unsigned>(CreateWindow(0, DefWindowProc)));
+    printf("\n");
+    return 0;
+}
+
+class WindowMessagesTest : public testing_support::SystemHomeTest {};
+
+// A window of the test whose procedure the cross-process tests share.
+class PeerTest : public WindowMessagesTest {
+protected:
+    void SetUp() override {
+        WindowMessagesTest::SetUp();
+        m_window = CreateWindow(0, [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            switch (message) {
+                case kHello:
+                    m_peerWindow = wParam;
+                    return 0;
+                case kPing:
+                    return static_cast<LRESULT>(wParam * 3);
+                case kDepth:
+                    return wParam <= 1 ? 1 : SendMessage(m_peerWindow, kDepth, wParam - 1, 0) + 1;
+                case kDone:
+                    m_doneValue = static_cast<int>(wParam);
+                    return 0;
+            }
+            return 0;
+        });
+        ASSERT_NE(m_window, 0u);
+        m_peer = ChildProcess::start("message_peer", {std::to_string(m_window)});
+        ASSERT_TRUE(pumpUntil([&] { return m_peerWindow != 0; })) << m_peer.output();
+    }
+    void TearDown() override {
+        if (m_peerWindow != 0 && IsWindow(m_peerWindow)) {
+            PostMessage(m_peerWindow, kStop, 0, 0);
+            EXPECT_EQ(m_peer.wait(20s), 0) << m_peer.output();
+        }
+        DestroyWindow(m_window);
+        WindowMessagesTest::TearDown();
+    }
+
+    HWND m_window = 0;
+    HWND m_peerWindow = 0;
+    int m_doneValue = -1;
+    ChildProcess m_peer;
+};
+
+class NestedSendTest : public PeerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(NestedSendTest, HandlerThatSendsBackToItsCallerCompletes) {
+    // Depth 3: test -> peer -> test -> peer, each side blocked in a send while it handles one.
+    LRESULT result = 0;
+    ASSERT_TRUE(SendMessageTimeout(m_peerWindow, kDepth, static_cast<WPARAM>(GetParam()), 0,
+                                   SMTO_NORMAL, 20000, &result));
+    EXPECT_EQ(result, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NestedSendTest, ::testing::Values(1, 2, 3, 6));
+
+TEST_F(PeerTest, SendsInBothDirectionsAtTheSameTimeComplete) {
+    constexpr int kCount = 300;
+    ASSERT_TRUE(PostMessage(m_peerWindow, kGo, kCount, 0));
+    for (int i = 0; i < kCount; ++i) {
+        LRESULT result = 0;
+        ASSERT_TRUE(SendMessageTimeout(m_peerWindow, kPing, static_cast<WPARAM>(i), 0, SMTO_NORMAL,
+                                       20000, &result));
+        ASSERT_EQ(result, i * 2);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return m_doneValue >= 0; }));
+    EXPECT_EQ(m_doneValue, 1);
+}
+
+TEST_F(PeerTest, WindowOfKilledProcessIsGoneAndSendsFail) {
+    DWORD processId = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(m_peerWindow, &processId), static_cast<DWORD>(m_peer.pid()));
+    EXPECT_EQ(processId, static_cast<DWORD>(m_peer.pid()));
+    ASSERT_TRUE(IsWindow(m_peerWindow));
+    m_peer.kill(9);
+    EXPECT_FALSE(IsWindow(m_peerWindow));
+    LRESULT result = 42;
+    EXPECT_FALSE(
+        SendMessageTimeout(m_peerWindow, kPing, 1, 0, SMTO_NORMAL, INFINITE_WAIT, &result));
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(PostMessage(m_peerWindow, kPing, 1, 0));
+    EXPECT_EQ(GetWindowThreadProcessId(m_peerWindow, &processId), 0u);
+}
+
+TEST_F(PeerTest, SendInFlightFailsWhenThePeerIsKilled) {
+    std::thread killer([&] {
+        if (m_peer.waitForLine("IN HANDLER", 20s)) m_peer.kill(9);
+    });
+    LRESULT result = 0;
+    BOOL sent = SendMessageTimeout(m_peerWindow, kBlock, 0, 0, SMTO_NORMAL, INFINITE_WAIT, &result);
+    killer.join();
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(IsWindow(m_peerWindow));
+}
+
+TEST_F(WindowMessagesTest, PostsFromEachSenderArriveInOrderWithoutLoss) {
+    constexpr int kCount = 5000;
+    constexpr int kThreads = 3;
+    std::map<LPARAM, int> next;  // per sender thread: the number expected next
+    int outOfOrder = 0, ended = 0;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == kSequence) {
+            if (static_cast<int>(wParam) != next[lParam]) ++outOfOrder;
+            next[lParam] = static_cast<int>(wParam) + 1;
+        } else if (message == kEnd) {
+            ++ended;
+        }
+        return 0;
+    });
+    ASSERT_NE(window, 0u);
+    auto poster = ChildProcess::start(
+        "message_poster",
+        {std::to_string(window), std::to_string(kCount), std::to_string(kThreads)});
+    ASSERT_TRUE(pumpUntil([&] { return ended == kThreads; }, 60s)) << poster.output();
+    EXPECT_EQ(poster.wait(20s), 0) << poster.output();
+    EXPECT_EQ(outOfOrder, 0);
+    ASSERT_EQ(next.size(), static_cast<size_t>(kThreads));
+    for (const auto& [thread, count] : next) EXPECT_EQ(count, kCount) << "sender thread " << thread;
+    DestroyWindow(window);
+}
+
+TEST_F(WindowMessagesTest, PeekWithWindowFilterLeavesOtherWindowsMessagesQueued) {
+    HWND a = CreateWindow(0, DefWindowProc);
+    HWND b = CreateWindow(0, DefWindowProc);
+    ASSERT_TRUE(PostMessage(a, WM_USER, 1, 0));
+    ASSERT_TRUE(PostMessage(b, WM_USER, 2, 0));
+    ASSERT_TRUE(PostMessage(a, WM_USER + 1, 3, 0));
+    ASSERT_TRUE(PostThreadMessage(GetCurrentThreadId(), WM_USER, 4, 0));
+
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, b);
+    EXPECT_EQ(msg.wParam, 2u);
+    EXPECT_FALSE(PeekMessage(&msg, b, 0, 0, PM_REMOVE));
+    // A range filter skips the first message of a; PM_NOREMOVE leaves what it shows.
+    ASSERT_TRUE(PeekMessage(&msg, a, WM_USER + 1, WM_USER + 1, PM_NOREMOVE));
+    EXPECT_EQ(msg.wParam, 3u);
+    std::vector<std::pair<HWND, WPARAM>> rest;
+    while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) rest.emplace_back(msg.hwnd, msg.wParam);
+    std::vector<std::pair<HWND, WPARAM>> expected{{a, 1}, {a, 3}, {0, 4}};
+    EXPECT_EQ(rest, expected);
+    // A filter that names no window of this thread is refused.
+    EXPECT_EQ(GetMessage(&msg, 0x7FFFFFF0u, 0, 0), -1);
+    DestroyWindow(a);
+    DestroyWindow(b);
+}
+
+TEST_F(WindowMessagesTest, QuitMessageEndsTheLoopAfterEarlierPosts) {
+    std::vector<WPARAM> handled;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_USER) {
+            handled.push_back(wParam);
+            if (wParam == 1) PostQuitMessage(7);
+        }
+        return 0;
+    });
+    for (WPARAM i = 0; i < 3; ++i) ASSERT_TRUE(PostMessage(window, WM_USER, i, 0));
+    EXPECT_EQ(runMessageLoop(), 7);
+    EXPECT_EQ(handled, (std::vector<WPARAM>{0, 1, 2}));
+
+    // The quit message passes a window filter too, which ends a wait that pumps one window only.
+    PostQuitMessage(9);
+    MSG msg;
+    EXPECT_EQ(GetMessage(&msg, window, 0, 0), 0);
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 9u);
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    DestroyWindow(window);
+}
+
+TEST_F(WindowMessagesTest, TimersFireRepeatedlyUntilKilled) {
+    int ticks = 0;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_TIMER && wParam == 5) ++ticks;
+        return 0;
+    });
+    ASSERT_EQ(SetTimer(window, 5, 10), 5u);
+    ASSERT_TRUE(pumpUntil([&] { return ticks >= 5; }));
+    EXPECT_TRUE(KillTimer(window, 5));
+    EXPECT_FALSE(KillTimer(window, 5));
+
+    // A thread timer gets a new id and arrives with no window, through GetMessage's wait.
+    UINT id = SetTimer(0, 0, 10);
+    ASSERT_NE(id, 0u);
+    for (int i = 0; i < 3; ++i) {
+        MSG msg;
+        ASSERT_EQ(GetMessage(&msg, 0, 0, 0), 1);
+        EXPECT_EQ(msg.message, WM_TIMER);
+        EXPECT_EQ(msg.hwnd, 0u);
+        EXPECT_EQ(msg.wParam, id);
+    }
+    EXPECT_TRUE(KillTimer(0, id));
+    EXPECT_EQ(SetTimer(0x7FFFFFF0u, 1, 10), 0u);
+    DestroyWindow(window);
+}
+
+TEST_F(WindowMessagesTest, OwnedWindowsDieWithTheirOwner) {
+    std::vector<HWND> destroyed;
+    auto proc = [&](HWND hwnd, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_DESTROY) destroyed.push_back(hwnd);
+        return 0;
+    };
+    HWND owner = CreateWindow(0, proc);
+    HWND child = CreateWindow(owner, proc);
+    HWND grandchild = CreateWindow(child, proc);
+    HWND other = CreateWindow(0, proc);
+    ASSERT_NE(grandchild, 0u);
+    EXPECT_EQ(CreateWindow(0x7FFFFFF0u, proc), 0u);
+    ASSERT_TRUE(PostMessage(child, WM_USER, 0, 0));
+    SetTimer(grandchild, 1, 10);
+
+    auto [code, before] = testing_support::runChild(
+        "window_checker", {std::to_string(owner), std::to_string(child), std::to_string(grandchild),
+                           std::to_string(other)});
+    EXPECT_EQ(before, "1111\n");
+
+    ASSERT_TRUE(DestroyWindow(owner));
+    EXPECT_EQ(destroyed, (std::vector<HWND>{owner, child, grandchild}));
+    for (HWND gone : {owner, child, grandchild}) EXPECT_FALSE(IsWindow(gone));
+    EXPECT_TRUE(IsWindow(other));
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE))
+        << "messages and timers of destroyed windows are dropped";
+    EXPECT_FALSE(DestroyWindow(owner));
+
+    auto [code2, after] = testing_support::runChild(
+        "window_checker", {std::to_string(owner), std::to_string(child), std::to_string(grandchild),
+                           std::to_string(other)});
+    EXPECT_EQ(after, "0001\n");
+    DestroyWindow(other);
+}
+
+TEST_F(WindowMessagesTest, HandlesAreUniqueAcrossProcessesAndGoWithTheirProcess) {
+    std::vector<HWND> handles;
+    for (int i = 0; i < 20; ++i) handles.push_back(CreateWindow(0, DefWindowProc));
+    auto [code, output] = testing_support::runChild("window_maker", {"20"});
+    ASSERT_EQ(code, 0) << output;
+    std::vector<HWND> theirs;
+    for (size_t pos = 0; pos < output.size();) {
+        size_t end = output.find_first_of(" \n", pos);
+        if (end == std::string::npos) end = output.size();
+        if (end > pos)
+            theirs.push_back(static_cast<HWND>(std::stoul(output.substr(pos, end - pos))));
+        pos = end + 1;
+    }
+    ASSERT_EQ(theirs.size(), 20u);
+    for (HWND hwnd : theirs) EXPECT_FALSE(IsWindow(hwnd)) << "its process has ended";
+    handles.insert(handles.end(), theirs.begin(), theirs.end());
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end());
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), 0u), 0);
+    for (HWND hwnd : handles) DestroyWindow(hwnd);
+}
+
+TEST_F(WindowMessagesTest, SendToAnotherThreadRunsThereAndItsEndRemovesItsWindows) {
+    HWND workerWindow = 0;
+    DWORD workerThread = 0;
+    std::atomic<bool> ready{false};
+    std::thread worker([&] {
+        workerThread = GetCurrentThreadId();
+        workerWindow = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == kPing)
+                return GetCurrentThreadId() == workerThread ? static_cast<LRESULT>(wParam + 1) : -1;
+            return 0;
+        });
+        ready = true;
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return ready.load(); }));
+    DWORD processId = 0;
+    EXPECT_EQ(GetWindowThreadProcessId(workerWindow, &processId), workerThread);
+    EXPECT_EQ(processId, static_cast<DWORD>(getpid()));
+    EXPECT_EQ(SendMessage(workerWindow, kPing, 41, 0), 42);
+    ASSERT_TRUE(PostThreadMessage(workerThread, kStop, 0, 0));
+    worker.join();
+
+    EXPECT_FALSE(IsWindow(workerWindow));
+    LRESULT result = 0;
+    EXPECT_FALSE(
+        SendMessageTimeout(workerWindow, kPing, 1, 0, SMTO_NORMAL, INFINITE_WAIT, &result));
+    EXPECT_FALSE(PostThreadMessage(workerThread, kStop, 0, 0));
+}
+
+TEST_F(WindowMessagesTest, ForkedChildGetsAQueueOfItsOwnAndLeavesTheParentsAlone) {
+    WPARAM childWindow = 0;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == kHello) childWindow = wParam;
+        return 0;
+    });
+    ASSERT_NE(window, 0u);
+    pid_t pid = fork();
+    if (pid == 0) {
+        HWND own = CreateWindow(0, DefWindowProc);
+        bool ok = own != 0 && own != window && IsWindow(window) && !DestroyWindow(window) &&
+                  PostMessage(window, kHello, own, 0);
+        std::exit(ok ? 0 : 1);  // runs the thread's clean-up, which must spare the parent's queue
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(pumpUntil([&] { return childWindow != 0; }));
+    auto [code, output] = testing_support::runChild(
+        "window_checker", {std::to_string(window), std::to_string(childWindow)});
+    EXPECT_EQ(output, "10\n");
+    DestroyWindow(window);
+}
+
+TEST_F(WindowMessagesTest, WorksUnderAHomeTooDeepForSocketPaths) {
+    // A socket path is limited to 107 bytes; deeper homes are reached through a folder descriptor.
+    auto deep = home() / std::string(60, 'a') / std::string(60, 'b');
+    ASSERT_TRUE(ensurePrivateDir(deep));
+    setenv("CORVANE_HOME", deep.c_str(), 1);
+    int received = 0;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == kEnd) ++received;
+        return 0;
+    });
+    ASSERT_NE(window, 0u);
+    auto [code, output] =
+        testing_support::runChild("message_poster", {std::to_string(window), "3", "1"});
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_TRUE(pumpUntil([&] { return received == 1; }));
+    DestroyWindow(window);
+    setenv("CORVANE_HOME", home().c_str(), 1);
+}
+
+// Frames written straight onto a queue's socket: broken ones cost only their own connection.
+struct RawFrame {
+    uint32_t kind, sendId, hwnd, message, wParam;
+    int32_t lParam, result;
+    uint32_t status;
+};
+
+int connectToOwnQueue() {
+    std::string prefix =
+        std::to_string(getpid()) + "-" + std::to_string(GetCurrentThreadId()) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator(runDir() / "msg")) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) != 0) continue;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::string path = entry.path().string();
+        if (path.size() >= sizeof(address.sun_path)) return -1;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) return fd;
+        close(fd);
+    }
+    return -1;
+}
+
+struct BrokenInput {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool closeAfter;  // the writer hangs up (a frame cut short); else the receiver must hang up
+};
+
+std::vector<uint8_t> frameBytes(RawFrame frame) {
+    std::vector<uint8_t> bytes(sizeof(frame));
+    std::memcpy(bytes.data(), &frame, sizeof(frame));
+    return bytes;
+}
+
+TEST_F(WindowMessagesTest, BrokenFramesCloseOnlyTheirConnection) {
+    int delivered = 0;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_USER && wParam == 77) ++delivered;
+        return 0;
+    });
+    MSG msg;
+    PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);  // the queue exists and listens
+    const std::vector<BrokenInput> inputs = {
+        {"unknown kind", frameBytes({99, 0, window, WM_USER, 0, 0, 0, 0}), false},
+        {"post without window", frameBytes({1, 0, 0, WM_USER, 0, 0, 0, 0}), false},
+        {"answer nobody asked for", frameBytes({4, 5, 0, 0, 0, 0, 0, 0}), false},
+        {"reply status out of range", frameBytes({4, 5, 0, 0, 0, 0, 0, 9}), false},
+        {"frame cut short", std::vector<uint8_t>(10, 0xFF), true},
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        int fd = connectToOwnQueue();
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, input.bytes.data(), input.bytes.size()),
+                  static_cast<ssize_t>(input.bytes.size()));
+        if (input.closeAfter) {
+            close(fd);
+            PeekMessage(&msg, 0, 0, 0, PM_REMOVE);
+            continue;
+        }
+        bool hungUp = false;
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                char byte;
+                hungUp = recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+                return hungUp;
+            },
+            10s));
+        close(fd);
+    }
+    // A well-formed post on a new connection still arrives, and so does a send.
+    int fd = connectToOwnQueue();
+    ASSERT_GE(fd, 0);
+    auto post = frameBytes({1, 0, window, WM_USER, 77, 0, 0, 0});
+    auto send = frameBytes({3, 9, window, WM_USER, 77, 0, 0, 0});
+    ASSERT_EQ(write(fd, post.data(), post.size()), 32);
+    ASSERT_EQ(write(fd, send.data(), send.size()), 32);
+    ASSERT_TRUE(pumpUntil([&] { return delivered == 2; }));
+    RawFrame reply{};
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 10000), 1);
+    ASSERT_EQ(recv(fd, &reply, sizeof(reply), MSG_WAITALL), 32);
+    EXPECT_EQ(reply.kind, 4u);
+    EXPECT_EQ(reply.sendId, 9u);
+    EXPECT_EQ(reply.status, 0u);
+    close(fd);
+    DestroyWindow(window);
+}
+
+TEST_F(WindowMessagesTest, QueueDescriptorIsReadableWhileMessagesWait) {
+    HWND window = CreateWindow(0, DefWindowProc);
+    int fd = messageQueueFd();
+    ASSERT_GE(fd, 0);
+    auto readable = [fd] {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 0) == 1;
+    };
+    EXPECT_FALSE(readable());
+    PostMessage(window, WM_USER, 0, 0);
+    PostMessage(window, WM_USER, 1, 0);
+    EXPECT_TRUE(readable());
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(readable()) << "one message still waits";
+    ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(readable());
+    // A post from another process makes it readable too.
+    auto [code, output] =
+        testing_support::runChild("message_poster", {std::to_string(window), "1", "1"});
+    ASSERT_EQ(code, 0) << output;
+    pollfd p{fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 10000), 1);
+    DestroyWindow(window);
+}
+
+}  // namespace
