@@ -1,0 +1,167 @@
+// CEnvironment: the shared settings under the environment key and the installation's paths.
+#include "tolapi/environment.h"
+
+#include "platform/system_home.h"
+
+namespace tolapi {
+namespace {
+
+using platform::DWORD;
+
+constexpr DWORD kDefaultSystemFlag = 2;  // popups on
+constexpr DWORD kDefaultSamplingTime = 1000;
+constexpr DWORD kDefaultDivisionTime = 100;
+constexpr DWORD kDefaultNetworkSamplingTime = 5000;
+constexpr DWORD kDefaultPopupInterval = 10000;
+constexpr DWORD kDefaultLogLines = 500;
+constexpr DWORD kDefaultLogCharacters = 200;
+constexpr DWORD kDefaultLogLevel = 63;
+constexpr const char* kDefaultLogFile = "System.log";
+
+std::string ladderTabPattern(const std::string& folder) { return folder + "LadderTab" + "/*." + "TBL"; }
+
+}  // namespace
+
+CEnvironment::CEnvironment() : CEnvironment((platform::installDir().string() + "/").c_str()) {}
+
+CEnvironment::CEnvironment(const char* folder) { CEnvironmentInit(folder); }
+
+CEnvironment::~CEnvironment() = default;
+
+void CEnvironment::CEnvironmentInit(const char* folder) {
+    m_proFile = std::make_unique<CProFile>();
+    m_proFile->Init(kCompany, kApplication, true);
+    m_corvaneDir = readString("Dir", folder != nullptr ? folder : "");
+    if (m_corvaneDir.empty() && folder == nullptr) return;
+
+    m_systemFlag = readInt("SystemFlag", kDefaultSystemFlag);
+    m_defaultSamplingTime = readInt("DefaultSamplingTime", kDefaultSamplingTime);
+    m_divisionTime = readInt("DivisionTime", kDefaultDivisionTime);
+    m_networkSamplingTime = readInt("NetworkSamplingTime", kDefaultNetworkSamplingTime);
+    m_popupInterval = readInt("PopupInterval", kDefaultPopupInterval);
+    m_draftwellDir = readString("DraftwellDir", m_corvaneDir.c_str());
+
+    m_autoLoadCheck = (m_systemFlag & 1) != 0;
+    m_popupCheck = (m_systemFlag & 2) != 0;
+    m_logonCheck = (m_systemFlag & 4) != 0;
+    m_logonMode = (m_systemFlag >> 3) & 0x0F;
+}
+
+DWORD CEnvironment::readInt(const char* key, DWORD defaultValue) {
+    return m_proFile->GetInt(kSection, key, defaultValue);
+}
+
+std::string CEnvironment::readString(const char* key, const char* defaultValue) {
+    std::string value;
+    m_proFile->GetString(value, kSection, key, defaultValue);
+    return value;
+}
+
+void CEnvironment::writeInt(const char* key, DWORD value) { m_proFile->WriteInt(kSection, key, value); }
+
+void CEnvironment::writeString(const char* key, const char* value) {
+    // A null text would delete the value; the setters store an empty text instead.
+    m_proFile->WriteString(kSection, key, value != nullptr ? value : "");
+}
+
+void CEnvironment::SetCorvaneDir(const char* folder) { writeString("Dir", folder); }
+void CEnvironment::SetDraftwellDir(const char* folder) { writeString("DraftwellDir", folder); }
+
+void CEnvironment::SetDefaultSamplingTime(DWORD ms) {
+    m_defaultSamplingTime = ms;
+    writeInt("DefaultSamplingTime", ms);
+}
+
+void CEnvironment::SetDivisionTime(DWORD ms) {
+    m_divisionTime = ms;
+    writeInt("DivisionTime", ms);
+}
+
+void CEnvironment::SetNetworkSampling(DWORD ms) {
+    m_networkSamplingTime = ms;
+    writeInt("NetworkSamplingTime", ms);
+}
+
+void CEnvironment::writeSystemFlag() {
+    m_systemFlag = static_cast<DWORD>(m_logonCheck) * 4 | static_cast<DWORD>(m_popupCheck) * 2 | m_logonMode * 8 |
+                   static_cast<DWORD>(m_autoLoadCheck);
+    writeInt("SystemFlag", m_systemFlag);
+}
+
+void CEnvironment::SetPopupInterval(DWORD ms, int popupSwitch) {
+    m_popupInterval = ms;
+    m_popupCheck = popupSwitch != 0;
+    writeInt("PopupInterval", ms);
+    writeSystemFlag();
+}
+
+void CEnvironment::SetAutoLoadPjctName(const char* projectName, int autoLoadSwitch) {
+    m_autoLoadCheck = autoLoadSwitch != 0;
+    writeString("ProjectName", projectName);
+    writeSystemFlag();
+}
+
+void CEnvironment::SetLogonMode(DWORD mode, int logonSwitch) {
+    m_logonMode = mode & 0x0F;
+    m_logonCheck = logonSwitch != 0;
+    writeSystemFlag();
+}
+
+std::string CEnvironment::GetAutoLoadPjctName() { return readString("ProjectName", ""); }
+
+void CEnvironment::SetLogParameter(int lines, int characters, bool save, platform::BYTE level) {
+    writeInt("LogLineMax", static_cast<DWORD>(lines));
+    writeInt("LogCharMax", static_cast<DWORD>(characters));
+    writeInt("LogLevel", level);
+    writeInt("LogSave", save ? 1 : 0);
+}
+
+void CEnvironment::GetLogParameter(int& lines, int& characters, bool& save, platform::BYTE& level,
+                                   std::string& file) {
+    lines = static_cast<int>(readInt("LogLineMax", kDefaultLogLines));
+    characters = static_cast<int>(readInt("LogCharMax", kDefaultLogCharacters));
+    level = static_cast<platform::BYTE>(readInt("LogLevel", kDefaultLogLevel));
+    save = readInt("LogSave", 0) != 0;
+    file = m_corvaneDir + readString("LogFileName", kDefaultLogFile);
+}
+
+void CEnvironment::GetSetupApps(std::string& program, std::string& options, std::string& folder, int& step,
+                                int& message) {
+    program = readString("SetupApp", "");
+    options = readString("SetupOpt", "");
+    folder = readString("SetupDir", "");
+    step = static_cast<int>(readInt("SetupStep", 0));
+    message = static_cast<int>(readInt("SetupWM", 0));
+}
+
+void CEnvironment::SetSetupApps(const char* program, const char* options, const char* folder) {
+    writeString("SetupApp", program);
+    writeString("SetupOpt", options);
+    writeString("SetupDir", folder);
+}
+
+void CEnvironment::SetSetupStep(int step) { writeInt("SetupStep", static_cast<DWORD>(step)); }
+void CEnvironment::SetSetupWM(int message) { writeInt("SetupWM", static_cast<DWORD>(message)); }
+
+DWORD CEnvironment::GetShowSystemVar() { return readInt("SystemVariables", 0); }
+void CEnvironment::SetShowSystemVar(DWORD show) { writeInt("SystemVariables", show); }
+
+std::string CEnvironment::GetDraftwellDir() {
+    m_draftwellDir = readString("DraftwellDir", m_corvaneDir.c_str());
+    return m_draftwellDir;
+}
+
+std::string CEnvironment::GetDraftwellDatabaseDir() const { return m_draftwellDir + "Database"; }
+std::string CEnvironment::GetNpjDatabaseDir() const { return m_corvaneDir + "NpjDatabase"; }
+std::string CEnvironment::GetDraftwellLadderTabDir() const { return ladderTabPattern(m_draftwellDir); }
+std::string CEnvironment::GetTolLadderTabDir() const { return ladderTabPattern(m_corvaneDir); }
+std::string CEnvironment::BaseNPJ() const { return m_corvaneDir + "BaseNPJ.CVB"; }
+std::string CEnvironment::CorvaneServer() const { return m_corvaneDir + "TOLLAN" + ".EXE"; }
+std::string CEnvironment::CorvaneStudio() const { return m_corvaneDir + "Quillon" + ".EXE"; }
+std::string CEnvironment::GetCoreIDFile() const { return m_corvaneDir + "CORE.ID"; }
+std::string CEnvironment::GetTempNpjFile() const { return m_corvaneDir + "TEMPNPJ.$PJ"; }
+std::string CEnvironment::GetAttachmentDir() const { return m_corvaneDir + "Content"; }
+std::string CEnvironment::GetTolEasyH() const { return m_corvaneDir + "Tol-SDK/VC/Public/TolEasy.h"; }
+std::string CEnvironment::GetTolEasyTXT() const { return m_corvaneDir + "Tol-SDK/VB/Api/TolEasy.TXT"; }
+
+}  // namespace tolapi
