@@ -3,6 +3,8 @@
 
 #include "tolapi/environment.h"
 
+#include "library_exit.h"
+
 #include <memory>
 #include <mutex>
 
@@ -34,6 +36,7 @@ void initLocked(CEnvironment* environment, const char* name) {
     environment->GetLogParameter(lines, characters, save, level, file);
     auto log = std::make_unique<CSystemLog>(file);
     log->LinkCommon(lines, characters, save, level, name);
+    ensureLibraryExitHook();
     processLog() = std::move(log);
 }
 
