@@ -171,6 +171,13 @@ INSTANTIATE_TEST_SUITE_P(Rings, SharedLogProcessTest,
                              return std::string(info.param.name);
                          });
 
+// A process that writes through the process-wide log and simply returns: the library ends the
+// log at exit, before the platform's tables, and the entry stays in the shared ring.
+CORVANE_TEST_CHILD(output_and_exit) {
+    OutputLog(1, "written before exit", nullptr);
+    return GetLogSystemCtrl() != nullptr ? 0 : 1;
+}
+
 class SystemLogTest : public testing_support::SystemHomeTest {
 protected:
     void TearDown() override {
@@ -203,6 +210,17 @@ TEST_F(SystemLogTest, InitTakesTheEnvironmentsParameters) {
     EXPECT_EQ(log->GetHaveCount(), 0);
     LogSystemTem();
     EXPECT_EQ(GetLogSystemCtrl(), nullptr);
+}
+
+TEST_F(SystemLogTest, ProcessEndsItsLogCleanlyAtExit) {
+    FileLog holder;
+    holder.LinkCommon(kDefaultLogLines, kDefaultLogCharacters, false, kDefaultLogLevel, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        const auto [code, output] = testing_support::runChild("output_and_exit");
+        EXPECT_EQ(code, 0) << output;
+    }
+    EXPECT_EQ(holder.GetHaveCount(), 3);
+    EXPECT_STREQ(holder.GetOldLog(3)->Text(), "written before exit");
 }
 
 TEST_F(SystemLogTest, OutputLogMakesTheLogWithDefaults) {
