@@ -100,7 +100,7 @@ Peer& peer() {
 CountingPitcher& pitcher() {
     static CountingPitcher* made = [] {
         peer();
-        static CWYRMaster master;
+        auto& master = *new CWYRMaster;  // kept to the end: the process exits with them
         auto* p = new CountingPitcher;
         if (master.Open() != 0 || p->Init(&master, 0, 0x30000, EConnector_Kind::Pitcher) != 0 ||
             p->CreateBall(kBallSize, kServerCatcherId) != 0) {
