@@ -23,7 +23,7 @@ using platform::DWORD;
 namespace {
 
 constexpr platform::UINT kEcho = platform::WM_USER + 1;  // sent: returns wParam + 1
-constexpr DWORD kBallSize = kBallHeaderSize + 8;          // head, then value and answer
+constexpr DWORD kBallSize = kBallHeaderSize + 8;         // head, then value and answer
 
 DWORD* bodyOf(void* ball) {
     return reinterpret_cast<DWORD*>(static_cast<char*>(ball) + kBallHeaderSize);
@@ -55,11 +55,15 @@ struct Peer {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     static CWYRMaster master;
     static EchoCatcher catcher;
-    if (master.Open() != 0 || catcher.Init(&master, 0, kServerCatcherId, EConnector_Kind::Catcher) != 0) _exit(2);
-    platform::HWND echo = platform::CreateWindow(0, [](platform::HWND, platform::UINT message, platform::WPARAM wParam,
-                                                       platform::LPARAM) -> platform::LRESULT {
-        return message == kEcho ? static_cast<platform::LRESULT>(wParam + 1) : 0;
-    });
+    if (master.Open() != 0 ||
+        catcher.Init(&master, 0, kServerCatcherId, EConnector_Kind::Catcher) != 0)
+        _exit(2);
+    platform::HWND echo = platform::CreateWindow(
+        0,
+        [](platform::HWND, platform::UINT message, platform::WPARAM wParam,
+           platform::LPARAM) -> platform::LRESULT {
+            return message == kEcho ? static_cast<platform::LRESULT>(wParam + 1) : 0;
+        });
     if (write(reportFd, &echo, sizeof(echo)) != sizeof(echo)) _exit(3);
     close(reportFd);
     platform::MSG msg;
@@ -83,7 +87,8 @@ Peer& peer() {
             runPeer(report[1]);
         }
         close(report[1]);
-        if (read(report[0], &p->echoWindow, sizeof(p->echoWindow)) != sizeof(p->echoWindow)) abort();
+        if (read(report[0], &p->echoWindow, sizeof(p->echoWindow)) != sizeof(p->echoWindow))
+            abort();
         close(report[0]);
         std::atexit([] {
             Peer& q = peer();

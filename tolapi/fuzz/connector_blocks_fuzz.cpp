@@ -38,13 +38,16 @@ void fuzzQueue(const uint8_t* data, size_t size) {
     static bool opened = queue.QueCreate("Corvane_Net_QueFuzz", 8) == 0;
     check(opened);
     static auto& raw = *new tolapi::CComemory;
-    static bool rawOpened = raw.ComMemOpen(false, "Corvane_Net_QueFuzz", 0, false) == tolapi::kComMemOpened;
+    static bool rawOpened =
+        raw.ComMemOpen(false, "Corvane_Net_QueFuzz", 0, false) == tolapi::kComMemOpened;
     check(rawOpened);
     std::memcpy(raw.MemAccess(), data, std::min<size_t>(size, raw.GetMemSize()));
-    queue.setProducerGone([](const tolapi::CQueConnectorMSG& entry) { return (entry.wParam & 1) != 0; });
+    queue.setProducerGone(
+        [](const tolapi::CQueConnectorMSG& entry) { return (entry.wParam & 1) != 0; });
     check(queue.EntryCount() <= 8);
     tolapi::CQueConnectorMSG entry{};
-    for (int i = 0; i < 4 && queue.QuePeek(&entry); ++i) queue.QueDone(static_cast<platform::DWORD>(i));
+    for (int i = 0; i < 4 && queue.QuePeek(&entry); ++i)
+        queue.QueDone(static_cast<platform::DWORD>(i));
     platform::DWORD index = 0xFFFFFFFF;
     if (queue.QuePut(1, 0x2403, 0, 0, &index) == 0) check(index < 8);
 }
@@ -57,10 +60,12 @@ void fuzzMaster(const uint8_t* data, size_t size) {
     std::memcpy(image, data, std::min<size_t>(size, tolapi::kMasterImageSize));
     check(master.SlotCount() <= tolapi::kMaxSlots);
     platform::DWORD id = 0, slot = 0;
-    if (master.RegisterConnector(size > 1 ? data[1] : 0, 7, &id, &slot) == 0) check(slot < master.SlotCount());
+    if (master.RegisterConnector(size > 1 ? data[1] : 0, 7, &id, &slot) == 0)
+        check(slot < master.SlotCount());
     platform::DWORD cursor = 1;
     int found = 0;
-    while (master.EnumPartners(size > 2 ? data[2] : 0, cursor) != nullptr) check(++found <= tolapi::kMaxSlots);
+    while (master.EnumPartners(size > 2 ? data[2] : 0, cursor) != nullptr)
+        check(++found <= tolapi::kMaxSlots);
     for (size_t i = 0; i + 4 <= size && i < 64; i += 4) {
         platform::DWORD n = 0;
         std::memcpy(&n, data + i, 4);

@@ -32,24 +32,31 @@ constexpr platform::UINT kPing = platform::WM_USER + 4;          // wParam round
 // A Look in a child process that reports what it reads and what it is told.
 class ReportingLook : public CConnector {
 public:
-    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override {
+    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override {
         switch (message) {
-        case kAttachReport: {
-            bool reopened = false;
-            int result = AttachProgram(reopened);
-            DWORD marker = 0, size = 0;
-            if (result == 0) {
-                size = GetBlock()->GetMemSize();
-                if (size >= 4) std::memcpy(&marker, GetBlock()->MemAccess(), 4);
-                DetachProgram();
+            case kAttachReport: {
+                bool reopened = false;
+                int result = AttachProgram(reopened);
+                DWORD marker = 0, size = 0;
+                if (result == 0) {
+                    size = GetBlock()->GetMemSize();
+                    if (size >= 4) std::memcpy(&marker, GetBlock()->MemAccess(), 4);
+                    DetachProgram();
+                }
+                say("ATTACH " + std::to_string(wParam) + " " + std::to_string(result) + " " +
+                    std::to_string(reopened) + " " + std::to_string(marker) + " " +
+                    std::to_string(size));
+                return 0;
             }
-            say("ATTACH " + std::to_string(wParam) + " " + std::to_string(result) + " " + std::to_string(reopened) +
-                " " + std::to_string(marker) + " " + std::to_string(size));
-            return 0;
-        }
-        case kChangeOthers: ChangedProgram(static_cast<platform::LONG>(wParam)); return 0;
-        case kPing: say("PONG " + std::to_string(wParam)); return 0;
-        default: return CConnector::WindowProc(message, wParam, lParam);
+            case kChangeOthers:
+                ChangedProgram(static_cast<platform::LONG>(wParam));
+                return 0;
+            case kPing:
+                say("PONG " + std::to_string(wParam));
+                return 0;
+            default:
+                return CConnector::WindowProc(message, wParam, lParam);
         }
     }
     void OnChangedProgram(platform::UINT wParam, platform::LONG lParam) override {
@@ -64,7 +71,8 @@ CORVANE_TEST_CHILD(table_look) {
     if (master.Open() != 0) return 2;
     ReportingLook look;
     if (look.Init(&master, 0, 0x40000, EConnector_Kind::Look) != 0) return 3;
-    if (int entered = look.Entrance(static_cast<DWORD>(std::stoul(args.at(0))))) return 100 + entered % 100;
+    if (int entered = look.Entrance(static_cast<DWORD>(std::stoul(args.at(0)))))
+        return 100 + entered % 100;
     say("SLOT " + std::to_string(look.GetSlotNo()));
     say("READY");
     pumpUntil([] { return false; }, 60s);  // until the Show closes the link
@@ -97,7 +105,8 @@ protected:
         EXPECT_TRUE(reader.process.waitForLine("READY", 30s)) << reader.process.output();
         const std::string& out = reader.process.output();
         size_t at = out.find("SLOT ");
-        if (at != std::string::npos) reader.slot = static_cast<DWORD>(std::stoul(out.substr(at + 5)));
+        if (at != std::string::npos)
+            reader.slot = static_cast<DWORD>(std::stoul(out.substr(at + 5)));
         m_master.ComLock();
         if (CConnectorContents* slot = m_master.FindSlot(reader.slot)) reader.window = slot->window;
         m_master.ComUnlock();
@@ -121,7 +130,8 @@ TEST_F(TableTest, LooksInOtherProcessesReopenALargerRepublishedTableOnce) {
         DWORD newSize;  // 0: leave the table as it is
         const char* expected;
     };
-    const Round rounds[] = {{0, "0 0 1 100"}, {400, "0 1 2 400"}, {0, "0 0 2 400"}, {0, "0 0 2 400"}};
+    const Round rounds[] = {
+        {0, "0 0 1 100"}, {400, "0 1 2 400"}, {0, "0 0 2 400"}, {0, "0 0 2 400"}};
     DWORD round = 0;
     for (const Round& r : rounds) {
         ++round;
@@ -133,7 +143,8 @@ TEST_F(TableTest, LooksInOtherProcessesReopenALargerRepublishedTableOnce) {
         for (Reader& reader : readers) {
             ASSERT_TRUE(platform::PostMessage(reader.window, kAttachReport, round, 0));
             std::string line = "ATTACH " + std::to_string(round) + " " + r.expected;
-            EXPECT_TRUE(reader.process.waitForLine(line, 30s)) << line << "\n" << reader.process.output();
+            EXPECT_TRUE(reader.process.waitForLine(line, 30s)) << line << "\n"
+                                                               << reader.process.output();
         }
     }
     show.reset();  // ShowEnd closes every Look's link; they end
@@ -156,7 +167,8 @@ TEST_F(TableTest, ChangedProgramReachesEveryOtherLookOfThePartnerAndNeverItsSend
     for (Reader* quiet : {&nodeLooks[0], &symbolLook}) {
         ASSERT_TRUE(platform::PostMessage(quiet->window, kPing, 1, 0));
         ASSERT_TRUE(quiet->process.waitForLine("PONG 1", 30s));
-        EXPECT_EQ(quiet->process.output().find("CHANGED"), std::string::npos) << quiet->process.output();
+        EXPECT_EQ(quiet->process.output().find("CHANGED"), std::string::npos)
+            << quiet->process.output();
     }
     nodes.reset();
     symbols.reset();
@@ -182,9 +194,15 @@ TEST_P(TableReplaceTest, FailedReplacementLeavesTheTableValidAndTheGenerationAsI
 
     int result = 0;
     switch (GetParam()) {
-    case Replace::CreateProgram: result = show->CreateProgram(256); break;
-    case Replace::NewProgram: result = show->NewProgram(256); break;
-    case Replace::SpradProgram: result = look.SpradProgram(256); break;
+        case Replace::CreateProgram:
+            result = show->CreateProgram(256);
+            break;
+        case Replace::NewProgram:
+            result = show->NewProgram(256);
+            break;
+        case Replace::SpradProgram:
+            result = look.SpradProgram(256);
+            break;
     }
     EXPECT_EQ(result, 9342);
     EXPECT_EQ(show->GetConnector()->generation, generation);
@@ -202,9 +220,15 @@ TEST_P(TableReplaceTest, FailedReplacementLeavesTheTableValidAndTheGenerationAsI
 
     // Once the name is free, the same replacement works and every reader follows it.
     switch (GetParam()) {
-    case Replace::CreateProgram: result = show->CreateProgram(256); break;
-    case Replace::NewProgram: result = show->NewProgram(256); break;
-    case Replace::SpradProgram: result = look.SpradProgram(256); break;
+        case Replace::CreateProgram:
+            result = show->CreateProgram(256);
+            break;
+        case Replace::NewProgram:
+            result = show->NewProgram(256);
+            break;
+        case Replace::SpradProgram:
+            result = look.SpradProgram(256);
+            break;
     }
     ASSERT_EQ(result, 0);
     EXPECT_EQ(show->GetConnector()->generation, generation + 1);
@@ -215,7 +239,8 @@ TEST_P(TableReplaceTest, FailedReplacementLeavesTheTableValidAndTheGenerationAsI
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, TableReplaceTest,
-                         ::testing::Values(Replace::CreateProgram, Replace::NewProgram, Replace::SpradProgram));
+                         ::testing::Values(Replace::CreateProgram, Replace::NewProgram,
+                                           Replace::SpradProgram));
 
 TEST_F(TableTest, NewProgramWithASmallerSizeKeepsTheFirstBytes) {
     auto show = makeShow(kSymbolTableId, 64, 0);

@@ -1,8 +1,8 @@
 // Shared blocks and the master image: ComMemOpen's cases, block sizes, the master image made once
 // for racing processes, its version check, a half-made image whose creator is gone, the free-slot
 // search and the fatal paths 9330 and 9331 (seen through the message-box recorder).
-#include "tolapi/comemory.h"
 #include "tolapi/master_image.h"
+#include "tolapi/comemory.h"
 
 #include "connector_test_support.h"
 
@@ -51,7 +51,9 @@ CORVANE_TEST_CHILD(master_lock_holder) {
 CORVANE_TEST_CHILD(half_made_creator) {
     platform::HANDLE mutex = platform::CreateMutex(std::string(kMasterImageName) + "Mutex");
     if (platform::WaitForSingleObject(mutex, 10000) != platform::WAIT_OBJECT_0) return 2;
-    if (platform::CreateFileMapping(kMasterImageName, kMasterImageSize + kBlockOverhead) == platform::NULL_HANDLE) return 3;
+    if (platform::CreateFileMapping(kMasterImageName, kMasterImageSize + kBlockOverhead) ==
+        platform::NULL_HANDLE)
+        return 3;
     say("READY");
     pause();
     return 0;
@@ -63,7 +65,8 @@ TEST_F(SharedBlockTest, BlockOfHundredBytesReportsTotalSize112) {
     CComemory block;
     ASSERT_EQ(block.ComMemOpen(false, "Corvane_Net_Test", 100, false), kComMemCreated);
     EXPECT_EQ(block.GetMemSize(), 100u);
-    auto* head = static_cast<CComemoryHead*>(static_cast<void*>(static_cast<char*>(block.MemAccess()) - 8));
+    auto* head =
+        static_cast<CComemoryHead*>(static_cast<void*>(static_cast<char*>(block.MemAccess()) - 8));
     EXPECT_EQ(head->totalSize, 112u);
     EXPECT_EQ(head->state, 0u);
     block.DoInvalid();
@@ -89,10 +92,13 @@ TEST_F(SharedBlockTest, OpenCasesLeaveNoLockOnFailure) {
     for (const Case& c : cases) {
         for (bool lock : {false, true}) {
             CComemory block;
-            EXPECT_EQ(block.ComMemOpen(lock, c.name, c.size, c.mustCreate), c.expected) << c.name << " " << c.size;
+            EXPECT_EQ(block.ComMemOpen(lock, c.name, c.size, c.mustCreate), c.expected)
+                << c.name << " " << c.size;
             int depth = c.expected != kComMemFailed && lock ? 1 : 0;
             EXPECT_EQ(block.GetComLockCount(), depth) << c.name;
-            if (c.expected == kComMemOpened) EXPECT_EQ(block.GetMemSize(), 64u);
+            if (c.expected == kComMemOpened) {
+                EXPECT_EQ(block.GetMemSize(), 64u);
+            }
         }
     }
     // No lock stayed taken: another process takes the block's mutex at once.
@@ -105,10 +111,12 @@ TEST_F(SharedBlockTest, OpenCasesLeaveNoLockOnFailure) {
 TEST_F(SharedBlockTest, SizeFieldLargerThanTheBlockIsBoundByTheRealSize) {
     CComemory block;
     ASSERT_EQ(block.ComMemOpen(false, "Corvane_Net_Lying", 40, false), kComMemCreated);
-    static_cast<CComemoryHead*>(static_cast<void*>(static_cast<char*>(block.MemAccess()) - 8))->totalSize = 0x7FFFFFFF;
+    static_cast<CComemoryHead*>(static_cast<void*>(static_cast<char*>(block.MemAccess()) - 8))
+        ->totalSize = 0x7FFFFFFF;
     CComemory reader;
     ASSERT_EQ(reader.ComMemOpen(false, "Corvane_Net_Lying", 0, false), kComMemOpened);
-    EXPECT_LE(reader.GetMemSize(), platform::GetFileMappingSize(platform::OpenFileMapping("Corvane_Net_Lying")) - 12);
+    EXPECT_LE(reader.GetMemSize(),
+              platform::GetFileMappingSize(platform::OpenFileMapping("Corvane_Net_Lying")) - 12);
 }
 
 class MasterImageTest : public testing_support::SystemHomeTest {
@@ -194,7 +202,8 @@ TEST_F(MasterImageTest, LockHeldElsewhereShows9331AndTakesTheFatalPath) {
     master.Open();  // its own lock fails first
     ASSERT_FALSE(recorder.exitCodes().empty());
     EXPECT_EQ(recorder.exitCodes()[0], 9331);
-    EXPECT_EQ(recorder.shown()[0].text, "System Resources are deadlocked.\nProgram will be terminated.");
+    EXPECT_EQ(recorder.shown()[0].text,
+              "System Resources are deadlocked.\nProgram will be terminated.");
     EXPECT_EQ(master.GetComLockCount(), 0) << "a lock that was not granted is not counted";
 }
 
@@ -216,7 +225,8 @@ TEST_F(MasterImageTest, FreeSlotSearchWrapsTo16AndNeverHandsOutFixedSlots) {
         ASSERT_FALSE(taken[slot]);
         taken[slot] = true;
     }
-    EXPECT_EQ(master.RegisterConnector(0x30000, 1, &id, &slot), 9341u) << "every free slot is taken";
+    EXPECT_EQ(master.RegisterConnector(0x30000, 1, &id, &slot), 9341u)
+        << "every free slot is taken";
     EXPECT_EQ(master.GetImage()->slotsInUse, 1984u);
 }
 
@@ -248,7 +258,8 @@ TEST_F(MasterImageTest, EveryNewBlockAdvancesGenerationAndSequenceWhichSkips0And
         EXPECT_EQ(block.GetName(), ConnectorBlockName(id, slot->generation));
         seen.emplace_back(slot->generation, slot->sequence);
     }
-    std::vector<std::pair<platform::WORD, platform::WORD>> expected = {{0xFFFF, 65534}, {0, 1}, {1, 2}};
+    std::vector<std::pair<platform::WORD, platform::WORD>> expected = {
+        {0xFFFF, 65534}, {0, 1}, {1, 2}};
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(ConnectorBlockName(0x3001A, 0xAB), "Corvane_Net_3001a_ab");
     EXPECT_NE(slot->flags & kSlotPublished, 0);

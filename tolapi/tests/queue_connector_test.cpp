@@ -60,7 +60,8 @@ CORVANE_TEST_CHILD(queue_sender) {
     CQueConnector queue;
     if (queue.QueCreate(kQueConnectorName, kQueConnectorEntries) != 0) return 2;
     say("SENDING");
-    DWORD result = queue.QueSend(static_cast<platform::HWND>(std::stoul(args.at(0))), WM_CNC_INTERRUPTCONTACT, 4242, 0);
+    DWORD result = queue.QueSend(static_cast<platform::HWND>(std::stoul(args.at(0))),
+                                 WM_CNC_INTERRUPTCONTACT, 4242, 0);
     say("RESULT " + std::to_string(result));
     return 0;
 }
@@ -73,7 +74,8 @@ CORVANE_TEST_CHILD(queue_filler) {
     if (pitcher.Init(&master, 0, 0x30000, EConnector_Kind::Pitcher) != 0) return 3;
     if (pitcher.QueCreate(kSmallQueue, 4) != 0) return 4;
     for (int i = 0; i < 3; ++i) {
-        if (pitcher.GetQueue()->QuePut(1, WM_CNC_THROWBALL, pitcher.GetSlotNo(), 0, nullptr) != 0) return 5;
+        if (pitcher.GetQueue()->QuePut(1, WM_CNC_THROWBALL, pitcher.GetSlotNo(), 0, nullptr) != 0)
+            return 5;
     }
     say("READY");
     pause();
@@ -100,7 +102,8 @@ TEST_F(QueueTest, QueueOf2000HoldsAt1999AndASenderGetsInOnceAnEntryIsFree) {
     CQueConnector queue;
     ASSERT_EQ(queue.QueCreate(kQueConnectorName, kQueConnectorEntries), 0u);
     platform::HWND window = platform::CreateWindow(0, platform::DefWindowProc);
-    for (int i = 0; i < 1999; ++i) ASSERT_EQ(queue.QuePut(window, WM_CNC_INTERRUPTCONTACT, 1, 0, nullptr), 0u) << i;
+    for (int i = 0; i < 1999; ++i)
+        ASSERT_EQ(queue.QuePut(window, WM_CNC_INTERRUPTCONTACT, 1, 0, nullptr), 0u) << i;
     EXPECT_EQ(queue.QuePut(window, WM_CNC_INTERRUPTCONTACT, 1, 0, nullptr), 9341u);
 
     ChildProcess sender = ChildProcess::start("queue_sender", {std::to_string(window)});
@@ -136,14 +139,15 @@ TEST_F(QueueTest, ResultsOfTheConsumerReachTheSender) {
         DWORD expected;
     };
     const Case cases[] = {
-        {WM_CNC_INTERRUPTCONTACT, 0, 0},      // handled with 0: stored as 0xFFFFFFFF, read as 0
+        {WM_CNC_INTERRUPTCONTACT, 0, 0},  // handled with 0: stored as 0xFFFFFFFF, read as 0
         {WM_CNC_INTERRUPTCONTACT, 9346, 9346},
         {WM_CNC_INTERRUPTCONTACT, -2, 9332},  // a result that would read as "still waiting"
         {0x2404, 0, 9332},                    // not a message of the connector layer
         {WM_CNC_THROWBALL, 0, 9342},          // from slot 0: no such thrower
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(queue.QueSend(consumerWindow(), c.message, 0, c.lParam), c.expected) << std::hex << c.message;
+        EXPECT_EQ(queue.QueSend(consumerWindow(), c.message, 0, c.lParam), c.expected)
+            << std::hex << c.message;
     }
     EXPECT_EQ(queue.QueSend(consumerWindow(), WM_CNC_INTERRUPTCONTACT, 99, 0), 0u);
     EXPECT_EQ(consumer.wait(30s), 0);
@@ -160,9 +164,11 @@ TEST_F(QueueTest, WrappedWritePositionDoesNotReuseAnUncollectedEntry) {
     DWORD index = 0;
     ASSERT_EQ(queue.QuePut(1, WM_CNC_THROWBALL, 20, 0, &index), 0u);
     EXPECT_EQ(index, 1999u);
-    EXPECT_EQ(queue.QuePut(1, WM_CNC_THROWBALL, 20, 0, &index), 9341u) << "entry 0 waits for its sender";
+    EXPECT_EQ(queue.QuePut(1, WM_CNC_THROWBALL, 20, 0, &index), 9341u)
+        << "entry 0 waits for its sender";
     producerGone = true;
-    ASSERT_EQ(queue.QuePut(1, WM_CNC_THROWBALL, 20, 0, &index), 0u) << "its sender is gone: reclaimed";
+    ASSERT_EQ(queue.QuePut(1, WM_CNC_THROWBALL, 20, 0, &index), 0u)
+        << "its sender is gone: reclaimed";
     EXPECT_EQ(index, 0u);
 }
 
@@ -198,7 +204,8 @@ TEST_F(QueueTest, SenderWaitEndsWhenTheConsumerIsKilledAndItsEntryIsWithdrawn) {
     std::thread killer([&] {
         CQueConnectorMSG entry{};
         auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!watcher.QuePeek(&entry) && std::chrono::steady_clock::now() < deadline) usleep(1000);
+        while (!watcher.QuePeek(&entry) && std::chrono::steady_clock::now() < deadline)
+            usleep(1000);
         consumer.kill();
     });
     EXPECT_EQ(queue.QueSend(consumerWindow(), WM_CNC_INTERRUPTCONTACT, 1, 0), 9346u);
@@ -234,7 +241,8 @@ TEST_F(QueueTest, PositionsOutsideTheQueueAreRefused) {
     CQueConnectorMSG entry{};
     EXPECT_FALSE(queue.QuePeek(&entry));
     static_cast<CQueConnectorHead*>(raw.MemAccess())->writePos = 0;
-    static_cast<CQueConnectorHead*>(raw.MemAccess())->entries = 100000;  // more than the block holds
+    static_cast<CQueConnectorHead*>(raw.MemAccess())->entries =
+        100000;  // more than the block holds
     EXPECT_EQ(queue.EntryCount(), 4u);
 }
 
