@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <poll.h>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,10 +53,12 @@ CORVANE_TEST_CHILD(ball_pitcher) {
             say("THROW " + std::to_string(thrown));
             return 6;
         }
-        if (mode == kThrowNoWait && !pumpUntil([&] { return pitcher.answers == i + 1; }, 30s)) return 7;
+        if (mode == kThrowNoWait && !pumpUntil([&] { return pitcher.answers == i + 1; }, 30s))
+            return 7;
         if (pitcher.answers != i + 1 || pitcher.lastState != 0 || pitcher.lastValue != value ||
             pitcher.lastAnswer != value * 2) {
-            say("ANSWER " + std::to_string(pitcher.answers) + " " + std::to_string(pitcher.lastAnswer));
+            say("ANSWER " + std::to_string(pitcher.answers) + " " +
+                std::to_string(pitcher.lastAnswer));
             return 8;
         }
     }
@@ -89,7 +91,9 @@ protected:
         // The catcher's closing notice is a blocking send to us: keep handling it.
         std::optional<int> code;
         pumpUntil([&] { return (code = m_catcher.wait(1ms)).has_value(); }, 30s);
-        if (m_catcherMustEndInOrder) EXPECT_EQ(code, 0) << m_catcher.output();
+        if (m_catcherMustEndInOrder) {
+            EXPECT_EQ(code, 0) << m_catcher.output();
+        }
     }
 
     DWORD ownFlags() {
@@ -107,7 +111,8 @@ class BallModesTest : public BallTransportTest, public ::testing::WithParamInter
 
 TEST_P(BallModesTest, OneCatcherAnswersThreePitcherProcesses) {
     std::vector<ChildProcess> pitchers;
-    for (int i = 0; i < 3; ++i) pitchers.push_back(ChildProcess::start("ball_pitcher", {std::to_string(GetParam()), "25"}));
+    for (int i = 0; i < 3; ++i)
+        pitchers.push_back(ChildProcess::start("ball_pitcher", {std::to_string(GetParam()), "25"}));
     for (auto& pitcher : pitchers) {
         std::optional<int> code;
         pumpUntil([&] { return (code = pitcher.wait(1ms)).has_value(); }, 60s);
@@ -118,10 +123,11 @@ TEST_P(BallModesTest, OneCatcherAnswersThreePitcherProcesses) {
 TEST_P(BallModesTest, AnswerCodeIsDeliveredAndTheBallIsReused) {
     int mode = GetParam();
     for (DWORD code : {DWORD{9350}, DWORD{0}, DWORD{9351}}) {
-        ASSERT_TRUE(m_pitcher.prepare(kAnswerCode, 21, code)) << "a ball answered with a code must be taken again";
-        ASSERT_EQ(m_pitcher.ThrowBall(mode, false), 0);
+        ASSERT_TRUE(m_pitcher.prepare(kAnswerCode, 21, code))
+            << "a ball answered with a code must be taken again";
         int before = m_pitcher.answers;
-        if (mode == kThrowNoWait) ASSERT_TRUE(pumpUntil([&] { return m_pitcher.answers > before - 1 && !m_pitcher.CheckThrowBall(); }, 30s));
+        ASSERT_EQ(m_pitcher.ThrowBall(mode, false), 0);
+        ASSERT_TRUE(pumpUntil([&] { return m_pitcher.answers == before + 1; }, 30s));
         EXPECT_EQ(m_pitcher.lastState, code);
         EXPECT_EQ(m_pitcher.lastAnswer, 42u);
     }
@@ -151,11 +157,11 @@ TEST_F(BallTransportTest, SecondThrowWhileInFlightIsRefusedAndChangesNoFlag) {
 
 TEST_F(BallTransportTest, ModeTwoServesOnlyTheConnectorWindowWhileModeOneServesAll) {
     int otherCalls = 0;
-    platform::HWND other = platform::CreateWindow(0, [&](platform::HWND, platform::UINT message, platform::WPARAM,
-                                                          platform::LPARAM) {
-        if (message == platform::WM_USER + 7) ++otherCalls;
-        return 0;
-    });
+    platform::HWND other = platform::CreateWindow(
+        0, [&](platform::HWND, platform::UINT message, platform::WPARAM, platform::LPARAM) {
+            if (message == platform::WM_USER + 7) ++otherCalls;
+            return 0;
+        });
     ASSERT_NE(other, 0u);
     struct Case {
         int mode;
@@ -191,8 +197,8 @@ TEST_F(BallTransportTest, ModeThreeLateReleaseDoesNotDeliverTheAnswerTwice) {
         platform::MSG msg;
         auto deadline = std::chrono::steady_clock::now() + 30s;
         bool seen = false;
-        while (!(seen = platform::PeekMessage(&msg, m_pitcher.GetSafeHwnd(), WM_CNC_RELEASEBALL, WM_CNC_RELEASEBALL,
-                                              platform::PM_REMOVE) != 0) &&
+        while (!(seen = platform::PeekMessage(&msg, m_pitcher.GetSafeHwnd(), WM_CNC_RELEASEBALL,
+                                              WM_CNC_RELEASEBALL, platform::PM_REMOVE) != 0) &&
                std::chrono::steady_clock::now() < deadline) {
             pollfd fd{platform::messageQueueFd(), POLLIN, 0};
             poll(&fd, 1, 5);

@@ -35,19 +35,25 @@ int TestCatcher::OnCatchBall(DWORD throwerSlot, void* ball) {
     if (GetCaughtBallSize(throwerSlot) < kTestBallSize) return 9332;
     RequestBody* body = bodyOf(ball);
     switch (body->op) {
-    case kAnswerLater:
-    case kAnswerCode:
-        m_pendingState[throwerSlot] = body->op == kAnswerCode ? body->code : 0;
-        platform::PostMessage(GetSafeHwnd(), kAnswerNow, throwerSlot, 0);
-        return 0;
-    case kRefuse: return static_cast<int>(body->code);
-    case kNeverAnswer: say("CAUGHT"); return 0;
-    case kAnswerAtOnce: answer(throwerSlot, 0); return 0;
-    case kEndCatcher:
-        say("CAUGHT");
-        platform::PostQuitMessage(0);
-        return 0;
-    default: return 9332;
+        case kAnswerLater:
+        case kAnswerCode:
+            m_pendingState[throwerSlot] = body->op == kAnswerCode ? body->code : 0;
+            platform::PostMessage(GetSafeHwnd(), kAnswerNow, throwerSlot, 0);
+            return 0;
+        case kRefuse:
+            return static_cast<int>(body->code);
+        case kNeverAnswer:
+            say("CAUGHT");
+            return 0;
+        case kAnswerAtOnce:
+            answer(throwerSlot, 0);
+            return 0;
+        case kEndCatcher:
+            say("CAUGHT");
+            platform::PostQuitMessage(0);
+            return 0;
+        default:
+            return 9332;
     }
 }
 
@@ -59,7 +65,8 @@ void TestCatcher::answer(DWORD throwerSlot, DWORD state) {
     ReleaseBall(throwerSlot, state);
 }
 
-platform::LRESULT TestCatcher::WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT TestCatcher::WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                          platform::LPARAM lParam) {
     if (message == kAnswerNow) {
         answer(wParam, m_pendingState[wParam]);
         return 0;

@@ -50,13 +50,15 @@ inline RequestBody* bodyOf(void* ball) {
 }
 
 // Private messages of the test connectors.
-inline constexpr platform::UINT kAnswerNow = platform::WM_USER + 1;  // catcher: answer wParam's ball
+inline constexpr platform::UINT kAnswerNow =
+    platform::WM_USER + 1;  // catcher: answer wParam's ball
 
 class TestCatcher : public tolapi::CConnector {
 public:
     int OnCatchBall(platform::DWORD throwerSlot, void* ball) override;
     platform::LONG OnInterrupt(platform::UINT wParam, platform::LONG lParam) override;
-    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
 
 private:
     void answer(platform::DWORD throwerSlot, platform::DWORD state);
