@@ -1,7 +1,7 @@
 // The library's start-up and end: the link objects that make TolApi's texts reachable from a
 // host (made when the library loads and once per initialisation export), the end of the shared
 // log when the library unloads, and CTLEasyCommonAccess, the locked view of the shared block
-// "TLEasyCommonImage" that the editor and TolEasy share. Layout: doc/formats/easy-common-image.md.
+// "TLEasyCommonImage" that the editor and TolEasy share. Layout: doc/formats/tolapi-easy-common-image.md.
 #pragma once
 
 #include "platform/win_types.h"

@@ -1,6 +1,6 @@
 // CLogImage and CLogRecord: the layout of the shared system log (a ring of fixed-size records
 // behind a 32-byte head), used in the shared block, in a viewer's private copy and, from offset
-// 12 on, as the file "System.log". Layout: doc/formats/shared-log.md.
+// 12 on, as the file "System.log". Layout: doc/formats/tolapi-shared-log.md.
 #pragma once
 
 #include "platform/win_types.h"
