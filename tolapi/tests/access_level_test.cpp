@@ -5,13 +5,20 @@
 #include "tolapi/environment.h"
 
 #include "platform/registry.h"
+#include "platform/system_home.h"
+#include "testing/child_process.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -117,7 +124,8 @@ TEST_F(AccessLevelTest, StoredValuesNeverShowTheCode) {
         EXPECT_EQ(stored->find(codes[i]), std::string::npos) << *stored;
         first[i] = *stored;
     }
-    EXPECT_EQ(first[2].size(), first[3].size()) << "codes of different lengths in one block look alike";
+    EXPECT_EQ(first[2].size(), first[3].size())
+        << "codes of different lengths in one block look alike";
     // The same codes stored again look different (a fresh nonce per value).
     ASSERT_EQ(wp.SetCodeRegistry(codes[0], codes[1], codes[2], codes[3], 0), 1);
     for (int i = 0; i < 4; ++i) EXPECT_NE(*storedText(kCodeValues[i]), first[i]);
@@ -182,6 +190,35 @@ TEST_F(AccessLevelTest, CodesSealedUnderAnotherKeyAreUnreadable) {
     EXPECT_EQ(wp.CompareCodeRegistry(""), 0u);
     ASSERT_EQ(wp.SetCodeRegistry("fresh", "", "", "", 0), 1) << "setting the codes again recovers";
     EXPECT_EQ(wp.CompareCodeRegistry("fresh"), 15u);
+}
+
+// Reads a code (making the key on first use) and prints the key file it ended up with.
+CORVANE_TEST_CHILD(access_key_user) {
+    CEnvironment env;
+    CWP wp(&env);
+    if (wp.CompareCodeRegistry("") != 15) return 1;
+    std::ifstream in(platform::systemHome() / "keys" / "access-codes.key", std::ios::binary);
+    const std::string key((std::istreambuf_iterator<char>(in)), {});
+    for (unsigned char c : key) std::printf("%02x", c);
+    std::printf("\n");
+    return 0;
+}
+
+TEST_F(AccessLevelTest, ProcessesMakingTheKeyAtOnceAgreeOnOne) {
+    std::vector<testing_support::ChildProcess> children;
+    for (int i = 0; i < 8; ++i)
+        children.push_back(testing_support::ChildProcess::start("access_key_user"));
+    std::string first;
+    for (auto& child : children) {
+        ASSERT_EQ(child.wait(std::chrono::seconds(60)), 0) << child.output();
+        const std::string key = child.output().substr(0, 64);
+        EXPECT_EQ(key.size(), 64u) << child.output();
+        if (first.empty()) first = key;
+        EXPECT_EQ(key, first);
+    }
+    CWP wp(&m_env);
+    EXPECT_EQ(wp.CompareCodeRegistry(""), 15u) << "every value sealed by the children opens";
+    EXPECT_EQ(wp.GetCodeRegistryMode(), 0u);
 }
 
 TEST(AccessLevelRightsTest, LevelsGrantTheirRights) {
