@@ -178,6 +178,22 @@ CORVANE_TEST_CHILD(output_and_exit) {
     return GetLogSystemCtrl() != nullptr ? 0 : 1;
 }
 
+// A log block that cannot be made ends the process with 9330 (114 in the low 8 bits).
+CORVANE_TEST_CHILD(log_block_refused) {
+    FileLog log;
+    log.LinkCommon(kDefaultLogLines, kDefaultLogCharacters, false, kDefaultLogLevel,
+                   "no/such/name");
+    return 0;
+}
+
+class SharedLogFatalTest : public testing_support::SystemHomeTest {};
+
+TEST_F(SharedLogFatalTest, BlockThatCannotBeMadeEndsTheProcess) {
+    const auto [code, output] = testing_support::runChild("log_block_refused");
+    EXPECT_EQ(code, 9330 & 0xFF) << output;
+    EXPECT_NE(output.find("Insufficient Resources."), std::string::npos) << output;
+}
+
 class SystemLogTest : public testing_support::SystemHomeTest {
 protected:
     void TearDown() override {
