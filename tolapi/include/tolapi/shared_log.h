@@ -22,6 +22,8 @@ inline constexpr platform::BYTE kDefaultLogLevel = 63;
 // The block name of a log: "Corvane_Net_" + "_" + name ("LOG" when null or empty).
 CORVANE_TOLAPI_EXPORT std::string LogBlockName(const char* name);
 
+// One object is used by one thread at a time (the process-wide log serialises its functions);
+// objects in many threads and processes share the block under its mutex.
 class CORVANE_TOLAPI_EXPORT CLog {
 public:
     CLog();
