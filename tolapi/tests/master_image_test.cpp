@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -94,18 +95,24 @@ TEST_F(SharedBlockTest, OpenCasesLeaveNoLockOnFailure) {
             CComemory block;
             EXPECT_EQ(block.ComMemOpen(lock, c.name, c.size, c.mustCreate), c.expected)
                 << c.name << " " << c.size;
-            int depth = c.expected != kComMemFailed && lock ? 1 : 0;
-            EXPECT_EQ(block.GetComLockCount(), depth) << c.name;
+            bool held = c.expected != kComMemFailed && lock;
+            EXPECT_EQ(block.GetComLockCount(), held ? 1 : 0) << c.name;
             if (c.expected == kComMemOpened) {
                 EXPECT_EQ(block.GetMemSize(), 64u);
             }
+            if (!platform::isValidObjectName(c.name)) continue;
+            // Another thread finds the mutex taken exactly when the open kept its lock.
+            platform::DWORD probe = 0;
+            std::thread([&] {
+                platform::HANDLE mutex = platform::CreateMutex(std::string(c.name) + "Mutex");
+                probe = platform::WaitForSingleObject(mutex, 0);
+                if (probe == platform::WAIT_OBJECT_0) platform::ReleaseMutex(mutex);
+                platform::CloseHandle(mutex);
+            }).join();
+            EXPECT_EQ(probe, held ? platform::WAIT_TIMEOUT : platform::WAIT_OBJECT_0)
+                << c.name << " lock " << lock;
         }
     }
-    // No lock stayed taken: another process takes the block's mutex at once.
-    CComemory probe;
-    CComemory::setLockTimeoutForTest(2000);
-    ASSERT_EQ(probe.ComMemOpen(true, "Corvane_Net_There", 0, false), kComMemOpened);
-    CComemory::setLockTimeoutForTest(kComLockTimeoutMs);
 }
 
 TEST_F(SharedBlockTest, SizeFieldLargerThanTheBlockIsBoundByTheRealSize) {
