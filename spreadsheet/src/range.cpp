@@ -1,0 +1,315 @@
+// Ranges: values to and from the office in one call, formats, clearing, selection, copy and
+// insertion, geometry in points.
+#include "spreadsheet/range.h"
+
+#include "macro_runner.h"
+#include "model_impl.h"
+
+#include "spreadsheet/worksheet.h"
+
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/sheet/CellFlags.hpp>
+#include <com/sun/star/sheet/CellInsertMode.hpp>
+#include <com/sun/star/sheet/XCellRangeData.hpp>
+#include <com/sun/star/sheet/XCellRangeFormula.hpp>
+#include <com/sun/star/sheet/XCellRangeMovement.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+using namespace ::com::sun::star;
+using ::com::sun::star::uno::Any;
+using ::com::sun::star::uno::Reference;
+using ::com::sun::star::uno::Sequence;
+using ::com::sun::star::uno::UNO_QUERY;
+using ::com::sun::star::uno::UNO_QUERY_THROW;
+
+namespace spreadsheet {
+
+using detail::fail;
+using detail::guarded;
+using detail::guardedStatus;
+
+namespace {
+
+const std::shared_ptr<detail::BookImpl>& bookOf(const std::shared_ptr<detail::RangeImpl>& impl) {
+    static const std::shared_ptr<detail::BookImpl> none;
+    return impl && impl->sheet ? impl->sheet->book : none;
+}
+
+// A text that the spreadsheet reads as a number when typed: optional sign, digits with an
+// optional decimal point, optional exponent (English, United States).
+bool parseNumber(const std::string& text, double& out) {
+    if (text.empty() || text.size() > 64) return false;
+    size_t i = 0;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    size_t digits = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t expDigits = 0;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++expDigits;
+        if (expDigits == 0) return false;
+    }
+    if (i != text.size()) return false;
+    out = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(out);
+}
+
+std::string columnLetters(sal_Int32 column) {
+    std::string letters;
+    for (sal_Int32 n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters;
+}
+
+bool wholeRows(const std::shared_ptr<detail::RangeImpl>& impl, const table::CellRangeAddress& a) {
+    Reference<table::XColumnRowRange> colRow(impl->sheet->sheet, UNO_QUERY_THROW);
+    Reference<container::XIndexAccess> columns(colRow->getColumns(), UNO_QUERY_THROW);
+    return a.StartColumn == 0 && a.EndColumn == columns->getCount() - 1;
+}
+
+}  // namespace
+
+Result<int32_t> Range::row() const {
+    return guarded<int32_t>(bookOf(m_impl), [&] { return detail::addressOf(m_impl->range).StartRow + 1; });
+}
+Result<int32_t> Range::column() const {
+    return guarded<int32_t>(bookOf(m_impl), [&] { return detail::addressOf(m_impl->range).StartColumn + 1; });
+}
+Result<int32_t> Range::rowCount() const {
+    return guarded<int32_t>(bookOf(m_impl), [&] {
+        auto a = detail::addressOf(m_impl->range);
+        return a.EndRow - a.StartRow + 1;
+    });
+}
+Result<int32_t> Range::columnCount() const {
+    return guarded<int32_t>(bookOf(m_impl), [&] {
+        auto a = detail::addressOf(m_impl->range);
+        return a.EndColumn - a.StartColumn + 1;
+    });
+}
+Result<Worksheet> Range::worksheet() const {
+    if (!m_impl) return Status::error(ErrorCode::ObjectGone, "no range");
+    return Worksheet(m_impl->sheet);
+}
+
+Result<CellBlock> Range::value() const {
+    return guarded<CellBlock>(bookOf(m_impl), [&] {
+        Reference<sheet::XCellRangeData> data(m_impl->range, UNO_QUERY_THROW);
+        const Sequence<Sequence<Any>> rows = data->getDataArray();
+        CellBlock block(rows.getLength(), rows.getLength() ? rows[0].getLength() : 0);
+        for (sal_Int32 r = 0; r < block.rows; ++r) {
+            const Sequence<Any>& row = rows[r];
+            for (sal_Int32 c = 0; c < block.columns && c < row.getLength(); ++c) {
+                CellValue v = detail::fromAny(row[c]);
+                // Empty cells come back as empty texts.
+                if (v.kind == CellValue::Kind::Text && v.text.empty()) v = CellValue::empty();
+                block.at(r, c) = v;
+            }
+        }
+        return block;
+    });
+}
+
+Status Range::setValue(const CellValue& value) {
+    CellBlock block(1, 1);
+    block.at(0, 0) = value;
+    return setValue(block);
+}
+
+Status Range::setValue(const CellBlock& block) {
+    if (block.rows < 1 || block.columns < 1 || block.values.size() != static_cast<size_t>(block.rows) * block.columns)
+        return Status::error(ErrorCode::InvalidArgument, "an empty or malformed block");
+    return guardedStatus(bookOf(m_impl), [&] {
+        const table::CellRangeAddress a = detail::addressOf(m_impl->range);
+        const sal_Int32 rangeRows = a.EndRow - a.StartRow + 1;
+        const sal_Int32 rangeColumns = a.EndColumn - a.StartColumn + 1;
+        const bool single = block.rows == 1 && block.columns == 1;
+        // One value fills the range; a one-row block repeats on every row; the surplus is dropped.
+        const sal_Int32 rows = (single || block.rows == 1) ? rangeRows : std::min(rangeRows, block.rows);
+        const sal_Int32 columns = single ? rangeColumns : std::min(rangeColumns, block.columns);
+        auto source = [&](sal_Int32 r, sal_Int32 c) -> const CellValue& {
+            return single ? block.at(0, 0) : block.at(block.rows == 1 ? 0 : r, c);
+        };
+        // Texts that read as numbers become numbers unless the cells are formatted as text.
+        bool numericTexts = false;
+        bool dates = false;
+        double ignored = 0;
+        for (sal_Int32 r = 0; r < std::min(rows, block.rows); ++r) {
+            for (sal_Int32 c = 0; c < columns; ++c) {
+                const CellValue& v = source(r, c);
+                if (v.kind == CellValue::Kind::Text && parseNumber(v.text, ignored)) numericTexts = true;
+                if (v.kind == CellValue::Kind::Date) dates = true;
+            }
+        }
+        Reference<table::XCellRange> target =
+            m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn + columns - 1, a.StartRow + rows - 1);
+        bool convertTexts = false;
+        if (numericTexts) {
+            Any key = Reference<beans::XPropertySet>(target, UNO_QUERY_THROW)->getPropertyValue("NumberFormat");
+            sal_Int32 k = 0;
+            convertTexts = !(key >>= k) || !detail::isTextFormat(*m_impl->sheet->book, k);
+        }
+        Sequence<Sequence<Any>> data(rows);
+        for (sal_Int32 r = 0; r < rows; ++r) {
+            Sequence<Any> row(columns);
+            Any* out = row.getArray();
+            for (sal_Int32 c = 0; c < columns; ++c) {
+                const CellValue& v = source(r, c);
+                double number = 0;
+                if (v.kind == CellValue::Kind::Text && convertTexts && parseNumber(v.text, number)) {
+                    out[c] <<= number;
+                } else if (v.kind == CellValue::Kind::Empty) {
+                    out[c] <<= OUString();
+                } else if (v.kind == CellValue::Kind::Boolean) {
+                    out[c] <<= v.number;
+                } else {
+                    out[c] = detail::toAny(v);
+                }
+            }
+            data.getArray()[r] = row;
+        }
+        Reference<sheet::XCellRangeData>(target, UNO_QUERY_THROW)->setDataArray(data);
+        if (dates) {
+            // Dates are numbers shown with a date format, as a Date value gets in the spreadsheet.
+            const sal_Int32 key = detail::formatKey(*m_impl->sheet->book, "YYYY/MM/DD HH:MM:SS");
+            for (sal_Int32 r = 0; r < rows; ++r)
+                for (sal_Int32 c = 0; c < columns; ++c)
+                    if (source(r, c).kind == CellValue::Kind::Date)
+                        setProperty(m_impl->sheet->sheet->getCellByPosition(a.StartColumn + c, a.StartRow + r), "NumberFormat", key);
+        }
+    });
+}
+
+Result<std::string> Range::numberFormat() const {
+    return guarded<std::string>(bookOf(m_impl), [&] {
+        Any key = Reference<beans::XPropertySet>(m_impl->range, UNO_QUERY_THROW)->getPropertyValue("NumberFormat");
+        sal_Int32 k = 0;
+        if (!(key >>= k)) return std::string();  // mixed formats
+        return detail::formatCode(*m_impl->sheet->book, k);
+    });
+}
+
+Status Range::setNumberFormat(const std::string& code) {
+    return guardedStatus(bookOf(m_impl), [&] {
+        setProperty(m_impl->range, "NumberFormat", detail::formatKey(*m_impl->sheet->book, code));
+    });
+}
+
+Status Range::clearContents() {
+    return guardedStatus(bookOf(m_impl), [&] {
+        Reference<sheet::XSheetOperation> op(m_impl->range, UNO_QUERY_THROW);
+        op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING |
+                          sheet::CellFlags::FORMULA | sheet::CellFlags::ANNOTATION);
+    });
+}
+
+Status Range::select() {
+    return guardedStatus(bookOf(m_impl), [&] {
+        std::shared_ptr<detail::AppImpl> app = m_impl->sheet->book->requireApp();
+        detail::activateSheet(*app, m_impl->sheet->book, m_impl->sheet->sheet);
+        Reference<frame::XModel> model(m_impl->sheet->book->document, UNO_QUERY_THROW);
+        if (Reference<view::XSelectionSupplier> selector(model->getCurrentController(), UNO_QUERY); selector.is())
+            selector->select(Any(m_impl->range));
+        app->selection = m_impl;
+    });
+}
+
+Status Range::copy() {
+    return guardedStatus(bookOf(m_impl), [&] {
+        std::shared_ptr<detail::AppImpl> app = m_impl->sheet->book->requireApp();
+        app->copySheet = m_impl->sheet->sheet;
+        app->copyBook = m_impl->sheet->book;
+        app->copyAddress = detail::addressOf(m_impl->range);
+        app->copyPending = true;
+    });
+}
+
+Status Range::insertShiftDown() {
+    return guardedStatus(bookOf(m_impl), [&] {
+        std::shared_ptr<detail::AppImpl> app = m_impl->sheet->book->requireApp();
+        const table::CellRangeAddress at = detail::addressOf(m_impl->range);
+        table::CellRangeAddress inserted = at;
+        table::CellRangeAddress source = app->copyAddress;
+        const bool pasting = app->copyPending;
+        if (pasting) {
+            // The copied block's size, at the range's top-left cell.
+            inserted.EndRow = at.StartRow + (source.EndRow - source.StartRow);
+            inserted.EndColumn = at.StartColumn + (source.EndColumn - source.StartColumn);
+        }
+        const bool rowsMode = wholeRows(m_impl, inserted);
+        Reference<sheet::XCellRangeMovement> movement(m_impl->sheet->sheet, UNO_QUERY_THROW);
+        movement->insertCells(inserted, rowsMode ? sheet::CellInsertMode_ROWS : sheet::CellInsertMode_DOWN);
+        if (!pasting) return;
+        const sal_Int32 count = inserted.EndRow - inserted.StartRow + 1;
+        const bool sameSheet = app->copySheet == m_impl->sheet->sheet;
+        const bool columnsOverlap = source.StartColumn <= inserted.EndColumn && source.EndColumn >= inserted.StartColumn;
+        if (sameSheet && source.StartRow >= inserted.StartRow && (rowsMode || columnsOverlap)) {
+            source.StartRow += count;  // the copied cells moved down with the insertion
+            source.EndRow += count;
+        }
+        const bool sameBook = app->copyBook == m_impl->sheet->book;
+        if (sameBook) {
+            table::CellAddress destination;
+            destination.Sheet = inserted.Sheet;
+            destination.Column = inserted.StartColumn;
+            destination.Row = inserted.StartRow;
+            source.Sheet = detail::sheetIndexOf(*m_impl->sheet->book, app->copySheet);
+            movement->copyRange(destination, source);
+        } else {
+            // Another book: values and formulas travel, formats do not.
+            Reference<sheet::XCellRangeFormula> from(
+                app->copySheet->getCellRangeByPosition(source.StartColumn, source.StartRow, source.EndColumn, source.EndRow), UNO_QUERY_THROW);
+            Reference<sheet::XCellRangeFormula> to(
+                m_impl->sheet->sheet->getCellRangeByPosition(inserted.StartColumn, inserted.StartRow, inserted.EndColumn, inserted.EndRow), UNO_QUERY_THROW);
+            to->setFormulaArray(from->getFormulaArray());
+        }
+    });
+}
+
+Result<double> Range::left() const {
+    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Point>(m_impl->range, "Position").X); });
+}
+Result<double> Range::top() const {
+    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Point>(m_impl->range, "Position").Y); });
+}
+Result<double> Range::width() const {
+    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Size>(m_impl->range, "Size").Width); });
+}
+Result<double> Range::height() const {
+    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Size>(m_impl->range, "Size").Height); });
+}
+
+Result<Range> Range::resize(int32_t rows, int32_t columns) const {
+    if (rows < 1 || columns < 1) return Status::error(ErrorCode::InvalidArgument, "a range has at least one row and column");
+    return guarded<Range>(bookOf(m_impl), [&] {
+        const table::CellRangeAddress a = detail::addressOf(m_impl->range);
+        return detail::makeRange(m_impl->sheet, m_impl->sheet->sheet->getCellRangeByPosition(
+                                                    a.StartColumn, a.StartRow, a.StartColumn + columns - 1, a.StartRow + rows - 1));
+    });
+}
+
+Result<std::string> Range::address() const {
+    return guarded<std::string>(bookOf(m_impl), [&] {
+        const table::CellRangeAddress a = detail::addressOf(m_impl->range);
+        std::string text = columnLetters(a.StartColumn) + std::to_string(a.StartRow + 1);
+        if (a.EndColumn != a.StartColumn || a.EndRow != a.StartRow)
+            text += ":" + columnLetters(a.EndColumn) + std::to_string(a.EndRow + 1);
+        return text;
+    });
+}
+
+}  // namespace spreadsheet
