@@ -1,0 +1,160 @@
+// The hive files themselves: their readable form, damaged and truncated files (ERROR_BADDB, never a
+// crash, never overwritten), and writers in several processes at once.
+#include "platform/registry.h"
+#include "platform/system_home.h"
+
+#include "testing/child_process.h"
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+using namespace platform;
+using namespace std::chrono_literals;
+
+std::filesystem::path hivePath(const char* root) { return registryDir() / (std::string(root) + ".hive"); }
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+class RegistryHiveFileTest : public testing_support::SystemHomeTest {};
+
+TEST_F(RegistryHiveFileTest, HiveIsReadableTextInTheDocumentedForm) {
+    ASSERT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\VANTARO", "Dir", "C:\\x \"q\""), ERROR_SUCCESS);
+    ASSERT_EQ(regWriteDword(HKEY_CURRENT_USER, "Software\\VANTARO", "Count", 1000), ERROR_SUCCESS);
+    const BYTE blob[] = {0x01, 0xAB};
+    HKEY key = 0;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\VANTARO", &key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, "", REG_BINARY, blob, sizeof(blob)), ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(readText(hivePath("HKEY_CURRENT_USER")),
+              "corvane-registry-hive 1\n"
+              "key \"\"\n"
+              "key \"Software\"\n"
+              "key \"Software\\VANTARO\"\n"
+              "value \"Dir\" sz \"C:\\x %22q%22\"\n"
+              "value \"Count\" dword 000003e8\n"
+              "value \"\" binary 01ab\n"
+              "end\n");
+}
+
+// Each case is a hive file that must be refused as damaged.
+struct DamagedHive {
+    const char* what;
+    std::string text;
+};
+
+class DamagedHiveTest : public testing_support::SystemHomeTest,
+                        public ::testing::WithParamInterface<DamagedHive> {};
+
+TEST_P(DamagedHiveTest, GivesBadDbAndIsNeverOverwritten) {
+    auto file = hivePath("HKEY_LOCAL_MACHINE");
+    writeText(file, GetParam().text);
+    HKEY key = 0;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software", &key), ERROR_BADDB);
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\New", &key), ERROR_BADDB);
+    EXPECT_EQ(regWriteDword(HKEY_LOCAL_MACHINE, "Software", "n", 1), ERROR_BADDB);
+    EXPECT_EQ(RegDeleteTree(HKEY_LOCAL_MACHINE, "Software"), ERROR_BADDB);
+    std::string name;
+    EXPECT_EQ(RegEnumKeyEx(HKEY_LOCAL_MACHINE, 0, &name), ERROR_BADDB);
+    EXPECT_EQ(regReadDword(HKEY_LOCAL_MACHINE, "Software", "n"), std::nullopt);
+    EXPECT_EQ(readText(file), GetParam().text);
+    // The other roots are separate files and still work.
+    EXPECT_EQ(regWriteDword(HKEY_CURRENT_USER, "Software", "n", 1), ERROR_SUCCESS);
+}
+
+const std::string kGood =
+    "corvane-registry-hive 1\nkey \"\"\nkey \"Software\"\nvalue \"n\" dword 00000001\nend\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedHiveTest,
+    ::testing::Values(
+        DamagedHive{"Empty", ""},
+        DamagedHive{"TruncatedBeforeEnd", kGood.substr(0, kGood.size() - 4)},
+        DamagedHive{"TruncatedMidLine", kGood.substr(0, 40)},
+        DamagedHive{"EndWithoutNewline", kGood.substr(0, kGood.size() - 1)},
+        DamagedHive{"WrongHeader", "corvane-registry-hive 2\nend\n"},
+        DamagedHive{"Garbage", std::string("\x00\xff\x10garbage\n", 11)},
+        DamagedHive{"UnknownLine", "corvane-registry-hive 1\nkey \"\"\nvalu \"n\" dword 00000001\nend\n"},
+        DamagedHive{"ValueBeforeAnyKey", "corvane-registry-hive 1\nvalue \"n\" dword 00000001\nend\n"},
+        DamagedHive{"KeyBeforeParent", "corvane-registry-hive 1\nkey \"A\\B\"\nend\n"},
+        DamagedHive{"KeyTwice", "corvane-registry-hive 1\nkey \"A\"\nkey \"a\"\nend\n"},
+        DamagedHive{"ValueTwice", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" sz \"1\"\nvalue \"X\" sz \"2\"\nend\n"},
+        DamagedHive{"EmptyLevel", "corvane-registry-hive 1\nkey \"A\"\nkey \"A\\\\B\"\nend\n"},
+        DamagedHive{"UnclosedQuote", "corvane-registry-hive 1\nkey \"A\nend\n"},
+        DamagedHive{"BadEscape", "corvane-registry-hive 1\nkey \"A%G1\"\nend\n"},
+        DamagedHive{"EscapeCutOff", "corvane-registry-hive 1\nkey \"A%4\nend\n"},
+        DamagedHive{"NulInText", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" sz \"a%00b\"\nend\n"},
+        DamagedHive{"ShortDword", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" dword 0001\nend\n"},
+        DamagedHive{"OddHex", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" binary 0a1\nend\n"},
+        DamagedHive{"UnknownType", "corvane-registry-hive 1\nkey \"A\"\nvalue \"x\" multi \"a\"\nend\n"},
+        DamagedHive{"LongKeyName", "corvane-registry-hive 1\nkey \"" + std::string(256, 'k') + "\"\nend\n"},
+        DamagedHive{"TextAfterEnd", kGood + "key \"B\"\n"}),
+    [](const ::testing::TestParamInfo<DamagedHive>& param) { return std::string(param.param.what); });
+
+TEST_F(RegistryHiveFileTest, RepairedHiveIsReadAgain) {
+    auto file = hivePath("HKEY_CURRENT_USER");
+    writeText(file, kGood.substr(0, 30));
+    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software", "n"), std::nullopt);
+    HKEY key = 0;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
+    writeText(file, kGood);
+    EXPECT_EQ(regReadDword(HKEY_CURRENT_USER, "Software", "n"), 1u);
+}
+
+// Waits for the start file, then writes its own value under the shared key.
+CORVANE_TEST_CHILD(registryWriter) {
+    const std::filesystem::path start = args.at(0);
+    printf("READY\n");
+    fflush(stdout);
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!std::filesystem::exists(start)) {
+        if (std::chrono::steady_clock::now() > deadline) return 2;
+        std::this_thread::sleep_for(1ms);  // polling for the start file, not waiting on time
+    }
+    LONG status = regWriteString(HKEY_CURRENT_USER, "Software\\Shared", "writer" + args.at(1), "value" + args.at(1));
+    return status == ERROR_SUCCESS ? 0 : 1;
+}
+
+TEST_F(RegistryHiveFileTest, EightProcessesWritingAtOnceLoseNoValue) {
+    ASSERT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\Shared", "before", "x"), ERROR_SUCCESS);
+    auto start = home() / "start";
+    std::vector<testing_support::ChildProcess> children;
+    for (int i = 0; i < 8; ++i) {
+        children.push_back(testing_support::ChildProcess::start("registryWriter", {start.string(), std::to_string(i)}));
+    }
+    for (auto& child : children) ASSERT_TRUE(child.waitForLine("READY", 30s)) << child.output();
+    writeText(start, "go");
+    for (auto& child : children) {
+        auto code = child.wait(60s);
+        ASSERT_TRUE(code.has_value());
+        EXPECT_EQ(*code, 0) << child.output();
+    }
+    EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\Shared", "before"), "x");
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(regReadString(HKEY_CURRENT_USER, "Software\\Shared", "writer" + std::to_string(i)),
+                  "value" + std::to_string(i));
+    }
+    // Nothing but the hive and its lock file is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(registryDir())) {
+        auto name = entry.path().filename().string();
+        EXPECT_TRUE(name == "HKEY_CURRENT_USER.hive" || name == "HKEY_CURRENT_USER.lock") << name;
+    }
+}
+
+}  // namespace
