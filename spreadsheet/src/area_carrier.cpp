@@ -16,6 +16,8 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/text/XSimpleText.hpp>
 
+#include <algorithm>
+
 using namespace ::com::sun::star;
 using ::com::sun::star::uno::Any;
 using ::com::sun::star::uno::Reference;
@@ -62,7 +64,11 @@ Result<Shape> addActionArea(const Worksheet& sheetHandle, const Range& area, con
         Reference<drawing::XDrawPageSupplier> supplier(sheet->sheet, UNO_QUERY_THROW);
         supplier->getDrawPage()->add(shape);
         const awt::Point position = getProperty<awt::Point>(area.impl()->range, "Position");
-        const awt::Size size = getProperty<awt::Size>(area.impl()->range, "Size");
+        awt::Size size = getProperty<awt::Size>(area.impl()->range, "Size");
+        // A little inside the area, so the bottom-right corner lies in the area's last cell in
+        // every format (a corner on the border would count as the next cell).
+        size.Width = std::max<sal_Int32>(size.Width - 4, 1);
+        size.Height = std::max<sal_Int32>(size.Height - 4, 1);
         shape->setSize(size);
         shape->setPosition(position);
         Reference<container::XNamed>(shape, UNO_QUERY_THROW)->setName(toOUString(name));

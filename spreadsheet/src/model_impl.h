@@ -73,6 +73,7 @@ struct BookImpl {
 struct SheetImpl {
     std::shared_ptr<BookImpl> book;
     css::uno::Reference<css::sheet::XSpreadsheet> sheet;
+    bool removed = false;  // deleted through this handle
 };
 
 struct RangeImpl {
@@ -93,7 +94,7 @@ Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::millisecon
 template <class T, class F>
 Result<T> guarded(const std::shared_ptr<BookImpl>& book, F&& body,
                   std::chrono::milliseconds timeout = kCallTimeout) {
-    if (!book) return Status::error(ErrorCode::ObjectGone, "no object");
+    if (!book) return Status::error(ErrorCode::ObjectGone, "the object no longer exists");
     std::shared_ptr<AppImpl> app = book->app.lock();
     if (!app) return Status::error(ErrorCode::ObjectGone, "the application was released");
     std::lock_guard lock(app->mutex);

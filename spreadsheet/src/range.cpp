@@ -13,6 +13,7 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/CellInsertMode.hpp>
+#include <com/sun/star/sheet/XCellFormatRangesSupplier.hpp>
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
@@ -157,12 +158,26 @@ Status Range::setValue(const CellBlock& block) {
         }
         Reference<table::XCellRange> target =
             m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn + columns - 1, a.StartRow + rows - 1);
-        bool convertTexts = false;
+        // Which cells are formatted as text: one call for the ranges of equal format.
+        std::vector<table::CellRangeAddress> textRanges;
         if (numericTexts) {
-            Any key = Reference<beans::XPropertySet>(target, UNO_QUERY_THROW)->getPropertyValue("NumberFormat");
-            sal_Int32 k = 0;
-            convertTexts = !(key >>= k) || !detail::isTextFormat(*m_impl->sheet->book, k);
+            Reference<sheet::XCellFormatRangesSupplier> supplier(target, UNO_QUERY_THROW);
+            Reference<container::XIndexAccess> formatRanges = supplier->getCellFormatRanges();
+            for (sal_Int32 i = 0; i < formatRanges->getCount(); ++i) {
+                Reference<table::XCellRange> part(formatRanges->getByIndex(i), UNO_QUERY_THROW);
+                sal_Int32 key = 0;
+                if ((Reference<beans::XPropertySet>(part, UNO_QUERY_THROW)->getPropertyValue("NumberFormat") >>= key) &&
+                    detail::isTextFormat(*m_impl->sheet->book, key))
+                    textRanges.push_back(detail::addressOf(part));
+            }
         }
+        auto isTextCell = [&](sal_Int32 r, sal_Int32 c) {
+            for (const auto& t : textRanges) {
+                const sal_Int32 row = a.StartRow + r, column = a.StartColumn + c;
+                if (row >= t.StartRow && row <= t.EndRow && column >= t.StartColumn && column <= t.EndColumn) return true;
+            }
+            return false;
+        };
         Sequence<Sequence<Any>> data(rows);
         for (sal_Int32 r = 0; r < rows; ++r) {
             Sequence<Any> row(columns);
@@ -170,7 +185,7 @@ Status Range::setValue(const CellBlock& block) {
             for (sal_Int32 c = 0; c < columns; ++c) {
                 const CellValue& v = source(r, c);
                 double number = 0;
-                if (v.kind == CellValue::Kind::Text && convertTexts && parseNumber(v.text, number)) {
+                if (v.kind == CellValue::Kind::Text && numericTexts && parseNumber(v.text, number) && !isTextCell(r, c)) {
                     out[c] <<= number;
                 } else if (v.kind == CellValue::Kind::Empty) {
                     out[c] <<= OUString();

@@ -44,7 +44,9 @@ std::string textOf(const Reference<drawing::XShape>& shape) {
 
 bool isCarrier(const Reference<drawing::XShape>& shape) {
     std::string packed;
-    return detail::shapeType(shape) == "com.sun.star.drawing.RectangleShape" &&
+    // Any text-holding shape: the office reads a saved rectangle back as a custom shape.
+    const std::string type = detail::shapeType(shape);
+    return type != "com.sun.star.drawing.GraphicObjectShape" && type != "com.sun.star.drawing.ControlShape" &&
            detail::parseCarrierText(textOf(shape), packed);
 }
 

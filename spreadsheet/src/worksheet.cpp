@@ -71,14 +71,19 @@ Reference<drawing::XDrawPage> drawPageOf(const Reference<sheet::XSpreadsheet>& s
     return supplier->getDrawPage();
 }
 
+// The sheet's book, or none once this sheet was deleted (calls then fail with ObjectGone).
+std::shared_ptr<detail::BookImpl> bookOf(const std::shared_ptr<detail::SheetImpl>& sheet) {
+    return sheet && !sheet->removed ? sheet->book : nullptr;
+}
+
 }  // namespace
 
 Result<std::string> Worksheet::name() const {
-    return guarded<std::string>(m_impl ? m_impl->book : nullptr, [&] { return detail::sheetNameOf(m_impl->sheet); });
+    return guarded<std::string>(bookOf(m_impl), [&] { return detail::sheetNameOf(m_impl->sheet); });
 }
 
 Status Worksheet::setName(const std::string& name) {
-    return guardedStatus(m_impl ? m_impl->book : nullptr, [&] {
+    return guardedStatus(bookOf(m_impl), [&] {
         if (!validSheetName(name)) fail(ErrorCode::InvalidArgument, "'" + name + "' is not allowed as a sheet name");
         const std::string current = detail::sheetNameOf(m_impl->sheet);
         if (current == name) return;
@@ -90,7 +95,7 @@ Status Worksheet::setName(const std::string& name) {
 }
 
 Result<int32_t> Worksheet::index() const {
-    return guarded<int32_t>(m_impl ? m_impl->book : nullptr,
+    return guarded<int32_t>(bookOf(m_impl),
                             [&] { return detail::sheetIndexOf(*m_impl->book, m_impl->sheet) + 1; });
 }
 
@@ -100,7 +105,7 @@ Result<Workbook> Worksheet::workbook() const {
 }
 
 Status Worksheet::activate() {
-    return guardedStatus(m_impl ? m_impl->book : nullptr, [&] {
+    return guardedStatus(bookOf(m_impl), [&] {
         detail::activateSheet(*m_impl->book->requireApp(), m_impl->book, m_impl->sheet);
     });
 }
@@ -135,7 +140,7 @@ Result<Worksheet> Worksheet::copyBefore(const Worksheet& before) {
 }
 
 Result<Worksheet> Worksheet::previous() const {
-    return guarded<Worksheet>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Worksheet>(bookOf(m_impl), [&] {
         const sal_Int16 index = detail::sheetIndexOf(*m_impl->book, m_impl->sheet);
         Reference<sheet::XSpreadsheet> sheet = detail::sheetAt(*m_impl->book, index - 1);
         if (!sheet.is()) fail(ErrorCode::NotFound, "the first sheet has no previous sheet");
@@ -144,7 +149,7 @@ Result<Worksheet> Worksheet::previous() const {
 }
 
 Result<Worksheet> Worksheet::next() const {
-    return guarded<Worksheet>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Worksheet>(bookOf(m_impl), [&] {
         const sal_Int16 index = detail::sheetIndexOf(*m_impl->book, m_impl->sheet);
         Reference<sheet::XSpreadsheet> sheet = detail::sheetAt(*m_impl->book, index + 1);
         if (!sheet.is()) fail(ErrorCode::NotFound, "the last sheet has no next sheet");
@@ -153,7 +158,7 @@ Result<Worksheet> Worksheet::next() const {
 }
 
 Status Worksheet::remove() {
-    return guardedStatus(m_impl ? m_impl->book : nullptr, [&] {
+    return guardedStatus(bookOf(m_impl), [&] {
         Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(), UNO_QUERY_THROW);
         if (all->getCount() <= 1) fail(ErrorCode::InvalidArgument, "a book keeps at least one sheet");
         std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
@@ -161,26 +166,27 @@ Status Worksheet::remove() {
             app->selection.reset();
         if (app->copyPending && app->copySheet == m_impl->sheet) app->copyPending = false;
         m_impl->book->document->getSheets()->removeByName(toOUString(detail::sheetNameOf(m_impl->sheet)));
+        m_impl->removed = true;
     });
 }
 
 Status Worksheet::printOut(int32_t copies, bool collate) {
     if (copies < 1) return Status::error(ErrorCode::InvalidArgument, "copies must be at least 1");
     return guardedStatus(
-        m_impl ? m_impl->book : nullptr,
+        bookOf(m_impl),
         [&] { detail::printSheet(*m_impl->book, m_impl->sheet, copies, collate); },
         std::chrono::minutes(5));
 }
 
 Result<Range> Worksheet::cells(int32_t row, int32_t column) const {
-    return guarded<Range>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Range>(bookOf(m_impl), [&] {
         if (row < 1 || column < 1) fail(ErrorCode::InvalidArgument, "rows and columns count from 1");
         return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1));
     });
 }
 
 Result<Range> Worksheet::rows(int32_t row) const {
-    return guarded<Range>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Range>(bookOf(m_impl), [&] {
         if (row < 1) fail(ErrorCode::InvalidArgument, "rows count from 1");
         Reference<container::XIndexAccess> columns(
             Reference<table::XColumnRowRange>(m_impl->sheet, UNO_QUERY_THROW)->getColumns(), UNO_QUERY_THROW);
@@ -191,7 +197,7 @@ Result<Range> Worksheet::rows(int32_t row) const {
 
 Result<Range> Worksheet::range(const Range& first, const Range& last) const {
     if (first.isNull() || last.isNull()) return Status::error(ErrorCode::InvalidArgument, "no cell");
-    return guarded<Range>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Range>(bookOf(m_impl), [&] {
         table::CellRangeAddress a = detail::addressOf(first.impl()->range);
         table::CellRangeAddress b = detail::addressOf(last.impl()->range);
         const sal_Int32 left = std::min(a.StartColumn, b.StartColumn);
@@ -203,7 +209,7 @@ Result<Range> Worksheet::range(const Range& first, const Range& last) const {
 }
 
 Result<Range> Worksheet::range(const std::string& address) const {
-    return guarded<Range>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Range>(bookOf(m_impl), [&] {
         for (unsigned char c : address) {
             if (!std::isalnum(c) && c != ':' && c != '$') fail(ErrorCode::InvalidArgument, "not a cell address: " + address);
         }
@@ -212,7 +218,7 @@ Result<Range> Worksheet::range(const std::string& address) const {
 }
 
 Result<Range> Worksheet::usedRange() const {
-    return guarded<Range>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Range>(bookOf(m_impl), [&] {
         Reference<sheet::XSheetCellCursor> cursor = m_impl->sheet->createCursor();
         Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
         used->gotoStartOfUsedArea(false);
@@ -223,12 +229,12 @@ Result<Range> Worksheet::usedRange() const {
 }
 
 Result<int32_t> Worksheet::shapeCount() const {
-    return guarded<int32_t>(m_impl ? m_impl->book : nullptr,
+    return guarded<int32_t>(bookOf(m_impl),
                             [&] { return static_cast<int32_t>(drawPageOf(m_impl->sheet)->getCount()); });
 }
 
 Result<Shape> Worksheet::shape(int32_t index) const {
-    return guarded<Shape>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Shape>(bookOf(m_impl), [&] {
         Reference<drawing::XDrawPage> page = drawPageOf(m_impl->sheet);
         if (index < 1 || index > page->getCount()) fail(ErrorCode::NotFound, "no shape number " + std::to_string(index));
         return detail::makeShape(m_impl, Reference<drawing::XShape>(page->getByIndex(index - 1), UNO_QUERY_THROW));
@@ -236,7 +242,7 @@ Result<Shape> Worksheet::shape(int32_t index) const {
 }
 
 Result<Shape> Worksheet::shape(const std::string& name) const {
-    return guarded<Shape>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Shape>(bookOf(m_impl), [&] {
         Reference<drawing::XDrawPage> page = drawPageOf(m_impl->sheet);
         for (sal_Int32 i = 0; i < page->getCount(); ++i) {
             Reference<drawing::XShape> s(page->getByIndex(i), UNO_QUERY_THROW);
@@ -249,7 +255,7 @@ Result<Shape> Worksheet::shape(const std::string& name) const {
 }
 
 Result<Shape> Worksheet::insertPicture(const std::string& path) {
-    return guarded<Shape>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Shape>(bookOf(m_impl), [&] {
         // The picture's top-left corner goes to the selected cell of this sheet, else to A1.
         std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
         Reference<table::XCellRange> at = m_impl->sheet->getCellRangeByPosition(0, 0, 0, 0);
@@ -262,12 +268,12 @@ Result<Shape> Worksheet::insertPicture(const std::string& path) {
 }
 
 Result<int32_t> Worksheet::pictureCount() const {
-    return guarded<int32_t>(m_impl ? m_impl->book : nullptr,
+    return guarded<int32_t>(bookOf(m_impl),
                             [&] { return static_cast<int32_t>(detail::pictures(m_impl->sheet).size()); });
 }
 
 Result<Shape> Worksheet::picture(int32_t index) const {
-    return guarded<Shape>(m_impl ? m_impl->book : nullptr, [&] {
+    return guarded<Shape>(bookOf(m_impl), [&] {
         auto all = detail::pictures(m_impl->sheet);
         if (index < 1 || index > static_cast<int32_t>(all.size()))
             fail(ErrorCode::NotFound, "no picture number " + std::to_string(index));

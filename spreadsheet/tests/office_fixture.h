@@ -49,9 +49,12 @@ std::string readFile(const std::string& path);
     } while (0)
 
 // The value of a Result, failing the test when there is none.
-#define VALUE(expr)                                                                              \
-    ([&]() {                                                                                     \
-        auto result_ = (expr);                                                                   \
-        EXPECT_TRUE(result_.ok()) << #expr << ": " << result_.status().message;                  \
-        return result_.value();                                                                  \
-    }())
+#define VALUE(expr) ::spreadsheet_test::valueOf((expr), #expr, __FILE__, __LINE__)
+
+namespace spreadsheet_test {
+template <class T>
+T valueOf(const spreadsheet::Result<T>& result, const char* text, const char* file, int line) {
+    if (!result.ok()) ADD_FAILURE_AT(file, line) << text << ": " << result.status().message;
+    return result.value();
+}
+}  // namespace spreadsheet_test
