@@ -13,6 +13,8 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -192,6 +194,11 @@ Status Application::setInteractive(bool on) {
                return 0;
            }).status();
 }
+Result<int32_t> Application::sheetsInNewWorkbook() const { return readSwitch(m_impl, &AppImpl::sheetsInNewWorkbook); }
+Status Application::setSheetsInNewWorkbook(int32_t count) {
+    if (count < 1 || count > 255) return Status::error(ErrorCode::InvalidArgument, "a new book has 1 to 255 sheets");
+    return appCall<int>(m_impl, [&] { m_impl->requireSession(); m_impl->sheetsInNewWorkbook = count; return 0; }).status();
+}
 Result<std::string> Application::caption() const { return readSwitch(m_impl, &AppImpl::caption); }
 Status Application::setCaption(const std::string& caption) {
     return appCall<int>(m_impl, [&] { m_impl->requireSession(); m_impl->caption = caption; return 0; }).status();
@@ -222,7 +229,14 @@ Result<Workbook> Application::addWorkbook(const std::string& templatePath) {
         m_impl,
         [&] {
             if (templatePath.empty()) {
-                return Workbook(loadBook(m_impl, "private:factory/scalc", false, "a new book"));
+                auto book = loadBook(m_impl, "private:factory/scalc", false, "a new book");
+                Reference<sheet::XSpreadsheets> sheets = book->document->getSheets();
+                Reference<container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
+                for (sal_Int32 n = all->getCount() + 1; all->getCount() < m_impl->sheetsInNewWorkbook; ++n) {
+                    const OUString name = toOUString("Sheet" + std::to_string(n));
+                    if (!sheets->hasByName(name)) sheets->insertNewByName(name, static_cast<sal_Int16>(all->getCount()));
+                }
+                return Workbook(book);
             }
             std::error_code ec;
             if (!std::filesystem::is_regular_file(templatePath, ec))

@@ -18,6 +18,8 @@
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -314,6 +316,17 @@ Result<Range> Range::resize(int32_t rows, int32_t columns) const {
         const table::CellRangeAddress a = detail::addressOf(m_impl->range);
         return detail::makeRange(m_impl->sheet, m_impl->sheet->sheet->getCellRangeByPosition(
                                                     a.StartColumn, a.StartRow, a.StartColumn + columns - 1, a.StartRow + rows - 1));
+    });
+}
+
+Result<Range> Range::currentRegion() const {
+    return guarded<Range>(bookOf(m_impl), [&] {
+        const table::CellRangeAddress a = detail::addressOf(m_impl->range);
+        Reference<sheet::XSheetCellCursor> cursor = m_impl->sheet->sheet->createCursorByRange(
+            Reference<sheet::XSheetCellRange>(m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn, a.StartRow), UNO_QUERY_THROW));
+        cursor->collapseToCurrentRegion();
+        const table::CellRangeAddress r = detail::addressOf(Reference<table::XCellRange>(cursor, UNO_QUERY_THROW));
+        return detail::makeRange(m_impl->sheet, m_impl->sheet->sheet->getCellRangeByPosition(r.StartColumn, r.StartRow, r.EndColumn, r.EndRow));
     });
 }
 

@@ -10,6 +10,7 @@
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/script/XLibraryContainer.hpp>
 
@@ -209,6 +210,28 @@ Result<Worksheet> Workbook::addWorksheet(const Worksheet& before) {
         Reference<sheet::XSpreadsheet> sheet(sheets->getByName(toOUString(name)), UNO_QUERY_THROW);
         detail::activateSheet(*app, m_impl, sheet);
         return detail::makeSheet(m_impl, sheet);
+    });
+}
+
+Result<Worksheet> Workbook::addWorksheetAfter(const Worksheet& after) {
+    if (after.isNull()) return Status::error(ErrorCode::InvalidArgument, "no sheet to add after");
+    Result<Worksheet> next = after.next();
+    if (next.ok()) return addWorksheet(next.value());
+    if (next.status().code != ErrorCode::NotFound) return next.status();
+    Result<Worksheet> added = addWorksheet(after);
+    if (!added.ok()) return added;
+    Status moved = guardedStatus(m_impl, [&] {
+        Reference<container::XIndexAccess> all(m_impl->document->getSheets(), UNO_QUERY_THROW);
+        m_impl->document->getSheets()->moveByName(toOUString(detail::sheetNameOf(added.value().impl()->sheet)),
+                                                  static_cast<sal_Int16>(all->getCount()));
+    });
+    if (!moved.ok()) return moved;
+    return added;
+}
+
+Status Workbook::protect(const std::string& password) {
+    return guardedStatus(m_impl, [&] {
+        Reference<util::XProtectable>(m_impl->document, UNO_QUERY_THROW)->protect(toOUString(password));
     });
 }
 

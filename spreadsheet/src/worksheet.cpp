@@ -16,6 +16,7 @@
 #include <com/sun/star/sheet/XSpreadsheets2.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
 
 #include <cstring>
 
@@ -127,6 +128,10 @@ Result<Worksheet> Worksheet::copyBefore(const Worksheet& before) {
         if (target == m_impl->book) {
             sheets->copyByName(toOUString(name), toOUString(newName), position);
         } else {
+            // Both books' drawing layers exist before the import: importing shapes into a book
+            // whose drawing layer is still to be made has crashed the office.
+            drawPageOf(m_impl->sheet)->getCount();
+            drawPageOf(before.impl()->sheet)->getCount();
             Reference<sheet::XSpreadsheets2> sheets2(sheets, UNO_QUERY_THROW);
             sal_Int32 index = sheets2->importSheet(m_impl->book->document, toOUString(name), position);
             Reference<sheet::XSpreadsheet> imported = detail::sheetAt(*target, index);
@@ -136,6 +141,48 @@ Result<Worksheet> Worksheet::copyBefore(const Worksheet& before) {
         Reference<sheet::XSpreadsheet> copy(sheets->getByName(toOUString(newName)), UNO_QUERY_THROW);
         detail::activateSheet(*app, target, copy);
         return detail::makeSheet(target, copy);
+    });
+}
+
+Result<Worksheet> Worksheet::copyAfter(const Worksheet& after) {
+    if (after.isNull()) return Status::error(ErrorCode::InvalidArgument, "no sheet to copy after");
+    Result<Worksheet> next = after.next();
+    if (next.ok()) return copyBefore(next.value());
+    if (next.status().code != ErrorCode::NotFound) return next.status();
+    // After the last sheet: copy before it, then move the copy behind it.
+    Result<Worksheet> copy = copyBefore(after);
+    if (!copy.ok()) return copy;
+    Status moved = guardedStatus(bookOf(copy.value().impl()), [&] {
+        const auto& target = copy.value().impl();
+        Reference<container::XIndexAccess> all(target->book->document->getSheets(), UNO_QUERY_THROW);
+        target->book->document->getSheets()->moveByName(toOUString(detail::sheetNameOf(target->sheet)),
+                                                       static_cast<sal_Int16>(all->getCount()));
+    });
+    if (!moved.ok()) return moved;
+    return copy;
+}
+
+Result<bool> Worksheet::visible() const {
+    return guarded<bool>(bookOf(m_impl), [&] { return getProperty<bool>(m_impl->sheet, "IsVisible"); });
+}
+
+Status Worksheet::setVisible(bool visible) {
+    return guardedStatus(bookOf(m_impl), [&] {
+        if (!visible) {
+            Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(), UNO_QUERY_THROW);
+            int shown = 0;
+            for (sal_Int32 i = 0; i < all->getCount(); ++i)
+                if (getProperty<bool>(all->getByIndex(i).get<Reference<sheet::XSpreadsheet>>(), "IsVisible")) ++shown;
+            if (shown <= 1 && getProperty<bool>(m_impl->sheet, "IsVisible"))
+                fail(ErrorCode::InvalidArgument, "a book keeps at least one visible sheet");
+        }
+        setProperty(m_impl->sheet, "IsVisible", visible);
+    });
+}
+
+Status Worksheet::protect(const std::string& password) {
+    return guardedStatus(bookOf(m_impl), [&] {
+        Reference<util::XProtectable>(m_impl->sheet, UNO_QUERY_THROW)->protect(toOUString(password));
     });
 }
 

@@ -45,6 +45,8 @@ public:
     Status setDisplayAlerts(bool on);
     Result<bool> interactive() const;
     Status setInteractive(bool on);
+    Result<int32_t> sheetsInNewWorkbook() const;
+    Status setSheetsInNewWorkbook(int32_t count);  // 1 to 255: sheets of a new blank book
     Result<std::string> caption() const;
     Status setCaption(const std::string& caption);
     Result<bool> cutCopyMode() const;

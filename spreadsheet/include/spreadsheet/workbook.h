@@ -43,6 +43,10 @@ public:
     Result<Worksheet> worksheet(const std::string& name) const;  // NotFound for a missing name
     // Adds an empty sheet before the active one (or before `before` when given) and activates it.
     Result<Worksheet> addWorksheet(const Worksheet& before = {});
+    // Adds an empty sheet after `after` and activates it.
+    Result<Worksheet> addWorksheetAfter(const Worksheet& after);
+    // Protects the book's structure (with `password` when not empty).
+    Status protect(const std::string& password);
     Result<Worksheet> activeSheet() const;
 
     // Adds a Basic module with its source to the book's "Standard" library (tests make macros).

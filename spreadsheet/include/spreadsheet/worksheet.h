@@ -32,9 +32,16 @@ public:
     // Copies the sheet before `before`, which may lie in another book of the same application;
     // the copy is named like "Name (2)" and becomes the active sheet. Returns the copy.
     Result<Worksheet> copyBefore(const Worksheet& before);
+    // Copies the sheet after `after` (at the end of its book when it is the last sheet).
+    Result<Worksheet> copyAfter(const Worksheet& after);
     Result<Worksheet> previous() const;  // ObjectGone/NotFound for the first sheet
     Result<Worksheet> next() const;
     Status remove();
+
+    Result<bool> visible() const;
+    Status setVisible(bool visible);  // a book keeps at least one visible sheet
+    // Protects the sheet's cells (with `password` when not empty).
+    Status protect(const std::string& password);
 
     // Prints the sheet: to the default printer, or as a PDF file into the folder that
     // CORVANE_PRINT_TO_PDF names.
