@@ -6,11 +6,15 @@
 #include "excel_values.h"
 
 #include "spreadsheet/area_carrier.h"
+#include "spreadsheet/excel_application.h"
 
 #include "automation/member_table.h"
 #include "automation/module.h"
 
 #include <cctype>
+#include <string>
+
+#include <dlfcn.h>
 
 namespace spreadsheet::excel {
 
@@ -796,6 +800,18 @@ DispatchPtr wrapShape(const Application& app, const Shape& shape) {
 }
 
 }  // namespace spreadsheet::excel
+
+namespace spreadsheet {
+
+automation::DispatchPtr createExcelApplication() { return excel::makeApplication(); }
+
+std::string spreadsheetLibraryPath() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&createExcelApplication), &info) == 0 || !info.dli_fname) return {};
+    return info.dli_fname;
+}
+
+}  // namespace spreadsheet
 
 CORVANE_AUTOMATION_MODULE({"Excel.Application", "{00024500-0000-0000-C000-000000000046}",
                            &spreadsheet::excel::makeApplication})

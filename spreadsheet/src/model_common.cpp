@@ -71,7 +71,17 @@ Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::millisecon
         return e.status;
     } catch (const OfficeGone& e) {
         return Status::error(ErrorCode::OfficeGone, e.message);
+    } catch (const lang::DisposedException& e) {
+        // A bridge that went away or an object of a closed book. A dying office takes a moment
+        // to be seen gone: wait for that, bounded.
+        if (session && session->waitGone(std::chrono::seconds(2)))
+            return Status::error(ErrorCode::OfficeGone, "the spreadsheet program is no longer running");
+        return Status::error(ErrorCode::ObjectGone, toUtf8(e.Message));
     } catch (const uno::Exception& e) {
+        if (session && toUtf8(e.Message).find("bridge") != std::string::npos &&
+            session->waitGone(std::chrono::seconds(2))) {
+            return Status::error(ErrorCode::OfficeGone, "the spreadsheet program is no longer running");
+        }
         if (session && !session->alive()) {
             return Status::error(ErrorCode::OfficeGone, "the spreadsheet program is no longer running");
         }

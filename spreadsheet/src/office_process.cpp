@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -70,6 +71,78 @@ bool seedProfile(const std::filesystem::path& profileDir, std::string& error) {
     return true;
 }
 
+namespace {
+
+// Runs the office once on `profileDir` until it has set the profile up, then lets it end.
+bool primeProfile(const std::filesystem::path& profileDir, std::string& error) {
+    std::vector<std::string> args = {kLauncher, "-env:UserInstallation=" + fileUrl(profileDir), "--headless",
+                                     "--nologo", "--norestore", "--terminate_after_init"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, kLauncher, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = std::string("cannot start ") + kLauncher + ": " + std::strerror(rc);
+        return false;
+    }
+    // Bounded: a set-up that hangs is ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            error = "the office did not finish setting up a profile";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool prepareProfile(const std::filesystem::path& runDir, const std::filesystem::path& profileDir,
+                    std::string& error) {
+    // A new profile makes the office restart itself once to set it up (seconds). One profile set
+    // up per system home serves as the model that every office's own profile is copied from.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const std::filesystem::path model = runDir / "office-profile-model";
+    std::error_code ec;
+    if (!std::filesystem::exists(model / "ready", ec)) {
+        const std::filesystem::path building = runDir / ("office-profile-model." + std::to_string(getpid()));
+        std::filesystem::remove_all(building, ec);
+        if (!seedProfile(building, error) || !primeProfile(building, error)) {
+            std::filesystem::remove_all(building, ec);
+            return false;
+        }
+        std::ofstream(building / "ready") << "1";
+        std::filesystem::rename(building, model, ec);
+        if (ec) std::filesystem::remove_all(building, ec);  // another process made it first
+    }
+    std::filesystem::copy(model, profileDir, std::filesystem::copy_options::recursive, ec);
+    if (ec) {
+        error = "cannot copy the profile model: " + ec.message();
+        return false;
+    }
+    std::filesystem::remove(profileDir / "ready", ec);
+    return true;
+}
+
 OfficeProcess::~OfficeProcess() {
     if (m_launcherPid > 0) {
         kill();
@@ -83,7 +156,7 @@ OfficeProcess::~OfficeProcess() {
 bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::string& pipeName,
                           bool headless, std::string& error) {
     m_profileDir = profileDir;
-    if (!seedProfile(profileDir, error)) {
+    if (!prepareProfile(profileDir.parent_path(), profileDir, error)) {
         return false;
     }
     std::vector<std::string> args = {kLauncher,
@@ -135,29 +208,46 @@ bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::st
     return true;
 }
 
+namespace {
+
+// The parent and state of a process from /proc; false when there is no such process.
+bool readStat(pid_t pid, std::string* comm, long* ppid, char* state) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    // Fields: pid (comm) state ppid ...; comm may hold blanks, so parse from the last ')'.
+    auto open = line.find('(');
+    auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    *comm = line.substr(open + 1, close - open - 1);
+    return std::sscanf(line.c_str() + close + 1, " %c %ld", state, ppid) == 2;
+}
+
+// A live (not zombie) soffice.bin child of the launcher.
+bool isOfficeOf(pid_t pid, pid_t launcher) {
+    std::string comm;
+    long ppid = 0;
+    char state = 0;
+    return readStat(pid, &comm, &ppid, &state) && ppid == launcher && comm == "soffice.bin" && state != 'Z' &&
+           state != 'X';
+}
+
+}  // namespace
+
 pid_t OfficeProcess::officePid() {
-    if (m_officePid > 0 || m_launcherPid <= 0) {
-        return m_officePid;
-    }
-    // The launcher runs soffice.bin as its child; look for it in /proc.
+    const pid_t launcher = m_launcherPid;
+    if (launcher <= 0) return -1;
+    // The launcher restarts the office once when a new profile asks for it, so a remembered
+    // office that ended is looked up again.
+    if (m_officePid > 0 && isOfficeOf(m_officePid, launcher)) return m_officePid;
+    m_officePid = -1;
     DIR* dir = opendir("/proc");
     if (!dir) return -1;
     while (dirent* entry = readdir(dir)) {
         char* end = nullptr;
         long pid = std::strtol(entry->d_name, &end, 10);
         if (!end || *end || pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        // Fields: pid (comm) state ppid ...; comm may hold blanks, so parse from the last ')'.
-        auto open = line.find('(');
-        auto close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close < open) continue;
-        std::string comm = line.substr(open + 1, close - open - 1);
-        char state = 0;
-        long ppid = 0;
-        if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
-        if (ppid == m_launcherPid && comm == "soffice.bin") {
+        if (isOfficeOf(static_cast<pid_t>(pid), launcher)) {
             m_officePid = static_cast<pid_t>(pid);
             break;
         }
@@ -178,9 +268,10 @@ void OfficeProcess::reapLauncher(bool block) {
 bool OfficeProcess::running() {
     if (m_launcherPid <= 0) return false;
     reapLauncher(false);
-    const pid_t office = officePid();
-    const bool officeAlive = office > 0 && ::kill(office, 0) == 0;
-    return !m_launcherReaped || officeAlive;
+    if (m_launcherReaped) return false;
+    // While starting, the launcher may restart its office; once connected, the office must be
+    // there (a killed office leaves a zombie until the launcher reaps it and ends).
+    return !m_connected || officePid() > 0;
 }
 
 bool OfficeProcess::waitForExit(std::chrono::milliseconds timeout) {

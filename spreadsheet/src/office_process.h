@@ -40,17 +40,26 @@ public:
 
     const std::filesystem::path& profileDir() const { return m_profileDir; }
 
+    // Called once a connection to the office stands: from then on the office itself must run.
+    void markConnected() { m_connected = true; }
+
 private:
     void reapLauncher(bool block);
 
     std::atomic<pid_t> m_launcherPid{-1};
     std::atomic<pid_t> m_officePid{-1};
     bool m_launcherReaped = true;
+    bool m_connected = false;
     std::filesystem::path m_profileDir;
 };
 
 // Writes the settings a new profile starts with: the last-version mark that skips the first-start
 // checks (the office then starts in well under a second) and English (United States) as locale.
 bool seedProfile(const std::filesystem::path& profileDir, std::string& error);
+
+// Makes `profileDir` a ready profile: a copy of the model profile kept in `runDir`, which is set up
+// on first use (the office run once on it). False with `error` set on failure.
+bool prepareProfile(const std::filesystem::path& runDir, const std::filesystem::path& profileDir,
+                    std::string& error);
 
 }  // namespace spreadsheet

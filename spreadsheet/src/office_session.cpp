@@ -122,6 +122,7 @@ bool OfficeSession::connect(const std::string& pipeName, std::chrono::millisecon
         m_bridge->addEventListener(new BridgeListener(this));
         m_context.set(bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
         m_desktop = frame::Desktop::create(m_context);
+        m_process.markConnected();
     } catch (const uno::Exception& e) {
         error = "cannot connect to the office: " + toUtf8(e.Message);
         return false;
@@ -153,6 +154,15 @@ bool OfficeSession::alive() {
     if (!m_process.running()) {
         m_disposed = true;
         return false;
+    }
+    return true;
+}
+
+bool OfficeSession::waitGone(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (alive()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(5000);  // the process table has no event to wait on
     }
     return true;
 }

@@ -37,6 +37,9 @@ public:
     // False once the bridge was disposed or the process ended.
     bool alive();
 
+    // Waits up to `timeout` for the office to be seen gone; true when it is.
+    bool waitGone(std::chrono::milliseconds timeout);
+
     // Throws OfficeGone when the office is no longer there.
     void requireAlive();
 

@@ -158,8 +158,12 @@ Status Range::setValue(const CellBlock& block) {
                 if (v.kind == CellValue::Kind::Date) dates = true;
             }
         }
+        // The range itself when the block covers it (one call fewer), else its written part.
         Reference<table::XCellRange> target =
-            m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn + columns - 1, a.StartRow + rows - 1);
+            (rows == rangeRows && columns == rangeColumns)
+                ? m_impl->range
+                : m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn + columns - 1,
+                                                               a.StartRow + rows - 1);
         // Which cells are formatted as text: one call for the ranges of equal format.
         std::vector<table::CellRangeAddress> textRanges;
         if (numericTexts) {
@@ -294,6 +298,18 @@ Status Range::insertShiftDown() {
                 m_impl->sheet->sheet->getCellRangeByPosition(inserted.StartColumn, inserted.StartRow, inserted.EndColumn, inserted.EndRow), UNO_QUERY_THROW);
             to->setFormulaArray(from->getFormulaArray());
         }
+    });
+}
+
+Status Range::setDataArrayForTest(const CellBlock& block) {
+    return guardedStatus(bookOf(m_impl), [&] {
+        Sequence<Sequence<Any>> data(block.rows);
+        for (sal_Int32 r = 0; r < block.rows; ++r) {
+            Sequence<Any> row(block.columns);
+            for (sal_Int32 c = 0; c < block.columns; ++c) row.getArray()[c] = detail::toAny(block.at(r, c));
+            data.getArray()[r] = row;
+        }
+        Reference<sheet::XCellRangeData>(m_impl->range, UNO_QUERY_THROW)->setDataArray(data);
     });
 }
 

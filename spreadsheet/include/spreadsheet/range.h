@@ -61,6 +61,10 @@ public:
     // "A1" or "A1:C4".
     Result<std::string> address() const;
 
+    // The office's own array call with the block as it is, nothing checked or converted beyond
+    // the value types: the baseline the write benchmark compares setValue with.
+    Status setDataArrayForTest(const CellBlock& block);
+
     const std::shared_ptr<detail::RangeImpl>& impl() const { return m_impl; }
 
 private:
