@@ -31,9 +31,12 @@ bool validName(const std::string& name) {
 }
 
 HRESULT writeCommon(const std::string& progId, const std::string& clsid) {
-    if (platform::regWriteString(HKEY_CLASSES_ROOT, progId, "", progId) != platform::ERROR_SUCCESS ||
-        platform::regWriteString(HKEY_CLASSES_ROOT, progId + "\\CLSID", "", clsid) != platform::ERROR_SUCCESS ||
-        platform::regWriteString(HKEY_CLASSES_ROOT, kClsidRoot + clsid, "", progId) != platform::ERROR_SUCCESS ||
+    if (platform::regWriteString(HKEY_CLASSES_ROOT, progId, "", progId) !=
+            platform::ERROR_SUCCESS ||
+        platform::regWriteString(HKEY_CLASSES_ROOT, progId + "\\CLSID", "", clsid) !=
+            platform::ERROR_SUCCESS ||
+        platform::regWriteString(HKEY_CLASSES_ROOT, kClsidRoot + clsid, "", progId) !=
+            platform::ERROR_SUCCESS ||
         platform::regWriteString(HKEY_CLASSES_ROOT, kClsidRoot + clsid + "\\ProgID", "", progId) !=
             platform::ERROR_SUCCESS) {
         return E_FAIL;
@@ -92,8 +95,10 @@ HRESULT registerInprocClass(const std::string& progId, const std::string& clsid,
     if (HRESULT hr = writeCommon(progId, clsid); FAILED(hr)) return hr;
     std::string key = kClsidRoot + clsid + "\\InprocServer32";
     platform::RegDeleteTree(HKEY_CLASSES_ROOT, kClsidRoot + clsid + "\\LocalServer32");
-    if (platform::regWriteString(HKEY_CLASSES_ROOT, key, "", libraryPath) != platform::ERROR_SUCCESS ||
-        platform::regWriteString(HKEY_CLASSES_ROOT, key, "Factory", factoryEntry) != platform::ERROR_SUCCESS) {
+    if (platform::regWriteString(HKEY_CLASSES_ROOT, key, "", libraryPath) !=
+            platform::ERROR_SUCCESS ||
+        platform::regWriteString(HKEY_CLASSES_ROOT, key, "Factory", factoryEntry) !=
+            platform::ERROR_SUCCESS) {
         return E_FAIL;
     }
     return S_OK;
@@ -101,7 +106,8 @@ HRESULT registerInprocClass(const std::string& progId, const std::string& clsid,
 
 HRESULT registerLocalClass(const std::string& progId, const std::string& clsid,
                            const std::string& programPath) {
-    if (!validName(progId) || !validName(clsid) || !std::filesystem::path(programPath).is_absolute()) {
+    if (!validName(progId) || !validName(clsid) ||
+        !std::filesystem::path(programPath).is_absolute()) {
         return E_INVALIDARG;
     }
     if (HRESULT hr = writeCommon(progId, clsid); FAILED(hr)) return hr;
@@ -118,7 +124,8 @@ HRESULT unregisterClass(const std::string& progId) {
     auto clsid = platform::regReadString(HKEY_CLASSES_ROOT, progId + "\\CLSID", "");
     bool had = false;
     if (clsid && validName(*clsid)) {
-        had |= platform::RegDeleteTree(HKEY_CLASSES_ROOT, kClsidRoot + *clsid) == platform::ERROR_SUCCESS;
+        had |= platform::RegDeleteTree(HKEY_CLASSES_ROOT, kClsidRoot + *clsid) ==
+               platform::ERROR_SUCCESS;
     }
     had |= platform::RegDeleteTree(HKEY_CLASSES_ROOT, progId) == platform::ERROR_SUCCESS;
     return had ? S_OK : S_FALSE;
@@ -136,9 +143,11 @@ HRESULT lookupClass(const std::string& progId, ClassEntry* out) {
     if (auto path = platform::regReadString(HKEY_CLASSES_ROOT, base + "\\InprocServer32", "")) {
         entry.kind = ServerKind::InProcess;
         entry.path = *path;
-        entry.factoryEntry = platform::regReadString(HKEY_CLASSES_ROOT, base + "\\InprocServer32", "Factory")
-                                 .value_or(kDefaultFactoryEntry);
-    } else if (auto program = platform::regReadString(HKEY_CLASSES_ROOT, base + "\\LocalServer32", "")) {
+        entry.factoryEntry =
+            platform::regReadString(HKEY_CLASSES_ROOT, base + "\\InprocServer32", "Factory")
+                .value_or(kDefaultFactoryEntry);
+    } else if (auto program =
+                   platform::regReadString(HKEY_CLASSES_ROOT, base + "\\LocalServer32", "")) {
         entry.kind = ServerKind::Local;
         entry.path = *program;
     } else {
@@ -179,7 +188,8 @@ HRESULT unregisterServerLibrary(const std::string& libraryPath) {
     return callLibraryEntry(libraryPath, "DllUnregisterServer");
 }
 
-HRESULT registerModuleClasses(const ModuleClass* classes, size_t count, const void* addressInModule) {
+HRESULT registerModuleClasses(const ModuleClass* classes, size_t count,
+                              const void* addressInModule) {
     Dl_info info{};
     if (dladdr(addressInModule, &info) == 0 || info.dli_fname == nullptr) return E_FAIL;
     std::error_code ec;

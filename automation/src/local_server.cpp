@@ -19,6 +19,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,17 +35,20 @@ using wire::FrameKind;
 constexpr int kFrameRestTimeoutMs = 5000;  // a started frame must be complete within this
 constexpr uint32_t kMaxObjectsPerConnection = 1u << 16;
 
+// The objects one client holds. Each time a handle goes out the client makes one more proxy of it,
+// so a handle counts how often it was sent and lives until as many releases came back.
 class Connection : public wire::ObjectCodec {
 public:
     explicit Connection(int fd) : m_fd(fd) {}
     ~Connection() { close(m_fd); }
 
     int fd() const { return m_fd; }
-    std::map<uint32_t, DispatchPtr>& objects() { return m_objects; }
+    size_t objectCount() const { return m_objects.size(); }
 
     HRESULT encode(const DispatchPtr& object, uint32_t* handle) override {
-        for (auto& [h, o] : m_objects) {
-            if (o == object) {
+        for (auto& [h, held] : m_objects) {
+            if (held.object == object) {
+                ++held.sent;
                 *handle = h;
                 return S_OK;
             }
@@ -53,7 +57,7 @@ public:
         do {
             ++m_next;
         } while (m_next == 0 || m_objects.count(m_next));
-        m_objects[m_next] = object;
+        m_objects[m_next] = Held{object, 1};
         *handle = m_next;
         return S_OK;
     }
@@ -61,19 +65,31 @@ public:
     HRESULT decode(uint32_t handle, DispatchPtr* object) override {
         auto found = m_objects.find(handle);
         if (found == m_objects.end()) return RPC_E_INVALID_DATAPACKET;
-        *object = found->second;
+        *object = found->second.object;
         return S_OK;
     }
 
     IDispatch* find(uint32_t handle) {
         auto found = m_objects.find(handle);
-        return found == m_objects.end() ? nullptr : found->second.get();
+        return found == m_objects.end() ? nullptr : found->second.object.get();
+    }
+
+    // One proxy of `handle` went away; false when the handle is unknown.
+    bool release(uint32_t handle) {
+        auto found = m_objects.find(handle);
+        if (found == m_objects.end()) return false;
+        if (--found->second.sent == 0) m_objects.erase(found);
+        return true;
     }
 
 private:
+    struct Held {
+        DispatchPtr object;
+        uint32_t sent = 0;
+    };
     int m_fd;
     uint32_t m_next = 0;
-    std::map<uint32_t, DispatchPtr> m_objects;
+    std::map<uint32_t, Held> m_objects;
 };
 
 }  // namespace
@@ -84,6 +100,7 @@ struct LocalServer::State {
     std::filesystem::path socketPath;
     int listenFd = -1;
     int lockFd = -1;
+    int epollFd = -1;  // the listening socket and every connection, for eventFd()
     bool hadClient = false;
     std::vector<std::unique_ptr<Connection>> connections;
 
@@ -96,12 +113,17 @@ struct LocalServer::State {
         }
         timeval sendTimeout{5, 0};
         setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendTimeout, sizeof(sendTimeout));
+        epoll_event event{};
+        event.events = EPOLLIN;
+        event.data.fd = fd;
+        epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event);  // removed by the kernel when fd closes
         connections.push_back(std::make_unique<Connection>(fd));
         hadClient = true;
     }
 
     // Handles one request; false when the connection must be dropped.
-    bool handle(Connection& connection, const wire::FrameHeader& header, const std::vector<uint8_t>& body) {
+    bool handle(Connection& connection, const wire::FrameHeader& header,
+                const std::vector<uint8_t>& body) {
         wire::Reader reader(body);
         wire::Writer reply;
         switch (static_cast<FrameKind>(header.kind)) {
@@ -140,10 +162,11 @@ struct LocalServer::State {
             case FrameKind::Release: {
                 uint32_t handle = 0;
                 if (!reader.u32(&handle) || !reader.atEnd()) return false;
-                reply.i32(connection.objects().erase(handle) ? S_OK : E_INVALIDARG);
+                reply.i32(connection.release(handle) ? S_OK : E_INVALIDARG);
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
         uint16_t kind = header.kind | static_cast<uint16_t>(FrameKind::ReplyFlag);
         return SUCCEEDED(detail::sendFrame(connection.fd(), reply.frame(kind)));
@@ -153,8 +176,8 @@ struct LocalServer::State {
         uint32_t handle = 0, argCount = 0, namedCount = 0;
         int32_t id = 0;
         uint16_t kind = 0;
-        if (!reader.u32(&handle) || !reader.i32(&id) || !reader.u16(&kind) || !reader.u32(&argCount) ||
-            argCount > wire::kMaxArguments) {
+        if (!reader.u32(&handle) || !reader.i32(&id) || !reader.u16(&kind) ||
+            !reader.u32(&argCount) || argCount > wire::kMaxArguments) {
             return false;
         }
         // The values of by-reference arguments live here; the call sees references to them.
@@ -165,7 +188,8 @@ struct LocalServer::State {
         for (uint32_t i = 0; i < argCount; ++i) {
             uint8_t flags = 0;
             Variant value;
-            if (!reader.u8(&flags) || flags > 1 || FAILED(reader.variant(&value, &connection))) return false;
+            if (!reader.u8(&flags) || flags > 1 || FAILED(reader.variant(&value, &connection)))
+                return false;
             if (flags == 1) {
                 referenced[i] = std::move(value);
                 referencePositions.push_back(i);
@@ -177,7 +201,8 @@ struct LocalServer::State {
         if (!reader.u32(&namedCount) || namedCount > wire::kMaxArguments) return false;
         for (uint32_t i = 0; i < namedCount; ++i) {
             NamedArg named;
-            if (!reader.text(&named.name) || FAILED(reader.variant(&named.value, &connection))) return false;
+            if (!reader.text(&named.name) || FAILED(reader.variant(&named.value, &connection)))
+                return false;
             params.named.push_back(std::move(named));
         }
         if (!reader.atEnd()) return false;
@@ -226,12 +251,18 @@ struct LocalServer::State {
             ::close(lockFd);
             lockFd = -1;
         }
+        if (epollFd >= 0) {
+            ::close(epollFd);
+            epollFd = -1;
+        }
     }
 };
 
 LocalServer::LocalServer() : m_state(std::make_unique<State>()) {}
 
-LocalServer::~LocalServer() { m_state->close(); }
+LocalServer::~LocalServer() {
+    m_state->close();
+}
 
 HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     State& s = *m_state;
@@ -260,7 +291,12 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     bool bound = s.listenFd >= 0 &&
                  bind(s.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     umask(previous);
-    if (!bound || chmod(s.socketPath.c_str(), 0600) != 0 || listen(s.listenFd, 16) != 0) {
+    s.epollFd = epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = s.listenFd;
+    if (!bound || chmod(s.socketPath.c_str(), 0600) != 0 || listen(s.listenFd, 16) != 0 ||
+        s.epollFd < 0 || epoll_ctl(s.epollFd, EPOLL_CTL_ADD, s.listenFd, &event) != 0) {
         s.close();
         return E_FAIL;
     }
@@ -269,7 +305,9 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     return S_OK;
 }
 
-int LocalServer::listenFd() const { return m_state->listenFd; }
+int LocalServer::eventFd() const {
+    return m_state->epollFd;
+}
 
 void LocalServer::serve(std::chrono::milliseconds timeout) {
     State& s = *m_state;
@@ -307,11 +345,13 @@ void LocalServer::runUntilUnused(std::chrono::milliseconds firstClientTimeout) {
     }
 }
 
-size_t LocalServer::connectionCount() const { return m_state->connections.size(); }
+size_t LocalServer::connectionCount() const {
+    return m_state->connections.size();
+}
 
 size_t LocalServer::objectCount() const {
     size_t count = 0;
-    for (auto& c : m_state->connections) count += c->objects().size();
+    for (auto& c : m_state->connections) count += c->objectCount();
     return count;
 }
 
@@ -327,11 +367,13 @@ ServerStart handleServerCommandLine(int argc, const char* const* argv, const std
             std::error_code ec;
             auto self = std::filesystem::canonical("/proc/self/exe", ec);
             if (ec) return ServerStart::Failed;
-            HRESULT hr = doRegister ? registerLocalClass(progId, clsid, self.string()) : unregisterClass(progId);
+            HRESULT hr = doRegister ? registerLocalClass(progId, clsid, self.string())
+                                    : unregisterClass(progId);
             if (FAILED(hr)) return ServerStart::Failed;
             return doRegister ? ServerStart::Registered : ServerStart::Unregistered;
         }
-        if (sameName(arg, "automation") || sameName(arg, "embedding")) start = ServerStart::Automation;
+        if (sameName(arg, "automation") || sameName(arg, "embedding"))
+            start = ServerStart::Automation;
     }
     return start;
 }

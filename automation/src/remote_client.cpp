@@ -9,6 +9,7 @@
 #include "socket_io.h"
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -34,8 +35,8 @@ public:
         wire::FrameHeader header{};
         // A call may run a modal dialog in the server: no limit on the answer's first byte.
         if (SUCCEEDED(hr)) hr = detail::readFrame(m_fd, &header, reply, -1, 10000);
-        if (SUCCEEDED(hr) &&
-            header.kind != (static_cast<uint16_t>(kind) | static_cast<uint16_t>(FrameKind::ReplyFlag))) {
+        if (SUCCEEDED(hr) && header.kind != (static_cast<uint16_t>(kind) |
+                                             static_cast<uint16_t>(FrameKind::ReplyFlag))) {
             hr = RPC_E_INVALID_DATAPACKET;
         }
         if (FAILED(hr)) {
@@ -67,7 +68,8 @@ public:
             wire::Writer body;
             body.u32(m_handle);
             std::vector<uint8_t> reply;
-            m_connection->request(FrameKind::Release, body, &reply);  // a dead server freed it anyway
+            m_connection->request(FrameKind::Release, body,
+                                  &reply);  // a dead server freed it anyway
             delete this;
         }
         return left;
@@ -78,7 +80,8 @@ public:
         body.u32(m_handle);
         body.text(std::string(name));
         std::vector<uint8_t> reply;
-        if (FAILED(m_connection->request(FrameKind::GetIdOfName, body, &reply))) return DISPID_UNKNOWN;
+        if (FAILED(m_connection->request(FrameKind::GetIdOfName, body, &reply)))
+            return DISPID_UNKNOWN;
         wire::Reader reader(reply);
         int32_t hr = 0, id = DISPID_UNKNOWN;
         if (!reader.i32(&hr) || !reader.i32(&id) || FAILED(hr)) return DISPID_UNKNOWN;
@@ -106,7 +109,8 @@ public:
         }
         if (body.bytes().size() > wire::kMaxBody) return E_OUTOFMEMORY;
         std::vector<uint8_t> reply;
-        if (HRESULT hr = m_connection->request(FrameKind::Invoke, body, &reply); FAILED(hr)) return hr;
+        if (HRESULT hr = m_connection->request(FrameKind::Invoke, body, &reply); FAILED(hr))
+            return hr;
 
         constexpr HRESULT bad = RPC_E_INVALID_DATAPACKET;
         wire::Reader reader(reply);
@@ -163,41 +167,56 @@ HRESULT Connection::decode(uint32_t handle, DispatchPtr* object) {
 
 }  // namespace
 
+namespace {
+
+// Connects to the running instance, or starts the program and waits for its socket.
+HRESULT connectOrStart(const ClassEntry& entry, const std::filesystem::path& path,
+                       std::chrono::steady_clock::time_point deadline, int* fd) {
+    HRESULT failure = S_OK;
+    *fd = detail::connectTo(path, &failure);
+    if (*fd >= 0) return S_OK;
+    if (failure == E_ACCESSDENIED) return failure;
+    ServerProcess process;
+    if (!process.start(entry.path, kAutomationSwitch)) return CO_E_SERVER_EXEC_FAILURE;
+    for (;;) {
+        *fd = detail::connectTo(path, &failure);
+        if (*fd >= 0) return S_OK;
+        if (failure == E_ACCESSDENIED) return failure;
+        if (std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling for the socket
+    }
+}
+
+}  // namespace
+
 HRESULT createRemoteObject(const ClassEntry& entry, DispatchPtr* out, ErrorInfo* error,
                            std::chrono::milliseconds startTimeout) {
     auto path = detail::socketPath(entry.progId);
     if (path.empty()) return CO_E_SERVER_EXEC_FAILURE;
-    HRESULT failure = S_OK;
-    int fd = detail::connectTo(path, &failure);
-    if (fd < 0 && failure == E_ACCESSDENIED) return failure;
-    if (fd < 0) {
-        // No instance runs: start the registered program for automation and wait for its socket.
-        ServerProcess process;
-        if (!process.start(entry.path, kAutomationSwitch)) return CO_E_SERVER_EXEC_FAILURE;
-        auto deadline = std::chrono::steady_clock::now() + startTimeout;
-        while (fd < 0) {
-            fd = detail::connectTo(path, &failure);
-            if (fd >= 0 || failure == E_ACCESSDENIED) break;
-            if (std::chrono::steady_clock::now() >= deadline) return CO_E_SERVER_EXEC_FAILURE;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling for the socket
+    auto deadline = std::chrono::steady_clock::now() + startTimeout;
+    // A server that dies between our connect and its answer (killed, or ending as its last client
+    // left) is replaced once by a fresh start.
+    for (int attempt = 0;; ++attempt) {
+        int fd = -1;
+        if (HRESULT hr = connectOrStart(entry, path, deadline, &fd); FAILED(hr)) return hr;
+        auto connection = std::make_shared<Connection>(fd);
+        wire::Writer body;
+        body.text(entry.progId);
+        std::vector<uint8_t> reply;
+        HRESULT sent = connection->request(FrameKind::Create, body, &reply);
+        if (sent == RPC_E_DISCONNECTED && attempt == 0) continue;
+        if (FAILED(sent)) return sent;
+        wire::Reader reader(reply);
+        int32_t hr = 0;
+        uint32_t handle = 0;
+        if (!reader.i32(&hr)) return RPC_E_INVALID_DATAPACKET;
+        if (FAILED(hr)) {
+            if (error) *error = ErrorInfo{entry.progId, errorText(hr), hr};
+            return hr;
         }
-        if (fd < 0) return failure;
+        if (!reader.u32(&handle) || handle == 0 || !reader.atEnd()) return RPC_E_INVALID_DATAPACKET;
+        return connection->decode(handle, out);
     }
-    auto connection = std::make_shared<Connection>(fd);
-    wire::Writer body;
-    body.text(entry.progId);
-    std::vector<uint8_t> reply;
-    if (HRESULT hr = connection->request(FrameKind::Create, body, &reply); FAILED(hr)) return hr;
-    wire::Reader reader(reply);
-    int32_t hr = 0;
-    uint32_t handle = 0;
-    if (!reader.i32(&hr)) return RPC_E_INVALID_DATAPACKET;
-    if (FAILED(hr)) {
-        if (error) *error = ErrorInfo{entry.progId, errorText(hr), hr};
-        return hr;
-    }
-    if (!reader.u32(&handle) || handle == 0 || !reader.atEnd()) return RPC_E_INVALID_DATAPACKET;
-    return connection->decode(handle, out);
 }
 
 }  // namespace automation

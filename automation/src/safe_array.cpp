@@ -16,8 +16,10 @@ bool isArrayElementType(VarType type) {
         case VarType::Object:
         case VarType::Error:
         case VarType::Bool:
-        case VarType::Variant: return true;
-        default: return false;
+        case VarType::Variant:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -25,16 +27,26 @@ namespace {
 
 Variant emptyValueOf(VarType type) {
     switch (type) {
-        case VarType::I2: return Variant(int16_t{0});
-        case VarType::I4: return Variant(int32_t{0});
-        case VarType::R8: return Variant(0.0);
-        case VarType::Currency: return Variant::currency(0);
-        case VarType::Date: return Variant::date(0.0);
-        case VarType::Text: return Variant(std::string());
-        case VarType::Object: return Variant(DispatchPtr());
-        case VarType::Error: return Variant::error(S_OK);
-        case VarType::Bool: return Variant(false);
-        default: return Variant();
+        case VarType::I2:
+            return Variant(int16_t{0});
+        case VarType::I4:
+            return Variant(int32_t{0});
+        case VarType::R8:
+            return Variant(0.0);
+        case VarType::Currency:
+            return Variant::currency(0);
+        case VarType::Date:
+            return Variant::date(0.0);
+        case VarType::Text:
+            return Variant(std::string());
+        case VarType::Object:
+            return Variant(DispatchPtr());
+        case VarType::Error:
+            return Variant::error(S_OK);
+        case VarType::Bool:
+            return Variant(false);
+        default:
+            return Variant();
     }
 }
 
@@ -42,7 +54,8 @@ Variant emptyValueOf(VarType type) {
 
 HRESULT SafeArray::create(VarType elementType, std::span<const ArrayBound> bounds, SafeArray* out) {
     if (out == nullptr) return E_POINTER;
-    if (bounds.empty() || bounds.size() > 2 || !isArrayElementType(elementType)) return E_INVALIDARG;
+    if (bounds.empty() || bounds.size() > 2 || !isArrayElementType(elementType))
+        return E_INVALIDARG;
     uint64_t total = 1;
     for (const auto& b : bounds) {
         if (b.count > 0 &&

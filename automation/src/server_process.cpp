@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,17 @@ bool ServerProcess::start(const std::string& program, const std::string& argumen
     if (pipe2(pipeFds, O_CLOEXEC) != 0) return false;
     // Everything the children use is prepared before fork: only async-signal-safe calls follow.
     const char* argv[] = {program.c_str(), argument.c_str(), nullptr};
+    // The server gets none of our descriptors: not our output pipes (a reader of them would wait
+    // for the server) nor our sockets.
+    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0) {
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        return false;
+    }
     pid_t child = fork();
     if (child < 0) {
+        close(devNull);
         close(pipeFds[0]);
         close(pipeFds[1]);
         return false;
@@ -25,6 +35,10 @@ bool ServerProcess::start(const std::string& program, const std::string& argumen
         setsid();
         pid_t grandchild = fork();
         if (grandchild == 0) {
+            dup2(devNull, 0);
+            dup2(devNull, 1);
+            dup2(devNull, 2);
+            close_range(3, ~0u, CLOSE_RANGE_CLOEXEC);
             execv(argv[0], const_cast<char* const*>(argv));
             int error = errno;
             (void)!write(pipeFds[1], &error, sizeof(error));
@@ -32,6 +46,7 @@ bool ServerProcess::start(const std::string& program, const std::string& argumen
         }
         _exit(grandchild < 0 ? 1 : 0);
     }
+    close(devNull);
     close(pipeFds[1]);
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {

@@ -17,16 +17,16 @@ namespace automation::detail {
 namespace {
 
 // Reads exactly `size` bytes by `deadline` (or without limit when it is max()).
-HRESULT readExact(int fd, uint8_t* data, size_t size, std::chrono::steady_clock::time_point deadline,
-                  bool* gotAny) {
+HRESULT readExact(int fd, uint8_t* data, size_t size,
+                  std::chrono::steady_clock::time_point deadline, bool* gotAny) {
     size_t done = 0;
     while (done < size) {
         int waitMs = -1;
         if (deadline != std::chrono::steady_clock::time_point::max()) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
-            if (left.count() <= 0) return RPC_E_TIMEOUT;
-            waitMs = static_cast<int>(left.count());
+            waitMs =
+                left.count() > 0 ? static_cast<int>(left.count()) : 0;  // 0: only what is there
         }
         pollfd p{fd, POLLIN, 0};
         int ready = poll(&p, 1, waitMs);
@@ -110,7 +110,8 @@ HRESULT readFrame(int fd, wire::FrameHeader* header, std::vector<uint8_t>* body,
     reader.u32(&header->length);
     if (FAILED(wire::checkHeader(*header))) return RPC_E_INVALID_DATAPACKET;
     body->resize(header->length);
-    if (header->length > 0 && FAILED(readExact(fd, body->data(), body->size(), deadline, &gotAny))) {
+    if (header->length > 0 &&
+        FAILED(readExact(fd, body->data(), body->size(), deadline, &gotAny))) {
         return RPC_E_INVALID_DATAPACKET;
     }
     return S_OK;

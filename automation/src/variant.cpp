@@ -6,12 +6,22 @@
 
 namespace automation {
 
-void Variant::ArrayDeleter::operator()(SafeArray* array) const { delete array; }
+void Variant::ArrayDeleter::operator()(SafeArray* array) const {
+    delete array;
+}
 
-Variant::Variant(int16_t value) : m_type(VarType::I2) { m_value.i2 = value; }
-Variant::Variant(int32_t value) : m_type(VarType::I4) { m_value.i4 = value; }
-Variant::Variant(double value) : m_type(VarType::R8) { m_value.r8 = value; }
-Variant::Variant(bool value) : m_type(VarType::Bool) { m_value.boolean = value; }
+Variant::Variant(int16_t value) : m_type(VarType::I2) {
+    m_value.i2 = value;
+}
+Variant::Variant(int32_t value) : m_type(VarType::I4) {
+    m_value.i4 = value;
+}
+Variant::Variant(double value) : m_type(VarType::R8) {
+    m_value.r8 = value;
+}
+Variant::Variant(bool value) : m_type(VarType::Bool) {
+    m_value.boolean = value;
+}
 Variant::Variant(std::string value) : m_type(VarType::Text), m_text(std::move(value)) {}
 Variant::Variant(const char* value) : m_type(VarType::Text), m_text(value ? value : "") {}
 Variant::Variant(DispatchPtr object) : m_type(VarType::Object), m_object(std::move(object)) {}
@@ -51,7 +61,9 @@ Variant Variant::byRef(Variant& target) {
     return v;
 }
 
-Variant::Variant(const Variant& other) { copyFrom(other); }
+Variant::Variant(const Variant& other) {
+    copyFrom(other);
+}
 
 Variant::Variant(Variant&& other) noexcept
     : m_type(other.m_type),
@@ -104,9 +116,13 @@ void Variant::copyFrom(const Variant& other) {
     m_ref = other.m_ref;
 }
 
-VarType Variant::type() const { return deref().m_type; }
+VarType Variant::type() const {
+    return deref().m_type;
+}
 
-bool Variant::isArray() const { return deref().m_array != nullptr; }
+bool Variant::isArray() const {
+    return deref().m_array != nullptr;
+}
 
 uint16_t Variant::vt() const {
     uint16_t result = static_cast<uint16_t>(type());
@@ -126,17 +142,27 @@ bool Variant::operator==(const Variant& other) const {
     if (a.isArray()) return *a.m_array == *b.m_array;
     switch (a.m_type) {
         case VarType::Empty:
-        case VarType::Null: return true;
-        case VarType::I2: return a.m_value.i2 == b.m_value.i2;
-        case VarType::I4: return a.m_value.i4 == b.m_value.i4;
+        case VarType::Null:
+            return true;
+        case VarType::I2:
+            return a.m_value.i2 == b.m_value.i2;
+        case VarType::I4:
+            return a.m_value.i4 == b.m_value.i4;
         case VarType::R8:
-        case VarType::Date: return a.m_value.r8 == b.m_value.r8;
-        case VarType::Currency: return a.m_value.cy == b.m_value.cy;
-        case VarType::Bool: return a.m_value.boolean == b.m_value.boolean;
-        case VarType::Error: return a.m_value.error == b.m_value.error;
-        case VarType::Text: return a.m_text == b.m_text;
-        case VarType::Object: return a.m_object == b.m_object;
-        case VarType::Variant: return false;
+        case VarType::Date:
+            return a.m_value.r8 == b.m_value.r8;
+        case VarType::Currency:
+            return a.m_value.cy == b.m_value.cy;
+        case VarType::Bool:
+            return a.m_value.boolean == b.m_value.boolean;
+        case VarType::Error:
+            return a.m_value.error == b.m_value.error;
+        case VarType::Text:
+            return a.m_text == b.m_text;
+        case VarType::Object:
+            return a.m_object == b.m_object;
+        case VarType::Variant:
+            return false;
     }
     return false;
 }

@@ -35,7 +35,8 @@ bool parseDate(std::string_view text, double* out) {
     double s = 0;
     char sep1 = 0, sep2 = 0;
     std::string copy(text);
-    int read = std::sscanf(copy.c_str(), "%d%c%d%c%d %d:%d:%lf", &y, &sep1, &mo, &sep2, &d, &h, &mi, &s);
+    int read =
+        std::sscanf(copy.c_str(), "%d%c%d%c%d %d:%d:%lf", &y, &sep1, &mo, &sep2, &d, &h, &mi, &s);
     if (read < 5 || sep1 != sep2 || (sep1 != '-' && sep1 != '/')) return false;
     if (mo < 1 || mo > 12 || d < 1 || d > 31 || h < 0 || h > 23 || mi < 0 || mi > 59 || s < 0 ||
         s >= 60 || y < 100 || y > 9999) {
@@ -52,7 +53,8 @@ bool parseNumber(std::string_view text, double* out) {
     if (text.empty()) return false;
     double value = 0;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return false;
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return false;
     *out = value;
     return true;
 }
@@ -65,7 +67,8 @@ std::string formatDouble(double value) {
 
 std::string formatCurrency(int64_t scaled) {
     bool negative = scaled < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    uint64_t magnitude =
+        negative ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
     std::string text = std::to_string(magnitude / 10000);
     uint64_t fraction = magnitude % 10000;
     if (fraction) {
@@ -85,8 +88,8 @@ std::string formatDate(double date) {
     if (p.hour == 0 && p.minute == 0 && whole == 0) {
         std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d", p.year, p.month, p.day);
     } else {
-        std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day,
-                      p.hour, p.minute, whole);
+        std::snprintf(buffer, sizeof(buffer), "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month,
+                      p.day, p.hour, p.minute, whole);
     }
     return buffer;
 }
@@ -94,28 +97,50 @@ std::string formatDate(double date) {
 // The value as a double for numeric conversions; S_OK, or the reason it has none.
 HRESULT numericValue(const Variant& v, double* out) {
     switch (v.type()) {
-        case VarType::Empty: *out = 0; return S_OK;
-        case VarType::I2: *out = v.asI2(); return S_OK;
-        case VarType::I4: *out = v.asI4(); return S_OK;
-        case VarType::R8: *out = v.asDouble(); return S_OK;
-        case VarType::Date: *out = v.asDate(); return S_OK;
-        case VarType::Currency: *out = static_cast<double>(v.asCurrency()) / 10000.0; return S_OK;
-        case VarType::Bool: *out = v.asBool() ? -1 : 0; return S_OK;
+        case VarType::Empty:
+            *out = 0;
+            return S_OK;
+        case VarType::I2:
+            *out = v.asI2();
+            return S_OK;
+        case VarType::I4:
+            *out = v.asI4();
+            return S_OK;
+        case VarType::R8:
+            *out = v.asDouble();
+            return S_OK;
+        case VarType::Date:
+            *out = v.asDate();
+            return S_OK;
+        case VarType::Currency:
+            *out = static_cast<double>(v.asCurrency()) / 10000.0;
+            return S_OK;
+        case VarType::Bool:
+            *out = v.asBool() ? -1 : 0;
+            return S_OK;
         case VarType::Text: {
             if (parseNumber(v.asText(), out)) return S_OK;
-            if (equalsNoCase(trim(v.asText()), "true")) { *out = -1; return S_OK; }
-            if (equalsNoCase(trim(v.asText()), "false")) { *out = 0; return S_OK; }
+            if (equalsNoCase(trim(v.asText()), "true")) {
+                *out = -1;
+                return S_OK;
+            }
+            if (equalsNoCase(trim(v.asText()), "false")) {
+                *out = 0;
+                return S_OK;
+            }
             if (parseDate(trim(v.asText()), out)) return S_OK;
             return DISP_E_TYPEMISMATCH;
         }
-        default: return DISP_E_TYPEMISMATCH;
+        default:
+            return DISP_E_TYPEMISMATCH;
     }
 }
 
 template <class Int>
 HRESULT toInteger(double value, Int* out) {
     double rounded = std::nearbyint(value);  // the default mode rounds half-way values to even
-    if (!(rounded >= std::numeric_limits<Int>::min() && rounded <= std::numeric_limits<Int>::max())) {
+    if (!(rounded >= std::numeric_limits<Int>::min() &&
+          rounded <= std::numeric_limits<Int>::max())) {
         return DISP_E_OVERFLOW;
     }
     *out = static_cast<Int>(rounded);
@@ -140,19 +165,37 @@ HRESULT Variant::changeType(VarType to, Variant* out) const {
     if (from == VarType::Null) return to == VarType::Null ? S_OK : DISP_E_TYPEMISMATCH;
     if (from == VarType::Object || from == VarType::Error) return DISP_E_TYPEMISMATCH;
     switch (to) {
-        case VarType::Empty: *out = Variant(); return S_OK;
-        case VarType::Null: *out = Variant::null(); return S_OK;
+        case VarType::Empty:
+            *out = Variant();
+            return S_OK;
+        case VarType::Null:
+            *out = Variant::null();
+            return S_OK;
         case VarType::Text: {
             std::string text;
             switch (from) {
-                case VarType::Empty: break;
-                case VarType::I2: text = std::to_string(self.asI2()); break;
-                case VarType::I4: text = std::to_string(self.asI4()); break;
-                case VarType::R8: text = formatDouble(self.asDouble()); break;
-                case VarType::Currency: text = formatCurrency(self.asCurrency()); break;
-                case VarType::Date: text = formatDate(self.asDate()); break;
-                case VarType::Bool: text = self.asBool() ? "True" : "False"; break;
-                default: return DISP_E_TYPEMISMATCH;
+                case VarType::Empty:
+                    break;
+                case VarType::I2:
+                    text = std::to_string(self.asI2());
+                    break;
+                case VarType::I4:
+                    text = std::to_string(self.asI4());
+                    break;
+                case VarType::R8:
+                    text = formatDouble(self.asDouble());
+                    break;
+                case VarType::Currency:
+                    text = formatCurrency(self.asCurrency());
+                    break;
+                case VarType::Date:
+                    text = formatDate(self.asDate());
+                    break;
+                case VarType::Bool:
+                    text = self.asBool() ? "True" : "False";
+                    break;
+                default:
+                    return DISP_E_TYPEMISMATCH;
             }
             *out = Variant(std::move(text));
             return S_OK;
@@ -160,8 +203,14 @@ HRESULT Variant::changeType(VarType to, Variant* out) const {
         case VarType::Bool: {
             if (from == VarType::Text) {
                 std::string_view t = trim(self.asText());
-                if (equalsNoCase(t, "true")) { *out = Variant(true); return S_OK; }
-                if (equalsNoCase(t, "false")) { *out = Variant(false); return S_OK; }
+                if (equalsNoCase(t, "true")) {
+                    *out = Variant(true);
+                    return S_OK;
+                }
+                if (equalsNoCase(t, "false")) {
+                    *out = Variant(false);
+                    return S_OK;
+                }
             }
             double number = 0;
             if (HRESULT hr = numericValue(self, &number); FAILED(hr)) return hr;
@@ -180,9 +229,12 @@ HRESULT Variant::changeType(VarType to, Variant* out) const {
             *out = Variant::date(number);
             return S_OK;
         }
-        case VarType::Error: return DISP_E_TYPEMISMATCH;
-        case VarType::Object: return DISP_E_TYPEMISMATCH;
-        default: break;
+        case VarType::Error:
+            return DISP_E_TYPEMISMATCH;
+        case VarType::Object:
+            return DISP_E_TYPEMISMATCH;
+        default:
+            break;
     }
     double number = 0;
     if (HRESULT hr = numericValue(self, &number); FAILED(hr)) return hr;
@@ -199,10 +251,13 @@ HRESULT Variant::changeType(VarType to, Variant* out) const {
             *out = Variant(value);
             return S_OK;
         }
-        case VarType::R8: *out = Variant(number); return S_OK;
+        case VarType::R8:
+            *out = Variant(number);
+            return S_OK;
         case VarType::Currency: {
             if (from == VarType::I2 || from == VarType::I4) {
-                *out = Variant::currency(int64_t(from == VarType::I2 ? self.asI2() : self.asI4()) * 10000);
+                *out = Variant::currency(int64_t(from == VarType::I2 ? self.asI2() : self.asI4()) *
+                                         10000);
                 return S_OK;
             }
             int64_t scaled = 0;
@@ -210,11 +265,16 @@ HRESULT Variant::changeType(VarType to, Variant* out) const {
             *out = Variant::currency(scaled);
             return S_OK;
         }
-        default: return DISP_E_BADVARTYPE;
+        default:
+            return DISP_E_BADVARTYPE;
     }
 }
 
 HRESULT Variant::toI2(int16_t* out) const {
+    if (!isArray() && type() == VarType::I2) {
+        *out = asI2();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::I2, &v);
     if (SUCCEEDED(hr)) *out = v.asI2();
@@ -222,6 +282,10 @@ HRESULT Variant::toI2(int16_t* out) const {
 }
 
 HRESULT Variant::toI4(int32_t* out) const {
+    if (!isArray() && type() == VarType::I4) {
+        *out = asI4();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::I4, &v);
     if (SUCCEEDED(hr)) *out = v.asI4();
@@ -229,6 +293,10 @@ HRESULT Variant::toI4(int32_t* out) const {
 }
 
 HRESULT Variant::toDouble(double* out) const {
+    if (!isArray() && type() == VarType::R8) {
+        *out = asDouble();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::R8, &v);
     if (SUCCEEDED(hr)) *out = v.asDouble();
@@ -243,6 +311,10 @@ HRESULT Variant::toBool(bool* out) const {
 }
 
 HRESULT Variant::toText(std::string* out) const {
+    if (!isArray() && type() == VarType::Text) {
+        *out = asText();
+        return S_OK;
+    }
     Variant v;
     HRESULT hr = changeType(VarType::Text, &v);
     if (SUCCEEDED(hr)) *out = v.asText();
@@ -263,8 +335,8 @@ const int64_t kEpochDays = daysFromCivil(1899, 12, 30);
 }  // namespace
 
 double makeDate(int year, int month, int day, int hour, int minute, double second) {
-    double days = static_cast<double>(daysFromCivil(year, static_cast<unsigned>(month),
-                                                    static_cast<unsigned>(day)) - kEpochDays);
+    double days = static_cast<double>(
+        daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kEpochDays);
     double time = (hour * 3600.0 + minute * 60.0 + second) / 86400.0;
     // Before the epoch the fraction still counts forward from midnight, away from zero.
     return days < 0 ? days - time : days + time;
@@ -287,8 +359,11 @@ DateParts splitDate(double date) {
     const unsigned d = doy - (153 * mp + 2) / 5 + 1;
     const unsigned m = mp < 10 ? mp + 3 : mp - 9;
     int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-    return DateParts{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d),
-                     static_cast<int>(seconds / 3600), static_cast<int>((seconds / 60) % 60),
+    return DateParts{static_cast<int>(y),
+                     static_cast<int>(m),
+                     static_cast<int>(d),
+                     static_cast<int>(seconds / 3600),
+                     static_cast<int>((seconds / 60) % 60),
                      static_cast<double>(seconds % 60)};
 }
 

@@ -31,7 +31,9 @@ void Writer::i64(int64_t v) {
     u32(static_cast<uint32_t>(u >> 32));
 }
 
-void Writer::f64(double v) { i64(std::bit_cast<int64_t>(v)); }
+void Writer::f64(double v) {
+    i64(std::bit_cast<int64_t>(v));
+}
 
 void Writer::text(const std::string& v) {
     u32(static_cast<uint32_t>(v.size()));
@@ -41,15 +43,32 @@ void Writer::text(const std::string& v) {
 HRESULT Writer::element(const Variant& v, VarType type, ObjectCodec* codec) {
     switch (type) {
         case VarType::Empty:
-        case VarType::Null: return S_OK;
-        case VarType::I2: u16(static_cast<uint16_t>(v.asI2())); return S_OK;
-        case VarType::I4: i32(v.asI4()); return S_OK;
-        case VarType::R8: f64(v.asDouble()); return S_OK;
-        case VarType::Date: f64(v.asDate()); return S_OK;
-        case VarType::Currency: i64(v.asCurrency()); return S_OK;
-        case VarType::Bool: u16(static_cast<uint16_t>(v.asBool() ? VARIANT_TRUE : VARIANT_FALSE)); return S_OK;
-        case VarType::Error: i32(v.asError()); return S_OK;
-        case VarType::Text: text(v.asText()); return S_OK;
+        case VarType::Null:
+            return S_OK;
+        case VarType::I2:
+            u16(static_cast<uint16_t>(v.asI2()));
+            return S_OK;
+        case VarType::I4:
+            i32(v.asI4());
+            return S_OK;
+        case VarType::R8:
+            f64(v.asDouble());
+            return S_OK;
+        case VarType::Date:
+            f64(v.asDate());
+            return S_OK;
+        case VarType::Currency:
+            i64(v.asCurrency());
+            return S_OK;
+        case VarType::Bool:
+            u16(static_cast<uint16_t>(v.asBool() ? VARIANT_TRUE : VARIANT_FALSE));
+            return S_OK;
+        case VarType::Error:
+            i32(v.asError());
+            return S_OK;
+        case VarType::Text:
+            text(v.asText());
+            return S_OK;
         case VarType::Object: {
             uint32_t handle = 0;
             if (v.asObject()) {
@@ -59,7 +78,8 @@ HRESULT Writer::element(const Variant& v, VarType type, ObjectCodec* codec) {
             u32(handle);
             return S_OK;
         }
-        case VarType::Variant: return variant(v, codec);
+        case VarType::Variant:
+            return variant(v, codec);
     }
     return DISP_E_BADVARTYPE;
 }
@@ -78,8 +98,10 @@ HRESULT Writer::variant(const Variant& value, ObjectCodec* codec) {
             // Typed arrays hold values of their type; a stray element is converted on the way out.
             if (array->elementType() != VarType::Variant && e.type() != array->elementType()) {
                 Variant converted;
-                if (HRESULT hr = e.changeType(array->elementType(), &converted); FAILED(hr)) return hr;
-                if (HRESULT hr = element(converted, array->elementType(), codec); FAILED(hr)) return hr;
+                if (HRESULT hr = e.changeType(array->elementType(), &converted); FAILED(hr))
+                    return hr;
+                if (HRESULT hr = element(converted, array->elementType(), codec); FAILED(hr))
+                    return hr;
             } else if (HRESULT hr = element(e, array->elementType(), codec); FAILED(hr)) {
                 return hr;
             }
@@ -167,11 +189,14 @@ size_t minimumElementSize(VarType type) {
     switch (type) {
         case VarType::I2:
         case VarType::Bool:
-        case VarType::Variant: return 2;
+        case VarType::Variant:
+            return 2;
         case VarType::R8:
         case VarType::Date:
-        case VarType::Currency: return 8;
-        default: return 4;
+        case VarType::Currency:
+            return 8;
+        default:
+            return 4;
     }
 }
 
@@ -180,8 +205,12 @@ size_t minimumElementSize(VarType type) {
 HRESULT Reader::element(Variant* v, VarType type, ObjectCodec* codec, int depth) {
     constexpr HRESULT bad = RPC_E_INVALID_DATAPACKET;
     switch (type) {
-        case VarType::Empty: *v = Variant(); return S_OK;
-        case VarType::Null: *v = Variant::null(); return S_OK;
+        case VarType::Empty:
+            *v = Variant();
+            return S_OK;
+        case VarType::Null:
+            *v = Variant::null();
+            return S_OK;
         case VarType::I2: {
             uint16_t x;
             if (!u16(&x)) return bad;
@@ -236,7 +265,8 @@ HRESULT Reader::element(Variant* v, VarType type, ObjectCodec* codec, int depth)
             *v = Variant(std::move(object));
             return S_OK;
         }
-        case VarType::Variant: return variant(v, codec, depth + 1);
+        case VarType::Variant:
+            return variant(v, codec, depth + 1);
     }
     return bad;
 }
@@ -248,7 +278,8 @@ HRESULT Reader::variant(Variant* v, ObjectCodec* codec, int depth) {
     if (!u16(&vt)) return bad;
     if (!(vt & VT_ARRAY)) {
         auto type = static_cast<VarType>(vt);
-        if (vt > static_cast<uint16_t>(VarType::Bool) || vt == 4 || type == VarType::Variant) return bad;
+        if (vt > static_cast<uint16_t>(VarType::Bool) || vt == 4 || type == VarType::Variant)
+            return bad;
         return element(v, type, codec, depth);
     }
     uint16_t elementType = 0;
@@ -256,7 +287,8 @@ HRESULT Reader::variant(Variant* v, ObjectCodec* codec, int depth) {
     if (!u16(&elementType) || !u8(&dims)) return bad;
     if ((vt & ~VT_ARRAY) != elementType || dims < 1 || dims > 2) return bad;
     auto type = static_cast<VarType>(elementType);
-    if (elementType > static_cast<uint16_t>(VarType::Variant) || !isArrayElementType(type)) return bad;
+    if (elementType > static_cast<uint16_t>(VarType::Variant) || !isArrayElementType(type))
+        return bad;
     ArrayBound bounds[2];
     uint64_t total = 1;
     for (unsigned d = 0; d < dims; ++d) {
@@ -267,7 +299,8 @@ HRESULT Reader::variant(Variant* v, ObjectCodec* codec, int depth) {
     // Every element takes bytes: more elements than the rest of the frame can hold is a lie.
     if (total * minimumElementSize(type) > remaining()) return bad;
     SafeArray array;
-    if (FAILED(SafeArray::create(type, std::span<const ArrayBound>(bounds, dims), &array))) return bad;
+    if (FAILED(SafeArray::create(type, std::span<const ArrayBound>(bounds, dims), &array)))
+        return bad;
     for (Variant& e : array.elements()) {
         if (HRESULT hr = element(&e, type, codec, depth); FAILED(hr)) return hr;
     }

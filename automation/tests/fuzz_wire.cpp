@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (FAILED(reader.variant(&value, &codec))) break;
         // What decoded must encode again.
         wire::Writer writer;
-        if (FAILED(writer.variant(value, &codec)) && value.type() != VarType::Object) __builtin_trap();
+        if (FAILED(writer.variant(value, &codec)) && value.type() != VarType::Object)
+            __builtin_trap();
     }
     return 0;
 }

@@ -2,12 +2,15 @@
 // calls of required and optional members, and every way a registered library can be wrong.
 #include "automation/class_registry.h"
 #include "automation/dispatch.h"
+#include "automation/local_server.h"
 #include "automation/safe_array.h"
 
 #include "platform/registry.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <filesystem>
 #include <fstream>
@@ -50,10 +53,12 @@ TEST_F(InprocTest, RegistrationWritesTheModulePathAndUnregistrationRemovesIt) {
 TEST_F(InprocTest, RequiredMembersResolveAndMissingOnesGiveMinusOne) {
     DispatchPtr object = create();
     ASSERT_TRUE(object);
-    for (const char* member : {"ParameterSheet", "Parameter", "DefaultAppKind", "initaction", "READACTION"}) {
+    for (const char* member :
+         {"ParameterSheet", "Parameter", "DefaultAppKind", "initaction", "READACTION"}) {
         EXPECT_GT(object->GetIDOfName(member), 0) << member;
     }
-    for (const char* member : {"ParameterSheet2", "ShowAction", "DeleteAction", "ReadActionPtr", ""}) {
+    for (const char* member :
+         {"ParameterSheet2", "ShowAction", "DeleteAction", "ReadActionPtr", ""}) {
         EXPECT_EQ(object->GetIDOfName(member), DISPID_UNKNOWN) << member;
     }
 }
@@ -62,14 +67,18 @@ TEST_F(InprocTest, ByReferenceTextAndOptionalArgumentsReachTheCaller) {
     DispatchPtr object = create();
     Variant newParameter;
     Variant result;
-    ASSERT_EQ(callMethod(object.get(), "ParameterSheet", {Variant("old"), Variant::byRef(newParameter)}, &result), S_OK);
+    ASSERT_EQ(callMethod(object.get(), "ParameterSheet",
+                         {Variant("old"), Variant::byRef(newParameter)}, &result),
+              S_OK);
     EXPECT_EQ(result, Variant(int32_t{1}));
     EXPECT_EQ(newParameter, Variant("new:old"));
 
     ASSERT_EQ(putProperty(object.get(), "Parameter", Variant("P")), S_OK);
     ASSERT_EQ(callMethod(object.get(), "InitAction", {Variant(int32_t{7})}, &result), S_OK);
     EXPECT_EQ(result, Variant("P/unnamed"));
-    ASSERT_EQ(callMethod(object.get(), "InitAction", {Variant(int32_t{7}), Variant("ACT1")}, &result), S_OK);
+    ASSERT_EQ(
+        callMethod(object.get(), "InitAction", {Variant(int32_t{7}), Variant("ACT1")}, &result),
+        S_OK);
     EXPECT_EQ(result, Variant("P/ACT1"));
     ASSERT_EQ(getProperty(object.get(), "DefaultAppKind", &result), S_OK);
     EXPECT_EQ(result, Variant(int16_t{12}));
@@ -80,7 +89,9 @@ TEST_F(InprocTest, ArrayFilledByTheCalleeIsSeenByTheCaller) {
     Variant data;
     Variant result;
     ASSERT_EQ(callMethod(object.get(), "ReadAction",
-                         {Variant("NODE1"), Variant(int16_t{2}), Variant::byRef(data), Variant(int16_t{4})}, &result),
+                         {Variant("NODE1"), Variant(int16_t{2}), Variant::byRef(data),
+                          Variant(int16_t{4})},
+                         &result),
               S_OK);
     ASSERT_TRUE(data.isArray());
     const SafeArray& array = *data.asArray();
@@ -96,8 +107,9 @@ TEST_F(InprocTest, RaisedErrorArrivesWithSourceDescriptionAndCode) {
     ErrorInfo error;
     Variant data = Variant(int16_t{1});
     EXPECT_EQ(callMethod(object.get(), "WriteAction",
-                         {Variant("NODE1"), Variant(int16_t{2}), Variant::byRef(data), Variant(int16_t{1})}, nullptr,
-                         &error),
+                         {Variant("NODE1"), Variant(int16_t{2}), Variant::byRef(data),
+                          Variant(int16_t{1})},
+                         nullptr, &error),
               DISP_E_EXCEPTION);
     EXPECT_EQ(error.source, "AutoTest");
     EXPECT_EQ(error.description, "write refused");
@@ -107,9 +119,12 @@ TEST_F(InprocTest, RaisedErrorArrivesWithSourceDescriptionAndCode) {
 // Registry entries that lead nowhere sound: each gives its code and nothing crashes.
 struct BadEntry {
     const char* name;
-    std::string path;  // written as the library path; "@text" makes a text file, "@foreign" the foreign library
+    std::string path;  // written as the library path; "@text" makes a text file, "@foreign" the
+                       // foreign library
     std::string factory;
     HRESULT expected;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const BadEntry& c, std::ostream* os) { *os << c.name; }
 };
 
 class BadRegistryEntry : public SystemHomeTest, public ::testing::WithParamInterface<BadEntry> {};
@@ -125,9 +140,13 @@ TEST_P(BadRegistryEntry, GivesAClearCode) {
         path = AUTOMATION_TEST_MODULE;
     }
     const std::string clsid = "{11111111-2222-3333-4444-555555555555}";
-    ASSERT_EQ(platform::regWriteString(platform::HKEY_CLASSES_ROOT, "Bad.Class\\CLSID", "", clsid), 0);
-    ASSERT_EQ(platform::regWriteString(platform::HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "", path), 0);
-    ASSERT_EQ(platform::regWriteString(platform::HKEY_CLASSES_ROOT, "CLSID\\" + clsid + "\\InprocServer32", "Factory",
+    ASSERT_EQ(platform::regWriteString(platform::HKEY_CLASSES_ROOT, "Bad.Class\\CLSID", "", clsid),
+              0);
+    ASSERT_EQ(platform::regWriteString(platform::HKEY_CLASSES_ROOT,
+                                       "CLSID\\" + clsid + "\\InprocServer32", "", path),
+              0);
+    ASSERT_EQ(platform::regWriteString(platform::HKEY_CLASSES_ROOT,
+                                       "CLSID\\" + clsid + "\\InprocServer32", "Factory",
                                        GetParam().factory),
               0);
     DispatchPtr object;
@@ -137,13 +156,14 @@ TEST_P(BadRegistryEntry, GivesAClearCode) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadRegistryEntry,
-    ::testing::Values(
-        BadEntry{"MissingLibrary", "/nonexistent/corvane/module.so", "DllCreateObject", CO_E_DLLNOTFOUND},
-        BadEntry{"TextFile", "@text", "DllCreateObject", CO_E_DLLNOTFOUND},
-        BadEntry{"ForeignLibrary", "@foreign", "DllCreateObject", CO_E_ERRORINDLL},
-        BadEntry{"RelativePath", "module.so", "DllCreateObject", REGDB_E_CLASSNOTREG},
-        BadEntry{"NoSuchFactory", "@module", "NoSuchEntry", CO_E_ERRORINDLL},
-        BadEntry{"ClassUnknownToModule", "@module", "DllCreateObject", CO_E_CLASS_CREATE_FAILED}),
+    ::testing::Values(BadEntry{"MissingLibrary", "/nonexistent/corvane/module.so",
+                               "DllCreateObject", CO_E_DLLNOTFOUND},
+                      BadEntry{"TextFile", "@text", "DllCreateObject", CO_E_DLLNOTFOUND},
+                      BadEntry{"ForeignLibrary", "@foreign", "DllCreateObject", CO_E_ERRORINDLL},
+                      BadEntry{"RelativePath", "module.so", "DllCreateObject", REGDB_E_CLASSNOTREG},
+                      BadEntry{"NoSuchFactory", "@module", "NoSuchEntry", CO_E_ERRORINDLL},
+                      BadEntry{"ClassUnknownToModule", "@module", "DllCreateObject",
+                               CO_E_CLASS_CREATE_FAILED}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InprocTest, FactoryThatFailsOrThrowsGivesFactoryFailed) {
@@ -163,6 +183,27 @@ TEST_F(InprocTest, RegisteringSomethingThatIsNoModuleFails) {
     EXPECT_EQ(registerServerLibrary("/nonexistent/corvane/module.so"), CO_E_DLLNOTFOUND);
     EXPECT_EQ(registerInprocClass("Some.Class", "{x}", "relative/lib.so"), E_INVALIDARG);
     EXPECT_EQ(registerInprocClass("Some\\Class", "{x}", "/abs/lib.so"), E_INVALIDARG);
+}
+
+TEST(ServerCommandLine, SwitchesAreReadWithoutCaseAndEitherMark) {
+    struct Case {
+        std::vector<const char*> argv;
+        ServerStart expected;
+    };
+    const Case cases[] = {
+        {{"prog"}, ServerStart::Normal},
+        {{"prog", "project.npj", "N"}, ServerStart::Normal},
+        {{"prog", "/Automation"}, ServerStart::Automation},
+        {{"prog", "-automation"}, ServerStart::Automation},
+        {{"prog", "/Embedding"}, ServerStart::Automation},
+        {{"prog", "Automation"}, ServerStart::Normal},  // without a switch mark it is a file name
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(
+            handleServerCommandLine(static_cast<int>(c.argv.size()), c.argv.data(), "X.Y", "{1}"),
+            c.expected)
+            << c.argv.back();
+    }
 }
 
 }  // namespace

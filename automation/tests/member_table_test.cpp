@@ -1,10 +1,12 @@
 // Objects declared with MemberTable: name resolution, kinds, named and optional arguments, raised
 // errors and exceptions turned into errors.
-#include "automation/dispatch.h"
 #include "automation/member_table.h"
+#include "automation/dispatch.h"
 #include "automation/safe_array.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <stdexcept>
 
@@ -14,14 +16,38 @@ namespace {
 class Counter : public DispatchObject<Counter> {
 public:
     static const MemberTable<Counter>& memberTable() {
-        static const auto table = MemberTable<Counter>("Test.Counter")
-            .method("Add", {"amount", "?times"}, &Counter::add)
-            .property("Total", [](Counter& self, Call& call) { call.result() = Variant(self.m_total); return S_OK; },
-                      [](Counter& self, Call& call) { return call.putValue().toI4(&self.m_total); })
-            .get("Name", [](Counter&, Call& call) { call.result() = Variant("counter"); return S_OK; })
-            .method("Fail", {}, [](Counter&, Call& call) { return call.raise("Counter", "went wrong", 9427); })
-            .method("Throw", {}, [](Counter&, Call&) -> HRESULT { throw std::runtime_error("thrown inside"); })
-            .method("Fill", {"data", "count"}, &Counter::fill);
+        static const auto table =
+            MemberTable<Counter>("Test.Counter")
+                .method("Add", {"amount", "?times"}, &Counter::add)
+                .property(
+                    "Total",
+                    [](Counter& self, Call& call) {
+                        call.result() = Variant(self.m_total);
+                        return S_OK;
+                    },
+                    [](Counter& self, Call& call) { return call.putValue().toI4(&self.m_total); })
+                .get("Name",
+                     [](Counter&, Call& call) {
+                         call.result() = Variant("counter");
+                         return S_OK;
+                     })
+                .method(
+                    "Fail", {},
+                    [](Counter&, Call& call) { return call.raise("Counter", "went wrong", 9427); })
+                .method(
+                    "Throw", {},
+                    [](Counter&, Call&) -> HRESULT { throw std::runtime_error("thrown inside"); })
+                .method("Fill", {"data", "count"}, &Counter::fill)
+                .method("Sum", {"a", "b", "c", "d", "e", "f", "g", "h", "?i", "?j"},
+                        [](Counter&, Call& call) {
+                            int32_t sum = 0;
+                            for (size_t i = 0; i < call.count(); ++i) {
+                                int32_t v = 0;
+                                if (!call.isMissing(i) && SUCCEEDED(call.i4(i, &v))) sum += v;
+                            }
+                            call.result() = Variant(sum);
+                            return S_OK;
+                        });
         return table;
     }
 
@@ -40,7 +66,10 @@ public:
         int16_t count = 0;
         if (HRESULT hr = call.i2(1, &count); FAILED(hr)) return hr;
         SafeArray array;
-        if (HRESULT hr = SafeArray::create(VarType::I2, {{0, static_cast<uint32_t>(count)}}, &array); FAILED(hr)) return hr;
+        if (HRESULT hr =
+                SafeArray::create(VarType::I2, {{0, static_cast<uint32_t>(count)}}, &array);
+            FAILED(hr))
+            return hr;
         for (int16_t i = 0; i < count; ++i) *array.at(i) = Variant(static_cast<int16_t>(i * 10));
         call.value(0) = Variant(std::move(array));
         return S_OK;
@@ -78,6 +107,8 @@ struct BadCall {
     uint16_t kind;
     DispParams params;
     HRESULT expected;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const BadCall& c, std::ostream* os) { *os << c.name; }
 };
 
 class MemberTableBadCalls : public ::testing::TestWithParam<BadCall> {};
@@ -94,14 +125,44 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MemberTableBadCalls,
     ::testing::Values(
         BadCall{"RequiredMissing", "Add", DISPATCH_METHOD, {}, DISP_E_PARAMNOTOPTIONAL},
-        BadCall{"RequiredPassedAsMissing", "Add", DISPATCH_METHOD, {{Variant::missing()}, {}}, DISP_E_PARAMNOTOPTIONAL},
-        BadCall{"TooMany", "Add", DISPATCH_METHOD, {{Variant(1), Variant(1), Variant(1)}, {}}, DISP_E_BADPARAMCOUNT},
-        BadCall{"UnknownNamed", "Add", DISPATCH_METHOD, {{Variant(1)}, {{"nope", Variant(1)}}}, DISP_E_PARAMNOTFOUND},
-        BadCall{"NamedTwice", "Add", DISPATCH_METHOD, {{Variant(1)}, {{"amount", Variant(1)}}}, DISP_E_PARAMNOTFOUND},
+        BadCall{"RequiredPassedAsMissing",
+                "Add",
+                DISPATCH_METHOD,
+                {{Variant::missing()}, {}},
+                DISP_E_PARAMNOTOPTIONAL},
+        BadCall{"TooMany",
+                "Add",
+                DISPATCH_METHOD,
+                {{Variant(1), Variant(1), Variant(1)}, {}},
+                DISP_E_BADPARAMCOUNT},
+        BadCall{"UnknownNamed",
+                "Add",
+                DISPATCH_METHOD,
+                {{Variant(1)}, {{"nope", Variant(1)}}},
+                DISP_E_PARAMNOTFOUND},
+        BadCall{"NamedTwice",
+                "Add",
+                DISPATCH_METHOD,
+                {{Variant(1)}, {{"amount", Variant(1)}}},
+                DISP_E_PARAMNOTFOUND},
         BadCall{"WrongType", "Add", DISPATCH_METHOD, {{Variant("x")}, {}}, DISP_E_TYPEMISMATCH},
-        BadCall{"PutOnGetOnly", "Name", DISPATCH_PROPERTYPUT, {{Variant("x")}, {}}, DISP_E_MEMBERNOTFOUND},
+        BadCall{"PutOnGetOnly",
+                "Name",
+                DISPATCH_PROPERTYPUT,
+                {{Variant("x")}, {}},
+                DISP_E_MEMBERNOTFOUND},
         BadCall{"PutWithoutValue", "Total", DISPATCH_PROPERTYPUT, {}, DISP_E_PARAMNOTOPTIONAL}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST(MemberTable, MembersWithManyParametersTakeNamedOnesToo) {
+    DispatchPtr object = makeObject<Counter>();
+    DispParams params{{Variant(1), Variant(2), Variant(3), Variant(4), Variant(5), Variant(6),
+                       Variant(7), Variant(8)},
+                      {{"J", Variant(100)}}};
+    Variant result;
+    EXPECT_EQ(invokeByName(object.get(), "Sum", DISPATCH_METHOD, params, &result), S_OK);
+    EXPECT_EQ(result, Variant(int32_t{136}));
+}
 
 TEST(MemberTable, PropertiesReadAndWrite) {
     DispatchPtr object = makeObject<Counter>();

@@ -13,14 +13,26 @@ using namespace automation;
 class TestAction : public DispatchObject<TestAction> {
 public:
     static const MemberTable<TestAction>& memberTable() {
-        static const auto table = MemberTable<TestAction>("AutoTest.ActionContent")
-            .method("ParameterSheet", {"sinParameter", "soutParameter"}, &TestAction::parameterSheet)
-            .put("Parameter", [](TestAction& self, Call& call) { return call.putValue().toText(&self.m_parameter); })
-            .get("DefaultAppKind", [](TestAction& self, Call& call) { call.result() = Variant(self.m_kind); return S_OK; })
-            .method("InitAction", {"hWyrCtrl", "?ActionName"}, &TestAction::initAction)
-            .method("ReadAction", {"sinNodeName", "wAppKind", "poutData", "inDataCount"}, &TestAction::readAction)
-            .method("WriteAction", {"sinNodeName", "wAppKind", "pinData", "inDataCount"},
-                    [](TestAction&, Call& call) { return call.raise("AutoTest", "write refused", 9427); });
+        static const auto table =
+            MemberTable<TestAction>("AutoTest.ActionContent")
+                .method("ParameterSheet", {"sinParameter", "soutParameter"},
+                        &TestAction::parameterSheet)
+                .put("Parameter",
+                     [](TestAction& self, Call& call) {
+                         return call.putValue().toText(&self.m_parameter);
+                     })
+                .get("DefaultAppKind",
+                     [](TestAction& self, Call& call) {
+                         call.result() = Variant(self.m_kind);
+                         return S_OK;
+                     })
+                .method("InitAction", {"hWyrCtrl", "?ActionName"}, &TestAction::initAction)
+                .method("ReadAction", {"sinNodeName", "wAppKind", "poutData", "inDataCount"},
+                        &TestAction::readAction)
+                .method("WriteAction", {"sinNodeName", "wAppKind", "pinData", "inDataCount"},
+                        [](TestAction&, Call& call) {
+                            return call.raise("AutoTest", "write refused", 9427);
+                        });
         return table;
     }
 
@@ -49,10 +61,12 @@ private:
         if (HRESULT hr = call.i2(3, &count); FAILED(hr)) return hr;
         if (count < 0) return call.raise("AutoTest", "negative count", 9427);
         SafeArray data;
-        if (HRESULT hr = SafeArray::create(VarType::I2, {{0, static_cast<uint32_t>(count)}}, &data); FAILED(hr)) {
+        if (HRESULT hr = SafeArray::create(VarType::I2, {{0, static_cast<uint32_t>(count)}}, &data);
+            FAILED(hr)) {
             return hr;
         }
-        for (int16_t i = 0; i < count; ++i) *data.at(i) = Variant(static_cast<int16_t>(i * 100 + kind));
+        for (int16_t i = 0; i < count; ++i)
+            *data.at(i) = Variant(static_cast<int16_t>(i * 100 + kind));
         call.value(2) = Variant(std::move(data));
         call.result() = Variant(int32_t{0});
         return S_OK;
@@ -62,9 +76,15 @@ private:
     int16_t m_kind = 12;
 };
 
-DispatchPtr makeTestAction() { return makeObject<TestAction>(); }
-DispatchPtr makeNothing() { return DispatchPtr(); }
-DispatchPtr makeThrowing() { throw std::runtime_error("factory exploded"); }
+DispatchPtr makeTestAction() {
+    return makeObject<TestAction>();
+}
+DispatchPtr makeNothing() {
+    return DispatchPtr();
+}
+DispatchPtr makeThrowing() {
+    throw std::runtime_error("factory exploded");
+}
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 // Variant conversions, copies and references, and SafeArray bounds.
-#include "automation/safe_array.h"
 #include "automation/variant.h"
+#include "automation/safe_array.h"
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 #include <limits>
 
@@ -15,6 +17,8 @@ struct ConversionCase {
     VarType to;
     HRESULT expected;
     Variant result;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class VariantConversion : public ::testing::TestWithParam<ConversionCase> {};
@@ -34,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, VariantConversion,
     ::testing::Values(
         ConversionCase{"TrueIsMinusOne", Variant(true), VarType::I2, S_OK, Variant(int16_t{-1})},
-        ConversionCase{"HalfRoundsToEvenDown", Variant(2.5), VarType::I4, S_OK, Variant(int32_t{2})},
+        ConversionCase{"HalfRoundsToEvenDown", Variant(2.5), VarType::I4, S_OK,
+                       Variant(int32_t{2})},
         ConversionCase{"HalfRoundsToEvenUp", Variant(3.5), VarType::I2, S_OK, Variant(int16_t{4})},
         ConversionCase{"I4TooBigForI2", Variant(int32_t{40000}), VarType::I2, DISP_E_OVERFLOW, {}},
         ConversionCase{"HugeDoubleToI4", Variant(1e300), VarType::I4, DISP_E_OVERFLOW, {}},
@@ -48,11 +53,14 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"EmptyToI2", Variant(), VarType::I2, S_OK, Variant(int16_t{0})},
         ConversionCase{"NullToI4", Variant::null(), VarType::I4, DISP_E_TYPEMISMATCH, {}},
         ConversionCase{"ErrorToText", Variant::missing(), VarType::Text, DISP_E_TYPEMISMATCH, {}},
-        ConversionCase{"CurrencyToText", Variant::currency(-12345), VarType::Text, S_OK, Variant("-1.2345")},
-        ConversionCase{"DoubleToCurrency", Variant(1.5), VarType::Currency, S_OK, Variant::currency(15000)},
-        ConversionCase{"DateToText", Variant::date(makeDate(2024, 2, 29, 13, 5, 9)), VarType::Text, S_OK,
-                       Variant("2024-02-29 13:05:09")},
-        ConversionCase{"TextToDate", Variant("1900/01/01"), VarType::Date, S_OK, Variant::date(2.0)},
+        ConversionCase{"CurrencyToText", Variant::currency(-12345), VarType::Text, S_OK,
+                       Variant("-1.2345")},
+        ConversionCase{"DoubleToCurrency", Variant(1.5), VarType::Currency, S_OK,
+                       Variant::currency(15000)},
+        ConversionCase{"DateToText", Variant::date(makeDate(2024, 2, 29, 13, 5, 9)), VarType::Text,
+                       S_OK, Variant("2024-02-29 13:05:09")},
+        ConversionCase{"TextToDate", Variant("1900/01/01"), VarType::Date, S_OK,
+                       Variant::date(2.0)},
         ConversionCase{"DateOutOfRange", Variant(1e9), VarType::Date, DISP_E_OVERFLOW, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -123,6 +131,8 @@ struct BadBounds {
     VarType type;
     std::vector<ArrayBound> bounds;
     HRESULT expected;
+    // Test names and failure messages show the case name, not the bytes.
+    friend void PrintTo(const BadBounds& c, std::ostream* os) { *os << c.name; }
 };
 
 class SafeArrayCreate : public ::testing::TestWithParam<BadBounds> {};
@@ -138,9 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadBounds{"NoDimension", VarType::I4, {}, E_INVALIDARG},
         BadBounds{"ThreeDimensions", VarType::I4, {{0, 1}, {0, 1}, {0, 1}}, E_INVALIDARG},
-        BadBounds{"TooManyElements", VarType::I4, {{std::numeric_limits<int32_t>::min(), 0xFFFFFFFFu}}, E_OUTOFMEMORY},
+        BadBounds{"TooManyElements",
+                  VarType::I4,
+                  {{std::numeric_limits<int32_t>::min(), 0xFFFFFFFFu}},
+                  E_OUTOFMEMORY},
         BadBounds{"ProductTooLarge", VarType::R8, {{0, 65536}, {0, 65536}}, E_OUTOFMEMORY},
-        BadBounds{"UpperBoundBeyond32Bits", VarType::I4, {{std::numeric_limits<int32_t>::max(), 2}}, E_INVALIDARG},
+        BadBounds{"UpperBoundBeyond32Bits",
+                  VarType::I4,
+                  {{std::numeric_limits<int32_t>::max(), 2}},
+                  E_INVALIDARG},
         BadBounds{"ArrayOfEmpty", VarType::Empty, {{0, 1}}, E_INVALIDARG}),
     [](const auto& test) { return std::string(test.param.name); });
 

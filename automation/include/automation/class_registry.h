@@ -39,10 +39,9 @@ struct ClassEntry {
 
 // Writes the class's keys. E_INVALIDARG for an empty ProgID or class id or a relative path; the
 // registry's failure as E_FAIL.
-CORVANE_AUTOMATION_EXPORT HRESULT registerInprocClass(const std::string& progId,
-                                                      const std::string& clsid,
-                                                      const std::string& libraryPath,
-                                                      const std::string& factoryEntry = kDefaultFactoryEntry);
+CORVANE_AUTOMATION_EXPORT HRESULT registerInprocClass(
+    const std::string& progId, const std::string& clsid, const std::string& libraryPath,
+    const std::string& factoryEntry = kDefaultFactoryEntry);
 CORVANE_AUTOMATION_EXPORT HRESULT registerLocalClass(const std::string& progId,
                                                      const std::string& clsid,
                                                      const std::string& programPath);
@@ -60,9 +59,9 @@ CORVANE_AUTOMATION_EXPORT HRESULT lookupClass(const std::string& progId, ClassEn
 //  to `startTimeout` for it: CO_E_SERVER_EXEC_FAILURE when it does not come up, E_ACCESSDENIED
 //  when the socket belongs to another user. Errors raised by a factory go to `error`.
 // Libraries stay loaded until the process ends, so objects never outlive their code.
-CORVANE_AUTOMATION_EXPORT HRESULT createObject(const std::string& progId, DispatchPtr* out,
-                                               ErrorInfo* error = nullptr,
-                                               std::chrono::milliseconds startTimeout = std::chrono::seconds(15));
+CORVANE_AUTOMATION_EXPORT HRESULT
+createObject(const std::string& progId, DispatchPtr* out, ErrorInfo* error = nullptr,
+             std::chrono::milliseconds startTimeout = std::chrono::seconds(15));
 
 // Registers or unregisters an in-process server file by calling its "DllRegisterServer" /
 // "DllUnregisterServer": CO_E_DLLNOTFOUND when it does not load, CO_E_ERRORINDLL without the

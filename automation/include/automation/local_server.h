@@ -27,8 +27,9 @@ public:
     // CO_E_OBJISREG when another process offers it already; E_FAIL when the socket cannot be made.
     HRESULT start(const std::string& progId, Factory factory);
 
-    // The listening socket; readable when a client or a call waits (for a poll or event loop).
-    int listenFd() const;
+    // One descriptor for an event loop (a QSocketNotifier or a poll loop): readable whenever a new
+    // client or a call waits; then call serve(0ms). -1 before start().
+    int eventFd() const;
 
     // Accepts and serves whatever arrives within `timeout`, then returns. A client that sends a
     // malformed or truncated frame is disconnected; the server goes on.

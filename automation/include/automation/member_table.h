@@ -25,6 +25,10 @@
 #include <exception>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,23 +40,39 @@ namespace automation {
 // left-out optional ones Variant::missing()), the result, and the way to raise an error.
 class Call {
 public:
-    Call(std::vector<Variant*> args, Variant* putValue, Variant* result, ErrorInfo* error)
-        : m_args(std::move(args)), m_putValue(putValue), m_result(result), m_error(error) {}
+    Call(std::span<Variant* const> args, Variant* putValue, Variant* result, ErrorInfo* error)
+        : m_args(args), m_putValue(putValue), m_result(result), m_error(error) {}
 
     size_t count() const { return m_args.size(); }
     // True when argument i was left out (absent or passed as the missing value).
     bool isMissing(size_t i) const { return i >= m_args.size() || m_args[i]->isMissing(); }
     // Argument i as passed (a reference stays a reference).
-    Variant& arg(size_t i) { return *m_args.at(i); }
+    // An index beyond the declared parameters is a fault of the handler: it throws, and the table
+    // turns that into a raised error.
+    Variant& arg(size_t i) {
+        if (i >= m_args.size())
+            throw std::out_of_range("argument index beyond the declared parameters");
+        return *m_args[i];
+    }
     // Argument i's value; assigning to it changes the caller's variable when passed by reference.
-    Variant& value(size_t i) { return m_args.at(i)->deref(); }
+    Variant& value(size_t i) { return arg(i).deref(); }
 
     // Argument i converted; a conversion error (or a missing argument) as the result code.
-    HRESULT text(size_t i, std::string* out) const { return present(i) ? m_args[i]->toText(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT i2(size_t i, int16_t* out) const { return present(i) ? m_args[i]->toI2(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT i4(size_t i, int32_t* out) const { return present(i) ? m_args[i]->toI4(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT real(size_t i, double* out) const { return present(i) ? m_args[i]->toDouble(out) : DISP_E_PARAMNOTFOUND; }
-    HRESULT boolean(size_t i, bool* out) const { return present(i) ? m_args[i]->toBool(out) : DISP_E_PARAMNOTFOUND; }
+    HRESULT text(size_t i, std::string* out) const {
+        return present(i) ? m_args[i]->toText(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT i2(size_t i, int16_t* out) const {
+        return present(i) ? m_args[i]->toI2(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT i4(size_t i, int32_t* out) const {
+        return present(i) ? m_args[i]->toI4(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT real(size_t i, double* out) const {
+        return present(i) ? m_args[i]->toDouble(out) : DISP_E_PARAMNOTFOUND;
+    }
+    HRESULT boolean(size_t i, bool* out) const {
+        return present(i) ? m_args[i]->toBool(out) : DISP_E_PARAMNOTFOUND;
+    }
 
     // The new value of a property put (Empty for other kinds).
     const Variant& putValue() const { return m_putValue ? m_putValue->deref() : m_none; }
@@ -70,7 +90,7 @@ public:
 private:
     bool present(size_t i) const { return !isMissing(i); }
 
-    std::vector<Variant*> m_args;
+    std::span<Variant* const> m_args;
     Variant* m_putValue;
     Variant* m_result;
     ErrorInfo* m_error;
@@ -135,7 +155,8 @@ public:
             handler = &member.method;
         } else if ((kind & DISPATCH_PROPERTYGET) && member.get) {
             handler = &member.get;
-        } else if ((kind & DISPATCH_PROPERTYGET) && member.method && !(kind & DISPATCH_PROPERTYPUT)) {
+        } else if ((kind & DISPATCH_PROPERTYGET) && member.method &&
+                   !(kind & DISPATCH_PROPERTYPUT)) {
             handler = &member.method;  // a method without arguments read like a property
         }
         if (!handler) return DISP_E_MEMBERNOTFOUND;
@@ -147,7 +168,16 @@ public:
             putValue = &params.args[--positional];
         }
         if (positional > member.params.size()) return DISP_E_BADPARAMCOUNT;
-        std::vector<Variant*> args(member.params.size(), nullptr);
+        // Most members take a few arguments: keep their pointers off the heap.
+        Variant* inlineArgs[8] = {};
+        std::vector<Variant*> heapArgs;
+        std::span<Variant*> args;
+        if (member.params.size() <= std::size(inlineArgs)) {
+            args = std::span<Variant*>(inlineArgs, member.params.size());
+        } else {
+            heapArgs.assign(member.params.size(), nullptr);
+            args = heapArgs;
+        }
         for (size_t i = 0; i < positional; ++i) args[i] = &params.args[i];
         for (auto& named : params.named) {
             size_t at = member.params.size();
@@ -157,12 +187,14 @@ public:
             if (at == member.params.size() || args[at] != nullptr) return DISP_E_PARAMNOTFOUND;
             args[at] = &named.value;
         }
-        Variant missing = Variant::missing();
+        // Left-out arguments: one missing value of this call's own (a handler may assign to it).
+        std::optional<Variant> missing;
         for (size_t i = 0; i < args.size(); ++i) {
-            if (args[i] == nullptr) args[i] = &missing;
+            if (args[i] == nullptr)
+                args[i] = &(missing ? *missing : missing.emplace(Variant::missing()));
             if (i < member.required && args[i]->isMissing()) return DISP_E_PARAMNOTOPTIONAL;
         }
-        Call call(std::move(args), putValue, result, error);
+        Call call(args, putValue, result, error);
         try {
             return (*handler)(object, call);
         } catch (const std::exception& e) {

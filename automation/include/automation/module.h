@@ -55,26 +55,27 @@ inline HRESULT createModuleObject(const ModuleClass* classes, size_t count, cons
 
 }  // namespace automation
 
-#define CORVANE_AUTOMATION_MODULE(...)                                                          \
-    namespace {                                                                                \
-    const ::automation::ModuleClass corvaneModuleClasses[] = {__VA_ARGS__};                    \
-    constexpr size_t corvaneModuleClassCount =                                                 \
-        sizeof(corvaneModuleClasses) / sizeof(corvaneModuleClasses[0]);                        \
-    }                                                                                          \
-    extern "C" __attribute__((visibility("default"))) int CorvaneAutomationAbi() {             \
-        return ::automation::kModuleAbiVersion;                                                \
-    }                                                                                          \
+#define CORVANE_AUTOMATION_MODULE(...)                                                            \
+    namespace {                                                                                   \
+    const ::automation::ModuleClass corvaneModuleClasses[] = {__VA_ARGS__};                       \
+    constexpr size_t corvaneModuleClassCount =                                                    \
+        sizeof(corvaneModuleClasses) / sizeof(corvaneModuleClasses[0]);                           \
+    }                                                                                             \
+    extern "C" __attribute__((visibility("default"))) int CorvaneAutomationAbi() {                \
+        return ::automation::kModuleAbiVersion;                                                   \
+    }                                                                                             \
     extern "C" __attribute__((visibility("default"))) ::automation::HRESULT DllRegisterServer() { \
-        return ::automation::registerModuleClasses(corvaneModuleClasses,                       \
-                                                   corvaneModuleClassCount,                    \
-                                                   reinterpret_cast<const void*>(&CorvaneAutomationAbi)); \
-    }                                                                                          \
-    extern "C" __attribute__((visibility("default"))) ::automation::HRESULT DllUnregisterServer() { \
-        return ::automation::unregisterModuleClasses(corvaneModuleClasses,                     \
-                                                     corvaneModuleClassCount);                 \
-    }                                                                                          \
-    extern "C" __attribute__((visibility("default"))) ::automation::HRESULT DllCreateObject(   \
-        const char* progId, ::automation::IDispatch** out) {                                  \
-        return ::automation::createModuleObject(corvaneModuleClasses, corvaneModuleClassCount, \
-                                                progId, out);                                  \
+        return ::automation::registerModuleClasses(                                               \
+            corvaneModuleClasses, corvaneModuleClassCount,                                        \
+            reinterpret_cast<const void*>(&CorvaneAutomationAbi));                                \
+    }                                                                                             \
+    extern "C" __attribute__((visibility("default"))) ::automation::HRESULT                       \
+    DllUnregisterServer() {                                                                       \
+        return ::automation::unregisterModuleClasses(corvaneModuleClasses,                        \
+                                                     corvaneModuleClassCount);                    \
+    }                                                                                             \
+    extern "C" __attribute__((visibility("default"))) ::automation::HRESULT DllCreateObject(      \
+        const char* progId, ::automation::IDispatch** out) {                                      \
+        return ::automation::createModuleObject(corvaneModuleClasses, corvaneModuleClassCount,    \
+                                                progId, out);                                     \
     }

@@ -11,10 +11,16 @@ namespace automation {
 
 using HRESULT = int32_t;
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr) {
+    return hr < 0;
+}
 
-constexpr HRESULT makeCode(uint32_t value) { return static_cast<HRESULT>(value); }
+constexpr HRESULT makeCode(uint32_t value) {
+    return static_cast<HRESULT>(value);
+}
 
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
@@ -40,9 +46,9 @@ inline constexpr HRESULT DISP_E_PARAMNOTOPTIONAL = makeCode(0x8002000F);
 inline constexpr HRESULT DISP_E_BADVARTYPE = makeCode(0x80020008);
 
 // Creating objects.
-inline constexpr HRESULT REGDB_E_CLASSNOTREG = makeCode(0x80040154);     // ProgID not registered
-inline constexpr HRESULT CO_E_DLLNOTFOUND = makeCode(0x800401F8);        // library did not load
-inline constexpr HRESULT CO_E_ERRORINDLL = makeCode(0x800401F9);         // not one of our modules
+inline constexpr HRESULT REGDB_E_CLASSNOTREG = makeCode(0x80040154);       // ProgID not registered
+inline constexpr HRESULT CO_E_DLLNOTFOUND = makeCode(0x800401F8);          // library did not load
+inline constexpr HRESULT CO_E_ERRORINDLL = makeCode(0x800401F9);           // not one of our modules
 inline constexpr HRESULT CO_E_CLASS_CREATE_FAILED = makeCode(0x80080001);  // factory failed
 inline constexpr HRESULT CO_E_SERVER_EXEC_FAILURE = makeCode(0x80080005);  // server did not start
 inline constexpr HRESULT CO_E_OBJISREG = makeCode(0x800401FB);  // another instance offers the class

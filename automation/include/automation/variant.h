@@ -131,8 +131,8 @@ private:
 };
 
 // Automation dates from and to calendar parts (proleptic Gregorian, local time as written).
-CORVANE_AUTOMATION_EXPORT double makeDate(int year, int month, int day, int hour = 0, int minute = 0,
-                                          double second = 0);
+CORVANE_AUTOMATION_EXPORT double makeDate(int year, int month, int day, int hour = 0,
+                                          int minute = 0, double second = 0);
 struct DateParts {
     int year, month, day, hour, minute;
     double second;

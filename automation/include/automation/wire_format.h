@@ -19,8 +19,8 @@ namespace automation::wire {
 inline constexpr uint32_t kMagic = 0x50415643;  // "CVAP" in file order
 inline constexpr uint16_t kVersion = 1;
 inline constexpr uint32_t kMaxBody = 16u << 20;  // 16 MiB
-inline constexpr int kMaxNesting = 4;              // arrays of variants holding arrays ...
-inline constexpr uint32_t kMaxArguments = 256;     // positional or named, per call
+inline constexpr int kMaxNesting = 4;            // arrays of variants holding arrays ...
+inline constexpr uint32_t kMaxArguments = 256;   // positional or named, per call
 
 enum class FrameKind : uint16_t {
     Create = 1,       // text ProgID                      -> reply: u32 object handle
