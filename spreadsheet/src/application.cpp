@@ -324,6 +324,12 @@ int Application::officePidForTest() const {
     return m_impl->session ? m_impl->session->officePid() : -1;
 }
 
+void Application::setCallTimeoutForTest(int milliseconds) {
+    if (!m_impl) return;
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->callTimeoutForTestMs = milliseconds;
+}
+
 void Application::killOfficeForTest() {
     if (!m_impl) return;
     std::lock_guard lock(m_impl->mutex);

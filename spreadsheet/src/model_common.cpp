@@ -61,6 +61,7 @@ Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::millisecon
     try {
         if (session) {
             session->requireAlive();
+            if (app && app->callTimeoutForTestMs > 0) timeout = std::chrono::milliseconds(app->callTimeoutForTestMs);
             OfficeSession::Watch watch(*session, timeout);
             body();
         } else {

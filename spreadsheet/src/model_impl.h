@@ -44,6 +44,7 @@ struct AppImpl {
     bool interactive = true;
     std::string caption = "LibreOffice Calc";
     int32_t sheetsInNewWorkbook = 1;
+    int callTimeoutForTestMs = 0;
     std::vector<std::shared_ptr<BookImpl>> books;  // open books in opening order
     std::weak_ptr<BookImpl> activeBook;
     // The pending copy (Range.copy): its sheet object and address.

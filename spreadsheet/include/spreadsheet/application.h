@@ -72,6 +72,8 @@ public:
     // The office process, for tests that play a crash.
     int officePidForTest() const;
     void killOfficeForTest();
+    // Shortens the time after which a call that hangs ends the office (0: the normal times).
+    void setCallTimeoutForTest(int milliseconds);
 
     const std::shared_ptr<detail::AppImpl>& impl() const { return m_impl; }
 

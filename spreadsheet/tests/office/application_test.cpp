@@ -139,6 +139,19 @@ TEST_F(ApplicationTest, AKilledOfficeIsNoticedAndANewOneStarts) {
     EXPECT_EQ(fresh.name().status().code, ErrorCode::ObjectGone);
 }
 
+TEST_F(ApplicationTest, ACallIntoAHungOfficeEndsItInsteadOfBlocking) {
+    Application own = Application::create();
+    Workbook book = VALUE(own.addWorkbook());
+    const int pid = own.officePidForTest();
+    ASSERT_GT(pid, 0);
+    own.setCallTimeoutForTest(1500);
+    ::kill(pid, SIGSTOP);  // the office stops answering
+    EXPECT_EQ(book.worksheetCount().status().code, ErrorCode::OfficeGone);
+    EXPECT_FALSE(own.running());
+    ::kill(pid, SIGKILL);  // in case the watchdog did not end it
+    ASSERT_OK(own.quit());
+}
+
 TEST_F(ApplicationTest, SwitchesKeepTheirValuesAndBlankBooksTheirSheetCount) {
     ASSERT_OK(app().setScreenUpdating(false));
     ASSERT_OK(app().setDisplayAlerts(false));
