@@ -119,7 +119,10 @@ bool OfficeSession::connect(const std::string& pipeName, std::chrono::millisecon
         Reference<bridge::XBridgeFactory2> factory = bridge::BridgeFactory::create(local);
         Reference<bridge::XBridge> bridge = factory->createBridge("", "urp", conn, nullptr);
         m_bridge.set(bridge, UNO_QUERY_THROW);
-        m_bridge->addEventListener(new BridgeListener(this));
+        auto* listener = new BridgeListener(this);
+        m_listener.set(static_cast<cppu::OWeakObject*>(listener), UNO_QUERY_THROW);
+        m_detachListener = [listener] { listener->detach(); };
+        m_bridge->addEventListener(Reference<lang::XEventListener>(listener));
         m_context.set(bridge->getInstance("StarOffice.ComponentContext"), UNO_QUERY_THROW);
         m_desktop = frame::Desktop::create(m_context);
         m_process.markConnected();
@@ -131,15 +134,17 @@ bool OfficeSession::connect(const std::string& pipeName, std::chrono::millisecon
 }
 
 OfficeSession::~OfficeSession() {
+    // Quit while the watchdog still runs: a hung office is then ended instead of blocking here.
+    if (alive()) quit();
     {
         std::lock_guard lock(m_watchMutex);
         m_stopWatchdog = true;
     }
     m_watchCv.notify_all();
     if (m_watchdog.joinable()) m_watchdog.join();
-    if (alive()) quit();
     m_desktop.clear();
     m_context.clear();
+    if (m_detachListener) m_detachListener();  // the listener may outlive this object
     if (m_bridge.is()) {
         try {
             m_bridge->dispose();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +83,8 @@ private:
     css::uno::Reference<css::uno::XComponentContext> m_context;
     css::uno::Reference<css::frame::XDesktop2> m_desktop;
     css::uno::Reference<css::lang::XComponent> m_bridge;
+    css::uno::Reference<css::uno::XInterface> m_listener;  // keeps the bridge listener alive
+    std::function<void()> m_detachListener;
 
     std::mutex m_watchMutex;
     std::condition_variable m_watchCv;
