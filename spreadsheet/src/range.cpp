@@ -25,6 +25,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 using namespace ::com::sun::star;
@@ -70,6 +71,68 @@ bool parseNumber(const std::string& text, double& out) {
     if (i != text.size()) return false;
     out = std::strtod(text.c_str(), nullptr);
     return std::isfinite(out);
+}
+
+// Days since 1899-12-30 of a civil date (the spreadsheet's serial day numbers).
+int64_t serialDay(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + 25569;  // 25569: 1899-12-30 to 1970-01-01
+}
+
+// Reads "h:mm" or "h:mm:ss" from `text` at `at`; the day fraction.
+bool parseTime(const std::string& text, size_t at, double& fraction) {
+    int h = 0, m = 0, sec = 0, used = 0;
+    if (std::sscanf(text.c_str() + at, "%2d:%2d%n", &h, &m, &used) != 2) return false;
+    size_t end = at + used;
+    if (end < text.size() && text[end] == ':') {
+        int more = 0;
+        if (std::sscanf(text.c_str() + end + 1, "%2d%n", &sec, &more) != 1) return false;
+        end += 1 + more;
+    }
+    if (end != text.size() || h > 23 || m > 59 || sec > 59 || h < 0 || m < 0 || sec < 0) return false;
+    fraction = (h * 3600 + m * 60 + sec) / 86400.0;
+    return true;
+}
+
+// Texts the spreadsheet reads as a date or time when typed (English, United States, and the
+// year-first form that the actions write): "yyyy/mm/dd", "yyyy-mm-dd", "m/d/yyyy", each with an
+// optional " h:mm[:ss]", or a time alone. The format code fits what was read.
+bool parseDateTime(const std::string& text, double& serial, const char*& format) {
+    if (text.size() < 4 || text.size() > 32) return false;
+    double fraction = 0;
+    if (parseTime(text, 0, fraction)) {
+        serial = fraction;
+        format = "HH:MM:SS";
+        return true;
+    }
+    int a = 0, b = 0, c = 0, used = 0;
+    char s1 = 0, s2 = 0;
+    if (std::sscanf(text.c_str(), "%d%c%d%c%d%n", &a, &s1, &b, &s2, &c, &used) != 5) return false;
+    if (s1 != s2 || (s1 != '/' && s1 != '-')) return false;
+    for (int i = 0; i < used; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])) && text[i] != s1) return false;
+    int year = a, month = b, day = c;
+    if (a < 100) {  // month/day/year
+        if (s1 != '/' || c < 1000) return false;
+        year = c, month = a, day = b;
+    } else if (a < 1000) {
+        return false;
+    }
+    static const int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] || year > 9999) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && day == 29 && !leap) return false;
+    serial = static_cast<double>(serialDay(year, month, day));
+    format = "YYYY/MM/DD";
+    if (static_cast<size_t>(used) == text.size()) return true;
+    if (text[used] != ' ' || !parseTime(text, used + 1, fraction)) return false;
+    serial += fraction;
+    format = "YYYY/MM/DD HH:MM:SS";
+    return true;
 }
 
 std::string columnLetters(sal_Int32 column) {
@@ -154,7 +217,9 @@ Status Range::setValue(const CellBlock& block) {
         for (sal_Int32 r = 0; r < std::min(rows, block.rows); ++r) {
             for (sal_Int32 c = 0; c < columns; ++c) {
                 const CellValue& v = source(r, c);
-                if (v.kind == CellValue::Kind::Text && parseNumber(v.text, ignored)) numericTexts = true;
+                const char* format = nullptr;
+                if (v.kind == CellValue::Kind::Text && (parseNumber(v.text, ignored) || parseDateTime(v.text, ignored, format)))
+                    numericTexts = true;
                 if (v.kind == CellValue::Kind::Date) dates = true;
             }
         }
@@ -184,6 +249,8 @@ Status Range::setValue(const CellBlock& block) {
             }
             return false;
         };
+        // The date format each written cell gets (none for most).
+        std::vector<const char*> dateFormats(static_cast<size_t>(rows) * columns, nullptr);
         Sequence<Sequence<Any>> data(rows);
         for (sal_Int32 r = 0; r < rows; ++r) {
             Sequence<Any> row(columns);
@@ -191,8 +258,17 @@ Status Range::setValue(const CellBlock& block) {
             for (sal_Int32 c = 0; c < columns; ++c) {
                 const CellValue& v = source(r, c);
                 double number = 0;
+                const char* format = nullptr;
                 if (v.kind == CellValue::Kind::Text && numericTexts && parseNumber(v.text, number) && !isTextCell(r, c)) {
                     out[c] <<= number;
+                } else if (v.kind == CellValue::Kind::Text && numericTexts && parseDateTime(v.text, number, format) &&
+                           !isTextCell(r, c)) {
+                    out[c] <<= number;
+                    dateFormats[static_cast<size_t>(r) * columns + c] = format;
+                    dates = true;
+                } else if (v.kind == CellValue::Kind::Date) {
+                    out[c] <<= v.number;
+                    dateFormats[static_cast<size_t>(r) * columns + c] = "YYYY/MM/DD HH:MM:SS";
                 } else if (v.kind == CellValue::Kind::Empty) {
                     out[c] <<= OUString();
                 } else if (v.kind == CellValue::Kind::Boolean) {
@@ -205,12 +281,21 @@ Status Range::setValue(const CellBlock& block) {
         }
         Reference<sheet::XCellRangeData>(target, UNO_QUERY_THROW)->setDataArray(data);
         if (dates) {
-            // Dates are numbers shown with a date format, as a Date value gets in the spreadsheet.
-            const sal_Int32 key = detail::formatKey(*m_impl->sheet->book, "YYYY/MM/DD HH:MM:SS");
-            for (sal_Int32 r = 0; r < rows; ++r)
-                for (sal_Int32 c = 0; c < columns; ++c)
-                    if (source(r, c).kind == CellValue::Kind::Date)
-                        setProperty(m_impl->sheet->sheet->getCellByPosition(a.StartColumn + c, a.StartRow + r), "NumberFormat", key);
+            // Dates are numbers shown with a date format, as the spreadsheet shows a date it
+            // was given; one call per run of equal formats down a column.
+            for (sal_Int32 c = 0; c < columns; ++c) {
+                for (sal_Int32 r = 0; r < rows;) {
+                    const char* format = dateFormats[static_cast<size_t>(r) * columns + c];
+                    sal_Int32 end = r + 1;
+                    while (end < rows && dateFormats[static_cast<size_t>(end) * columns + c] == format) ++end;
+                    if (format) {
+                        setProperty(m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn + c, a.StartRow + r,
+                                                                                 a.StartColumn + c, a.StartRow + end - 1),
+                                    "NumberFormat", detail::formatKey(*m_impl->sheet->book, format));
+                    }
+                    r = end;
+                }
+            }
         }
     });
 }

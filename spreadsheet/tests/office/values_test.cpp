@@ -102,6 +102,44 @@ TEST_F(Values, TextFormatKeepsLeadingZerosAndGeneralMakesNumbers) {
     EXPECT_EQ(back.at(0, 2), CellValue::fromNumber(1000));
 }
 
+TEST_F(Values, TextsThatReadAsDatesBecomeDatesOutsideTextCells) {
+    struct Case {
+        const char* text;
+        CellValue expected;
+        const char* format;  // the cell's format afterwards; null: not checked
+    };
+    const Case cases[] = {
+        {"2024/01/02", CellValue::fromNumber(45293), "YYYY/MM/DD"},
+        {"2024-01-02", CellValue::fromNumber(45293), "YYYY/MM/DD"},
+        {"1/2/2024", CellValue::fromNumber(45293), "YYYY/MM/DD"},
+        {"2024/01/02 12:00", CellValue::fromNumber(45293.5), "YYYY/MM/DD HH:MM:SS"},
+        {"18:00:00", CellValue::fromNumber(0.75), "HH:MM:SS"},
+        {"2023/02/29", CellValue::fromText("2023/02/29"), nullptr},
+        {"2024/13/01", CellValue::fromText("2024/13/01"), nullptr},
+        {"24:00", CellValue::fromText("24:00"), nullptr},
+        {"12/2024", CellValue::fromText("12/2024"), nullptr},
+    };
+    auto book = newBook();
+    auto sheet = VALUE(book.worksheet(1));
+    const int32_t n = static_cast<int32_t>(std::size(cases));
+    CellBlock column(n, 1);
+    for (int32_t i = 0; i < n; ++i) column.at(i, 0) = CellValue::fromText(cases[i].text);
+    ASSERT_OK(VALUE(VALUE(sheet.cells(1, 1)).resize(n, 1)).setValue(column));
+    // In a text-formatted column the same texts stay texts.
+    auto texts = VALUE(VALUE(sheet.cells(1, 2)).resize(n, 1));
+    ASSERT_OK(texts.setNumberFormat("@"));
+    ASSERT_OK(texts.setValue(column));
+    for (int32_t i = 0; i < n; ++i) {
+        auto cell = VALUE(sheet.cells(i + 1, 1));
+        const CellValue got = VALUE(cell.value()).at(0, 0);
+        EXPECT_EQ(got.kind, cases[i].expected.kind) << cases[i].text;
+        EXPECT_NEAR(got.number, cases[i].expected.number, 1e-9) << cases[i].text;
+        EXPECT_EQ(got.text, cases[i].expected.text) << cases[i].text;
+        if (cases[i].format) EXPECT_EQ(VALUE(cell.numberFormat()), cases[i].format) << cases[i].text;
+        EXPECT_EQ(VALUE(VALUE(sheet.cells(i + 1, 2)).value()).at(0, 0), CellValue::fromText(cases[i].text));
+    }
+}
+
 TEST_F(Values, ClearContentsKeepsTheFormat) {
     auto book = newBook();
     auto sheet = VALUE(book.worksheet(1));
