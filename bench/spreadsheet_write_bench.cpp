@@ -23,7 +23,8 @@ constexpr int kSize = 100;
 // A private system home for the run, removed at exit.
 struct BenchHome {
     BenchHome() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
         if (mkdtemp(pattern.data())) path = pattern;
         setenv("CORVANE_HOME", path.c_str(), 1);
     }
@@ -43,8 +44,9 @@ spreadsheet::CellBlock block() {
     spreadsheet::CellBlock b(kSize, kSize);
     for (int r = 0; r < kSize; ++r)
         for (int c = 0; c < kSize; ++c)
-            b.at(r, c) = (c % 2) ? spreadsheet::CellValue::fromText("t" + std::to_string(r * kSize + c))
-                                 : spreadsheet::CellValue::fromNumber(r * kSize + c + 0.25);
+            b.at(r, c) = (c % 2)
+                             ? spreadsheet::CellValue::fromText("t" + std::to_string(r * kSize + c))
+                             : spreadsheet::CellValue::fromNumber(r * kSize + c + 0.25);
     return b;
 }
 
@@ -53,7 +55,8 @@ Variant arrayVariant() {
     automation::SafeArray::create(automation::VarType::Variant, {{1, kSize}, {1, kSize}}, &array);
     for (int r = 0; r < kSize; ++r)
         for (int c = 0; c < kSize; ++c)
-            *array.at(r + 1, c + 1) = (c % 2) ? Variant("t" + std::to_string(r * kSize + c)) : Variant(r * kSize + c + 0.25);
+            *array.at(r + 1, c + 1) = (c % 2) ? Variant("t" + std::to_string(r * kSize + c))
+                                              : Variant(r * kSize + c + 0.25);
     return Variant(std::move(array));
 }
 
@@ -64,8 +67,10 @@ void BM_ObjectModelRangeValue(benchmark::State& state) {
     automation::getProperty(app.get(), "Workbooks", &books);
     automation::callMethod(books.asObject().get(), "Add", {}, &book);
     automation::callMethod(book.asObject().get(), "Worksheets", {Variant(int32_t{1})}, &sheet);
-    automation::callMethod(sheet.asObject().get(), "Cells", {Variant(int32_t{1}), Variant(int32_t{1})}, &first);
-    automation::callMethod(sheet.asObject().get(), "Cells", {Variant(int32_t{kSize}), Variant(int32_t{kSize})}, &last);
+    automation::callMethod(sheet.asObject().get(), "Cells",
+                           {Variant(int32_t{1}), Variant(int32_t{1})}, &first);
+    automation::callMethod(sheet.asObject().get(), "Cells",
+                           {Variant(int32_t{kSize}), Variant(int32_t{kSize})}, &last);
     automation::callMethod(sheet.asObject().get(), "Range", {first, last}, &range);
     const Variant values = arrayVariant();
     for (auto _ : state) {
@@ -125,7 +130,8 @@ void BM_OfficeStart(benchmark::State& state) {
             state.SkipWithError("office did not start");
             break;
         }
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         app.quit();
     }
 }
@@ -133,7 +139,10 @@ void BM_OfficeStart(benchmark::State& state) {
 BENCHMARK(BM_ObjectModelRangeValue)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_OfficeArrayCall)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_TypedRangeSetValue)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_OfficeArrayCall)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Name("BM_OfficeArrayCall_again");
+BENCHMARK(BM_OfficeArrayCall)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Name("BM_OfficeArrayCall_again");
 BENCHMARK(BM_OfficeStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include "model_impl.h"
 
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
-#include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 
 #include <algorithm>
@@ -46,7 +46,8 @@ void applyVisibility(AppImpl& app, const BookImpl& book) {
     Reference<frame::XModel> model(book.document, UNO_QUERY);
     if (!model.is() || !model->getCurrentController().is()) return;
     Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
-    if (frame.is() && frame->getContainerWindow().is()) frame->getContainerWindow()->setVisible(app.visible);
+    if (frame.is() && frame->getContainerWindow().is())
+        frame->getContainerWindow()->setVisible(app.visible);
 }
 
 // Loads a book into the application's office and records it as open and active.
@@ -62,7 +63,8 @@ std::shared_ptr<BookImpl> loadBook(const std::shared_ptr<AppImpl>& app, const st
         {"MacroExecutionMode", Any(document::MacroExecMode::ALWAYS_EXECUTE_NO_WARN)},
         {"InteractionHandler", Any(makeInteractionHandler())},
     });
-    Reference<lang::XComponent> component = loader->loadComponentFromURL(toOUString(url), "_blank", 0, args);
+    Reference<lang::XComponent> component =
+        loader->loadComponentFromURL(toOUString(url), "_blank", 0, args);
     Reference<sheet::XSpreadsheetDocument> document(component, UNO_QUERY);
     if (!document.is()) {
         if (component.is()) component->dispose();
@@ -94,7 +96,8 @@ Result<T> appCall(const std::shared_ptr<AppImpl>& app, F&& body,
     if (!app) return Status::error(ErrorCode::ObjectGone, "no application");
     std::lock_guard lock(app->mutex);
     T result{};
-    Status status = detail::guardedCall(app.get(), app->session.get(), timeout, [&] { result = body(); });
+    Status status =
+        detail::guardedCall(app.get(), app->session.get(), timeout, [&] { result = body(); });
     if (!status.ok()) return status;
     return result;
 }
@@ -106,7 +109,12 @@ Application Application::create() {
 }
 
 Status Application::start() {
-    return appCall<int>(m_impl, [&] { m_impl->requireSession(); return 0; }).status();
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            return 0;
+                        })
+        .status();
 }
 
 bool Application::running() const {
@@ -135,81 +143,128 @@ namespace {
 // noticed here), and starts one when none runs yet.
 template <class T>
 Result<T> readSwitch(const std::shared_ptr<AppImpl>& app, T AppImpl::*field) {
-    return appCall<T>(app, [&] { app->requireSession(); return (*app).*field; });
+    return appCall<T>(app, [&] {
+        app->requireSession();
+        return (*app).*field;
+    });
 }
 }  // namespace
 
-Result<bool> Application::visible() const { return readSwitch(m_impl, &AppImpl::visible); }
+Result<bool> Application::visible() const {
+    return readSwitch(m_impl, &AppImpl::visible);
+}
 
 Status Application::setVisible(bool visible) {
-    return appCall<int>(m_impl, [&] {
-               m_impl->requireSession();
-               m_impl->visible = visible;
-               for (auto& book : m_impl->books) applyVisibility(*m_impl, *book);
-               return 0;
-           }).status();
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            m_impl->visible = visible;
+                            for (auto& book : m_impl->books) applyVisibility(*m_impl, *book);
+                            return 0;
+                        })
+        .status();
 }
 
-Result<bool> Application::screenUpdating() const { return readSwitch(m_impl, &AppImpl::screenUpdating); }
+Result<bool> Application::screenUpdating() const {
+    return readSwitch(m_impl, &AppImpl::screenUpdating);
+}
 
 Status Application::setScreenUpdating(bool on) {
-    return appCall<int>(m_impl, [&] {
-               m_impl->requireSession();
-               if (on == m_impl->screenUpdating) return 0;
-               m_impl->screenUpdating = on;
-               // Locked controllers spare the office repainting while a book is filled.
-               for (auto& book : m_impl->books) {
-                   Reference<frame::XModel> model(book->document, UNO_QUERY_THROW);
-                   if (!on) {
-                       model->lockControllers();
-                       ++book->lockedControllers;
-                   } else {
-                       for (; book->lockedControllers > 0; --book->lockedControllers) model->unlockControllers();
-                   }
-               }
-               return 0;
-           }).status();
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            if (on == m_impl->screenUpdating) return 0;
+                            m_impl->screenUpdating = on;
+                            // Locked controllers spare the office repainting while a book is
+                            // filled.
+                            for (auto& book : m_impl->books) {
+                                Reference<frame::XModel> model(book->document, UNO_QUERY_THROW);
+                                if (!on) {
+                                    model->lockControllers();
+                                    ++book->lockedControllers;
+                                } else {
+                                    for (; book->lockedControllers > 0; --book->lockedControllers)
+                                        model->unlockControllers();
+                                }
+                            }
+                            return 0;
+                        })
+        .status();
 }
 
-Result<bool> Application::displayAlerts() const { return readSwitch(m_impl, &AppImpl::displayAlerts); }
+Result<bool> Application::displayAlerts() const {
+    return readSwitch(m_impl, &AppImpl::displayAlerts);
+}
 Status Application::setDisplayAlerts(bool on) {
     // The office is driven without a user: it never asks, so the switch is only kept.
-    return appCall<int>(m_impl, [&] { m_impl->requireSession(); m_impl->displayAlerts = on; return 0; }).status();
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            m_impl->displayAlerts = on;
+                            return 0;
+                        })
+        .status();
 }
-Result<bool> Application::interactive() const { return readSwitch(m_impl, &AppImpl::interactive); }
+Result<bool> Application::interactive() const {
+    return readSwitch(m_impl, &AppImpl::interactive);
+}
 Status Application::setInteractive(bool on) {
-    return appCall<int>(m_impl, [&] {
-               m_impl->requireSession();
-               m_impl->interactive = on;
-               if (!m_impl->session->headless()) {
-                   for (auto& book : m_impl->books) {
-                       Reference<frame::XModel> model(book->document, UNO_QUERY_THROW);
-                       if (model->getCurrentController().is()) {
-                           Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
-                           if (frame.is() && frame->getContainerWindow().is())
-                               frame->getContainerWindow()->setEnable(on);
-                       }
-                   }
-               }
-               return 0;
-           }).status();
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            m_impl->interactive = on;
+                            if (!m_impl->session->headless()) {
+                                for (auto& book : m_impl->books) {
+                                    Reference<frame::XModel> model(book->document, UNO_QUERY_THROW);
+                                    if (model->getCurrentController().is()) {
+                                        Reference<frame::XFrame> frame =
+                                            model->getCurrentController()->getFrame();
+                                        if (frame.is() && frame->getContainerWindow().is())
+                                            frame->getContainerWindow()->setEnable(on);
+                                    }
+                                }
+                            }
+                            return 0;
+                        })
+        .status();
 }
-Result<int32_t> Application::sheetsInNewWorkbook() const { return readSwitch(m_impl, &AppImpl::sheetsInNewWorkbook); }
+Result<int32_t> Application::sheetsInNewWorkbook() const {
+    return readSwitch(m_impl, &AppImpl::sheetsInNewWorkbook);
+}
 Status Application::setSheetsInNewWorkbook(int32_t count) {
-    if (count < 1 || count > 255) return Status::error(ErrorCode::InvalidArgument, "a new book has 1 to 255 sheets");
-    return appCall<int>(m_impl, [&] { m_impl->requireSession(); m_impl->sheetsInNewWorkbook = count; return 0; }).status();
+    if (count < 1 || count > 255)
+        return Status::error(ErrorCode::InvalidArgument, "a new book has 1 to 255 sheets");
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            m_impl->sheetsInNewWorkbook = count;
+                            return 0;
+                        })
+        .status();
 }
-Result<std::string> Application::caption() const { return readSwitch(m_impl, &AppImpl::caption); }
+Result<std::string> Application::caption() const {
+    return readSwitch(m_impl, &AppImpl::caption);
+}
 Status Application::setCaption(const std::string& caption) {
-    return appCall<int>(m_impl, [&] { m_impl->requireSession(); m_impl->caption = caption; return 0; }).status();
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            m_impl->caption = caption;
+                            return 0;
+                        })
+        .status();
 }
-Result<bool> Application::cutCopyMode() const { return readSwitch(m_impl, &AppImpl::copyPending); }
+Result<bool> Application::cutCopyMode() const {
+    return readSwitch(m_impl, &AppImpl::copyPending);
+}
 Status Application::setCutCopyMode(bool on) {
-    return appCall<int>(m_impl, [&] {
-               m_impl->requireSession();
-               if (!on) m_impl->copyPending = false;
-               return 0;
-           }).status();
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            if (!on) m_impl->copyPending = false;
+                            return 0;
+                        })
+        .status();
 }
 
 Result<Workbook> Application::openWorkbook(const std::string& path, bool editable) {
@@ -217,7 +272,8 @@ Result<Workbook> Application::openWorkbook(const std::string& path, bool editabl
         m_impl,
         [&] {
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(path, ec)) fail(ErrorCode::NotFound, "no file " + path);
+            if (!std::filesystem::is_regular_file(path, ec))
+                fail(ErrorCode::NotFound, "no file " + path);
             const bool asTemplate = isTemplatePath(path) && !editable;
             return Workbook(loadBook(m_impl, pathToUrl(path), asTemplate, path));
         },
@@ -232,9 +288,11 @@ Result<Workbook> Application::addWorkbook(const std::string& templatePath) {
                 auto book = loadBook(m_impl, "private:factory/scalc", false, "a new book");
                 Reference<sheet::XSpreadsheets> sheets = book->document->getSheets();
                 Reference<container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
-                for (sal_Int32 n = all->getCount() + 1; all->getCount() < m_impl->sheetsInNewWorkbook; ++n) {
+                for (sal_Int32 n = all->getCount() + 1;
+                     all->getCount() < m_impl->sheetsInNewWorkbook; ++n) {
                     const OUString name = toOUString("Sheet" + std::to_string(n));
-                    if (!sheets->hasByName(name)) sheets->insertNewByName(name, static_cast<sal_Int16>(all->getCount()));
+                    if (!sheets->hasByName(name))
+                        sheets->insertNewByName(name, static_cast<sal_Int16>(all->getCount()));
                 }
                 return Workbook(book);
             }
@@ -306,7 +364,8 @@ Result<Range> Application::selection() const {
 }
 
 Result<CellValue> Application::run(const std::string& macro, const std::vector<CellValue>& args) {
-    if (args.size() > 30) return Status::error(ErrorCode::InvalidArgument, "a macro takes at most 30 arguments");
+    if (args.size() > 30)
+        return Status::error(ErrorCode::InvalidArgument, "a macro takes at most 30 arguments");
     return appCall<CellValue>(
         m_impl,
         [&] {

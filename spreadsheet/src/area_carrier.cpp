@@ -50,17 +50,21 @@ bool parseCarrierText(const std::string& text, std::string& packed) {
 
 }  // namespace detail
 
-Result<Shape> addActionArea(const Worksheet& sheetHandle, const Range& area, const std::string& name,
-                            const std::string& packed) {
-    if (sheetHandle.isNull() || area.isNull()) return Status::error(ErrorCode::InvalidArgument, "no sheet or area");
+Result<Shape> addActionArea(const Worksheet& sheetHandle, const Range& area,
+                            const std::string& name, const std::string& packed) {
+    if (sheetHandle.isNull() || area.isNull())
+        return Status::error(ErrorCode::InvalidArgument, "no sheet or area");
     if (name.empty() || name.find_first_of("\r\n") != std::string::npos)
         return Status::error(ErrorCode::InvalidArgument, "an action area needs a one-line name");
     Result<Shape> existing = sheetHandle.shape(name);
-    if (existing.ok()) return Status::error(ErrorCode::InvalidArgument, "a shape named " + name + " exists already");
+    if (existing.ok())
+        return Status::error(ErrorCode::InvalidArgument,
+                             "a shape named " + name + " exists already");
     const auto& sheet = sheetHandle.impl();
     return detail::guarded<Shape>(sheet->book, [&] {
         Reference<lang::XMultiServiceFactory> factory(sheet->book->document, UNO_QUERY_THROW);
-        Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.RectangleShape"), UNO_QUERY_THROW);
+        Reference<drawing::XShape> shape(
+            factory->createInstance("com.sun.star.drawing.RectangleShape"), UNO_QUERY_THROW);
         Reference<drawing::XDrawPageSupplier> supplier(sheet->sheet, UNO_QUERY_THROW);
         supplier->getDrawPage()->add(shape);
         const awt::Point position = getProperty<awt::Point>(area.impl()->range, "Position");
@@ -80,13 +84,16 @@ Result<Shape> addActionArea(const Worksheet& sheetHandle, const Range& area, con
         setProperty(shape, "TextHorizontalAdjust", drawing::TextHorizontalAdjust_LEFT);
         setProperty(shape, "TextAutoGrowHeight", false);
         setProperty(shape, "TextWordWrap", true);
-        Reference<text::XSimpleText>(shape, UNO_QUERY_THROW)->setString(toOUString(detail::carrierText(name, packed)));
+        Reference<text::XSimpleText>(shape, UNO_QUERY_THROW)
+            ->setString(toOUString(detail::carrierText(name, packed)));
         setProperty(shape, "CharHeight", 6.0f);
         setProperty(shape, "CharColor", sal_Int32(0x808080));
         // Anchored to the top-left cell and resizing with the cells; the position is set again
         // after the anchor, which the .ods export otherwise drops.
-        setProperty(shape, "Anchor", sheet->sheet->getCellByPosition(detail::addressOf(area.impl()->range).StartColumn,
-                                                                     detail::addressOf(area.impl()->range).StartRow));
+        setProperty(
+            shape, "Anchor",
+            sheet->sheet->getCellByPosition(detail::addressOf(area.impl()->range).StartColumn,
+                                            detail::addressOf(area.impl()->range).StartRow));
         setProperty(shape, "ResizeWithCell", true);
         shape->setPosition(position);
         return detail::makeShape(sheet, shape);
@@ -103,11 +110,13 @@ Result<bool> isActionArea(const Shape& shape) {
 Result<std::string> actionAreaText(const Shape& shape) {
     Result<std::string> text = shape.text();
     if (!text.ok()) {
-        if (text.status().code == ErrorCode::InvalidArgument) return Status::error(ErrorCode::NotFound, "not an action area");
+        if (text.status().code == ErrorCode::InvalidArgument)
+            return Status::error(ErrorCode::NotFound, "not an action area");
         return text.status();
     }
     std::string packed;
-    if (!detail::parseCarrierText(text.value(), packed)) return Status::error(ErrorCode::NotFound, "not an action area");
+    if (!detail::parseCarrierText(text.value(), packed))
+        return Status::error(ErrorCode::NotFound, "not an action area");
     return packed;
 }
 

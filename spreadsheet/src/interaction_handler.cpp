@@ -18,7 +18,8 @@ public:
         uno::Reference<task::XInteractionContinuation> abort;
         for (const auto& c : continuations) {
             // For a book locked by another program, approving is "open read-only".
-            if (uno::Reference<task::XInteractionApprove> approve(c, uno::UNO_QUERY); approve.is()) {
+            if (uno::Reference<task::XInteractionApprove> approve(c, uno::UNO_QUERY);
+                approve.is()) {
                 approve->select();
                 return;
             }

@@ -8,6 +8,7 @@
 
 namespace spreadsheet {
 
-::com::sun::star::uno::Reference<::com::sun::star::task::XInteractionHandler> makeInteractionHandler();
+::com::sun::star::uno::Reference<::com::sun::star::task::XInteractionHandler>
+makeInteractionHandler();
 
 }  // namespace spreadsheet

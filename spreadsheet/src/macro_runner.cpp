@@ -43,9 +43,9 @@ bool isPlainName(const std::string& s) {
 
 // True when the module's source declares a Sub or Function of that name.
 bool declares(const std::string& source, const std::string& name) {
-    const std::regex pattern("^[ \\t]*((public|private|static)[ \\t]+)*(sub|function)[ \\t]+" + name +
-                                 "\\b",
-                             std::regex::icase | std::regex::multiline);
+    const std::regex pattern(
+        "^[ \\t]*((public|private|static)[ \\t]+)*(sub|function)[ \\t]+" + name + "\\b",
+        std::regex::icase | std::regex::multiline);
     return std::regex_search(source, pattern);
 }
 
@@ -73,7 +73,8 @@ std::string macroScriptUrl(BookImpl& book, const std::string& macroText) {
         if (!modules.is()) continue;
         for (const OUString& moduleName : modules->getElementNames()) {
             const std::string module = toUtf8(moduleName);
-            if (parts.size() >= 2 && strcasecmp(module.c_str(), parts[parts.size() - 2].c_str()) != 0)
+            if (parts.size() >= 2 &&
+                strcasecmp(module.c_str(), parts[parts.size() - 2].c_str()) != 0)
                 continue;
             OUString source;
             modules->getByName(moduleName) >>= source;
@@ -88,20 +89,28 @@ std::string macroScriptUrl(BookImpl& book, const std::string& macroText) {
 
 Any toAny(const CellValue& value) {
     switch (value.kind) {
-        case CellValue::Kind::Empty: return Any();
-        case CellValue::Kind::Number: return Any(value.number);
-        case CellValue::Kind::Date: return Any(value.number);
-        case CellValue::Kind::Boolean: return Any(value.number != 0);
-        case CellValue::Kind::Text: return Any(toOUString(value.text));
+        case CellValue::Kind::Empty:
+            return Any();
+        case CellValue::Kind::Number:
+            return Any(value.number);
+        case CellValue::Kind::Date:
+            return Any(value.number);
+        case CellValue::Kind::Boolean:
+            return Any(value.number != 0);
+        case CellValue::Kind::Text:
+            return Any(toOUString(value.text));
     }
     return Any();
 }
 
 CellValue fromAny(const Any& value) {
     switch (value.getValueTypeClass()) {
-        case uno::TypeClass_VOID: return CellValue::empty();
-        case uno::TypeClass_BOOLEAN: return CellValue::fromBool(value.get<bool>());
-        case uno::TypeClass_STRING: return CellValue::fromText(toUtf8(value.get<OUString>()));
+        case uno::TypeClass_VOID:
+            return CellValue::empty();
+        case uno::TypeClass_BOOLEAN:
+            return CellValue::fromBool(value.get<bool>());
+        case uno::TypeClass_STRING:
+            return CellValue::fromText(toUtf8(value.get<OUString>()));
         case uno::TypeClass_BYTE:
         case uno::TypeClass_SHORT:
         case uno::TypeClass_UNSIGNED_SHORT:
@@ -114,15 +123,18 @@ CellValue fromAny(const Any& value) {
             value >>= d;
             return CellValue::fromNumber(d);
         }
-        default: return CellValue::empty();
+        default:
+            return CellValue::empty();
     }
 }
 
 CellValue runMacro(BookImpl& book, const std::string& macro, const std::vector<CellValue>& args) {
     const std::string url = macroScriptUrl(book, macro);
-    if (url.empty()) fail(ErrorCode::NotFound, "The macro '" + macro + "' cannot be found in the book");
+    if (url.empty())
+        fail(ErrorCode::NotFound, "The macro '" + macro + "' cannot be found in the book");
     Reference<script::provider::XScriptProviderSupplier> supplier(book.document, UNO_QUERY_THROW);
-    Reference<script::provider::XScript> script = supplier->getScriptProvider()->getScript(toOUString(url));
+    Reference<script::provider::XScript> script =
+        supplier->getScriptProvider()->getScript(toOUString(url));
     uno::Sequence<Any> params(static_cast<sal_Int32>(args.size()));
     for (size_t i = 0; i < args.size(); ++i) params.getArray()[i] = toAny(args[i]);
     uno::Sequence<sal_Int16> outIndex;

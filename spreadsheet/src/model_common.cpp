@@ -2,7 +2,10 @@
 // number formats.
 #include "model_impl.h"
 
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/DisposedException.hpp>
@@ -10,12 +13,9 @@
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/table/XCell.hpp>
-#include <com/sun/star/container/XNamed.hpp>
 #include <com/sun/star/util/NumberFormat.hpp>
 #include <com/sun/star/util/XNumberFormats.hpp>
 #include <com/sun/star/util/XNumberFormatsSupplier.hpp>
-#include <com/sun/star/awt/Point.hpp>
-#include <com/sun/star/awt/Size.hpp>
 
 using namespace ::com::sun::star;
 using ::com::sun::star::uno::Reference;
@@ -46,7 +46,8 @@ void AppImpl::forgetBook(const BookImpl* book) {
         copyPending = false;
     }
     if (auto active = activeBook.lock(); !active || active.get() == book) {
-        activeBook = books.empty() ? std::weak_ptr<BookImpl>() : std::weak_ptr<BookImpl>(books.back());
+        activeBook =
+            books.empty() ? std::weak_ptr<BookImpl>() : std::weak_ptr<BookImpl>(books.back());
     }
 }
 
@@ -61,7 +62,8 @@ Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::millisecon
     try {
         if (session) {
             session->requireAlive();
-            if (app && app->callTimeoutForTestMs > 0) timeout = std::chrono::milliseconds(app->callTimeoutForTestMs);
+            if (app && app->callTimeoutForTestMs > 0)
+                timeout = std::chrono::milliseconds(app->callTimeoutForTestMs);
             OfficeSession::Watch watch(*session, timeout);
             body();
         } else {
@@ -76,15 +78,18 @@ Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::millisecon
         // A bridge that went away or an object of a closed book. A dying office takes a moment
         // to be seen gone: wait for that, bounded.
         if (session && session->waitGone(std::chrono::seconds(2)))
-            return Status::error(ErrorCode::OfficeGone, "the spreadsheet program is no longer running");
+            return Status::error(ErrorCode::OfficeGone,
+                                 "the spreadsheet program is no longer running");
         return Status::error(ErrorCode::ObjectGone, toUtf8(e.Message));
     } catch (const uno::Exception& e) {
         if (session && toUtf8(e.Message).find("bridge") != std::string::npos &&
             session->waitGone(std::chrono::seconds(2))) {
-            return Status::error(ErrorCode::OfficeGone, "the spreadsheet program is no longer running");
+            return Status::error(ErrorCode::OfficeGone,
+                                 "the spreadsheet program is no longer running");
         }
         if (session && !session->alive()) {
-            return Status::error(ErrorCode::OfficeGone, "the spreadsheet program is no longer running");
+            return Status::error(ErrorCode::OfficeGone,
+                                 "the spreadsheet program is no longer running");
         }
         std::string message = toUtf8(e.Message);
         if (message.empty()) message = "the spreadsheet program refused the call";
@@ -94,14 +99,16 @@ Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::millisecon
     }
 }
 
-Worksheet makeSheet(const std::shared_ptr<BookImpl>& book, const Reference<sheet::XSpreadsheet>& sheet) {
+Worksheet makeSheet(const std::shared_ptr<BookImpl>& book,
+                    const Reference<sheet::XSpreadsheet>& sheet) {
     auto impl = std::make_shared<SheetImpl>();
     impl->book = book;
     impl->sheet = sheet;
     return Worksheet(impl);
 }
 
-Range makeRange(const std::shared_ptr<SheetImpl>& sheet, const Reference<table::XCellRange>& range) {
+Range makeRange(const std::shared_ptr<SheetImpl>& sheet,
+                const Reference<table::XCellRange>& range) {
     auto impl = std::make_shared<RangeImpl>();
     impl->sheet = sheet;
     impl->range = range;
@@ -148,15 +155,18 @@ Reference<sheet::XSpreadsheetView> viewOf(const BookImpl& book) {
 void activateSheet(AppImpl& app, const std::shared_ptr<BookImpl>& book,
                    const Reference<sheet::XSpreadsheet>& sheet) {
     app.activeBook = book;
-    if (Reference<sheet::XSpreadsheetView> view = viewOf(*book); view.is()) view->setActiveSheet(sheet);
+    if (Reference<sheet::XSpreadsheetView> view = viewOf(*book); view.is())
+        view->setActiveSheet(sheet);
 }
 
 Reference<sheet::XSpreadsheet> activeSheetOf(const BookImpl& book) {
-    if (Reference<sheet::XSpreadsheetView> view = viewOf(book); view.is()) return view->getActiveSheet();
+    if (Reference<sheet::XSpreadsheetView> view = viewOf(book); view.is())
+        return view->getActiveSheet();
     return sheetAt(book, 0);
 }
 
-table::CellAddress cellAtPoint(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 x, sal_Int32 y) {
+table::CellAddress cellAtPoint(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 x,
+                               sal_Int32 y) {
     // Binary search over cell positions: a few calls instead of one per column or row.
     auto positionOf = [&](sal_Int32 column, sal_Int32 row) {
         Reference<table::XCell> cell = sheet->getCellByPosition(column, row);
@@ -167,14 +177,20 @@ table::CellAddress cellAtPoint(const Reference<sheet::XSpreadsheet>& sheet, sal_
     sal_Int32 lo = 0, hi = kMaxColumn;
     while (lo < hi) {  // the last column whose left edge is at or before x
         sal_Int32 mid = (lo + hi + 1) / 2;
-        if (positionOf(mid, 0).X <= x) lo = mid; else hi = mid - 1;
+        if (positionOf(mid, 0).X <= x)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     const sal_Int32 column = lo;
     lo = 0;
     hi = kMaxRow;
     while (lo < hi) {
         sal_Int32 mid = (lo + hi + 1) / 2;
-        if (positionOf(0, mid).Y <= y) lo = mid; else hi = mid - 1;
+        if (positionOf(0, mid).Y <= y)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
     table::CellAddress address;
     address.Sheet = 0;

@@ -64,8 +64,8 @@ struct BookImpl {
     std::shared_ptr<OfficeSession> session;  // the office the book lives in
     css::uno::Reference<css::lang::XComponent> component;
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document;
-    std::string title;        // for a book without a file
-    std::string filterName;   // the format it was loaded in
+    std::string title;       // for a book without a file
+    std::string filterName;  // the format it was loaded in
     bool closed = false;
     int lockedControllers = 0;
 
@@ -110,7 +110,13 @@ Result<T> guarded(const std::shared_ptr<BookImpl>& book, F&& body,
 template <class F>
 Status guardedStatus(const std::shared_ptr<BookImpl>& book, F&& body,
                      std::chrono::milliseconds timeout = kCallTimeout) {
-    Result<int> r = guarded<int>(book, [&] { body(); return 0; }, timeout);
+    Result<int> r = guarded<int>(
+        book,
+        [&] {
+            body();
+            return 0;
+        },
+        timeout);
     return r.status();
 }
 
@@ -124,7 +130,8 @@ Shape makeShape(const std::shared_ptr<SheetImpl>& sheet,
 
 // The sheet's range address and helpers shared by the files of the model.
 css::table::CellRangeAddress addressOf(const css::uno::Reference<css::table::XCellRange>& range);
-sal_Int16 sheetIndexOf(const BookImpl& book, const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
+sal_Int16 sheetIndexOf(const BookImpl& book,
+                       const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
 std::string sheetNameOf(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
 css::uno::Reference<css::sheet::XSpreadsheet> sheetAt(const BookImpl& book, sal_Int32 index);
 // Activates the sheet in the book's view (when it has one) and makes the book active.

@@ -75,8 +75,9 @@ namespace {
 
 // Runs the office once on `profileDir` until it has set the profile up, then lets it end.
 bool primeProfile(const std::filesystem::path& profileDir, std::string& error) {
-    std::vector<std::string> args = {kLauncher, "-env:UserInstallation=" + fileUrl(profileDir), "--headless",
-                                     "--nologo", "--norestore", "--terminate_after_init"};
+    std::vector<std::string> args = {kLauncher,     "-env:UserInstallation=" + fileUrl(profileDir),
+                                     "--headless",  "--nologo",
+                                     "--norestore", "--terminate_after_init"};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -124,7 +125,8 @@ bool prepareProfile(const std::filesystem::path& runDir, const std::filesystem::
     const std::filesystem::path model = runDir / "office-profile-model";
     std::error_code ec;
     if (!std::filesystem::exists(model / "ready", ec)) {
-        const std::filesystem::path building = runDir / ("office-profile-model." + std::to_string(getpid()));
+        const std::filesystem::path building =
+            runDir / ("office-profile-model." + std::to_string(getpid()));
         std::filesystem::remove_all(building, ec);
         if (!seedProfile(building, error) || !primeProfile(building, error)) {
             std::filesystem::remove_all(building, ec);
@@ -159,13 +161,14 @@ bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::st
     if (!prepareProfile(profileDir.parent_path(), profileDir, error)) {
         return false;
     }
-    std::vector<std::string> args = {kLauncher,
-                                     "-env:UserInstallation=" + fileUrl(profileDir),
-                                     "--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext",
-                                     "--nologo",
-                                     "--nodefault",
-                                     "--norestore",
-                                     "--invisible"};
+    std::vector<std::string> args = {
+        kLauncher,
+        "-env:UserInstallation=" + fileUrl(profileDir),
+        "--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext",
+        "--nologo",
+        "--nodefault",
+        "--norestore",
+        "--invisible"};
     if (headless) {
         args.push_back("--headless");
     }
@@ -187,7 +190,8 @@ bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::st
     posix_spawn_file_actions_init(&actions);
     const std::string logPath = (profileDir / "office.log").string();
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -228,8 +232,8 @@ bool isOfficeOf(pid_t pid, pid_t launcher) {
     std::string comm;
     long ppid = 0;
     char state = 0;
-    return readStat(pid, &comm, &ppid, &state) && ppid == launcher && comm == "soffice.bin" && state != 'Z' &&
-           state != 'X';
+    return readStat(pid, &comm, &ppid, &state) && ppid == launcher && comm == "soffice.bin" &&
+           state != 'Z' && state != 'X';
 }
 
 }  // namespace
@@ -278,7 +282,8 @@ bool OfficeProcess::waitForExit(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (running()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // polling a pid; no fd to wait on
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(10));  // polling a pid; no fd to wait on
     }
     return true;
 }

@@ -5,13 +5,13 @@
 
 #include "platform/system_home.h"
 
+#include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/bridge/BridgeFactory.hpp>
 #include <com/sun/star/bridge/XBridge.hpp>
 #include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
-#include <com/sun/star/beans/XPropertySet.hpp>
 #include <cppuhelper/bootstrap.hxx>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/bootstrap.hxx>
@@ -80,8 +80,8 @@ std::shared_ptr<OfficeSession> OfficeSession::start(bool visible, std::string& e
     std::shared_ptr<OfficeSession> session(new OfficeSession);
     session->m_headless = !(visible && displayExists());
     // The pipe name is global to the user: make it unique by the home's run folder and our pid.
-    const std::string pipe = "corvane" + std::to_string(std::hash<std::string>{}(runDir.string())) +
-                             "_" + name;
+    const std::string pipe =
+        "corvane" + std::to_string(std::hash<std::string>{}(runDir.string())) + "_" + name;
     if (!session->m_process.start(runDir / name, pipe, session->m_headless, error)) return nullptr;
     session->m_watchdog = std::thread([s = session.get()] { s->watchdogLoop(); });
     if (!session->connect(pipe, std::chrono::seconds(30), error)) {

@@ -74,7 +74,8 @@ public:
 
 private:
     OfficeSession() = default;
-    bool connect(const std::string& pipeName, std::chrono::milliseconds timeout, std::string& error);
+    bool connect(const std::string& pipeName, std::chrono::milliseconds timeout,
+                 std::string& error);
     void watchdogLoop();
 
     OfficeProcess m_process;

@@ -17,9 +17,9 @@
 #include <com/sun/star/sheet/XCellRangeData.hpp>
 #include <com/sun/star/sheet/XCellRangeFormula.hpp>
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
-#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
@@ -65,7 +65,8 @@ bool parseNumber(const std::string& text, double& out) {
         ++i;
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
         size_t expDigits = 0;
-        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i, ++expDigits;
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+            ++i, ++expDigits;
         if (expDigits == 0) return false;
     }
     if (i != text.size()) return false;
@@ -93,7 +94,8 @@ bool parseTime(const std::string& text, size_t at, double& fraction) {
         if (std::sscanf(text.c_str() + end + 1, "%2d%n", &sec, &more) != 1) return false;
         end += 1 + more;
     }
-    if (end != text.size() || h > 23 || m > 59 || sec > 59 || h < 0 || m < 0 || sec < 0) return false;
+    if (end != text.size() || h > 23 || m > 59 || sec > 59 || h < 0 || m < 0 || sec < 0)
+        return false;
     fraction = (h * 3600 + m * 60 + sec) / 86400.0;
     return true;
 }
@@ -137,7 +139,8 @@ bool parseDateTime(const std::string& text, double& serial, const char*& format)
 
 std::string columnLetters(sal_Int32 column) {
     std::string letters;
-    for (sal_Int32 n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    for (sal_Int32 n = column + 1; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
     return letters;
 }
 
@@ -150,10 +153,12 @@ bool wholeRows(const std::shared_ptr<detail::RangeImpl>& impl, const table::Cell
 }  // namespace
 
 Result<int32_t> Range::row() const {
-    return guarded<int32_t>(bookOf(m_impl), [&] { return detail::addressOf(m_impl->range).StartRow + 1; });
+    return guarded<int32_t>(bookOf(m_impl),
+                            [&] { return detail::addressOf(m_impl->range).StartRow + 1; });
 }
 Result<int32_t> Range::column() const {
-    return guarded<int32_t>(bookOf(m_impl), [&] { return detail::addressOf(m_impl->range).StartColumn + 1; });
+    return guarded<int32_t>(bookOf(m_impl),
+                            [&] { return detail::addressOf(m_impl->range).StartColumn + 1; });
 }
 Result<int32_t> Range::rowCount() const {
     return guarded<int32_t>(bookOf(m_impl), [&] {
@@ -197,7 +202,8 @@ Status Range::setValue(const CellValue& value) {
 }
 
 Status Range::setValue(const CellBlock& block) {
-    if (block.rows < 1 || block.columns < 1 || block.values.size() != static_cast<size_t>(block.rows) * block.columns)
+    if (block.rows < 1 || block.columns < 1 ||
+        block.values.size() != static_cast<size_t>(block.rows) * block.columns)
         return Status::error(ErrorCode::InvalidArgument, "an empty or malformed block");
     return guardedStatus(bookOf(m_impl), [&] {
         const table::CellRangeAddress a = detail::addressOf(m_impl->range);
@@ -205,7 +211,8 @@ Status Range::setValue(const CellBlock& block) {
         const sal_Int32 rangeColumns = a.EndColumn - a.StartColumn + 1;
         const bool single = block.rows == 1 && block.columns == 1;
         // One value fills the range; a one-row block repeats on every row; the surplus is dropped.
-        const sal_Int32 rows = (single || block.rows == 1) ? rangeRows : std::min(rangeRows, block.rows);
+        const sal_Int32 rows =
+            (single || block.rows == 1) ? rangeRows : std::min(rangeRows, block.rows);
         const sal_Int32 columns = single ? rangeColumns : std::min(rangeColumns, block.columns);
         auto source = [&](sal_Int32 r, sal_Int32 c) -> const CellValue& {
             return single ? block.at(0, 0) : block.at(block.rows == 1 ? 0 : r, c);
@@ -218,7 +225,8 @@ Status Range::setValue(const CellBlock& block) {
             for (sal_Int32 c = 0; c < columns; ++c) {
                 const CellValue& v = source(r, c);
                 const char* format = nullptr;
-                if (v.kind == CellValue::Kind::Text && (parseNumber(v.text, ignored) || parseDateTime(v.text, ignored, format)))
+                if (v.kind == CellValue::Kind::Text &&
+                    (parseNumber(v.text, ignored) || parseDateTime(v.text, ignored, format)))
                     numericTexts = true;
                 if (v.kind == CellValue::Kind::Date) dates = true;
             }
@@ -227,7 +235,8 @@ Status Range::setValue(const CellBlock& block) {
         Reference<table::XCellRange> target =
             (rows == rangeRows && columns == rangeColumns)
                 ? m_impl->range
-                : m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn + columns - 1,
+                : m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow,
+                                                               a.StartColumn + columns - 1,
                                                                a.StartRow + rows - 1);
         // Which cells are formatted as text: one call for the ranges of equal format.
         std::vector<table::CellRangeAddress> textRanges;
@@ -237,7 +246,8 @@ Status Range::setValue(const CellBlock& block) {
             for (sal_Int32 i = 0; i < formatRanges->getCount(); ++i) {
                 Reference<table::XCellRange> part(formatRanges->getByIndex(i), UNO_QUERY_THROW);
                 sal_Int32 key = 0;
-                if ((Reference<beans::XPropertySet>(part, UNO_QUERY_THROW)->getPropertyValue("NumberFormat") >>= key) &&
+                if ((Reference<beans::XPropertySet>(part, UNO_QUERY_THROW)
+                         ->getPropertyValue("NumberFormat") >>= key) &&
                     detail::isTextFormat(*m_impl->sheet->book, key))
                     textRanges.push_back(detail::addressOf(part));
             }
@@ -245,7 +255,9 @@ Status Range::setValue(const CellBlock& block) {
         auto isTextCell = [&](sal_Int32 r, sal_Int32 c) {
             for (const auto& t : textRanges) {
                 const sal_Int32 row = a.StartRow + r, column = a.StartColumn + c;
-                if (row >= t.StartRow && row <= t.EndRow && column >= t.StartColumn && column <= t.EndColumn) return true;
+                if (row >= t.StartRow && row <= t.EndRow && column >= t.StartColumn &&
+                    column <= t.EndColumn)
+                    return true;
             }
             return false;
         };
@@ -259,10 +271,11 @@ Status Range::setValue(const CellBlock& block) {
                 const CellValue& v = source(r, c);
                 double number = 0;
                 const char* format = nullptr;
-                if (v.kind == CellValue::Kind::Text && numericTexts && parseNumber(v.text, number) && !isTextCell(r, c)) {
+                if (v.kind == CellValue::Kind::Text && numericTexts &&
+                    parseNumber(v.text, number) && !isTextCell(r, c)) {
                     out[c] <<= number;
-                } else if (v.kind == CellValue::Kind::Text && numericTexts && parseDateTime(v.text, number, format) &&
-                           !isTextCell(r, c)) {
+                } else if (v.kind == CellValue::Kind::Text && numericTexts &&
+                           parseDateTime(v.text, number, format) && !isTextCell(r, c)) {
                     out[c] <<= number;
                     dateFormats[static_cast<size_t>(r) * columns + c] = format;
                     dates = true;
@@ -287,11 +300,15 @@ Status Range::setValue(const CellBlock& block) {
                 for (sal_Int32 r = 0; r < rows;) {
                     const char* format = dateFormats[static_cast<size_t>(r) * columns + c];
                     sal_Int32 end = r + 1;
-                    while (end < rows && dateFormats[static_cast<size_t>(end) * columns + c] == format) ++end;
+                    while (end < rows &&
+                           dateFormats[static_cast<size_t>(end) * columns + c] == format)
+                        ++end;
                     if (format) {
-                        setProperty(m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn + c, a.StartRow + r,
-                                                                                 a.StartColumn + c, a.StartRow + end - 1),
-                                    "NumberFormat", detail::formatKey(*m_impl->sheet->book, format));
+                        setProperty(m_impl->sheet->sheet->getCellRangeByPosition(
+                                        a.StartColumn + c, a.StartRow + r, a.StartColumn + c,
+                                        a.StartRow + end - 1),
+                                    "NumberFormat",
+                                    detail::formatKey(*m_impl->sheet->book, format));
                     }
                     r = end;
                 }
@@ -302,7 +319,8 @@ Status Range::setValue(const CellBlock& block) {
 
 Result<std::string> Range::numberFormat() const {
     return guarded<std::string>(bookOf(m_impl), [&] {
-        Any key = Reference<beans::XPropertySet>(m_impl->range, UNO_QUERY_THROW)->getPropertyValue("NumberFormat");
+        Any key = Reference<beans::XPropertySet>(m_impl->range, UNO_QUERY_THROW)
+                      ->getPropertyValue("NumberFormat");
         sal_Int32 k = 0;
         if (!(key >>= k)) return std::string();  // mixed formats
         return detail::formatCode(*m_impl->sheet->book, k);
@@ -318,8 +336,9 @@ Status Range::setNumberFormat(const std::string& code) {
 Status Range::clearContents() {
     return guardedStatus(bookOf(m_impl), [&] {
         Reference<sheet::XSheetOperation> op(m_impl->range, UNO_QUERY_THROW);
-        op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME | sheet::CellFlags::STRING |
-                          sheet::CellFlags::FORMULA | sheet::CellFlags::ANNOTATION);
+        op->clearContents(sheet::CellFlags::VALUE | sheet::CellFlags::DATETIME |
+                          sheet::CellFlags::STRING | sheet::CellFlags::FORMULA |
+                          sheet::CellFlags::ANNOTATION);
     });
 }
 
@@ -328,7 +347,8 @@ Status Range::select() {
         std::shared_ptr<detail::AppImpl> app = m_impl->sheet->book->requireApp();
         detail::activateSheet(*app, m_impl->sheet->book, m_impl->sheet->sheet);
         Reference<frame::XModel> model(m_impl->sheet->book->document, UNO_QUERY_THROW);
-        if (Reference<view::XSelectionSupplier> selector(model->getCurrentController(), UNO_QUERY); selector.is())
+        if (Reference<view::XSelectionSupplier> selector(model->getCurrentController(), UNO_QUERY);
+            selector.is())
             selector->select(Any(m_impl->range));
         app->selection = m_impl;
     });
@@ -358,11 +378,13 @@ Status Range::insertShiftDown() {
         }
         const bool rowsMode = wholeRows(m_impl, inserted);
         Reference<sheet::XCellRangeMovement> movement(m_impl->sheet->sheet, UNO_QUERY_THROW);
-        movement->insertCells(inserted, rowsMode ? sheet::CellInsertMode_ROWS : sheet::CellInsertMode_DOWN);
+        movement->insertCells(inserted,
+                              rowsMode ? sheet::CellInsertMode_ROWS : sheet::CellInsertMode_DOWN);
         if (!pasting) return;
         const sal_Int32 count = inserted.EndRow - inserted.StartRow + 1;
         const bool sameSheet = app->copySheet == m_impl->sheet->sheet;
-        const bool columnsOverlap = source.StartColumn <= inserted.EndColumn && source.EndColumn >= inserted.StartColumn;
+        const bool columnsOverlap =
+            source.StartColumn <= inserted.EndColumn && source.EndColumn >= inserted.StartColumn;
         if (sameSheet && source.StartRow >= inserted.StartRow && (rowsMode || columnsOverlap)) {
             source.StartRow += count;  // the copied cells moved down with the insertion
             source.EndRow += count;
@@ -378,9 +400,13 @@ Status Range::insertShiftDown() {
         } else {
             // Another book: values and formulas travel, formats do not.
             Reference<sheet::XCellRangeFormula> from(
-                app->copySheet->getCellRangeByPosition(source.StartColumn, source.StartRow, source.EndColumn, source.EndRow), UNO_QUERY_THROW);
+                app->copySheet->getCellRangeByPosition(source.StartColumn, source.StartRow,
+                                                       source.EndColumn, source.EndRow),
+                UNO_QUERY_THROW);
             Reference<sheet::XCellRangeFormula> to(
-                m_impl->sheet->sheet->getCellRangeByPosition(inserted.StartColumn, inserted.StartRow, inserted.EndColumn, inserted.EndRow), UNO_QUERY_THROW);
+                m_impl->sheet->sheet->getCellRangeByPosition(
+                    inserted.StartColumn, inserted.StartRow, inserted.EndColumn, inserted.EndRow),
+                UNO_QUERY_THROW);
             to->setFormulaArray(from->getFormulaArray());
         }
     });
@@ -391,7 +417,8 @@ Status Range::setDataArrayForTest(const CellBlock& block) {
         Sequence<Sequence<Any>> data(block.rows);
         for (sal_Int32 r = 0; r < block.rows; ++r) {
             Sequence<Any> row(block.columns);
-            for (sal_Int32 c = 0; c < block.columns; ++c) row.getArray()[c] = detail::toAny(block.at(r, c));
+            for (sal_Int32 c = 0; c < block.columns; ++c)
+                row.getArray()[c] = detail::toAny(block.at(r, c));
             data.getArray()[r] = row;
         }
         Reference<sheet::XCellRangeData>(m_impl->range, UNO_QUERY_THROW)->setDataArray(data);
@@ -399,35 +426,52 @@ Status Range::setDataArrayForTest(const CellBlock& block) {
 }
 
 Result<double> Range::left() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Point>(m_impl->range, "Position").X); });
+    return guarded<double>(bookOf(m_impl), [&] {
+        return hmmToPoints(getProperty<awt::Point>(m_impl->range, "Position").X);
+    });
 }
 Result<double> Range::top() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Point>(m_impl->range, "Position").Y); });
+    return guarded<double>(bookOf(m_impl), [&] {
+        return hmmToPoints(getProperty<awt::Point>(m_impl->range, "Position").Y);
+    });
 }
 Result<double> Range::width() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Size>(m_impl->range, "Size").Width); });
+    return guarded<double>(bookOf(m_impl), [&] {
+        return hmmToPoints(getProperty<awt::Size>(m_impl->range, "Size").Width);
+    });
 }
 Result<double> Range::height() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(getProperty<awt::Size>(m_impl->range, "Size").Height); });
+    return guarded<double>(bookOf(m_impl), [&] {
+        return hmmToPoints(getProperty<awt::Size>(m_impl->range, "Size").Height);
+    });
 }
 
 Result<Range> Range::resize(int32_t rows, int32_t columns) const {
-    if (rows < 1 || columns < 1) return Status::error(ErrorCode::InvalidArgument, "a range has at least one row and column");
+    if (rows < 1 || columns < 1)
+        return Status::error(ErrorCode::InvalidArgument, "a range has at least one row and column");
     return guarded<Range>(bookOf(m_impl), [&] {
         const table::CellRangeAddress a = detail::addressOf(m_impl->range);
-        return detail::makeRange(m_impl->sheet, m_impl->sheet->sheet->getCellRangeByPosition(
-                                                    a.StartColumn, a.StartRow, a.StartColumn + columns - 1, a.StartRow + rows - 1));
+        return detail::makeRange(
+            m_impl->sheet,
+            m_impl->sheet->sheet->getCellRangeByPosition(
+                a.StartColumn, a.StartRow, a.StartColumn + columns - 1, a.StartRow + rows - 1));
     });
 }
 
 Result<Range> Range::currentRegion() const {
     return guarded<Range>(bookOf(m_impl), [&] {
         const table::CellRangeAddress a = detail::addressOf(m_impl->range);
-        Reference<sheet::XSheetCellCursor> cursor = m_impl->sheet->sheet->createCursorByRange(
-            Reference<sheet::XSheetCellRange>(m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn, a.StartRow), UNO_QUERY_THROW));
+        Reference<sheet::XSheetCellCursor> cursor =
+            m_impl->sheet->sheet->createCursorByRange(Reference<sheet::XSheetCellRange>(
+                m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow,
+                                                             a.StartColumn, a.StartRow),
+                UNO_QUERY_THROW));
         cursor->collapseToCurrentRegion();
-        const table::CellRangeAddress r = detail::addressOf(Reference<table::XCellRange>(cursor, UNO_QUERY_THROW));
-        return detail::makeRange(m_impl->sheet, m_impl->sheet->sheet->getCellRangeByPosition(r.StartColumn, r.StartRow, r.EndColumn, r.EndRow));
+        const table::CellRangeAddress r =
+            detail::addressOf(Reference<table::XCellRange>(cursor, UNO_QUERY_THROW));
+        return detail::makeRange(
+            m_impl->sheet, m_impl->sheet->sheet->getCellRangeByPosition(r.StartColumn, r.StartRow,
+                                                                        r.EndColumn, r.EndRow));
     });
 }
 

@@ -46,12 +46,14 @@ bool isCarrier(const Reference<drawing::XShape>& shape) {
     std::string packed;
     // Any text-holding shape: the office reads a saved rectangle back as a custom shape.
     const std::string type = detail::shapeType(shape);
-    return type != "com.sun.star.drawing.GraphicObjectShape" && type != "com.sun.star.drawing.ControlShape" &&
+    return type != "com.sun.star.drawing.GraphicObjectShape" &&
+           type != "com.sun.star.drawing.ControlShape" &&
            detail::parseCarrierText(textOf(shape), packed);
 }
 
 Range cellRange(const std::shared_ptr<detail::SheetImpl>& sheet, const table::CellAddress& cell) {
-    return detail::makeRange(sheet, sheet->sheet->getCellRangeByPosition(cell.Column, cell.Row, cell.Column, cell.Row));
+    return detail::makeRange(
+        sheet, sheet->sheet->getCellRangeByPosition(cell.Column, cell.Row, cell.Column, cell.Row));
 }
 
 // Moves or sizes the shape; a cell-anchored shape takes the cell under its new corner.
@@ -85,7 +87,8 @@ Result<ShapeKind> Shape::kind() const {
         if (type == "com.sun.star.drawing.ControlShape") return ShapeKind::FormControl;
         if (type == "com.sun.star.drawing.TextShape") return ShapeKind::TextBox;
         if (isCarrier(m_impl->shape)) return ShapeKind::OleControlObject;
-        if (type == "com.sun.star.drawing.RectangleShape" || type == "com.sun.star.drawing.EllipseShape" ||
+        if (type == "com.sun.star.drawing.RectangleShape" ||
+            type == "com.sun.star.drawing.EllipseShape" ||
             type == "com.sun.star.drawing.CustomShape" || type == "com.sun.star.drawing.LineShape")
             return ShapeKind::AutoShape;
         return ShapeKind::Other;
@@ -93,16 +96,20 @@ Result<ShapeKind> Shape::kind() const {
 }
 
 Result<double> Shape::left() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(m_impl->shape->getPosition().X); });
+    return guarded<double>(bookOf(m_impl),
+                           [&] { return hmmToPoints(m_impl->shape->getPosition().X); });
 }
 Result<double> Shape::top() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(m_impl->shape->getPosition().Y); });
+    return guarded<double>(bookOf(m_impl),
+                           [&] { return hmmToPoints(m_impl->shape->getPosition().Y); });
 }
 Result<double> Shape::width() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(m_impl->shape->getSize().Width); });
+    return guarded<double>(bookOf(m_impl),
+                           [&] { return hmmToPoints(m_impl->shape->getSize().Width); });
 }
 Result<double> Shape::height() const {
-    return guarded<double>(bookOf(m_impl), [&] { return hmmToPoints(m_impl->shape->getSize().Height); });
+    return guarded<double>(bookOf(m_impl),
+                           [&] { return hmmToPoints(m_impl->shape->getSize().Height); });
 }
 
 Status Shape::setLeft(double points) {
@@ -155,7 +162,8 @@ Result<Range> Shape::bottomRightCell() const {
 }
 
 Result<bool> Shape::visible() const {
-    return guarded<bool>(bookOf(m_impl), [&] { return getProperty<bool>(m_impl->shape, "Visible"); });
+    return guarded<bool>(bookOf(m_impl),
+                         [&] { return getProperty<bool>(m_impl->shape, "Visible"); });
 }
 
 Status Shape::setVisible(bool visible) {
@@ -210,7 +218,8 @@ Status Shape::setOnAction(const std::string& macro) {
             return;
         }
         std::string url = detail::macroScriptUrl(*m_impl->sheet->book, macro);
-        if (url.empty()) fail(ErrorCode::NotFound, "The macro '" + macro + "' cannot be found in the book");
+        if (url.empty())
+            fail(ErrorCode::NotFound, "The macro '" + macro + "' cannot be found in the book");
         events->replaceByName("OnClick", Any(propertyValues({{"EventType", Any(OUString("Script"))},
                                                              {"Script", Any(toOUString(url))}})));
     });
@@ -242,7 +251,8 @@ Result<std::string> Shape::progId() const {
 Status Shape::remove() {
     return guardedStatus(bookOf(m_impl), [&] {
         Reference<drawing::XDrawPageSupplier> supplier(m_impl->sheet->sheet, UNO_QUERY_THROW);
-        Reference<drawing::XShapes>(supplier->getDrawPage(), UNO_QUERY_THROW)->remove(m_impl->shape);
+        Reference<drawing::XShapes>(supplier->getDrawPage(), UNO_QUERY_THROW)
+            ->remove(m_impl->shape);
     });
 }
 

@@ -34,7 +34,8 @@ bool isCellAnchored(const Reference<drawing::XShape>& shape) {
     return cell.is();
 }
 
-void anchorToCell(const Reference<sheet::XSpreadsheet>& sheet, const Reference<drawing::XShape>& shape) {
+void anchorToCell(const Reference<sheet::XSpreadsheet>& sheet,
+                  const Reference<drawing::XShape>& shape) {
     const awt::Point position = shape->getPosition();
     const table::CellAddress cell = cellAtPoint(sheet, position.X, position.Y);
     Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
@@ -45,15 +46,18 @@ void anchorToCell(const Reference<sheet::XSpreadsheet>& sheet, const Reference<d
 Reference<drawing::XShape> insertGraphic(const SheetImpl& sheet, const std::string& path,
                                          const Reference<table::XCellRange>& at) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) fail(ErrorCode::NotFound, "no picture file " + path);
+    if (!std::filesystem::is_regular_file(path, ec))
+        fail(ErrorCode::NotFound, "no picture file " + path);
     OfficeSession& session = *sheet.book->session;
-    Reference<graphic::XGraphicProvider> provider = graphic::GraphicProvider::create(session.context());
+    Reference<graphic::XGraphicProvider> provider =
+        graphic::GraphicProvider::create(session.context());
     Reference<graphic::XGraphic> graphic =
         provider->queryGraphic(propertyValues({{"URL", Any(toOUString(pathToUrl(path)))}}));
-    if (!graphic.is()) fail(ErrorCode::InvalidArgument, "not a picture the office can read: " + path);
+    if (!graphic.is())
+        fail(ErrorCode::InvalidArgument, "not a picture the office can read: " + path);
     Reference<lang::XMultiServiceFactory> factory(sheet.book->document, UNO_QUERY_THROW);
-    Reference<drawing::XShape> shape(factory->createInstance("com.sun.star.drawing.GraphicObjectShape"),
-                                     UNO_QUERY_THROW);
+    Reference<drawing::XShape> shape(
+        factory->createInstance("com.sun.star.drawing.GraphicObjectShape"), UNO_QUERY_THROW);
     Reference<drawing::XDrawPageSupplier> supplier(sheet.sheet, UNO_QUERY_THROW);
     supplier->getDrawPage()->add(shape);
     setProperty(shape, "Graphic", graphic);

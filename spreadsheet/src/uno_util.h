@@ -58,7 +58,9 @@ void setProperty(const css::uno::Reference<css::uno::XInterface>& object, const 
 }
 
 // Sheet geometry comes in 1/100 mm; the object model speaks points (1/72 inch).
-inline double hmmToPoints(sal_Int32 hmm) { return hmm * 72.0 / 2540.0; }
+inline double hmmToPoints(sal_Int32 hmm) {
+    return hmm * 72.0 / 2540.0;
+}
 inline sal_Int32 pointsToHmm(double points) {
     return static_cast<sal_Int32>(points * 2540.0 / 72.0 + (points >= 0 ? 0.5 : -0.5));
 }

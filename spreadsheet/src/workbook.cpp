@@ -5,14 +5,14 @@
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
+#include <com/sun/star/container/XNameContainer.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
-#include <com/sun/star/container/XNameContainer.hpp>
-#include <com/sun/star/script/XLibraryContainer.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -67,8 +67,8 @@ void storeTo(BookImpl& book, const std::string& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);  // the file lying there is replaced
     Reference<frame::XStorable> storable(book.document, UNO_QUERY_THROW);
-    uno::Sequence<beans::PropertyValue> args = propertyValues({{"FilterName", Any(toOUString(filter))},
-                                                               {"Overwrite", Any(true)}});
+    uno::Sequence<beans::PropertyValue> args =
+        propertyValues({{"FilterName", Any(toOUString(filter))}, {"Overwrite", Any(true)}});
     if (filter == "Text - txt - csv (StarCalc)") {
         // Comma, double quote, UTF-8, the first line of the active sheet.
         args = propertyValues({{"FilterName", Any(toOUString(filter))},
@@ -136,7 +136,8 @@ Status Workbook::save() {
         m_impl,
         [&] {
             Reference<frame::XStorable> storable(m_impl->document, UNO_QUERY_THROW);
-            if (!storable->hasLocation()) fail(ErrorCode::InvalidArgument, "the book has no file yet; use saveAs");
+            if (!storable->hasLocation())
+                fail(ErrorCode::InvalidArgument, "the book has no file yet; use saveAs");
             if (storable->isReadonly()) fail(ErrorCode::Failed, "the book is read-only");
             storable->store();
         },
@@ -145,7 +146,8 @@ Status Workbook::save() {
 
 Status Workbook::saveAs(const std::string& path) {
     if (path.empty()) return Status::error(ErrorCode::InvalidArgument, "no file name");
-    return guardedStatus(m_impl, [&] { storeTo(*m_impl, path); }, kSaveTimeout);
+    return guardedStatus(
+        m_impl, [&] { storeTo(*m_impl, path); }, kSaveTimeout);
 }
 
 Status Workbook::close(bool saveChanges) {
@@ -222,8 +224,9 @@ Result<Worksheet> Workbook::addWorksheetAfter(const Worksheet& after) {
     if (!added.ok()) return added;
     Status moved = guardedStatus(m_impl, [&] {
         Reference<container::XIndexAccess> all(m_impl->document->getSheets(), UNO_QUERY_THROW);
-        m_impl->document->getSheets()->moveByName(toOUString(detail::sheetNameOf(added.value().impl()->sheet)),
-                                                  static_cast<sal_Int16>(all->getCount()));
+        m_impl->document->getSheets()->moveByName(
+            toOUString(detail::sheetNameOf(added.value().impl()->sheet)),
+            static_cast<sal_Int16>(all->getCount()));
     });
     if (!moved.ok()) return moved;
     return added;
@@ -231,20 +234,24 @@ Result<Worksheet> Workbook::addWorksheetAfter(const Worksheet& after) {
 
 Status Workbook::protect(const std::string& password) {
     return guardedStatus(m_impl, [&] {
-        Reference<util::XProtectable>(m_impl->document, UNO_QUERY_THROW)->protect(toOUString(password));
+        Reference<util::XProtectable>(m_impl->document, UNO_QUERY_THROW)
+            ->protect(toOUString(password));
     });
 }
 
 Result<Worksheet> Workbook::activeSheet() const {
-    return guarded<Worksheet>(m_impl, [&] { return detail::makeSheet(m_impl, detail::activeSheetOf(*m_impl)); });
+    return guarded<Worksheet>(
+        m_impl, [&] { return detail::makeSheet(m_impl, detail::activeSheetOf(*m_impl)); });
 }
 
 Status Workbook::addBasicModuleForTest(const std::string& module, const std::string& source) {
     return guardedStatus(m_impl, [&] {
-        auto libraries = getProperty<Reference<script::XLibraryContainer>>(m_impl->document, "BasicLibraries");
+        auto libraries =
+            getProperty<Reference<script::XLibraryContainer>>(m_impl->document, "BasicLibraries");
         if (!libraries->hasByName("Standard")) libraries->createLibrary("Standard");
         libraries->loadLibrary("Standard");
-        Reference<container::XNameContainer> modules(libraries->getByName("Standard"), UNO_QUERY_THROW);
+        Reference<container::XNameContainer> modules(libraries->getByName("Standard"),
+                                                     UNO_QUERY_THROW);
         if (modules->hasByName(toOUString(module))) modules->removeByName(toOUString(module));
         modules->insertByName(toOUString(module), Any(toOUString(source)));
     });

@@ -85,10 +85,12 @@ Result<std::string> Worksheet::name() const {
 
 Status Worksheet::setName(const std::string& name) {
     return guardedStatus(bookOf(m_impl), [&] {
-        if (!validSheetName(name)) fail(ErrorCode::InvalidArgument, "'" + name + "' is not allowed as a sheet name");
+        if (!validSheetName(name))
+            fail(ErrorCode::InvalidArgument, "'" + name + "' is not allowed as a sheet name");
         const std::string current = detail::sheetNameOf(m_impl->sheet);
         if (current == name) return;
-        if (strcasecmp(current.c_str(), name.c_str()) != 0 && nameTaken(m_impl->book->document->getSheets(), name))
+        if (strcasecmp(current.c_str(), name.c_str()) != 0 &&
+            nameTaken(m_impl->book->document->getSheets(), name))
             fail(ErrorCode::InvalidArgument, "a sheet named '" + name + "' exists already");
         Reference<container::XNamed> named(m_impl->sheet, UNO_QUERY_THROW);
         named->setName(toOUString(name));
@@ -112,13 +114,15 @@ Status Worksheet::activate() {
 }
 
 Result<Worksheet> Worksheet::copyBefore(const Worksheet& before) {
-    if (!m_impl || before.isNull()) return Status::error(ErrorCode::InvalidArgument, "no sheet to copy before");
+    if (!m_impl || before.isNull())
+        return Status::error(ErrorCode::InvalidArgument, "no sheet to copy before");
     const std::shared_ptr<detail::BookImpl>& target = before.impl()->book;
     return guarded<Worksheet>(m_impl->book, [&] {
         if (target->closed) fail(ErrorCode::ObjectGone, "the target book was closed");
         if (target->session != m_impl->book->session) {
             // Copying between two office processes crashes the target office.
-            fail(ErrorCode::InvalidArgument, "sheets can only be copied between books of one application");
+            fail(ErrorCode::InvalidArgument,
+                 "sheets can only be copied between books of one application");
         }
         std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
         const std::string name = detail::sheetNameOf(m_impl->sheet);
@@ -133,12 +137,14 @@ Result<Worksheet> Worksheet::copyBefore(const Worksheet& before) {
             drawPageOf(m_impl->sheet)->getCount();
             drawPageOf(before.impl()->sheet)->getCount();
             Reference<sheet::XSpreadsheets2> sheets2(sheets, UNO_QUERY_THROW);
-            sal_Int32 index = sheets2->importSheet(m_impl->book->document, toOUString(name), position);
+            sal_Int32 index =
+                sheets2->importSheet(m_impl->book->document, toOUString(name), position);
             Reference<sheet::XSpreadsheet> imported = detail::sheetAt(*target, index);
             Reference<container::XNamed> named(imported, UNO_QUERY_THROW);
             if (toUtf8(named->getName()) != newName) named->setName(toOUString(newName));
         }
-        Reference<sheet::XSpreadsheet> copy(sheets->getByName(toOUString(newName)), UNO_QUERY_THROW);
+        Reference<sheet::XSpreadsheet> copy(sheets->getByName(toOUString(newName)),
+                                            UNO_QUERY_THROW);
         detail::activateSheet(*app, target, copy);
         return detail::makeSheet(target, copy);
     });
@@ -154,25 +160,31 @@ Result<Worksheet> Worksheet::copyAfter(const Worksheet& after) {
     if (!copy.ok()) return copy;
     Status moved = guardedStatus(bookOf(copy.value().impl()), [&] {
         const auto& target = copy.value().impl();
-        Reference<container::XIndexAccess> all(target->book->document->getSheets(), UNO_QUERY_THROW);
-        target->book->document->getSheets()->moveByName(toOUString(detail::sheetNameOf(target->sheet)),
-                                                       static_cast<sal_Int16>(all->getCount()));
+        Reference<container::XIndexAccess> all(target->book->document->getSheets(),
+                                               UNO_QUERY_THROW);
+        target->book->document->getSheets()->moveByName(
+            toOUString(detail::sheetNameOf(target->sheet)),
+            static_cast<sal_Int16>(all->getCount()));
     });
     if (!moved.ok()) return moved;
     return copy;
 }
 
 Result<bool> Worksheet::visible() const {
-    return guarded<bool>(bookOf(m_impl), [&] { return getProperty<bool>(m_impl->sheet, "IsVisible"); });
+    return guarded<bool>(bookOf(m_impl),
+                         [&] { return getProperty<bool>(m_impl->sheet, "IsVisible"); });
 }
 
 Status Worksheet::setVisible(bool visible) {
     return guardedStatus(bookOf(m_impl), [&] {
         if (!visible) {
-            Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(), UNO_QUERY_THROW);
+            Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(),
+                                                   UNO_QUERY_THROW);
             int shown = 0;
             for (sal_Int32 i = 0; i < all->getCount(); ++i)
-                if (getProperty<bool>(all->getByIndex(i).get<Reference<sheet::XSpreadsheet>>(), "IsVisible")) ++shown;
+                if (getProperty<bool>(all->getByIndex(i).get<Reference<sheet::XSpreadsheet>>(),
+                                      "IsVisible"))
+                    ++shown;
             if (shown <= 1 && getProperty<bool>(m_impl->sheet, "IsVisible"))
                 fail(ErrorCode::InvalidArgument, "a book keeps at least one visible sheet");
         }
@@ -182,7 +194,8 @@ Status Worksheet::setVisible(bool visible) {
 
 Status Worksheet::protect(const std::string& password) {
     return guardedStatus(bookOf(m_impl), [&] {
-        Reference<util::XProtectable>(m_impl->sheet, UNO_QUERY_THROW)->protect(toOUString(password));
+        Reference<util::XProtectable>(m_impl->sheet, UNO_QUERY_THROW)
+            ->protect(toOUString(password));
     });
 }
 
@@ -206,13 +219,17 @@ Result<Worksheet> Worksheet::next() const {
 
 Status Worksheet::remove() {
     return guardedStatus(bookOf(m_impl), [&] {
-        Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(), UNO_QUERY_THROW);
-        if (all->getCount() <= 1) fail(ErrorCode::InvalidArgument, "a book keeps at least one sheet");
+        Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(),
+                                               UNO_QUERY_THROW);
+        if (all->getCount() <= 1)
+            fail(ErrorCode::InvalidArgument, "a book keeps at least one sheet");
         std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
-        if (app->selection && app->selection->sheet && app->selection->sheet->sheet == m_impl->sheet)
+        if (app->selection && app->selection->sheet &&
+            app->selection->sheet->sheet == m_impl->sheet)
             app->selection.reset();
         if (app->copyPending && app->copySheet == m_impl->sheet) app->copyPending = false;
-        m_impl->book->document->getSheets()->removeByName(toOUString(detail::sheetNameOf(m_impl->sheet)));
+        m_impl->book->document->getSheets()->removeByName(
+            toOUString(detail::sheetNameOf(m_impl->sheet)));
         m_impl->removed = true;
     });
 }
@@ -220,15 +237,16 @@ Status Worksheet::remove() {
 Status Worksheet::printOut(int32_t copies, bool collate) {
     if (copies < 1) return Status::error(ErrorCode::InvalidArgument, "copies must be at least 1");
     return guardedStatus(
-        bookOf(m_impl),
-        [&] { detail::printSheet(*m_impl->book, m_impl->sheet, copies, collate); },
+        bookOf(m_impl), [&] { detail::printSheet(*m_impl->book, m_impl->sheet, copies, collate); },
         std::chrono::minutes(5));
 }
 
 Result<Range> Worksheet::cells(int32_t row, int32_t column) const {
     return guarded<Range>(bookOf(m_impl), [&] {
-        if (row < 1 || column < 1) fail(ErrorCode::InvalidArgument, "rows and columns count from 1");
-        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(column - 1, row - 1, column - 1, row - 1));
+        if (row < 1 || column < 1)
+            fail(ErrorCode::InvalidArgument, "rows and columns count from 1");
+        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(
+                                             column - 1, row - 1, column - 1, row - 1));
     });
 }
 
@@ -236,14 +254,17 @@ Result<Range> Worksheet::rows(int32_t row) const {
     return guarded<Range>(bookOf(m_impl), [&] {
         if (row < 1) fail(ErrorCode::InvalidArgument, "rows count from 1");
         Reference<container::XIndexAccess> columns(
-            Reference<table::XColumnRowRange>(m_impl->sheet, UNO_QUERY_THROW)->getColumns(), UNO_QUERY_THROW);
+            Reference<table::XColumnRowRange>(m_impl->sheet, UNO_QUERY_THROW)->getColumns(),
+            UNO_QUERY_THROW);
         const sal_Int32 lastColumn = columns->getCount() - 1;
-        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(0, row - 1, lastColumn, row - 1));
+        return detail::makeRange(
+            m_impl, m_impl->sheet->getCellRangeByPosition(0, row - 1, lastColumn, row - 1));
     });
 }
 
 Result<Range> Worksheet::range(const Range& first, const Range& last) const {
-    if (first.isNull() || last.isNull()) return Status::error(ErrorCode::InvalidArgument, "no cell");
+    if (first.isNull() || last.isNull())
+        return Status::error(ErrorCode::InvalidArgument, "no cell");
     return guarded<Range>(bookOf(m_impl), [&] {
         table::CellRangeAddress a = detail::addressOf(first.impl()->range);
         table::CellRangeAddress b = detail::addressOf(last.impl()->range);
@@ -251,14 +272,16 @@ Result<Range> Worksheet::range(const Range& first, const Range& last) const {
         const sal_Int32 top = std::min(a.StartRow, b.StartRow);
         const sal_Int32 right = std::max(a.EndColumn, b.EndColumn);
         const sal_Int32 bottom = std::max(a.EndRow, b.EndRow);
-        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(left, top, right, bottom));
+        return detail::makeRange(m_impl,
+                                 m_impl->sheet->getCellRangeByPosition(left, top, right, bottom));
     });
 }
 
 Result<Range> Worksheet::range(const std::string& address) const {
     return guarded<Range>(bookOf(m_impl), [&] {
         for (unsigned char c : address) {
-            if (!std::isalnum(c) && c != ':' && c != '$') fail(ErrorCode::InvalidArgument, "not a cell address: " + address);
+            if (!std::isalnum(c) && c != ':' && c != '$')
+                fail(ErrorCode::InvalidArgument, "not a cell address: " + address);
         }
         return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByName(toOUString(address)));
     });
@@ -270,21 +293,26 @@ Result<Range> Worksheet::usedRange() const {
         Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
         used->gotoStartOfUsedArea(false);
         used->gotoEndOfUsedArea(true);
-        table::CellRangeAddress a = detail::addressOf(Reference<table::XCellRange>(cursor, UNO_QUERY_THROW));
-        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.EndColumn, a.EndRow));
+        table::CellRangeAddress a =
+            detail::addressOf(Reference<table::XCellRange>(cursor, UNO_QUERY_THROW));
+        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(
+                                             a.StartColumn, a.StartRow, a.EndColumn, a.EndRow));
     });
 }
 
 Result<int32_t> Worksheet::shapeCount() const {
-    return guarded<int32_t>(bookOf(m_impl),
-                            [&] { return static_cast<int32_t>(drawPageOf(m_impl->sheet)->getCount()); });
+    return guarded<int32_t>(bookOf(m_impl), [&] {
+        return static_cast<int32_t>(drawPageOf(m_impl->sheet)->getCount());
+    });
 }
 
 Result<Shape> Worksheet::shape(int32_t index) const {
     return guarded<Shape>(bookOf(m_impl), [&] {
         Reference<drawing::XDrawPage> page = drawPageOf(m_impl->sheet);
-        if (index < 1 || index > page->getCount()) fail(ErrorCode::NotFound, "no shape number " + std::to_string(index));
-        return detail::makeShape(m_impl, Reference<drawing::XShape>(page->getByIndex(index - 1), UNO_QUERY_THROW));
+        if (index < 1 || index > page->getCount())
+            fail(ErrorCode::NotFound, "no shape number " + std::to_string(index));
+        return detail::makeShape(
+            m_impl, Reference<drawing::XShape>(page->getByIndex(index - 1), UNO_QUERY_THROW));
     });
 }
 
@@ -306,17 +334,20 @@ Result<Shape> Worksheet::insertPicture(const std::string& path) {
         // The picture's top-left corner goes to the selected cell of this sheet, else to A1.
         std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
         Reference<table::XCellRange> at = m_impl->sheet->getCellRangeByPosition(0, 0, 0, 0);
-        if (app->selection && app->selection->sheet && app->selection->sheet->sheet == m_impl->sheet) {
+        if (app->selection && app->selection->sheet &&
+            app->selection->sheet->sheet == m_impl->sheet) {
             table::CellRangeAddress a = detail::addressOf(app->selection->range);
-            at = m_impl->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn, a.StartRow);
+            at = m_impl->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn,
+                                                       a.StartRow);
         }
         return detail::makeShape(m_impl, detail::insertGraphic(*m_impl, path, at));
     });
 }
 
 Result<int32_t> Worksheet::pictureCount() const {
-    return guarded<int32_t>(bookOf(m_impl),
-                            [&] { return static_cast<int32_t>(detail::pictures(m_impl->sheet).size()); });
+    return guarded<int32_t>(bookOf(m_impl), [&] {
+        return static_cast<int32_t>(detail::pictures(m_impl->sheet).size());
+    });
 }
 
 Result<Shape> Worksheet::picture(int32_t index) const {

@@ -28,16 +28,20 @@ struct SharedOffice : ::testing::Environment {
     spreadsheet::Application application;
 };
 
-SharedOffice* g_office = static_cast<SharedOffice*>(::testing::AddGlobalTestEnvironment(new SharedOffice));
+SharedOffice* g_office =
+    static_cast<SharedOffice*>(::testing::AddGlobalTestEnvironment(new SharedOffice));
 
 }  // namespace
 
-spreadsheet::Application& OfficeTest::app() { return g_office->application; }
+spreadsheet::Application& OfficeTest::app() {
+    return g_office->application;
+}
 
 void OfficeTest::SetUp() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) if (c == '/') c = '_';
+    for (char& c : name)
+        if (c == '/') c = '_';
     m_dir = g_office->home->path() / "tests" / name;
     std::filesystem::create_directories(m_dir);
 }
@@ -65,8 +69,10 @@ void writeJpeg(const std::string& path) {
     std::string bytes = {'\xFF', '\xD8'};
     bytes += std::string("\xFF\xDB\x00\x43\x00", 5) + std::string(64, '\x01');
     bytes += std::string("\xFF\xC0\x00\x0B\x08\x00\x08\x00\x10\x01\x01\x11\x00", 13);
-    bytes += std::string("\xFF\xC4\x00\x15\x00\x00\x02", 7) + std::string(14, '\x00') + std::string("\x00\x08", 2);
-    bytes += std::string("\xFF\xC4\x00\x14\x10\x01", 6) + std::string(15, '\x00') + std::string("\x00", 1);
+    bytes += std::string("\xFF\xC4\x00\x15\x00\x00\x02", 7) + std::string(14, '\x00') +
+             std::string("\x00\x08", 2);
+    bytes += std::string("\xFF\xC4\x00\x14\x10\x01", 6) + std::string(15, '\x00') +
+             std::string("\x00", 1);
     bytes += std::string("\xFF\xDA\x00\x08\x01\x01\x00\x00\x3F\x00", 10);
     bytes += std::string("\x60\x03", 2);
     bytes += std::string("\xFF\xD9", 2);

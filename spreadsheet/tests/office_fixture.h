@@ -37,15 +37,15 @@ std::string readFile(const std::string& path);
 
 }  // namespace spreadsheet_test
 
-#define ASSERT_OK(expr)                                                     \
-    do {                                                                    \
-        const auto& status_ = (expr);                                       \
-        ASSERT_TRUE(status_.ok()) << #expr << ": " << status_.message;      \
+#define ASSERT_OK(expr)                                                \
+    do {                                                               \
+        const auto& status_ = (expr);                                  \
+        ASSERT_TRUE(status_.ok()) << #expr << ": " << status_.message; \
     } while (0)
-#define EXPECT_OK(expr)                                                     \
-    do {                                                                    \
-        const auto& status_ = (expr);                                       \
-        EXPECT_TRUE(status_.ok()) << #expr << ": " << status_.message;      \
+#define EXPECT_OK(expr)                                                \
+    do {                                                               \
+        const auto& status_ = (expr);                                  \
+        EXPECT_TRUE(status_.ok()) << #expr << ": " << status_.message; \
     } while (0)
 
 // The value of a Result, failing the test when there is none.

@@ -21,7 +21,8 @@ inline constexpr const char* kActionAreaProgId = "TolExcelOcx.RangeSelectInfo.1"
 // Places a carrier named `name` over `area` holding `packed`. InvalidArgument when the name is
 // empty or another shape of the sheet has it.
 CORVANE_SPREADSHEET_EXPORT Result<Shape> addActionArea(const Worksheet& sheet, const Range& area,
-                                                       const std::string& name, const std::string& packed);
+                                                       const std::string& name,
+                                                       const std::string& packed);
 
 // True when the shape is a carrier.
 CORVANE_SPREADSHEET_EXPORT Result<bool> isActionArea(const Shape& shape);
@@ -35,7 +36,8 @@ CORVANE_SPREADSHEET_EXPORT Result<std::vector<Shape>> actionAreas(const Workshee
 
 namespace detail {
 // The shape text of a carrier: the name on the first line, then the mark and the packed text.
-CORVANE_SPREADSHEET_EXPORT std::string carrierText(const std::string& name, const std::string& packed);
+CORVANE_SPREADSHEET_EXPORT std::string carrierText(const std::string& name,
+                                                   const std::string& packed);
 // The packed text when `text` is a carrier's text.
 CORVANE_SPREADSHEET_EXPORT bool parseCarrierText(const std::string& text, std::string& packed);
 }  // namespace detail

@@ -56,7 +56,8 @@ public:
 
     // The range with the same top-left cell and the given size.
     Result<Range> resize(int32_t rows, int32_t columns) const;
-    // The block of filled cells around the range's top-left cell, bounded by empty rows and columns.
+    // The block of filled cells around the range's top-left cell, bounded by empty rows and
+    // columns.
     Result<Range> currentRegion() const;
     // "A1" or "A1:C4".
     Result<std::string> address() const;

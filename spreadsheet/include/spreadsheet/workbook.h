@@ -26,7 +26,7 @@ public:
     Result<std::string> name() const;      // the file name, or the title of a new book
     Result<std::string> fullName() const;  // the full path, or the title of a new book
     Result<bool> readOnly() const;
-    Result<bool> saved() const;            // no changes since the last save
+    Result<bool> saved() const;  // no changes since the last save
     Status setSaved(bool saved);
 
     Status activate();
@@ -39,7 +39,7 @@ public:
     Status close(bool saveChanges = false);
 
     Result<int32_t> worksheetCount() const;
-    Result<Worksheet> worksheet(int32_t index) const;  // 1-based
+    Result<Worksheet> worksheet(int32_t index) const;            // 1-based
     Result<Worksheet> worksheet(const std::string& name) const;  // NotFound for a missing name
     // Adds an empty sheet before the active one (or before `before` when given) and activates it.
     Result<Worksheet> addWorksheet(const Worksheet& before = {});

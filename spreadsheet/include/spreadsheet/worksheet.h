@@ -47,10 +47,10 @@ public:
     // CORVANE_PRINT_TO_PDF names.
     Status printOut(int32_t copies = 1, bool collate = true);
 
-    Result<Range> cells(int32_t row, int32_t column) const;       // 1-based
-    Result<Range> rows(int32_t row) const;                        // a whole row
+    Result<Range> cells(int32_t row, int32_t column) const;  // 1-based
+    Result<Range> rows(int32_t row) const;                   // a whole row
     Result<Range> range(const Range& first, const Range& last) const;
-    Result<Range> range(const std::string& address) const;        // "A1" or "B2:D9"
+    Result<Range> range(const std::string& address) const;  // "A1" or "B2:D9"
     Result<Range> usedRange() const;
 
     Result<int32_t> shapeCount() const;

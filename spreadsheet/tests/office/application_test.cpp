@@ -35,14 +35,16 @@ TEST_F(ApplicationTest, PrintsOneSheetToPdfWhenTheSettingNamesAFolder) {
     ASSERT_OK(status);
     ASSERT_OK(again);
     std::vector<std::string> pdfs;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) pdfs.push_back(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        pdfs.push_back(entry.path().string());
     ASSERT_EQ(pdfs.size(), 2u);  // a second print does not overwrite the first
     for (const auto& pdf : pdfs) {
         const std::string bytes = readFile(pdf);
         EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
         // One sheet: one page.
         size_t pages = 0;
-        for (size_t at = bytes.find("/Type/Page"); at != std::string::npos; at = bytes.find("/Type/Page", at + 1))
+        for (size_t at = bytes.find("/Type/Page"); at != std::string::npos;
+             at = bytes.find("/Type/Page", at + 1))
             if (bytes.compare(at, 11, "/Type/Pages") != 0) ++pages;
         EXPECT_EQ(pages, 1u) << pdf;
     }
@@ -51,14 +53,15 @@ TEST_F(ApplicationTest, PrintsOneSheetToPdfWhenTheSettingNamesAFolder) {
 
 TEST_F(ApplicationTest, RunsABasicMacroWithAnArgument) {
     Workbook book = newBook();
-    ASSERT_OK(book.addBasicModuleForTest("Module1",
-                                         "Function Stamp(text As String) As String\n"
-                                         "  ThisComponent.Sheets(0).getCellByPosition(1, 1).setString(\"got \" & text)\n"
-                                         "  Stamp = \"done \" & text\n"
-                                         "End Function\n"
-                                         "Sub NoArgs\n"
-                                         "  ThisComponent.Sheets(0).getCellByPosition(0, 0).setValue(42)\n"
-                                         "End Sub\n"));
+    ASSERT_OK(book.addBasicModuleForTest(
+        "Module1",
+        "Function Stamp(text As String) As String\n"
+        "  ThisComponent.Sheets(0).getCellByPosition(1, 1).setString(\"got \" & text)\n"
+        "  Stamp = \"done \" & text\n"
+        "End Function\n"
+        "Sub NoArgs\n"
+        "  ThisComponent.Sheets(0).getCellByPosition(0, 0).setValue(42)\n"
+        "End Sub\n"));
     const std::string path = file("macros.ods");
     ASSERT_OK(book.saveAs(path));
     ASSERT_OK(book.close(false));
@@ -98,7 +101,9 @@ TEST_F(ApplicationTest, PicturesArePlacedListedAndDeleted) {
     EXPECT_EQ(picture.progId().status().code, ErrorCode::NotFound);
     auto second = VALUE(sheet.insertPicture(jpeg));
     ASSERT_OK(second.setLeft(300));
-    EXPECT_EQ(VALUE(VALUE(second.topLeftCell()).column()), VALUE(VALUE(sheet.cells(1, 1)).column()) + static_cast<int32_t>(300 / VALUE(VALUE(sheet.cells(1, 1)).width())));
+    EXPECT_EQ(VALUE(VALUE(second.topLeftCell()).column()),
+              VALUE(VALUE(sheet.cells(1, 1)).column()) +
+                  static_cast<int32_t>(300 / VALUE(VALUE(sheet.cells(1, 1)).width())));
     auto area = VALUE(sheet.range("F10:G12"));
     ASSERT_TRUE(spreadsheet::addActionArea(sheet, area, "RangeSelectInfo2", "x").ok());
     EXPECT_EQ(VALUE(sheet.pictureCount()), 2);
@@ -114,7 +119,8 @@ TEST_F(ApplicationTest, PicturesArePlacedListedAndDeleted) {
     EXPECT_TRUE(VALUE(second.visible()));
     EXPECT_NEAR(VALUE(second.left()), left, 0.5);
     // A name taken by another shape cannot carry a new action area.
-    EXPECT_EQ(spreadsheet::addActionArea(sheet, area, "RangeSelectInfo2", "y").status().code, ErrorCode::InvalidArgument);
+    EXPECT_EQ(spreadsheet::addActionArea(sheet, area, "RangeSelectInfo2", "y").status().code,
+              ErrorCode::InvalidArgument);
 }
 
 TEST_F(ApplicationTest, AKilledOfficeIsNoticedAndANewOneStarts) {

@@ -24,7 +24,8 @@ protected:
         EXPECT_OK(data.setName("Data%n"));
         EXPECT_OK(VALUE(data.cells(1, 1)).setValue(CellValue::fromText("title")));
         auto area = VALUE(data.range(VALUE(data.cells(2, 2)), VALUE(data.cells(5, 4))));
-        EXPECT_TRUE(spreadsheet::addActionArea(data, area, "RangeSelectInfo1", "Group=G1;Kind=3").ok());
+        EXPECT_TRUE(
+            spreadsheet::addActionArea(data, area, "RangeSelectInfo1", "Group=G1;Kind=3").ok());
         Worksheet plain = VALUE(book.addWorksheet());
         EXPECT_OK(plain.setName("Plain"));
         const std::string path = file(name);
@@ -59,7 +60,8 @@ TEST_F(Books, SheetsAreFoundByNameWithoutCaseAndMissingNamesFail) {
     EXPECT_EQ(book.worksheet(2).status().code, ErrorCode::NotFound);
     Worksheet second = VALUE(book.addWorksheet());
     // Names the spreadsheet program refuses: taken (in any case), too long, reserved characters.
-    for (const std::string& bad : std::vector<std::string>{"daily", std::string(32, 'x'), "a/b", "a:b", "[x]", ""}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"daily", std::string(32, 'x'), "a/b", "a:b", "[x]", ""}) {
         EXPECT_EQ(second.setName(bad).code, ErrorCode::InvalidArgument) << bad;
     }
     EXPECT_OK(second.setName(std::string(31, 'x')));
@@ -133,7 +135,8 @@ TEST_P(SaveFormats, EverythingSurvivesSaveAndReopen) {
     ASSERT_OK(VALUE(sheet.cells(2, 1)).setNumberFormat("@"));
     ASSERT_OK(range.setValue(block));
     auto area = VALUE(sheet.range(VALUE(sheet.cells(4, 2)), VALUE(sheet.cells(8, 5))));
-    ASSERT_TRUE(spreadsheet::addActionArea(sheet, area, "RangeSelectInfo7", "p=1;q=two words").ok());
+    ASSERT_TRUE(
+        spreadsheet::addActionArea(sheet, area, "RangeSelectInfo7", "p=1;q=two words").ok());
     const std::string jpeg = file("pic.jpg");
     writeJpeg(jpeg);
     ASSERT_OK(VALUE(sheet.cells(10, 2)).select());
@@ -175,7 +178,8 @@ TEST_P(SaveFormats, EverythingSurvivesSaveAndReopen) {
     ASSERT_OK(again.save());
     ASSERT_OK(again.close(false));
     Workbook third = VALUE(app().openWorkbook(path));
-    EXPECT_EQ(VALUE(VALUE(VALUE(third.worksheet("Values")).cells(3, 1)).value()).at(0, 0), CellValue::fromText("later"));
+    EXPECT_EQ(VALUE(VALUE(VALUE(third.worksheet("Values")).cells(3, 1)).value()).at(0, 0),
+              CellValue::fromText("later"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFormats, ::testing::Values(".xls", ".xlsx", ".ods"),

@@ -59,8 +59,9 @@ TEST_P(ValueShapes, WritesOnlyWhatFitsAndRepeatsRowsAndScalars) {
         for (int32_t col = 0; col < 5; ++col) {
             const bool written = r < c.expectRows && col < c.expectColumns;
             const CellValue expected = !written ? CellValue::empty()
-                                       : (c.blockRows == 1 && c.blockColumns == 1) ? block.at(0, 0)
-                                       : block.at(c.blockRows == 1 ? 0 : r, col);
+                                       : (c.blockRows == 1 && c.blockColumns == 1)
+                                           ? block.at(0, 0)
+                                           : block.at(c.blockRows == 1 ? 0 : r, col);
             EXPECT_EQ(area.at(r, col), expected) << c.name << " at " << r << "," << col;
         }
     }
@@ -77,7 +78,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"smaller block leaves the rest", 2, 2, 3, 3, 2, 2}),
     [](const auto& info) {
         std::string n = info.param.name;
-        for (char& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
 
@@ -135,8 +137,10 @@ TEST_F(Values, TextsThatReadAsDatesBecomeDatesOutsideTextCells) {
         EXPECT_EQ(got.kind, cases[i].expected.kind) << cases[i].text;
         EXPECT_NEAR(got.number, cases[i].expected.number, 1e-9) << cases[i].text;
         EXPECT_EQ(got.text, cases[i].expected.text) << cases[i].text;
-        if (cases[i].format) EXPECT_EQ(VALUE(cell.numberFormat()), cases[i].format) << cases[i].text;
-        EXPECT_EQ(VALUE(VALUE(sheet.cells(i + 1, 2)).value()).at(0, 0), CellValue::fromText(cases[i].text));
+        if (cases[i].format)
+            EXPECT_EQ(VALUE(cell.numberFormat()), cases[i].format) << cases[i].text;
+        EXPECT_EQ(VALUE(VALUE(sheet.cells(i + 1, 2)).value()).at(0, 0),
+                  CellValue::fromText(cases[i].text));
     }
 }
 
