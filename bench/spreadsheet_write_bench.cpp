@@ -1,0 +1,148 @@
+// Writing a 100 x 100 block of numbers and texts into a sheet: through the automation object
+// model (Range.Value with a two-dimensional array, as the action modules write), beside the
+// office's own array call on the same range; and the start of an office process.
+#include "spreadsheet/application.h"
+#include "spreadsheet/excel_application.h"
+
+#include "automation/dispatch.h"
+#include "automation/safe_array.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using automation::Variant;
+
+constexpr int kSize = 100;
+
+// A private system home for the run, removed at exit.
+struct BenchHome {
+    BenchHome() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path = pattern;
+        setenv("CORVANE_HOME", path.c_str(), 1);
+    }
+    ~BenchHome() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    std::string path;
+};
+
+BenchHome& home() {
+    static BenchHome h;
+    return h;
+}
+
+spreadsheet::CellBlock block() {
+    spreadsheet::CellBlock b(kSize, kSize);
+    for (int r = 0; r < kSize; ++r)
+        for (int c = 0; c < kSize; ++c)
+            b.at(r, c) = (c % 2)
+                             ? spreadsheet::CellValue::fromText("t" + std::to_string(r * kSize + c))
+                             : spreadsheet::CellValue::fromNumber(r * kSize + c + 0.25);
+    return b;
+}
+
+Variant arrayVariant() {
+    automation::SafeArray array;
+    automation::SafeArray::create(automation::VarType::Variant, {{1, kSize}, {1, kSize}}, &array);
+    for (int r = 0; r < kSize; ++r)
+        for (int c = 0; c < kSize; ++c)
+            *array.at(r + 1, c + 1) = (c % 2) ? Variant("t" + std::to_string(r * kSize + c))
+                                              : Variant(r * kSize + c + 0.25);
+    return Variant(std::move(array));
+}
+
+void BM_ObjectModelRangeValue(benchmark::State& state) {
+    home();
+    automation::DispatchPtr app = spreadsheet::createExcelApplication();
+    Variant books, book, sheet, first, last, range;
+    automation::getProperty(app.get(), "Workbooks", &books);
+    automation::callMethod(books.asObject().get(), "Add", {}, &book);
+    automation::callMethod(book.asObject().get(), "Worksheets", {Variant(int32_t{1})}, &sheet);
+    automation::callMethod(sheet.asObject().get(), "Cells",
+                           {Variant(int32_t{1}), Variant(int32_t{1})}, &first);
+    automation::callMethod(sheet.asObject().get(), "Cells",
+                           {Variant(int32_t{kSize}), Variant(int32_t{kSize})}, &last);
+    automation::callMethod(sheet.asObject().get(), "Range", {first, last}, &range);
+    const Variant values = arrayVariant();
+    for (auto _ : state) {
+        if (automation::putProperty(range.asObject().get(), "Value", values) != automation::S_OK) {
+            state.SkipWithError("Range.Value failed");
+            break;
+        }
+    }
+    automation::callMethod(app.get(), "Quit", {});
+}
+
+// The typed face and the office's own call share one office and one range.
+struct SharedRange {
+    SharedRange() {
+        home();
+        app = spreadsheet::Application::create();
+        auto book = app.addWorkbook();
+        range = book.value().worksheet(1).value().cells(1, 1).value().resize(kSize, kSize).value();
+    }
+    ~SharedRange() { app.quit(); }
+    spreadsheet::Application app;
+    spreadsheet::Range range;
+};
+
+SharedRange& shared() {
+    static SharedRange s;
+    return s;
+}
+
+void BM_TypedRangeSetValue(benchmark::State& state) {
+    const spreadsheet::CellBlock values = block();
+    for (auto _ : state) {
+        if (!shared().range.setValue(values).ok()) {
+            state.SkipWithError("setValue failed");
+            break;
+        }
+    }
+}
+
+void BM_OfficeArrayCall(benchmark::State& state) {
+    const spreadsheet::CellBlock values = block();
+    for (auto _ : state) {
+        if (!shared().range.setDataArrayForTest(values).ok()) {
+            state.SkipWithError("array call failed");
+            break;
+        }
+    }
+}
+
+// From nothing to an office that answers (its first book made), then its end.
+void BM_OfficeStart(benchmark::State& state) {
+    home();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        spreadsheet::Application app = spreadsheet::Application::create();
+        if (!app.start().ok()) {
+            state.SkipWithError("office did not start");
+            break;
+        }
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        app.quit();
+    }
+}
+
+BENCHMARK(BM_ObjectModelRangeValue)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OfficeArrayCall)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_TypedRangeSetValue)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_OfficeArrayCall)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Name("BM_OfficeArrayCall_again");
+BENCHMARK(BM_OfficeStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+}  // namespace

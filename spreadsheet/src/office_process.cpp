@@ -1,0 +1,308 @@
+// Starting and ending one office process with a profile of its own.
+#include "office_process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace spreadsheet {
+namespace {
+
+const char* const kLauncher = CORVANE_LIBREOFFICE_PROGRAM_DIR "/soffice";
+
+// The office reads these at start; without the last-version mark every start runs the first-start
+// checks (a graphics self-test among them), which costs seconds.
+const char* const kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Setup/Product"><prop oor:name="ooSetupLastVersion" oor:op="fuse"><value>7.4</value></prop></item>
+<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooLocale" oor:op="fuse"><value>en-US</value></prop></item>
+<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooSetupSystemLocale" oor:op="fuse"><value>en-US</value></prop></item>
+<item oor:path="/org.openoffice.Office.Linguistic/General"><prop oor:name="DefaultLocale" oor:op="fuse"><value>en-US</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/AutoSave"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Recovery/RecoveryInfo"><prop oor:name="Enabled" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Save/Document"><prop oor:name="WarnAlienFormat" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="FirstRun" oor:op="fuse"><value>false</value></prop></item>
+<item oor:path="/org.openoffice.Office.Common/Misc"><prop oor:name="ShowTipOfTheDay" oor:op="fuse"><value>false</value></prop></item>
+</oor:items>
+)";
+
+std::string fileUrl(const std::filesystem::path& path) {
+    // Profile folders are ours (runDir()), so plain characters; still escape what a URL reserves.
+    std::string url = "file://";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || std::strchr("/-._~", c)) {
+            url += static_cast<char>(c);
+        } else {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            url += buf;
+        }
+    }
+    return url;
+}
+
+}  // namespace
+
+bool seedProfile(const std::filesystem::path& profileDir, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(profileDir / "user", ec);
+    if (ec) {
+        error = "cannot make the profile folder " + profileDir.string() + ": " + ec.message();
+        return false;
+    }
+    std::ofstream out(profileDir / "user" / "registrymodifications.xcu", std::ios::trunc);
+    out << kProfileSettings;
+    if (!out.good()) {
+        error = "cannot write the profile settings in " + profileDir.string();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Runs the office once on `profileDir` until it has set the profile up, then lets it end.
+bool primeProfile(const std::filesystem::path& profileDir, std::string& error) {
+    std::vector<std::string> args = {kLauncher,     "-env:UserInstallation=" + fileUrl(profileDir),
+                                     "--headless",  "--nologo",
+                                     "--norestore", "--terminate_after_init"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, kLauncher, &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        error = std::string("cannot start ") + kLauncher + ": " + std::strerror(rc);
+        return false;
+    }
+    // Bounded: a set-up that hangs is ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            error = "the office did not finish setting up a profile";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool prepareProfile(const std::filesystem::path& runDir, const std::filesystem::path& profileDir,
+                    std::string& error) {
+    // A new profile makes the office restart itself once to set it up (seconds). One profile set
+    // up per system home serves as the model that every office's own profile is copied from.
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    const std::filesystem::path model = runDir / "office-profile-model";
+    std::error_code ec;
+    if (!std::filesystem::exists(model / "ready", ec)) {
+        const std::filesystem::path building =
+            runDir / ("office-profile-model." + std::to_string(getpid()));
+        std::filesystem::remove_all(building, ec);
+        if (!seedProfile(building, error) || !primeProfile(building, error)) {
+            std::filesystem::remove_all(building, ec);
+            return false;
+        }
+        std::ofstream(building / "ready") << "1";
+        std::filesystem::rename(building, model, ec);
+        if (ec) std::filesystem::remove_all(building, ec);  // another process made it first
+    }
+    std::filesystem::copy(model, profileDir, std::filesystem::copy_options::recursive, ec);
+    if (ec) {
+        error = "cannot copy the profile model: " + ec.message();
+        return false;
+    }
+    std::filesystem::remove(profileDir / "ready", ec);
+    return true;
+}
+
+OfficeProcess::~OfficeProcess() {
+    if (m_launcherPid > 0) {
+        kill();
+    }
+    if (!m_profileDir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_profileDir, ec);
+    }
+}
+
+bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::string& pipeName,
+                          bool headless, std::string& error) {
+    m_profileDir = profileDir;
+    if (!prepareProfile(profileDir.parent_path(), profileDir, error)) {
+        return false;
+    }
+    std::vector<std::string> args = {
+        kLauncher,
+        "-env:UserInstallation=" + fileUrl(profileDir),
+        "--accept=pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext",
+        "--nologo",
+        "--nodefault",
+        "--norestore",
+        "--invisible"};
+    if (headless) {
+        args.push_back("--headless");
+    }
+    // The client's own UNO bootstrap settings must not reach the office: they would point it at
+    // the client's configuration instead of its own.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string logPath = (profileDir / "office.log").string();
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // Its own process group, so that a kill reaches the launcher and the office together.
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, kLauncher, &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        error = std::string("cannot start ") + kLauncher + ": " + std::strerror(rc);
+        return false;
+    }
+    m_launcherPid = pid;
+    m_launcherReaped = false;
+    m_officePid = -1;
+    return true;
+}
+
+namespace {
+
+// The parent and state of a process from /proc; false when there is no such process.
+bool readStat(pid_t pid, std::string* comm, long* ppid, char* state) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    // Fields: pid (comm) state ppid ...; comm may hold blanks, so parse from the last ')'.
+    auto open = line.find('(');
+    auto close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    *comm = line.substr(open + 1, close - open - 1);
+    return std::sscanf(line.c_str() + close + 1, " %c %ld", state, ppid) == 2;
+}
+
+// A live (not zombie) soffice.bin child of the launcher.
+bool isOfficeOf(pid_t pid, pid_t launcher) {
+    std::string comm;
+    long ppid = 0;
+    char state = 0;
+    return readStat(pid, &comm, &ppid, &state) && ppid == launcher && comm == "soffice.bin" &&
+           state != 'Z' && state != 'X';
+}
+
+}  // namespace
+
+pid_t OfficeProcess::officePid() {
+    const pid_t launcher = m_launcherPid;
+    if (launcher <= 0) return -1;
+    // The launcher restarts the office once when a new profile asks for it, so a remembered
+    // office that ended is looked up again.
+    if (m_officePid > 0 && isOfficeOf(m_officePid, launcher)) return m_officePid;
+    m_officePid = -1;
+    DIR* dir = opendir("/proc");
+    if (!dir) return -1;
+    while (dirent* entry = readdir(dir)) {
+        char* end = nullptr;
+        long pid = std::strtol(entry->d_name, &end, 10);
+        if (!end || *end || pid <= 0) continue;
+        if (isOfficeOf(static_cast<pid_t>(pid), launcher)) {
+            m_officePid = static_cast<pid_t>(pid);
+            break;
+        }
+    }
+    closedir(dir);
+    return m_officePid;
+}
+
+void OfficeProcess::reapLauncher(bool block) {
+    if (m_launcherReaped || m_launcherPid <= 0) return;
+    int status = 0;
+    pid_t r = waitpid(m_launcherPid, &status, block ? 0 : WNOHANG);
+    if (r == m_launcherPid || (r < 0 && errno == ECHILD)) {
+        m_launcherReaped = true;
+    }
+}
+
+bool OfficeProcess::running() {
+    if (m_launcherPid <= 0) return false;
+    reapLauncher(false);
+    if (m_launcherReaped) return false;
+    // While starting, the launcher may restart its office; once connected, the office must be
+    // there (a killed office leaves a zombie until the launcher reaps it and ends).
+    return !m_connected || officePid() > 0;
+}
+
+bool OfficeProcess::waitForExit(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (running()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(10));  // polling a pid; no fd to wait on
+    }
+    return true;
+}
+
+void OfficeProcess::signalKill() {
+    const pid_t office = m_officePid;
+    const pid_t launcher = m_launcherPid;
+    if (office > 0) ::kill(office, SIGKILL);
+    if (launcher > 0) ::kill(-launcher, SIGKILL);
+}
+
+void OfficeProcess::kill() {
+    if (m_launcherPid <= 0) return;
+    const pid_t office = officePid();
+    if (office > 0) ::kill(office, SIGKILL);
+    ::kill(-m_launcherPid, SIGKILL);  // the process group of the launcher
+    ::kill(m_launcherPid, SIGKILL);
+    reapLauncher(true);
+    m_launcherPid = -1;
+}
+
+}  // namespace spreadsheet

@@ -1,0 +1,91 @@
+// Cell anchors and pictures on a sheet's drawing page.
+#include "shape_util.h"
+
+#include <com/sun/star/awt/Point.hpp>
+#include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/drawing/XShapeDescriptor.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/graphic/XGraphicProvider.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/table/XCell.hpp>
+
+#include <filesystem>
+
+using namespace ::com::sun::star;
+using ::com::sun::star::uno::Any;
+using ::com::sun::star::uno::Reference;
+using ::com::sun::star::uno::UNO_QUERY;
+using ::com::sun::star::uno::UNO_QUERY_THROW;
+
+namespace spreadsheet::detail {
+
+std::string shapeType(const Reference<drawing::XShape>& shape) {
+    Reference<drawing::XShapeDescriptor> descriptor(shape, UNO_QUERY);
+    return descriptor.is() ? toUtf8(descriptor->getShapeType()) : std::string();
+}
+
+bool isCellAnchored(const Reference<drawing::XShape>& shape) {
+    Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
+    Any anchor = props->getPropertyValue("Anchor");
+    Reference<table::XCell> cell(anchor, UNO_QUERY);
+    return cell.is();
+}
+
+void anchorToCell(const Reference<sheet::XSpreadsheet>& sheet,
+                  const Reference<drawing::XShape>& shape) {
+    const awt::Point position = shape->getPosition();
+    const table::CellAddress cell = cellAtPoint(sheet, position.X, position.Y);
+    Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
+    props->setPropertyValue("Anchor", Any(sheet->getCellByPosition(cell.Column, cell.Row)));
+    shape->setPosition(position);
+}
+
+Reference<drawing::XShape> insertGraphic(const SheetImpl& sheet, const std::string& path,
+                                         const Reference<table::XCellRange>& at) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        fail(ErrorCode::NotFound, "no picture file " + path);
+    OfficeSession& session = *sheet.book->session;
+    Reference<graphic::XGraphicProvider> provider =
+        graphic::GraphicProvider::create(session.context());
+    Reference<graphic::XGraphic> graphic =
+        provider->queryGraphic(propertyValues({{"URL", Any(toOUString(pathToUrl(path)))}}));
+    if (!graphic.is())
+        fail(ErrorCode::InvalidArgument, "not a picture the office can read: " + path);
+    Reference<lang::XMultiServiceFactory> factory(sheet.book->document, UNO_QUERY_THROW);
+    Reference<drawing::XShape> shape(
+        factory->createInstance("com.sun.star.drawing.GraphicObjectShape"), UNO_QUERY_THROW);
+    Reference<drawing::XDrawPageSupplier> supplier(sheet.sheet, UNO_QUERY_THROW);
+    supplier->getDrawPage()->add(shape);
+    setProperty(shape, "Graphic", graphic);
+    // Natural size: the picture's own size, or its pixels at 96 dots per inch.
+    Reference<beans::XPropertySet> graphicProps(graphic, UNO_QUERY_THROW);
+    awt::Size size;
+    graphicProps->getPropertyValue("Size100thMM") >>= size;
+    if (size.Width <= 0 || size.Height <= 0) {
+        awt::Size pixels;
+        graphicProps->getPropertyValue("SizePixel") >>= pixels;
+        size.Width = pixels.Width * 2540 / 96;
+        size.Height = pixels.Height * 2540 / 96;
+    }
+    shape->setSize(size);
+    shape->setPosition(getProperty<awt::Point>(at, "Position"));
+    anchorToCell(sheet.sheet, shape);
+    return shape;
+}
+
+std::vector<Reference<drawing::XShape>> pictures(const Reference<sheet::XSpreadsheet>& sheet) {
+    Reference<drawing::XDrawPageSupplier> supplier(sheet, UNO_QUERY_THROW);
+    Reference<drawing::XDrawPage> page = supplier->getDrawPage();
+    std::vector<Reference<drawing::XShape>> result;
+    for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+        Reference<drawing::XShape> shape(page->getByIndex(i), UNO_QUERY_THROW);
+        if (shapeType(shape) == "com.sun.star.drawing.GraphicObjectShape") result.push_back(shape);
+    }
+    return result;
+}
+
+}  // namespace spreadsheet::detail

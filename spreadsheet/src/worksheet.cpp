@@ -1,0 +1,362 @@
+// A sheet: name and order, copies within and across books, cells and ranges, shapes, pictures.
+#include "spreadsheet/worksheet.h"
+
+#include "model_impl.h"
+#include "printing.h"
+#include "shape_util.h"
+
+#include "spreadsheet/workbook.h"
+
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/container/XNamed.hpp>
+#include <com/sun/star/drawing/XDrawPage.hpp>
+#include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/sheet/XSpreadsheets2.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/table/XColumnRowRange.hpp>
+#include <com/sun/star/util/XProtectable.hpp>
+
+#include <cstring>
+
+using namespace ::com::sun::star;
+using ::com::sun::star::uno::Any;
+using ::com::sun::star::uno::Reference;
+using ::com::sun::star::uno::UNO_QUERY;
+using ::com::sun::star::uno::UNO_QUERY_THROW;
+
+namespace spreadsheet {
+
+using detail::fail;
+using detail::guarded;
+using detail::guardedStatus;
+
+namespace {
+
+constexpr size_t kMaxSheetName = 31;
+
+// Sheet names as the spreadsheet program allows them: 1 to 31 characters, none of : \ / ? * [ ].
+bool validSheetName(const std::string& name) {
+    if (name.empty() || name.front() == '\'' || name.back() == '\'') return false;
+    size_t characters = 0;
+    for (unsigned char c : name) {
+        if ((c & 0xC0) != 0x80) ++characters;
+        if (std::strchr(":\\/?*[]", c) && c != 0) return false;
+    }
+    return characters <= kMaxSheetName;
+}
+
+bool nameTaken(const Reference<sheet::XSpreadsheets>& sheets, const std::string& name) {
+    Reference<container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < all->getCount(); ++i) {
+        Reference<sheet::XSpreadsheet> s(all->getByIndex(i), UNO_QUERY_THROW);
+        if (strcasecmp(detail::sheetNameOf(s).c_str(), name.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// The name a copy gets: the original's, or "Name (2)", "Name (3)" ... when that is taken.
+std::string copyName(const Reference<sheet::XSpreadsheets>& sheets, const std::string& base) {
+    if (!nameTaken(sheets, base)) return base;
+    for (int n = 2;; ++n) {
+        std::string suffix = " (" + std::to_string(n) + ")";
+        std::string stem = base;
+        if (stem.size() + suffix.size() > kMaxSheetName) stem.resize(kMaxSheetName - suffix.size());
+        if (!nameTaken(sheets, stem + suffix)) return stem + suffix;
+    }
+}
+
+Reference<drawing::XDrawPage> drawPageOf(const Reference<sheet::XSpreadsheet>& sheet) {
+    Reference<drawing::XDrawPageSupplier> supplier(sheet, UNO_QUERY_THROW);
+    return supplier->getDrawPage();
+}
+
+// The sheet's book, or none once this sheet was deleted (calls then fail with ObjectGone).
+std::shared_ptr<detail::BookImpl> bookOf(const std::shared_ptr<detail::SheetImpl>& sheet) {
+    return sheet && !sheet->removed ? sheet->book : nullptr;
+}
+
+}  // namespace
+
+Result<std::string> Worksheet::name() const {
+    return guarded<std::string>(bookOf(m_impl), [&] { return detail::sheetNameOf(m_impl->sheet); });
+}
+
+Status Worksheet::setName(const std::string& name) {
+    return guardedStatus(bookOf(m_impl), [&] {
+        if (!validSheetName(name))
+            fail(ErrorCode::InvalidArgument, "'" + name + "' is not allowed as a sheet name");
+        const std::string current = detail::sheetNameOf(m_impl->sheet);
+        if (current == name) return;
+        if (strcasecmp(current.c_str(), name.c_str()) != 0 &&
+            nameTaken(m_impl->book->document->getSheets(), name))
+            fail(ErrorCode::InvalidArgument, "a sheet named '" + name + "' exists already");
+        Reference<container::XNamed> named(m_impl->sheet, UNO_QUERY_THROW);
+        named->setName(toOUString(name));
+    });
+}
+
+Result<int32_t> Worksheet::index() const {
+    return guarded<int32_t>(bookOf(m_impl),
+                            [&] { return detail::sheetIndexOf(*m_impl->book, m_impl->sheet) + 1; });
+}
+
+Result<Workbook> Worksheet::workbook() const {
+    if (!m_impl) return Status::error(ErrorCode::ObjectGone, "no sheet");
+    return Workbook(m_impl->book);
+}
+
+Status Worksheet::activate() {
+    return guardedStatus(bookOf(m_impl), [&] {
+        detail::activateSheet(*m_impl->book->requireApp(), m_impl->book, m_impl->sheet);
+    });
+}
+
+Result<Worksheet> Worksheet::copyBefore(const Worksheet& before) {
+    if (!m_impl || before.isNull())
+        return Status::error(ErrorCode::InvalidArgument, "no sheet to copy before");
+    const std::shared_ptr<detail::BookImpl>& target = before.impl()->book;
+    return guarded<Worksheet>(m_impl->book, [&] {
+        if (target->closed) fail(ErrorCode::ObjectGone, "the target book was closed");
+        if (target->session != m_impl->book->session) {
+            // Copying between two office processes crashes the target office.
+            fail(ErrorCode::InvalidArgument,
+                 "sheets can only be copied between books of one application");
+        }
+        std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
+        const std::string name = detail::sheetNameOf(m_impl->sheet);
+        Reference<sheet::XSpreadsheets> sheets = target->document->getSheets();
+        const sal_Int16 position = detail::sheetIndexOf(*target, before.impl()->sheet);
+        const std::string newName = copyName(sheets, name);
+        if (target == m_impl->book) {
+            sheets->copyByName(toOUString(name), toOUString(newName), position);
+        } else {
+            // Both books' drawing layers exist before the import: importing shapes into a book
+            // whose drawing layer is still to be made has crashed the office.
+            drawPageOf(m_impl->sheet)->getCount();
+            drawPageOf(before.impl()->sheet)->getCount();
+            Reference<sheet::XSpreadsheets2> sheets2(sheets, UNO_QUERY_THROW);
+            sal_Int32 index =
+                sheets2->importSheet(m_impl->book->document, toOUString(name), position);
+            Reference<sheet::XSpreadsheet> imported = detail::sheetAt(*target, index);
+            Reference<container::XNamed> named(imported, UNO_QUERY_THROW);
+            if (toUtf8(named->getName()) != newName) named->setName(toOUString(newName));
+        }
+        Reference<sheet::XSpreadsheet> copy(sheets->getByName(toOUString(newName)),
+                                            UNO_QUERY_THROW);
+        detail::activateSheet(*app, target, copy);
+        return detail::makeSheet(target, copy);
+    });
+}
+
+Result<Worksheet> Worksheet::copyAfter(const Worksheet& after) {
+    if (after.isNull()) return Status::error(ErrorCode::InvalidArgument, "no sheet to copy after");
+    Result<Worksheet> next = after.next();
+    if (next.ok()) return copyBefore(next.value());
+    if (next.status().code != ErrorCode::NotFound) return next.status();
+    // After the last sheet: copy before it, then move the copy behind it.
+    Result<Worksheet> copy = copyBefore(after);
+    if (!copy.ok()) return copy;
+    Status moved = guardedStatus(bookOf(copy.value().impl()), [&] {
+        const auto& target = copy.value().impl();
+        Reference<container::XIndexAccess> all(target->book->document->getSheets(),
+                                               UNO_QUERY_THROW);
+        target->book->document->getSheets()->moveByName(
+            toOUString(detail::sheetNameOf(target->sheet)),
+            static_cast<sal_Int16>(all->getCount()));
+    });
+    if (!moved.ok()) return moved;
+    return copy;
+}
+
+Result<bool> Worksheet::visible() const {
+    return guarded<bool>(bookOf(m_impl),
+                         [&] { return getProperty<bool>(m_impl->sheet, "IsVisible"); });
+}
+
+Status Worksheet::setVisible(bool visible) {
+    return guardedStatus(bookOf(m_impl), [&] {
+        if (!visible) {
+            Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(),
+                                                   UNO_QUERY_THROW);
+            int shown = 0;
+            for (sal_Int32 i = 0; i < all->getCount(); ++i)
+                if (getProperty<bool>(all->getByIndex(i).get<Reference<sheet::XSpreadsheet>>(),
+                                      "IsVisible"))
+                    ++shown;
+            if (shown <= 1 && getProperty<bool>(m_impl->sheet, "IsVisible"))
+                fail(ErrorCode::InvalidArgument, "a book keeps at least one visible sheet");
+        }
+        setProperty(m_impl->sheet, "IsVisible", visible);
+    });
+}
+
+Status Worksheet::protect(const std::string& password) {
+    return guardedStatus(bookOf(m_impl), [&] {
+        Reference<util::XProtectable>(m_impl->sheet, UNO_QUERY_THROW)
+            ->protect(toOUString(password));
+    });
+}
+
+Result<Worksheet> Worksheet::previous() const {
+    return guarded<Worksheet>(bookOf(m_impl), [&] {
+        const sal_Int16 index = detail::sheetIndexOf(*m_impl->book, m_impl->sheet);
+        Reference<sheet::XSpreadsheet> sheet = detail::sheetAt(*m_impl->book, index - 1);
+        if (!sheet.is()) fail(ErrorCode::NotFound, "the first sheet has no previous sheet");
+        return detail::makeSheet(m_impl->book, sheet);
+    });
+}
+
+Result<Worksheet> Worksheet::next() const {
+    return guarded<Worksheet>(bookOf(m_impl), [&] {
+        const sal_Int16 index = detail::sheetIndexOf(*m_impl->book, m_impl->sheet);
+        Reference<sheet::XSpreadsheet> sheet = detail::sheetAt(*m_impl->book, index + 1);
+        if (!sheet.is()) fail(ErrorCode::NotFound, "the last sheet has no next sheet");
+        return detail::makeSheet(m_impl->book, sheet);
+    });
+}
+
+Status Worksheet::remove() {
+    return guardedStatus(bookOf(m_impl), [&] {
+        Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(),
+                                               UNO_QUERY_THROW);
+        if (all->getCount() <= 1)
+            fail(ErrorCode::InvalidArgument, "a book keeps at least one sheet");
+        std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
+        if (app->selection && app->selection->sheet &&
+            app->selection->sheet->sheet == m_impl->sheet)
+            app->selection.reset();
+        if (app->copyPending && app->copySheet == m_impl->sheet) app->copyPending = false;
+        m_impl->book->document->getSheets()->removeByName(
+            toOUString(detail::sheetNameOf(m_impl->sheet)));
+        m_impl->removed = true;
+    });
+}
+
+Status Worksheet::printOut(int32_t copies, bool collate) {
+    if (copies < 1) return Status::error(ErrorCode::InvalidArgument, "copies must be at least 1");
+    return guardedStatus(
+        bookOf(m_impl), [&] { detail::printSheet(*m_impl->book, m_impl->sheet, copies, collate); },
+        std::chrono::minutes(5));
+}
+
+Result<Range> Worksheet::cells(int32_t row, int32_t column) const {
+    return guarded<Range>(bookOf(m_impl), [&] {
+        if (row < 1 || column < 1)
+            fail(ErrorCode::InvalidArgument, "rows and columns count from 1");
+        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(
+                                             column - 1, row - 1, column - 1, row - 1));
+    });
+}
+
+Result<Range> Worksheet::rows(int32_t row) const {
+    return guarded<Range>(bookOf(m_impl), [&] {
+        if (row < 1) fail(ErrorCode::InvalidArgument, "rows count from 1");
+        Reference<container::XIndexAccess> columns(
+            Reference<table::XColumnRowRange>(m_impl->sheet, UNO_QUERY_THROW)->getColumns(),
+            UNO_QUERY_THROW);
+        const sal_Int32 lastColumn = columns->getCount() - 1;
+        return detail::makeRange(
+            m_impl, m_impl->sheet->getCellRangeByPosition(0, row - 1, lastColumn, row - 1));
+    });
+}
+
+Result<Range> Worksheet::range(const Range& first, const Range& last) const {
+    if (first.isNull() || last.isNull())
+        return Status::error(ErrorCode::InvalidArgument, "no cell");
+    return guarded<Range>(bookOf(m_impl), [&] {
+        table::CellRangeAddress a = detail::addressOf(first.impl()->range);
+        table::CellRangeAddress b = detail::addressOf(last.impl()->range);
+        const sal_Int32 left = std::min(a.StartColumn, b.StartColumn);
+        const sal_Int32 top = std::min(a.StartRow, b.StartRow);
+        const sal_Int32 right = std::max(a.EndColumn, b.EndColumn);
+        const sal_Int32 bottom = std::max(a.EndRow, b.EndRow);
+        return detail::makeRange(m_impl,
+                                 m_impl->sheet->getCellRangeByPosition(left, top, right, bottom));
+    });
+}
+
+Result<Range> Worksheet::range(const std::string& address) const {
+    return guarded<Range>(bookOf(m_impl), [&] {
+        for (unsigned char c : address) {
+            if (!std::isalnum(c) && c != ':' && c != '$')
+                fail(ErrorCode::InvalidArgument, "not a cell address: " + address);
+        }
+        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByName(toOUString(address)));
+    });
+}
+
+Result<Range> Worksheet::usedRange() const {
+    return guarded<Range>(bookOf(m_impl), [&] {
+        Reference<sheet::XSheetCellCursor> cursor = m_impl->sheet->createCursor();
+        Reference<sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+        used->gotoStartOfUsedArea(false);
+        used->gotoEndOfUsedArea(true);
+        table::CellRangeAddress a =
+            detail::addressOf(Reference<table::XCellRange>(cursor, UNO_QUERY_THROW));
+        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(
+                                             a.StartColumn, a.StartRow, a.EndColumn, a.EndRow));
+    });
+}
+
+Result<int32_t> Worksheet::shapeCount() const {
+    return guarded<int32_t>(bookOf(m_impl), [&] {
+        return static_cast<int32_t>(drawPageOf(m_impl->sheet)->getCount());
+    });
+}
+
+Result<Shape> Worksheet::shape(int32_t index) const {
+    return guarded<Shape>(bookOf(m_impl), [&] {
+        Reference<drawing::XDrawPage> page = drawPageOf(m_impl->sheet);
+        if (index < 1 || index > page->getCount())
+            fail(ErrorCode::NotFound, "no shape number " + std::to_string(index));
+        return detail::makeShape(
+            m_impl, Reference<drawing::XShape>(page->getByIndex(index - 1), UNO_QUERY_THROW));
+    });
+}
+
+Result<Shape> Worksheet::shape(const std::string& name) const {
+    return guarded<Shape>(bookOf(m_impl), [&] {
+        Reference<drawing::XDrawPage> page = drawPageOf(m_impl->sheet);
+        for (sal_Int32 i = 0; i < page->getCount(); ++i) {
+            Reference<drawing::XShape> s(page->getByIndex(i), UNO_QUERY_THROW);
+            Reference<container::XNamed> named(s, UNO_QUERY);
+            if (named.is() && strcasecmp(toUtf8(named->getName()).c_str(), name.c_str()) == 0)
+                return detail::makeShape(m_impl, s);
+        }
+        fail(ErrorCode::NotFound, "no shape named " + name);
+    });
+}
+
+Result<Shape> Worksheet::insertPicture(const std::string& path) {
+    return guarded<Shape>(bookOf(m_impl), [&] {
+        // The picture's top-left corner goes to the selected cell of this sheet, else to A1.
+        std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
+        Reference<table::XCellRange> at = m_impl->sheet->getCellRangeByPosition(0, 0, 0, 0);
+        if (app->selection && app->selection->sheet &&
+            app->selection->sheet->sheet == m_impl->sheet) {
+            table::CellRangeAddress a = detail::addressOf(app->selection->range);
+            at = m_impl->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow, a.StartColumn,
+                                                       a.StartRow);
+        }
+        return detail::makeShape(m_impl, detail::insertGraphic(*m_impl, path, at));
+    });
+}
+
+Result<int32_t> Worksheet::pictureCount() const {
+    return guarded<int32_t>(bookOf(m_impl), [&] {
+        return static_cast<int32_t>(detail::pictures(m_impl->sheet).size());
+    });
+}
+
+Result<Shape> Worksheet::picture(int32_t index) const {
+    return guarded<Shape>(bookOf(m_impl), [&] {
+        auto all = detail::pictures(m_impl->sheet);
+        if (index < 1 || index > static_cast<int32_t>(all.size()))
+            fail(ErrorCode::NotFound, "no picture number " + std::to_string(index));
+        return detail::makeShape(m_impl, all[index - 1]);
+    });
+}
+
+}  // namespace spreadsheet
