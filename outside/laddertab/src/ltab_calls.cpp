@@ -1,0 +1,205 @@
+// The exported _LTAB_ calls over a per-process table of handles. Handles are small numbers that
+// are never reused, so a stale handle finds nothing instead of another caller's table.
+#include "laddertab/laddertab.h"
+
+#include "laddertab/device_text.h"
+#include "laddertab/table_file.h"
+
+#include "platform/log.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace outside::laddertab {
+namespace {
+
+constexpr size_t kMaxPathBytes = 4096;
+constexpr size_t kMaxFileNameBytes = 255;
+
+struct LadderTab {
+    std::filesystem::path folder = tableFolder();
+    std::optional<ControllerTable> table;
+};
+
+struct HandleTable {
+    std::mutex mutex;
+    std::map<uint32_t, std::shared_ptr<LadderTab>> tabs;
+    uint32_t next = 1;
+};
+
+HandleTable& handles() {
+    static HandleTable table;
+    return table;
+}
+
+std::shared_ptr<LadderTab> find(uint32_t handle) {
+    auto& h = handles();
+    std::lock_guard lock(h.mutex);
+    auto it = h.tabs.find(handle);
+    return it == h.tabs.end() ? nullptr : it->second;
+}
+
+// The loaded table of a handle; null for a bad handle or one without a table.
+std::shared_ptr<const ControllerTable> tableOf(uint32_t handle) {
+    auto tab = find(handle);
+    if (!tab || !tab->table) return nullptr;
+    return std::shared_ptr<const ControllerTable>(tab, &*tab->table);
+}
+
+// A caller's text, read no further than `limit` bytes; nothing when it is not terminated there.
+std::optional<std::string_view> boundedText(const char* text, size_t limit) {
+    if (!text) return std::nullopt;
+    size_t n = strnlen(text, limit + 1);
+    if (n > limit) return std::nullopt;
+    return std::string_view(text, n);
+}
+
+bool isBareFileName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find('/') == std::string_view::npos && name.find('\\') == std::string_view::npos;
+}
+
+}  // namespace
+}  // namespace outside::laddertab
+
+using namespace outside::laddertab;
+
+extern "C" {
+
+uint32_t _LTAB_MakeLadderTab(const char* /*name*/) {
+    auto& h = handles();
+    std::lock_guard lock(h.mutex);
+    if (h.next == 0) return 0;  // every number has been used once
+    uint32_t handle = h.next++;
+    h.tabs.emplace(handle, std::make_shared<LadderTab>());
+    return handle;
+}
+
+int _LTAB_SetLadderTabPath(uint32_t handle, const char* folder) {
+    auto tab = find(handle);
+    auto text = boundedText(folder, kMaxPathBytes);
+    if (!tab || !text || text->empty()) return 0;
+    tab->folder = std::filesystem::path(std::string(*text));
+    return 1;
+}
+
+int _LTAB_LoadPLCTable(uint32_t handle, const char* fileName, int /*loadDevices*/,
+                       int /*loadComments*/) {
+    auto tab = find(handle);
+    auto name = boundedText(fileName, kMaxFileNameBytes);
+    if (!tab) return 0;
+    tab->table.reset();
+    if (!name || !isBareFileName(*name)) return 0;
+    ControllerTable table;
+    std::string error;
+    if (!readTableFile(tab->folder / std::string(*name), table, error)) {
+        platform::logLine("LadderTab: " + error);
+        return 0;
+    }
+    tab->table = std::move(table);
+    return 1;
+}
+
+int _LTAB_FreeLadderTab(uint32_t handle) {
+    auto& h = handles();
+    std::lock_guard lock(h.mutex);
+    return h.tabs.erase(handle) ? 1 : 0;
+}
+
+int _LTAB_CheckDeviceAddr(uint32_t handle, char* text, int codeType) {
+    auto table = tableOf(handle);
+    auto input = boundedText(text, LTAB_DEVTEXT_SIZE - 1);
+    if (!table || !input) return -1;
+    auto parsed = parseDeviceText(*table, *input, codeType);
+    return parsed ? parsed->entryIndex : -1;
+}
+
+int _LTAB_SetDeviceAddr(uint32_t handle, const char* text, DEVADRSTR* out, int codeType) {
+    auto table = tableOf(handle);
+    auto input = boundedText(text, LTAB_DEVTEXT_SIZE - 1);
+    if (!table || !input || !out) return -1;
+    auto parsed = parseDeviceText(*table, *input, codeType);
+    if (!parsed) return -1;
+    *out = parsed->address;
+    return 0;
+}
+
+int _LTAB_GetDeviceAddr(uint32_t handle, char* out, const DEVADRSTR* address, int codeType) {
+    if (!out) return -1;
+    out[0] = '\0';
+    auto table = tableOf(handle);
+    if (!table || !address) return -1;
+    auto text = formatDeviceText(*table, *address, codeType);
+    if (!text || text->size() >= LTAB_DEVTEXT_SIZE) {
+        std::strcpy(out, "????");
+        return -1;
+    }
+    std::memcpy(out, text->c_str(), text->size() + 1);
+    return static_cast<int>(text->size());
+}
+
+int16_t _LTAB_GetAddrList(uint32_t handle, LTAB_ADDRNAME** list, int codeType) {
+    if (!list) return 0;
+    *list = nullptr;
+    auto table = tableOf(handle);
+    if (!table) return 0;
+    auto names = deviceNames(*table, codeType);
+    if (names.empty()) return 0;
+    auto* block = new LTAB_ADDRNAME[names.size()]();
+    for (size_t i = 0; i < names.size(); ++i)
+        std::strncpy(block[i].name, names[i].c_str(), LTAB_ADDRNAME_SIZE - 1);  // names <= 5 bytes
+    *list = block;
+    return static_cast<int16_t>(names.size());  // at most 100 a section
+}
+
+void _LTAB_FreeAddrList(uint32_t /*handle*/, LTAB_ADDRNAME* list) {
+    delete[] list;
+}
+
+int _LTAB_GetDevName(uint32_t handle, char* text, int codeType) {
+    if (!text) return -1;
+    auto table = tableOf(handle);
+    size_t n = strnlen(text, LTAB_DEVTEXT_SIZE - 1);
+    auto length =
+        table ? deviceNameLength(*table, std::string_view(text, n), codeType) : std::nullopt;
+    if (!length) {
+        text[0] = '\0';
+        return -1;
+    }
+    text[*length] = '\0';
+    return static_cast<int>(*length);
+}
+
+int _LTAB_IsMachineMode(uint32_t handle) {
+    auto table = tableOf(handle);
+    return table && table->machineMode ? 1 : 0;
+}
+
+int16_t _LTAB_GetMinMachineNo(uint32_t handle) {
+    auto table = tableOf(handle);
+    return table && table->machineMode ? static_cast<int16_t>(table->minStation) : 0;
+}
+
+int16_t _LTAB_GetMaxMachineNo(uint32_t handle) {
+    auto table = tableOf(handle);
+    return table && table->machineMode ? static_cast<int16_t>(table->maxStation) : 0;
+}
+
+uint32_t _LTAB_GetBitContinuity(uint8_t (*address)[4], int /*plcType*/, uint32_t deviceType,
+                                uint32_t /*attribute*/, uint32_t bitFlag) {
+    if (!address) return 0;
+    DEVADRSTR adr;
+    std::memcpy(&adr, *address, sizeof adr);
+    return bitContinuity(adr, static_cast<uint8_t>(deviceType), bitFlag != 0);
+}
+
+uint32_t _LTAB_CutMachineNoInAddrCode(uint32_t* code, uint32_t value) {
+    if (code) *code &= ~(static_cast<uint32_t>(~LTAB_STATION_ADDRESS_MASK & 0xFFFFu) << 16);
+    return cutStation(value);
+}
+
+}  // extern "C"

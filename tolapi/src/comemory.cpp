@@ -1,0 +1,133 @@
+// CComemory: a named shared block with its guarding named mutex "<name>Mutex", and the library's
+// fatal path (messages 9330 and 9331) that ends the process when the system's locks or the master
+// image fail.
+#include "tolapi/comemory.h"
+
+#include "tolapi/error_texts.h"
+
+#include "platform/message_box.h"
+#include "platform/named_mutex.h"
+#include "platform/shared_memory.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace tolapi {
+
+namespace {
+std::atomic<platform::DWORD> g_lockTimeoutMs{kComLockTimeoutMs};
+
+// The state word sits at offset 4 of a page-aligned view, so it is aligned for atomic access.
+platform::DWORD* stateWord(void* view) {
+    return reinterpret_cast<platform::DWORD*>(static_cast<char*>(view) + offsetof(CComemoryHead, state));
+}
+}  // namespace
+
+void fatalLibraryExit(platform::DWORD code) {
+    const char* text = tolapiStrings().find(code);
+    platform::fatalExit(static_cast<int>(code), text != nullptr ? text : "System Error.",
+                        program_invocation_short_name);
+}
+
+void CComemory::setLockTimeoutForTest(platform::DWORD milliseconds) {
+    g_lockTimeoutMs = milliseconds;
+}
+
+platform::DWORD CComemory::lockTimeout() {
+    return g_lockTimeoutMs;
+}
+
+CComemory::~CComemory() {
+    closeAll();
+}
+
+void CComemory::closeAll() {
+    while (m_lockDepth > 0) ComUnlock();
+    if (m_view != nullptr) platform::UnmapViewOfFile(m_view);
+    if (m_mapping != platform::NULL_HANDLE) platform::CloseHandle(m_mapping);
+    if (m_mutex != platform::NULL_HANDLE) platform::CloseHandle(m_mutex);
+    m_view = nullptr;
+    m_mapping = platform::NULL_HANDLE;
+    m_mutex = platform::NULL_HANDLE;
+    m_dataSize = 0;
+    m_lockDepth = 0;
+}
+
+int CComemory::ComMemOpen(bool lock, const std::string& name, platform::DWORD size, bool mustCreate) {
+    closeAll();
+    m_name = name;
+    if (size > 0xFFFFFFFFu - kBlockOverhead) return kComMemFailed;
+    m_mutex = platform::CreateMutex(name + "Mutex");
+    if (m_mutex == platform::NULL_HANDLE) return kComMemFailed;
+    bool tookLock = false;
+    if (lock) {
+        if (ComLock() < 0) {
+            closeAll();
+            return kComMemFailed;
+        }
+        tookLock = true;
+    }
+
+    bool existed = true;
+    if (size != 0) {
+        m_mapping = platform::CreateFileMapping(name, size + kBlockOverhead, &existed);
+    } else {
+        m_mapping = platform::OpenFileMapping(name);
+    }
+    if (m_mapping != platform::NULL_HANDLE && !(existed && mustCreate)) {
+        m_view = platform::MapViewOfFile(m_mapping);
+    }
+    // The real size bounds everything read from the block: its contents come from other processes.
+    platform::DWORD mappingSize = platform::GetFileMappingSize(m_mapping);
+    if (m_view != nullptr && mappingSize >= kBlockOverhead) {
+        auto* head = static_cast<CComemoryHead*>(m_view);
+        if (!existed) {
+            std::memset(m_view, 0, mappingSize);
+            head->totalSize = size + kBlockOverhead;
+        }
+        platform::DWORD total = head->totalSize;
+        if (total < kBlockOverhead || total > mappingSize) total = mappingSize;
+        m_dataSize = total - kBlockOverhead;
+        return existed ? kComMemOpened : kComMemCreated;
+    }
+    if (tookLock) ComUnlock();
+    closeAll();
+    return kComMemFailed;
+}
+
+int CComemory::ComLock() {
+    platform::DWORD result = platform::WaitForSingleObject(m_mutex, g_lockTimeoutMs);
+    if (result == platform::WAIT_OBJECT_0 || result == platform::WAIT_ABANDONED) {
+        m_lastLockAbandoned = result == platform::WAIT_ABANDONED;
+        return ++m_lockDepth;
+    }
+    fatalLibraryExit(9331);
+    return -1;  // only when a test's exit handler returned
+}
+
+int CComemory::ComUnlock() {
+    if (m_lockDepth <= 0) return 0;
+    platform::ReleaseMutex(m_mutex);
+    return --m_lockDepth;
+}
+
+void* CComemory::MemAccess() const {
+    return m_view != nullptr ? static_cast<char*>(m_view) + sizeof(CComemoryHead) : nullptr;
+}
+
+platform::DWORD CComemory::GetState() const {
+    if (m_view == nullptr) return 0;
+    return __atomic_load_n(stateWord(m_view), __ATOMIC_ACQUIRE);
+}
+
+void CComemory::SetState(platform::DWORD state) {
+    if (m_view == nullptr) return;
+    __atomic_store_n(stateWord(m_view), state, __ATOMIC_RELEASE);
+}
+
+void CComemory::DoInvalid() {
+    SetState(kBlockInvalid);
+}
+
+}  // namespace tolapi
