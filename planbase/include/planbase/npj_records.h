@@ -19,15 +19,15 @@ using platform::WORD;
 using SHORT = int16_t;
 
 // [Action]. The two words after [Parameter] have no column: they carry the binary action
-// record's module number (offset 173) and its 16-bit word (offset 181).
+// record's module number (offset 173) and its 16-bit word (offset 181) back into a row.
 struct CActionDB {
     LONG ID = 0;
     std::string ActionName;
     std::string AttachmentObject;
     LONG ActionNo = 0;
     std::string Parameter;  // a module's whole settings: stored and carried uncut
-    DWORD ObjectNo = 0;
-    WORD ObjectWord = 0;
+    DWORD AttachmentNo = 0;
+    WORD ExtraWord = 0;
 
     bool operator==(const CActionDB&) const = default;
 };
