@@ -4,7 +4,6 @@
 #include "tolapi/mbcs.h"
 
 #include <cstring>
-#include <vector>
 
 namespace planbase {
 
@@ -15,10 +14,11 @@ void putTextField(char* field, size_t fieldSize, const std::string& text) {
 }
 
 void putPasswordField(char* field, size_t fieldSize, const std::string& text) {
-    if (fieldSize == 0) return;
-    std::vector<char> cut(fieldSize + 1, '\0');
-    tolapi::MbsCopyN(cut.data(), text.c_str(), static_cast<int>(fieldSize));
-    std::memcpy(field, cut.data(), fieldSize);
+    // Passwords are short fields; a cut copy with room for the terminator is built first.
+    char cut[kMaxPasswordField + 1] = {};
+    if (fieldSize == 0 || fieldSize > kMaxPasswordField) return;
+    tolapi::MbsCopyN(cut, text.c_str(), static_cast<int>(fieldSize));
+    std::memcpy(field, cut, fieldSize);
 }
 
 std::string fieldText(const char* field, size_t fieldSize) {
