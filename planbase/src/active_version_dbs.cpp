@@ -112,26 +112,30 @@ void ActiveVersionDBs::connect(const char* path) {
 
 void ActiveVersionDBs::exchangeFrom(const NpjStatement& statement, int firstColumn) {
     int column = firstColumn;
+    // A null value keeps the member's default, as an unbound column does.
     for (const NpjFieldBinding& binding : m_bindings) {
         if (binding.bound == 0) continue;
         const int at = column++;
-        // A null value keeps the member's default, as an unbound column does.
-        if (statement.columnIsNull(at)) continue;
+        if (binding.type == NpjFieldType::Text) {
+            statement.columnText(at, *static_cast<std::string*>(binding.value));
+            continue;
+        }
+        int64_t value = 0;
+        if (!statement.columnInt(at, value)) continue;
         switch (binding.type) {
             case NpjFieldType::Long:
-                *static_cast<LONG*>(binding.value) = static_cast<LONG>(statement.columnInt(at));
+                *static_cast<LONG*>(binding.value) = static_cast<LONG>(value);
                 break;
             case NpjFieldType::Bool:
-                *static_cast<LONG*>(binding.value) = statement.columnInt(at) != 0 ? 1 : 0;
+                *static_cast<LONG*>(binding.value) = value != 0 ? 1 : 0;
                 break;
             case NpjFieldType::Short:
-                *static_cast<SHORT*>(binding.value) = static_cast<SHORT>(statement.columnInt(at));
+                *static_cast<SHORT*>(binding.value) = static_cast<SHORT>(value);
                 break;
             case NpjFieldType::Byte:
-                *static_cast<BYTE*>(binding.value) = static_cast<BYTE>(statement.columnInt(at));
+                *static_cast<BYTE*>(binding.value) = static_cast<BYTE>(value);
                 break;
             case NpjFieldType::Text:
-                *static_cast<std::string*>(binding.value) = statement.columnText(at);
                 break;
         }
     }
@@ -157,8 +161,9 @@ bool ActiveVersionDBs::exchangeTo(NpjStatement& statement) const {
                 ok = statement.bindInt(parameter, *static_cast<const BYTE*>(binding.value));
                 break;
             case NpjFieldType::Text:
-                ok = statement.bindText(parameter,
-                                        *static_cast<const std::string*>(binding.value));
+                // The member stays unchanged until the insert has run and been reset.
+                ok = statement.bindTextInPlace(parameter,
+                                               *static_cast<const std::string*>(binding.value));
                 break;
         }
         if (!ok) return false;

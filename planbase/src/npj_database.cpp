@@ -178,13 +178,26 @@ int NpjStatement::step(NpjDbError& error) {
     return rc;
 }
 
-void NpjStatement::reset() {
-    sqlite3_reset(m_stmt);
-    sqlite3_clear_bindings(m_stmt);
+bool NpjStatement::bindTextInPlace(int index, const std::string& value) {
+    return sqlite3_bind_text64(m_stmt, index, value.data(), value.size(), SQLITE_STATIC,
+                               SQLITE_UTF8) == SQLITE_OK;
 }
 
-bool NpjStatement::columnIsNull(int column) const {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+void NpjStatement::reset() { sqlite3_reset(m_stmt); }
+
+bool NpjStatement::columnInt(int column, int64_t& out) const {
+    sqlite3_value* value = sqlite3_column_value(m_stmt, column);
+    if (sqlite3_value_type(value) == SQLITE_NULL) return false;
+    out = sqlite3_value_int64(value);
+    return true;
+}
+
+bool NpjStatement::columnText(int column, std::string& out) const {
+    sqlite3_value* value = sqlite3_column_value(m_stmt, column);
+    const unsigned char* text = sqlite3_value_text(value);
+    if (text == nullptr) return false;  // null (or no memory for the conversion)
+    out.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value)));
+    return true;
 }
 
 int64_t NpjStatement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }

@@ -78,15 +78,20 @@ public:
     bool bindInt(int index, int64_t value);
     bool bindText(int index, const std::string& value);
     bool bindText(int index, std::string_view value);
+    // Binds without copying: `value` must stay unchanged until the statement is reset.
+    bool bindTextInPlace(int index, const std::string& value);
 
     // SQLITE_ROW, SQLITE_DONE, or an error (filled into `error`).
     int step(NpjDbError& error);
+    // Ready for the next step; the bound values stay until bound again.
     void reset();
 
     // Columns count from 0.
-    bool columnIsNull(int column) const;
     int64_t columnInt(int column) const;
     std::string columnText(int column) const;
+    // The value into `out`; false (out unchanged) when the column is null.
+    bool columnInt(int column, int64_t& out) const;
+    bool columnText(int column, std::string& out) const;
 
 private:
     NpjDatabase* m_db = nullptr;

@@ -4,8 +4,8 @@
 
 #include "active_version_dbs.h"
 
+#include <deque>
 #include <utility>
-#include <vector>
 
 namespace planbase {
 
@@ -37,10 +37,7 @@ protected:
 
     void resetMembers() override { m_row = Row{}; }
     void keepRow() override { m_rows.push_back(std::move(m_row)); }
-    void releaseRows() override {
-        m_rows.clear();
-        m_rows.shrink_to_fit();
-    }
+    void releaseRows() override { std::deque<Row>().swap(m_rows); }
     size_t keptRows() const override { return m_rows.size(); }
     void assignId(LONG id) override {
         if constexpr (requires(Row r) { r.ID; }) m_row.ID = id;
@@ -49,7 +46,7 @@ protected:
     Row m_row;
 
 private:
-    std::vector<Row> m_rows;
+    std::deque<Row> m_rows;  // grows without moving the rows already read
 };
 
 class CActionSet : public NpjTableSet<CActionDB> {
