@@ -120,21 +120,23 @@ const char* kInsertSymbol =
 bool savePlain(const std::string& path) {
     const Project& p = project();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
     sqlite3_exec(db, "BEGIN IMMEDIATE; DELETE FROM [NodeProperty]; DELETE FROM [Symbol]", nullptr,
                  nullptr, nullptr);
     sqlite3_stmt* node = nullptr;
     sqlite3_prepare_v2(db, kInsertNode, -1, &node, nullptr);
     int id = 1;
     for (const CNodePropertyDB& n : p.nodes) {
-        const int64_t ints[] = {id++, n.IPAdr, n.SubnetMask, n.DefaultRoute, n.EditAccess,
-                                n.ReadAccess, n.WriteAccess, n.NowOperator, n.Participation,
-                                n.EXTENDED_CHG_ASCI, n.DownLoadFlag, n.PLCType};
+        const int64_t ints[] = {
+            id++,           n.IPAdr,       n.SubnetMask,  n.DefaultRoute,  n.EditAccess,
+            n.ReadAccess,   n.WriteAccess, n.NowOperator, n.Participation, n.EXTENDED_CHG_ASCI,
+            n.DownLoadFlag, n.PLCType};
         for (int i = 0; i < 12; ++i) sqlite3_bind_int64(node, i + 1, ints[i]);
         sqlite3_bind_text(node, 13, n.ScreenData.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(node, 14, n.My.c_str(), -1, SQLITE_TRANSIENT);
-        const int64_t tail[] = {n.SeparateLimit, n.S100Date, n.ErrorBeep, n.ErrorDisp, n.S1Date,
-                                n.S10002Date};
+        const int64_t tail[] = {n.SeparateLimit, n.S100Date, n.ErrorBeep,
+                                n.ErrorDisp,     n.S1Date,   n.S10002Date};
         for (int i = 0; i < 6; ++i) sqlite3_bind_int64(node, i + 15, tail[i]);
         sqlite3_step(node);
         sqlite3_reset(node);
@@ -161,7 +163,9 @@ bool savePlain(const std::string& path) {
 
 std::string text(sqlite3_stmt* s, int column) {
     const unsigned char* t = sqlite3_column_text(s, column);
-    return t != nullptr ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(s, column)) : std::string();
+    return t != nullptr
+               ? std::string(reinterpret_cast<const char*>(t), sqlite3_column_bytes(s, column))
+               : std::string();
 }
 
 size_t loadPlain(const std::string& path, Project& out) {
@@ -246,7 +250,8 @@ void BM_LoadProject(benchmark::State& state) {
     saveWithTables(file.path());
     Project loaded;
     for (auto _ : state) {
-        if (loadWithTables(file.path(), loaded) != kNodes + kSymbols) state.SkipWithError("loading failed");
+        if (loadWithTables(file.path(), loaded) != kNodes + kSymbols)
+            state.SkipWithError("loading failed");
     }
     state.SetItemsProcessed(state.iterations() * (kNodes + kSymbols));
 }
@@ -257,7 +262,8 @@ void BM_LoadPlainSqlite(benchmark::State& state) {
     savePlain(file.path());
     Project loaded;
     for (auto _ : state) {
-        if (loadPlain(file.path(), loaded) != kNodes + kSymbols) state.SkipWithError("loading failed");
+        if (loadPlain(file.path(), loaded) != kNodes + kSymbols)
+            state.SkipWithError("loading failed");
     }
     state.SetItemsProcessed(state.iterations() * (kNodes + kSymbols));
 }

@@ -4,8 +4,8 @@
 
 #include "npj_error_box.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 namespace planbase {
 
@@ -31,28 +31,28 @@ void ActiveVersionDBs::bindNext(void* member, bool fits) {
 
 void ActiveVersionDBs::bind(LONG* member) {
     const size_t index = m_bindings.size();
-    const bool fits = index < m_table.columns.size() &&
-                      (m_table.columns[index].type == NpjFieldType::Long ||
-                       m_table.columns[index].type == NpjFieldType::Bool);
+    const bool fits =
+        index < m_table.columns.size() && (m_table.columns[index].type == NpjFieldType::Long ||
+                                           m_table.columns[index].type == NpjFieldType::Bool);
     bindNext(member, fits);
 }
 
 void ActiveVersionDBs::bind(SHORT* member) {
     const size_t index = m_bindings.size();
-    bindNext(member, index < m_table.columns.size() &&
-                         m_table.columns[index].type == NpjFieldType::Short);
+    bindNext(member,
+             index < m_table.columns.size() && m_table.columns[index].type == NpjFieldType::Short);
 }
 
 void ActiveVersionDBs::bind(BYTE* member) {
     const size_t index = m_bindings.size();
-    bindNext(member, index < m_table.columns.size() &&
-                         m_table.columns[index].type == NpjFieldType::Byte);
+    bindNext(member,
+             index < m_table.columns.size() && m_table.columns[index].type == NpjFieldType::Byte);
 }
 
 void ActiveVersionDBs::bind(std::string* member) {
     const size_t index = m_bindings.size();
-    bindNext(member, index < m_table.columns.size() &&
-                         m_table.columns[index].type == NpjFieldType::Text);
+    bindNext(member,
+             index < m_table.columns.size() && m_table.columns[index].type == NpjFieldType::Text);
 }
 
 void ActiveVersionDBs::showError(const NpjDbError& error) const {
@@ -260,10 +260,10 @@ bool ActiveVersionDBs::openWrite() {
         columns += binding.name;
         values += "?";
     }
-    const std::string insert = columns.empty()
-                                   ? "INSERT INTO " + GetDefaultSQL() + " DEFAULT VALUES"
-                                   : "INSERT INTO " + GetDefaultSQL() + " (" + columns +
-                                         ") VALUES (" + values + ")";
+    const std::string insert =
+        columns.empty()
+            ? "INSERT INTO " + GetDefaultSQL() + " DEFAULT VALUES"
+            : "INSERT INTO " + GetDefaultSQL() + " (" + columns + ") VALUES (" + values + ")";
     if (!m_insert.prepare(m_db, insert, error)) {
         m_db.rollback();
         showError(error);
@@ -315,8 +315,8 @@ bool ActiveVersionDBs::updateCurrent(const char* column, int64_t value) {
     const int64_t rowId = currentRowId();
     if (rowId < 0 || column == nullptr) return false;
     // Only the library's own column names reach the statement text; the values are parameters.
-    const std::string sql = "UPDATE " + GetDefaultSQL() + " SET " + bracketed(column) +
-                            " = ?1 WHERE rowid = ?2";
+    const std::string sql =
+        "UPDATE " + GetDefaultSQL() + " SET " + bracketed(column) + " = ?1 WHERE rowid = ?2";
     NpjDbError error;
     NpjStatement update;
     if (!update.prepare(m_db, sql, error)) {

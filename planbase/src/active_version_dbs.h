@@ -15,8 +15,8 @@
 namespace planbase {
 
 struct NpjFieldBinding {
-    BYTE bound = 0;       // 1 when the file's table has the column
-    std::string name;     // "[ID]"
+    BYTE bound = 0;         // 1 when the file's table has the column
+    std::string name;       // "[ID]"
     void* value = nullptr;  // the member that holds the column's value
     NpjFieldType type = NpjFieldType::Long;
 };
@@ -69,7 +69,9 @@ protected:
     void bind(BYTE* member);
     void bind(std::string* member);
     // True when every column was bound with a member of a fitting width.
-    bool bindingComplete() const { return m_bindingValid && m_bindings.size() == m_table.columns.size(); }
+    bool bindingComplete() const {
+        return m_bindingValid && m_bindings.size() == m_table.columns.size();
+    }
 
     // The row record behind the bindings: reset to its defaults, and kept per row on reading.
     virtual void resetMembers() = 0;

@@ -14,11 +14,16 @@ namespace {
 
 const char* declaredType(NpjFieldType type) {
     switch (type) {
-        case NpjFieldType::Long: return "LONG";
-        case NpjFieldType::Short: return "SHORT";
-        case NpjFieldType::Text: return "TEXT";
-        case NpjFieldType::Byte: return "BYTE";
-        case NpjFieldType::Bool: return "BOOL";
+        case NpjFieldType::Long:
+            return "LONG";
+        case NpjFieldType::Short:
+            return "SHORT";
+        case NpjFieldType::Text:
+            return "TEXT";
+        case NpjFieldType::Byte:
+            return "BYTE";
+        case NpjFieldType::Bool:
+            return "BOOL";
     }
     return "LONG";
 }

@@ -63,13 +63,15 @@ bool buildPack(CVariable& buffer, const char* path, const CProjectCommon* common
     setDword(buffer, offsetof(CNpjPack, NodeSectionDistance),
              buffer.GetSize() - offsetof(CNpjPack, NodeSectionDistance));
 
-    const DWORD nodeSize = shortForm != 0 ? tolapi::kNodePropertyShortSize : tolapi::kNodePropertyFullSize;
+    const DWORD nodeSize =
+        shortForm != 0 ? tolapi::kNodePropertyShortSize : tolapi::kNodePropertyFullSize;
     const bool nodesRead = appendRows<CNodePropertyDB>(
         CDBNodePropertyReadOpen, CDBNodePropertyIsEOFRead, CDBNodePropertyRecordRead,
         CDBNodePropertyClose, path, [&](const CNodePropertyDB& row) {
             BYTE* record = buffer.Alloc(nodeSize);
             return record != nullptr &&
-                   CDBNodePropertyDBToBin(&row, reinterpret_cast<CNodeProperty*>(record), shortForm) != 0;
+                   CDBNodePropertyDBToBin(&row, reinterpret_cast<CNodeProperty*>(record),
+                                          shortForm) != 0;
         });
     if (!nodesRead || !buffer.Add(&kEndRecord, sizeof(kEndRecord))) return false;
     setDword(buffer, offsetof(CNpjPack, SyncSectionDistance),
@@ -133,7 +135,9 @@ CProjectCommon* CDBCookingProjectCommon(const char* path, int* size) {
     return record;
 }
 
-void CDBCookingProjectCommonDelete(CProjectCommon* record) { delete record; }
+void CDBCookingProjectCommonDelete(CProjectCommon* record) {
+    delete record;
+}
 
 void* CDBCookingSymbol(const char* path) {
     CVariable buffer(kSymbolInitialSize);
@@ -143,15 +147,15 @@ void* CDBCookingSymbol(const char* path) {
         return nullptr;
     }
     DWORD count = 0;
-    const bool read = appendRows<CSymbolDB>(
-        CDBSymbolReadOpen, CDBSymbolIsEOFRead, CDBSymbolRecordRead, CDBSymbolClose, path,
-        [&](const CSymbolDB& row) {
-            BYTE* record = buffer.Alloc(sizeof(CSymbol));
-            if (record == nullptr) return false;
-            CDBSymbolDBToBin(&row, reinterpret_cast<CSymbol*>(record));
-            ++count;
-            return true;
-        });
+    const bool read =
+        appendRows<CSymbolDB>(CDBSymbolReadOpen, CDBSymbolIsEOFRead, CDBSymbolRecordRead,
+                              CDBSymbolClose, path, [&](const CSymbolDB& row) {
+                                  BYTE* record = buffer.Alloc(sizeof(CSymbol));
+                                  if (record == nullptr) return false;
+                                  CDBSymbolDBToBin(&row, reinterpret_cast<CSymbol*>(record));
+                                  ++count;
+                                  return true;
+                              });
     if (!read) {
         buffer.Free();
         return nullptr;
@@ -186,9 +190,13 @@ void* CDBCookingAction(const char* path) {
     return buffer.GetData();
 }
 
-void CDBCookingSymbolDelete(void* image) { freeImage(image); }
+void CDBCookingSymbolDelete(void* image) {
+    freeImage(image);
+}
 
-void CDBCookingActionDelete(void* image) { freeImage(image); }
+void CDBCookingActionDelete(void* image) {
+    freeImage(image);
+}
 
 void* CDBCookingNpjPack(const char* path, unsigned* size, const CProjectCommon* common,
                         platform::BOOL* syncValid, int shortForm) {
@@ -205,7 +213,9 @@ void* CDBCookingNpjPack(const char* path, unsigned* size, const CProjectCommon* 
     return buffer.GetData();
 }
 
-void CDBCookingNpjPackDelete(void* pack) { freeImage(pack); }
+void CDBCookingNpjPackDelete(void* pack) {
+    freeImage(pack);
+}
 
 int SetS200Data(const CProjectCommon* common, const CNodeProperty* node, CS200Data* head) {
     if (common == nullptr || head == nullptr) return 0;
@@ -244,7 +254,8 @@ int CDBS20XMake(const char* path, const char* nodeName, CS200Data** head, int* h
     CProjectCommon* common = CDBCookingProjectCommon(path, &commonSize);
     unsigned size = 0;
     platform::BOOL syncValid = 0;
-    void* made = common != nullptr ? CDBCookingNpjPack(path, &size, common, &syncValid, 1) : nullptr;
+    void* made =
+        common != nullptr ? CDBCookingNpjPack(path, &size, common, &syncValid, 1) : nullptr;
     if (made != nullptr && syncValid != 0 && size < kNpjPackDownloadLimit) {
         const CNodeProperty* node = findNode(static_cast<const BYTE*>(made), size, nodeName);
         if (node != nullptr) {

@@ -14,7 +14,9 @@ bool NpjDbError::notAProjectFile() const {
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
 }
 
-NpjDatabase::~NpjDatabase() { close(); }
+NpjDatabase::~NpjDatabase() {
+    close();
+}
 
 void NpjDatabase::close() {
     if (m_db == nullptr) return;
@@ -116,7 +118,9 @@ bool NpjDatabase::execute(const char* sql, NpjDbError& error) {
     return true;
 }
 
-bool NpjDatabase::begin(NpjDbError& error) { return execute("BEGIN IMMEDIATE", error); }
+bool NpjDatabase::begin(NpjDbError& error) {
+    return execute("BEGIN IMMEDIATE", error);
+}
 
 bool NpjDatabase::commit(NpjDbError& error) {
     if (execute("COMMIT", error)) return true;
@@ -132,7 +136,9 @@ bool NpjDatabase::inTransaction() const {
     return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
 }
 
-NpjStatement::~NpjStatement() { finalize(); }
+NpjStatement::~NpjStatement() {
+    finalize();
+}
 
 bool NpjStatement::prepare(NpjDatabase& db, const std::string& sql, NpjDbError& error) {
     finalize();
@@ -142,8 +148,8 @@ bool NpjStatement::prepare(NpjDatabase& db, const std::string& sql, NpjDbError& 
         error.description = "no database";
         return false;
     }
-    const int rc = sqlite3_prepare_v2(db.raw(), sql.c_str(), static_cast<int>(sql.size()),
-                                      &m_stmt, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(db.raw(), sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         db.fillError(error, sqlite3_extended_errcode(db.raw()));
         m_stmt = nullptr;
@@ -183,7 +189,9 @@ bool NpjStatement::bindTextInPlace(int index, const std::string& value) {
                                SQLITE_UTF8) == SQLITE_OK;
 }
 
-void NpjStatement::reset() { sqlite3_reset(m_stmt); }
+void NpjStatement::reset() {
+    sqlite3_reset(m_stmt);
+}
 
 bool NpjStatement::columnInt(int column, int64_t& out) const {
     sqlite3_value* value = sqlite3_column_value(m_stmt, column);
@@ -196,11 +204,14 @@ bool NpjStatement::columnText(int column, std::string& out) const {
     sqlite3_value* value = sqlite3_column_value(m_stmt, column);
     const unsigned char* text = sqlite3_value_text(value);
     if (text == nullptr) return false;  // null (or no memory for the conversion)
-    out.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value)));
+    out.assign(reinterpret_cast<const char*>(text),
+               static_cast<size_t>(sqlite3_value_bytes(value)));
     return true;
 }
 
-int64_t NpjStatement::columnInt(int column) const { return sqlite3_column_int64(m_stmt, column); }
+int64_t NpjStatement::columnInt(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 std::string NpjStatement::columnText(int column) const {
     const unsigned char* text = sqlite3_column_text(m_stmt, column);

@@ -11,7 +11,9 @@
 namespace planbase {
 namespace {
 
-ActiveVersionDBs* fromHandle(NpjTableHandle handle) { return static_cast<ActiveVersionDBs*>(handle); }
+ActiveVersionDBs* fromHandle(NpjTableHandle handle) {
+    return static_cast<ActiveVersionDBs*>(handle);
+}
 
 // The handle as the table class it must be; null for a handle of another table.
 template <class Set>
@@ -81,21 +83,25 @@ int closeHandle(NpjTableHandle handle) {
 
 using namespace planbase;
 
-#define PLANBASE_TABLE_FUNCTIONS(Word, Set, Row)                                                 \
-    int CDB##Word##ReadOpen(NpjTableHandle* out, const char* path) {                             \
-        return readOpen<Set>(out, path);                                                         \
-    }                                                                                            \
-    int CDB##Word##IsEOFRead(NpjTableHandle handle) { return isEOFRead(handle); }                \
-    int CDB##Word##RecordRead(NpjTableHandle handle, Row* out) {                                 \
-        return recordRead<Set>(handle, out);                                                     \
-    }                                                                                            \
-    int CDB##Word##WriteOpen(NpjTableHandle* out, const char* path) {                            \
-        return writeOpen<Set>(out, path);                                                        \
-    }                                                                                            \
-    int CDB##Word##RecordWrite(NpjTableHandle handle, const Row* row) {                          \
-        return recordWrite<Set>(handle, row);                                                    \
-    }                                                                                            \
-    int CDB##Word##Close(NpjTableHandle handle) { return closeHandle(handle); }
+#define PLANBASE_TABLE_FUNCTIONS(Word, Set, Row)                        \
+    int CDB##Word##ReadOpen(NpjTableHandle* out, const char* path) {    \
+        return readOpen<Set>(out, path);                                \
+    }                                                                   \
+    int CDB##Word##IsEOFRead(NpjTableHandle handle) {                   \
+        return isEOFRead(handle);                                       \
+    }                                                                   \
+    int CDB##Word##RecordRead(NpjTableHandle handle, Row* out) {        \
+        return recordRead<Set>(handle, out);                            \
+    }                                                                   \
+    int CDB##Word##WriteOpen(NpjTableHandle* out, const char* path) {   \
+        return writeOpen<Set>(out, path);                               \
+    }                                                                   \
+    int CDB##Word##RecordWrite(NpjTableHandle handle, const Row* row) { \
+        return recordWrite<Set>(handle, row);                           \
+    }                                                                   \
+    int CDB##Word##Close(NpjTableHandle handle) {                       \
+        return closeHandle(handle);                                     \
+    }
 
 extern "C" {
 
@@ -132,7 +138,9 @@ int CDBProjectCommonRecordWrite(NpjTableHandle handle, const CProjectCommonDB* r
     return ok ? 1 : 0;
 }
 
-int CDBProjectCommonClose(NpjTableHandle handle) { return closeHandle(handle); }
+int CDBProjectCommonClose(NpjTableHandle handle) {
+    return closeHandle(handle);
+}
 
 int CDBVersionRead(const char* path) {
     constexpr int kNoVersion = static_cast<int>(0x80000001u);

@@ -22,7 +22,8 @@ extern "C" {
 
 int CDBNodePropertyDBToBin(const CNodePropertyDB* row, CNodeProperty* out, int shortForm) {
     if (row == nullptr || out == nullptr) return 0;
-    const DWORD size = shortForm != 0 ? tolapi::kNodePropertyShortSize : tolapi::kNodePropertyFullSize;
+    const DWORD size =
+        shortForm != 0 ? tolapi::kNodePropertyShortSize : tolapi::kNodePropertyFullSize;
     // A short record's buffer may end at 88 bytes: nothing beyond is touched.
     std::memset(out, 0, size);
     out->Size = size;
@@ -120,8 +121,9 @@ int CDBActionBinToDB(CActionDB* out, const CAction* record) {
     out->AttachmentObject = fieldText(record->AttachmentObject, sizeof(record->AttachmentObject));
     put(out->ActionNo, record->ActionNo);
     // The text ends at its NUL or at the record's end, whichever comes first.
-    const size_t room =
-        record->Size > offsetof(CAction, Parameter) ? record->Size - offsetof(CAction, Parameter) : 0;
+    const size_t room = record->Size > offsetof(CAction, Parameter)
+                            ? record->Size - offsetof(CAction, Parameter)
+                            : 0;
     out->Parameter = fieldText(record->Parameter, room);
     out->AttachmentNo = record->AttachmentNo;
     out->ExtraWord = record->Reserved181;
@@ -142,7 +144,8 @@ int CDBProjectCommonDBToBin(const CProjectCommonDB* row, CProjectCommon* out) {
     put(out->RSSubnetMask, row->RSSubnetMask);
     out->PortNo = row->PortNo;
     put(out->BaudRate, row->BaudRate);
-    putPasswordField(out->NpjRemotePassword, sizeof(out->NpjRemotePassword), row->NpjRemotePassword);
+    putPasswordField(out->NpjRemotePassword, sizeof(out->NpjRemotePassword),
+                     row->NpjRemotePassword);
     put(out->ProjectFlags, row->ProjectFlags);
     put(out->ProtoclTime2, row->ProtoclTime2);
     return 1;
@@ -167,8 +170,12 @@ int CDBProjectCommonBinToDB(CProjectCommonDB* out, const CProjectCommon* record)
     return 1;
 }
 
-int CDBProvidResourceDBToBin(const CProvidResourceDB*, void*) { return 1; }
+int CDBProvidResourceDBToBin(const CProvidResourceDB*, void*) {
+    return 1;
+}
 
-int CDBSyncScheduleDBToBin(const CSyncScheduleDB*, void*) { return 0; }
+int CDBSyncScheduleDBToBin(const CSyncScheduleDB*, void*) {
+    return 0;
+}
 
 }  // extern "C"

@@ -18,6 +18,8 @@ constexpr platform::StringTable kTable(kEntries, std::size(kEntries));
 
 }  // namespace
 
-const platform::StringTable& planbaseStrings() { return kTable; }
+const platform::StringTable& planbaseStrings() {
+    return kTable;
+}
 
 }  // namespace planbase

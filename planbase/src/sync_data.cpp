@@ -31,7 +31,9 @@ bool readTable(int (*readOpen)(NpjTableHandle*, const char*), int (*isEOF)(NpjTa
     return true;
 }
 
-size_t roundUp4(size_t bytes) { return (bytes + 3) & ~size_t{3}; }
+size_t roundUp4(size_t bytes) {
+    return (bytes + 3) & ~size_t{3};
+}
 
 // The decimal digits of `value`, one per 4 bits, lowest digit lowest; digits beyond the width drop.
 uint32_t toBcd(uint32_t value) {
@@ -170,8 +172,8 @@ bool appendItem(std::vector<BYTE>& block, const SyncItemRows& rows) {
     CSyncItemHead* head = at<CSyncItemHead>(block, start);
     head->NextDistance = static_cast<WORD>(size);
     head->IsConstant = static_cast<WORD>((static_cast<WORD>(item.ProvidAppKind) >> 8) & 0xFF);
-    head->ConstDataDistance =
-        static_cast<WORD>(sizeof(CSyncItemHead) + consumersSize - offsetof(CSyncItemHead, ConstDataDistance));
+    head->ConstDataDistance = static_cast<WORD>(sizeof(CSyncItemHead) + consumersSize -
+                                                offsetof(CSyncItemHead, ConstDataDistance));
     head->ProvidDevCode = static_cast<DWORD>(item.ProvidDevCode);
     head->ProvidDataPack = item.ProvidDataPack;
     head->ProvidDataKind = item.ProvidDataKind;
@@ -272,27 +274,26 @@ bool loadSyncSheetRows(const char* path, std::vector<SyncSheetRows>& sheets, boo
                                     })) {
         return false;
     }
-    if (!readTable<CProvidResourceDB>(CDBProvidResourceReadOpen, CDBProvidResourceIsEOFRead,
-                                      CDBProvidResourceRecordRead, path,
-                                      [&](CProvidResourceDB& row) {
-                                          if (SyncSheetRows* sheet = findSheet(row.SyncScheduleID)) {
-                                              sheet->items.push_back({std::move(row), {}});
-                                          }
-                                      })) {
+    if (!readTable<CProvidResourceDB>(
+            CDBProvidResourceReadOpen, CDBProvidResourceIsEOFRead, CDBProvidResourceRecordRead,
+            path, [&](CProvidResourceDB& row) {
+                if (SyncSheetRows* sheet = findSheet(row.SyncScheduleID)) {
+                    sheet->items.push_back({std::move(row), {}});
+                }
+            })) {
         return false;
     }
-    return readTable<CConsumerDB>(
-        CDBConsumerReadOpen, CDBConsumerIsEOFRead, CDBConsumerRecordRead, path,
-        [&](CConsumerDB& row) {
-            SyncSheetRows* sheet = findSheet(row.SyncScheduleID);
-            if (sheet == nullptr) return;
-            for (SyncItemRows& item : sheet->items) {
-                if (item.item.ProvidRecordNo == row.ProvidRecordNo) {
-                    item.consumers.push_back(std::move(row));
-                    return;
-                }
-            }
-        });
+    return readTable<CConsumerDB>(CDBConsumerReadOpen, CDBConsumerIsEOFRead, CDBConsumerRecordRead,
+                                  path, [&](CConsumerDB& row) {
+                                      SyncSheetRows* sheet = findSheet(row.SyncScheduleID);
+                                      if (sheet == nullptr) return;
+                                      for (SyncItemRows& item : sheet->items) {
+                                          if (item.item.ProvidRecordNo == row.ProvidRecordNo) {
+                                              item.consumers.push_back(std::move(row));
+                                              return;
+                                          }
+                                      }
+                                  });
 }
 
 int syncSheetNeedsReceiveEvents(const SyncSheetRows& sheet) {

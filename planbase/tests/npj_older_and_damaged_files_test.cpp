@@ -80,8 +80,8 @@ TEST_F(OlderFileTest, ReadOnlyFileReadsButRefusesWritingAndStaysUnchanged) {
     rows[0].Symbol = "a";
     rows[1].Symbol = "b";
     ASSERT_TRUE(writeRows(kSymbolFunctions, path(), rows));
-    std::filesystem::permissions(path(), std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::group_read);
+    std::filesystem::permissions(
+        path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
     if (::access(path().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights over every file";
 
     std::vector<CSymbolDB> back;
@@ -153,7 +153,10 @@ void writeAll(const std::string& path, const std::vector<char>& bytes) {
 }
 
 const DamagedCase kDamagedCases[] = {
-    {"TextFile", [](const std::string& p) { writeAll(p, {'n', 'o', 't', ' ', 'a', ' ', 'd', 'b'}); }},
+    {"TextFile",
+     [](const std::string& p) {
+         writeAll(p, {'n', 'o', 't', ' ', 'a', ' ', 'd', 'b'});
+     }},
     {"EmptyFile", [](const std::string& p) { writeAll(p, {}); }},
     {"MissingFile", [](const std::string& p) { std::filesystem::remove(p); }},
     {"Folder",
@@ -176,7 +179,8 @@ const DamagedCase kDamagedCases[] = {
     {"GarbledHeader",
      [](const std::string& p) {
          auto bytes = readAll(p);
-         for (size_t i = 0; i < 100 && i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 37 + 11);
+         for (size_t i = 0; i < 100 && i < bytes.size(); ++i)
+             bytes[i] = static_cast<char>(i * 37 + 11);
          writeAll(p, bytes);
      }},
     {"GarbledPages",
@@ -187,9 +191,12 @@ const DamagedCase kDamagedCases[] = {
      }},
 };
 
-void PrintTo(const DamagedCase& damagedCase, std::ostream* out) { *out << damagedCase.name; }
+void PrintTo(const DamagedCase& damagedCase, std::ostream* out) {
+    *out << damagedCase.name;
+}
 
-class DamagedFileTest : public ProjectFileTest, public ::testing::WithParamInterface<DamagedCase> {};
+class DamagedFileTest : public ProjectFileTest,
+                        public ::testing::WithParamInterface<DamagedCase> {};
 
 TEST_P(DamagedFileTest, EveryTableRefusesTheFileWithAMessage) {
     // A project with rows in several pages, so that damage lands inside tables too.

@@ -29,8 +29,10 @@ struct TableFunctions {
 };
 
 #define PLANBASE_TEST_FUNCTIONS(Word)                                                           \
-    {CDB##Word##ReadOpen, CDB##Word##IsEOFRead, CDB##Word##RecordRead, CDB##Word##WriteOpen, \
-     CDB##Word##RecordWrite, CDB##Word##Close}
+    {                                                                                           \
+        CDB##Word##ReadOpen, CDB##Word##IsEOFRead, CDB##Word##RecordRead, CDB##Word##WriteOpen, \
+            CDB##Word##RecordWrite, CDB##Word##Close                                            \
+    }
 
 inline const TableFunctions<planbase::CActionDB> kActionFunctions = PLANBASE_TEST_FUNCTIONS(Action);
 inline const TableFunctions<planbase::CConsumerDB> kConsumerFunctions =
@@ -45,7 +47,8 @@ inline const TableFunctions<planbase::CSyncScheduleDB> kSyncFunctions =
 
 // Writes `rows` with the writing protocol; true when every call succeeded.
 template <class Row>
-bool writeRows(const TableFunctions<Row>& f, const std::string& path, const std::vector<Row>& rows) {
+bool writeRows(const TableFunctions<Row>& f, const std::string& path,
+               const std::vector<Row>& rows) {
     NpjTableHandle handle = nullptr;
     if (f.writeOpen(&handle, path.c_str()) == 0) return false;
     for (const Row& row : rows) {

@@ -42,7 +42,8 @@ struct CookedPack {
 CookedPack cookPack(const std::string& path, bool withCommon, int shortForm = 1) {
     CookedPack result;
     int commonSize = 0;
-    CProjectCommon* common = withCommon ? CDBCookingProjectCommon(path.c_str(), &commonSize) : nullptr;
+    CProjectCommon* common =
+        withCommon ? CDBCookingProjectCommon(path.c_str(), &commonSize) : nullptr;
     unsigned size = 123;
     platform::BOOL valid = 0;
     void* pack = CDBCookingNpjPack(path.c_str(), &size, common, &valid, shortForm);
@@ -249,7 +250,8 @@ TEST_F(ProjectImagesTest, SheetBlockHeadAndItemsSitAtTheirOffsets) {
     EXPECT_EQ(valueAt<DWORD>(s, 48), 1000u);
     EXPECT_EQ(valueAt<BYTE>(s, 60), 1);
     EXPECT_EQ(valueAt<WORD>(s, 76), 76);
-    EXPECT_EQ(valueAt<WORD>(s, 78), kSheetHasName | kSheetHasFinishDev | kSheetHasResultDev | kSheetHasTimeOut);
+    EXPECT_EQ(valueAt<WORD>(s, 78),
+              kSheetHasName | kSheetHasFinishDev | kSheetHasResultDev | kSheetHasTimeOut);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(s) + 80), "Sheet1");
     EXPECT_EQ(valueAt<DWORD>(s, 112), 0x2001u);
     EXPECT_EQ(valueAt<WORD>(s, 118), 1);
@@ -274,7 +276,7 @@ TEST_F(ProjectImagesTest, SheetBlockHeadAndItemsSitAtTheirOffsets) {
     EXPECT_EQ(valueAt<DWORD>(first, 28 + 24), 13u);
 
     const BYTE* last = first + 64;
-    EXPECT_EQ(valueAt<WORD>(last, 0), 0);  // the last item
+    EXPECT_EQ(valueAt<WORD>(last, 0), 0);   // the last item
     EXPECT_EQ(valueAt<WORD>(last, 18), 0);  // HowTo_Provid 1: no retries
     EXPECT_EQ(valueAt<DWORD>(last, 24), 1u);
     EXPECT_EQ(valueAt<DWORD>(s, blockSize), 8u);  // the section's end record
@@ -284,9 +286,9 @@ struct TriggerCase {
     const char* name;
     BYTE firstTrigger;
     BYTE secondTrigger;
-    WORD expectedMode;       // FinishDevMode 3 as it reaches the head
+    WORD expectedMode;  // FinishDevMode 3 as it reaches the head
     bool finishSet;
-    BYTE expectedNextHour;   // start 8, next 9
+    BYTE expectedNextHour;  // start 8, next 9
 };
 
 const TriggerCase kTriggerCases[] = {
@@ -298,7 +300,8 @@ const TriggerCase kTriggerCases[] = {
     {"DailyTermRepeatsTheStart", 6, 1, 1, true, 8},
 };
 
-class SheetTriggerTest : public ProjectImagesTest, public ::testing::WithParamInterface<TriggerCase> {};
+class SheetTriggerTest : public ProjectImagesTest,
+                         public ::testing::WithParamInterface<TriggerCase> {};
 
 TEST_P(SheetTriggerTest, FinishDeviceAndNextTimeFollowTheTriggers) {
     const TriggerCase& c = GetParam();
@@ -345,7 +348,8 @@ const ConstantCase kConstantCases[] = {
     {"Word", 0x102, "1234", 1, 1, 1, {0xD2, 0x04, 0x00, 0x00}},  // rounded up to 4 bytes
 };
 
-class ConstantItemTest : public ProjectImagesTest, public ::testing::WithParamInterface<ConstantCase> {};
+class ConstantItemTest : public ProjectImagesTest,
+                         public ::testing::WithParamInterface<ConstantCase> {};
 
 TEST_P(ConstantItemTest, ConstantFollowsTheConsumersInTheNodesForm) {
     const ConstantCase& c = GetParam();
@@ -518,13 +522,16 @@ void writePackOf(const std::string& path, size_t total) {
     const size_t nodes = (total - 20 - 8 - 244 - 8) / 88;
     ASSERT_EQ(20 + 88 * nodes + 8 + 244 + 8, total);
     std::vector<CNodePropertyDB> rows;
-    for (size_t i = 0; i < nodes; ++i) rows.push_back(node(("n" + std::to_string(i)).c_str(), static_cast<DWORD>(i)));
+    for (size_t i = 0; i < nodes; ++i)
+        rows.push_back(node(("n" + std::to_string(i)).c_str(), static_cast<DWORD>(i)));
     ASSERT_TRUE(writeRows(kNodeFunctions, path, rows));
     writeCommon(path, 1, "");
     ASSERT_TRUE(writeRows(kSyncFunctions, path, std::vector<CSyncScheduleDB>{sheetRow(1, "")}));
-    ASSERT_TRUE(writeRows(kProvidFunctions, path, std::vector<CProvidResourceDB>{deviceItem(1, 0), deviceItem(1, 1)}));
-    ASSERT_TRUE(writeRows(kConsumerFunctions, path,
-                          std::vector<CConsumerDB>{consumer(1, 1, 1), consumer(1, 1, 2), consumer(1, 1, 3)}));
+    ASSERT_TRUE(writeRows(kProvidFunctions, path,
+                          std::vector<CProvidResourceDB>{deviceItem(1, 0), deviceItem(1, 1)}));
+    ASSERT_TRUE(writeRows(
+        kConsumerFunctions, path,
+        std::vector<CConsumerDB>{consumer(1, 1, 1), consumer(1, 1, 2), consumer(1, 1, 3)}));
 }
 
 TEST_F(ProjectImagesTest, PackOfExactlyTheLimitIsRefusedAndOneNodeLessIsTaken) {

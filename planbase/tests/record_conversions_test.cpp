@@ -88,7 +88,8 @@ TEST(NodeRecordTest, ShortRecordWritesOnlyItsEightyEightBytes) {
     ASSERT_EQ(CDBNodePropertyDBToBin(&row, reinterpret_cast<CNodeProperty*>(buffer.data()), 1), 1);
     EXPECT_EQ(valueAt<DWORD>(buffer.data(), 0), 88u);
     EXPECT_EQ(valueAt<DWORD>(buffer.data(), 84), 0x11223344u);
-    EXPECT_EQ(std::vector<BYTE>(buffer.begin() + 88, buffer.end()), std::vector<BYTE>(356 - 88, 0xEE));
+    EXPECT_EQ(std::vector<BYTE>(buffer.begin() + 88, buffer.end()),
+              std::vector<BYTE>(356 - 88, 0xEE));
 }
 
 TEST(NodeRecordTest, TextsAreCutWithoutSplittingACharacter) {

@@ -15,7 +15,8 @@ inline constexpr const char* kBaseProjectFileName = "BaseNPJ.CVB";
 // Writes a new, empty project file at `path`, replacing any file there. Returns 0, or the
 // engine's result code with `message` (when given) describing what failed; on failure no file
 // is left at `path`.
-CORVANE_PLANBASE_EXPORT int createBaseProject(const std::string& path, std::string* message = nullptr);
+CORVANE_PLANBASE_EXPORT int createBaseProject(const std::string& path,
+                                              std::string* message = nullptr);
 
 // The statement that creates `table` as the schema defines it (for tests that build older files).
 CORVANE_PLANBASE_EXPORT std::string createTableStatement(const char* table);

@@ -32,11 +32,11 @@ inline constexpr DWORD kS200NotMade = 0x80000001u;
 // The head of the project pack; the node section follows at 20, the sync section after it.
 struct CNpjPack {
     DWORD TotalSize;
-    DWORD Reserved4;             // 0
-    WORD Kind;                   // 4
-    WORD Reserved10;             // 0
-    DWORD NodeSectionDistance;   // from offset 12: 8
-    DWORD SyncSectionDistance;   // from offset 16
+    DWORD Reserved4;            // 0
+    WORD Kind;                  // 4
+    WORD Reserved10;            // 0
+    DWORD NodeSectionDistance;  // from offset 12: 8
+    DWORD SyncSectionDistance;  // from offset 16
 };
 static_assert(sizeof(CNpjPack) == 4 + 4 + 2 + 2 + 4 + 4);
 static_assert(offsetof(CNpjPack, NodeSectionDistance) == 12);
@@ -62,9 +62,9 @@ struct CS200Data {
     DWORD PLCType;
     char Password[8];  // the project's remote password when the node has none
     char NodeName[32];
-    DWORD Word140;     // 0
-    DWORD Word144;     // 1
-    DWORD Word148;     // 0 (over the node record's ErrorBeep and ErrorDisp)
+    DWORD Word140;  // 0
+    DWORD Word144;  // 1
+    DWORD Word148;  // 0 (over the node record's ErrorBeep and ErrorDisp)
     DWORD S100Date;
 };
 static_assert(sizeof(CS200Data) == 4 + 4 + 68 + 80);
@@ -91,13 +91,13 @@ inline constexpr WORD kSheetHasReceiveEvents = 0x40;
 // The head of one provider sheet's block in the sync section; the item blocks follow it.
 struct CSyncSheetHead {
     DWORD BlockSize;
-    DWORD EndWord;          // 0
-    BYTE Constant8[4];      // 7, 10, 10, 1
-    WORD Constant12;        // 1
+    DWORD EndWord;      // 0
+    BYTE Constant8[4];  // 7, 10, 10, 1
+    WORD Constant12;    // 1
     WORD Reserved14;
     DWORD ProjectID;
-    DWORD Constant20;       // 0x10000
-    WORD SequenceNo;        // 1, 2, 3 ... in list order
+    DWORD Constant20;  // 0x10000
+    WORD SequenceNo;   // 1, 2, 3 ... in list order
     BYTE Reserved26[6];
     DWORD BlockSizeLess32;
     DWORD Reserved36;
@@ -110,8 +110,8 @@ struct CSyncSheetHead {
     BYTE StartMinute;
     BYTE EndHour;
     BYTE EndMinute;
-    BYTE NextHour;          // StartHour when FirstTrigger is 6
-    BYTE NextMinute;        // StartMinute when FirstTrigger is 6
+    BYTE NextHour;    // StartHour when FirstTrigger is 6
+    BYTE NextMinute;  // StartMinute when FirstTrigger is 6
     BYTE SecondTrigger;
     BYTE Reserved61[3];
     DWORD T2DevDevCode;
@@ -182,7 +182,7 @@ static_assert(sizeof(CSyncConsumer) == 12);
 
 // The head of one provided item's block; its consumers follow, then a constant item's value.
 struct CSyncItemHead {
-    WORD NextDistance;       // the block's own size, 0 for the sheet's last item
+    WORD NextDistance;  // the block's own size, 0 for the sheet's last item
     WORD Reserved2;
     WORD IsConstant;         // the high byte of ProvidAppKind: 1 constant, 0 device
     WORD ConstDataDistance;  // from offset 6 to the bytes behind the consumers
@@ -191,7 +191,7 @@ struct CSyncItemHead {
     BYTE ProvidDataKind;
     WORD ProvidCount;
     WORD HowTo_Provid;
-    WORD RetryCount;         // 0 when HowTo_Provid has bit 0x01 and not bit 0x02
+    WORD RetryCount;  // 0 when HowTo_Provid has bit 0x01 and not bit 0x02
     DWORD RetryWaitTime;
     DWORD ConsumerCount;
 };

@@ -23,21 +23,25 @@ CORVANE_PLANBASE_EXPORT int CDBNodePropertyDBToBin(const planbase::CNodeProperty
 CORVANE_PLANBASE_EXPORT int CDBNodePropertyBinToDB(planbase::CNodePropertyDB* out,
                                                    const tolapi::CNodeProperty* record);
 CORVANE_PLANBASE_EXPORT int CDBSymbolDBToBin(const planbase::CSymbolDB* row, tolapi::CSymbol* out);
-CORVANE_PLANBASE_EXPORT int CDBSymbolBinToDB(planbase::CSymbolDB* out, const tolapi::CSymbol* record);
+CORVANE_PLANBASE_EXPORT int CDBSymbolBinToDB(planbase::CSymbolDB* out,
+                                             const tolapi::CSymbol* record);
 // `out` must hold GetCActionSize(row) bytes. The parameter text is carried whole.
 CORVANE_PLANBASE_EXPORT int CDBActionDBToBin(const planbase::CActionDB* row, tolapi::CAction* out);
 // The parameter text is read within the record's own size.
-CORVANE_PLANBASE_EXPORT int CDBActionBinToDB(planbase::CActionDB* out, const tolapi::CAction* record);
+CORVANE_PLANBASE_EXPORT int CDBActionBinToDB(planbase::CActionDB* out,
+                                             const tolapi::CAction* record);
 CORVANE_PLANBASE_EXPORT int CDBProjectCommonDBToBin(const planbase::CProjectCommonDB* row,
                                                     tolapi::CProjectCommon* out);
 CORVANE_PLANBASE_EXPORT int CDBProjectCommonBinToDB(planbase::CProjectCommonDB* out,
                                                     const tolapi::CProjectCommon* record);
 // Provider rows have no single-record form: these do nothing and return 1 and 0.
-CORVANE_PLANBASE_EXPORT int CDBProvidResourceDBToBin(const planbase::CProvidResourceDB* row, void* out);
+CORVANE_PLANBASE_EXPORT int CDBProvidResourceDBToBin(const planbase::CProvidResourceDB* row,
+                                                     void* out);
 CORVANE_PLANBASE_EXPORT int CDBSyncScheduleDBToBin(const planbase::CSyncScheduleDB* row, void* out);
 
 // The [ProjectCommon] row as a new record (*size = 68), or null when the table cannot be read.
-CORVANE_PLANBASE_EXPORT tolapi::CProjectCommon* CDBCookingProjectCommon(const char* path, int* size);
+CORVANE_PLANBASE_EXPORT tolapi::CProjectCommon* CDBCookingProjectCommon(const char* path,
+                                                                        int* size);
 CORVANE_PLANBASE_EXPORT void CDBCookingProjectCommonDelete(tolapi::CProjectCommon* record);
 
 // DWORD count, then the 76-byte CSymbol records in row order; null on failure.
@@ -68,7 +72,8 @@ CORVANE_PLANBASE_EXPORT void CDBS20XFree(planbase::CS200Data* head, planbase::CN
 // Fills a download head from a project-common record and a node's short record (node may be null);
 // 1, or 0 when common or head is null.
 CORVANE_PLANBASE_EXPORT int SetS200Data(const tolapi::CProjectCommon* common,
-                                        const tolapi::CNodeProperty* node, planbase::CS200Data* head);
+                                        const tolapi::CNodeProperty* node,
+                                        planbase::CS200Data* head);
 
 // Builds the download pack once to learn its size (*size as CDBCookingNpjPack sets it): 1 when it
 // could be built and its sync data are valid, else 0. The size limit is the caller's to check.

@@ -1,7 +1,8 @@
 // The table functions of the network project file, exported with C linkage: open one table for
 // reading and step through its rows, or open it for writing (which empties it) and append rows.
 //
-// Reading:  if (CDBSymbolReadOpen(&h, path)) while (!CDBSymbolIsEOFRead(h)) CDBSymbolRecordRead(h, &row);
+// Reading:  if (CDBSymbolReadOpen(&h, path))
+//               while (!CDBSymbolIsEOFRead(h)) CDBSymbolRecordRead(h, &row);
 //           IsEOFRead frees the handle when it reports the end; call Close only to stop early.
 // Writing:  CDBSymbolWriteOpen(&h, path); CDBSymbolRecordWrite(h, &row) per row; CDBSymbolClose(h).
 //           The rows of one writing become visible together when Close returns nonzero; a failed
@@ -20,7 +21,7 @@ extern "C" {
 // An opaque handle of one open table.
 typedef void* NpjTableHandle;
 
-#define CORVANE_PLANBASE_TABLE_FUNCTIONS(Word, Row)                                                \
+#define CORVANE_PLANBASE_TABLE_FUNCTIONS(Word, Row)                                               \
     CORVANE_PLANBASE_EXPORT int CDB##Word##ReadOpen(NpjTableHandle* out, const char* path);       \
     CORVANE_PLANBASE_EXPORT int CDB##Word##IsEOFRead(NpjTableHandle handle);                      \
     CORVANE_PLANBASE_EXPORT int CDB##Word##RecordRead(NpjTableHandle handle, planbase::Row* out); \
