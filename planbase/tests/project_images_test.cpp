@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,7 @@ TEST_F(ProjectImagesTest, ActionImageHoldsTotalSizeCountAndWholeParameters) {
 TEST_F(ProjectImagesTest, PackWithoutSheetsHasTheNodeChainAndAnEmptySyncSection) {
     writeNodes({node("n1", 1), node("n2", 2)});
     writeCommon(path(), 7, "pw");
+    EXPECT_EQ(CDBCheckNpjPack(path().c_str()), 1);  // no sheet is no invalid sheet
     const CookedPack pack = cookPack(path(), true);
     ASSERT_TRUE(pack.made);
     EXPECT_TRUE(pack.syncValid);
@@ -229,9 +231,10 @@ TEST_F(ProjectImagesTest, SheetBlockHeadAndItemsSitAtTheirOffsets) {
     sheet.TimeOut = 3000;
     CProvidResourceDB second = deviceItem(5, 1);
     second.HowTo_Provid = 1;  // no retries
-    writeSheets({sheet}, {deviceItem(5, 0), second},
+    writeSheets({sheet}, {deviceItem(5, 0), deviceItem(42, 0) /* no such sheet: dropped */, second},
                 {consumer(5, 0, 11), consumer(5, 0, 12), consumer(5, 0, 13), consumer(5, 1, 14),
                  consumer(99, 0, 15) /* no such sheet: dropped */});
+    EXPECT_EQ(CDBCheckNpjPack(path().c_str()), 1);
     const CookedPack pack = cookPack(path(), true);
     ASSERT_TRUE(pack.made);
     ASSERT_TRUE(pack.syncValid);
@@ -300,6 +303,10 @@ const TriggerCase kTriggerCases[] = {
     {"DailyTermRepeatsTheStart", 6, 1, 1, true, 8},
 };
 
+void PrintTo(const TriggerCase& triggerCase, std::ostream* out) {
+    *out << triggerCase.name;
+}
+
 class SheetTriggerTest : public ProjectImagesTest,
                          public ::testing::WithParamInterface<TriggerCase> {};
 
@@ -347,6 +354,10 @@ const ConstantCase kConstantCases[] = {
     {"Bcd32", 0x109, "12345678", 1, 2, 1, {0x78, 0x56, 0x34, 0x12}},
     {"Word", 0x102, "1234", 1, 1, 1, {0xD2, 0x04, 0x00, 0x00}},  // rounded up to 4 bytes
 };
+
+void PrintTo(const ConstantCase& constantCase, std::ostream* out) {
+    *out << constantCase.name;
+}
 
 class ConstantItemTest : public ProjectImagesTest,
                          public ::testing::WithParamInterface<ConstantCase> {};
