@@ -4,7 +4,11 @@
 // value (a password) into a message.
 #include "npj_test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -76,14 +80,47 @@ TEST_F(OlderFileTest, MissingSymbolTableIsAnErrorWithTheFileAccessBox) {
     EXPECT_EQ(shown[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
 }
 
+// Makes a file read-only even for a user who may write every file: clear the write rights, and
+// where that is not enough (root) mark it immutable. Undone when destroyed.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path) : m_path(path) {
+        std::filesystem::permissions(
+            path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+        if (::access(path.c_str(), W_OK) != 0) return;
+        m_immutable = setImmutable(true);
+    }
+    ~ReadOnlyFile() {
+        if (m_immutable) setImmutable(false);
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all);
+    }
+    bool readOnly() const { return ::access(m_path.c_str(), W_OK) != 0 || m_immutable; }
+
+private:
+    bool setImmutable(bool on) {
+        const int fd = ::open(m_path.c_str(), O_RDONLY);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    std::string m_path;
+    bool m_immutable = false;
+};
+
 TEST_F(OlderFileTest, ReadOnlyFileReadsButRefusesWritingAndStaysUnchanged) {
     std::vector<CSymbolDB> rows(2);
     rows[0].Symbol = "a";
     rows[1].Symbol = "b";
     ASSERT_TRUE(writeRows(kSymbolFunctions, path(), rows));
-    std::filesystem::permissions(
-        path(), std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
-    if (::access(path().c_str(), W_OK) == 0) GTEST_SKIP() << "running with rights over every file";
+    ReadOnlyFile readOnly(path());
+    if (!readOnly.readOnly()) GTEST_SKIP() << "no way to make a file read-only here";
 
     std::vector<CSymbolDB> back;
     ASSERT_TRUE(readRows(kSymbolFunctions, path(), back));

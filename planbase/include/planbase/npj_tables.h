@@ -33,7 +33,7 @@ typedef void* NpjTableHandle;
 // ReadOpen: nonzero when the table can be read (a missing Action table reads as empty); 0 with
 //   *out null otherwise.
 // IsEOFRead: 0 when a row is ready for RecordRead; nonzero at the end, the handle then freed.
-// RecordRead: copies the current row; 1, or 0 for a null handle or when no row is ready.
+// RecordRead: copies the current row; 1, or 0 for a null handle or a handle of another table.
 // WriteOpen: nonzero with the table emptied (inside the writing, not yet visible to others);
 //   0 with *out null otherwise.
 // RecordWrite: nonzero when the row was appended ([ID] numbered 1, 2, 3 ... in writing order);
