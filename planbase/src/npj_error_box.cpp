@@ -1,0 +1,25 @@
+// The message boxes of the table functions. The texts name the file and the engine's error only;
+// row values (among them the passwords) never reach a box or the log.
+#include "npj_error_box.h"
+
+#include "planbase/strings.h"
+#include "tolapi/message_boxes.h"
+
+namespace planbase {
+
+void showDatabaseErrorBox(const std::string& path, const NpjDbError& error) {
+    if (error.code == 0 || error.notAProjectFile()) {
+        showNotProjectFileBox();
+        return;
+    }
+    tolapi::showStringBox(planbaseStrings(), kMsgFileAccessError,
+                          {platform::TextArg(error.code), platform::TextArg(path),
+                           platform::TextArg(error.description)},
+                          platform::MB_YESNO | platform::MB_TOPMOST);
+}
+
+void showNotProjectFileBox() {
+    tolapi::ResErrorBox(planbaseStrings(), kMsgNotProjectFile);
+}
+
+}  // namespace planbase
