@@ -30,14 +30,15 @@ uint16_t valueOf(uint32_t record, int field) {
 }
 
 fs::path workDir() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("dbengine-bench-" + std::to_string(::getpid()));
-        fs::create_directories(d);
-        setenv("CORVANE_HOME", (d / "home").c_str(), 1);
+    // Never destroyed, so the clean-up at exit can still use it.
+    static const fs::path* dir = [] {
+        auto* d = new fs::path(fs::temp_directory_path() / ("dbengine-bench-" + std::to_string(::getpid())));
+        fs::create_directories(*d);
+        setenv("CORVANE_HOME", (*d / "home").c_str(), 1);
         setenv("TZ", "UTC", 1);
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 struct Sqlite {

@@ -1,12 +1,12 @@
-// CDataFile: locked file access with mapped reads and gathered writes.
+// CDataFile: locked file access with cached reads and gathered writes.
 #include "dbengine/data_file.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,18 +49,17 @@ bool CDataFile::OpenFile(const std::string& path, bool create) {
 void CDataFile::CloseFile() {
     if (m_fd < 0) return;
     Flush();
-    unmap();
     ::close(m_fd);
     m_fd = -1;
     m_writable = false;
     for (Window& w : m_windows) w.bytes.clear();
+    dropBlocks(0, UINT64_MAX);
 }
 
 bool CDataFile::EnsureWritable() {
     if (m_fd < 0) return false;
     if (m_writable) return true;
     if (m_cannotWrite) return false;
-    unmap();
     ::close(m_fd);
     m_fd = -1;
     if (openDescriptor(true, false)) return true;
@@ -69,23 +68,40 @@ bool CDataFile::EnsureWritable() {
     return false;
 }
 
-void CDataFile::unmap() {
-    if (m_map != nullptr) ::munmap(m_map, m_mapLength);
-    m_map = nullptr;
-    m_mapLength = 0;
+void CDataFile::dropBlocks(uint64_t from, uint64_t to) {
+    for (Block& b : m_blocks) {
+        if (b.index == UINT64_MAX) continue;
+        uint64_t start = b.index * kBlockSize;
+        if (start < to && start + kBlockSize > from) b.index = UINT64_MAX;
+    }
 }
 
-bool CDataFile::map(uint64_t length) {
-    unmap();
-    if (length == 0) return false;
-    // Mapped with room to grow: pages past the end are never touched (reads stop at the length
-    // on disk) and become readable as appends extend the file, so appends rarely remap.
-    constexpr uint64_t kSlack = uint64_t{256} << 20;
-    length = (length + kSlack) & ~(kSlack - 1);
-    void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, m_fd, 0);
-    if (p == MAP_FAILED) return false;
-    m_map = static_cast<unsigned char*>(p);
-    m_mapLength = length;
+bool CDataFile::readDisk(uint64_t offset, unsigned char* out, uint64_t size) {
+    // Whole blocks through the cache; the part of a block past the end on disk is never read.
+    while (size > 0) {
+        uint64_t index = offset / kBlockSize;
+        Block* hit = nullptr;
+        Block* victim = &m_blocks[0];
+        for (Block& b : m_blocks) {
+            if (b.index == index) hit = &b;
+            if (b.stamp < victim->stamp) victim = &b;
+        }
+        uint64_t start = index * kBlockSize;
+        uint64_t valid = std::min<uint64_t>(kBlockSize, m_fileLength - start);
+        if (hit == nullptr) {
+            ssize_t got = ::pread(m_fd, victim->bytes, valid, static_cast<off_t>(start));
+            if (got != static_cast<ssize_t>(valid)) return false;
+            victim->index = index;
+            hit = victim;
+        }
+        hit->stamp = ++m_clock;
+        uint64_t at = offset - start;
+        uint64_t part = std::min(size, valid - at);
+        std::memcpy(out, hit->bytes + at, part);
+        out += part;
+        offset += part;
+        size -= part;
+    }
     return true;
 }
 
@@ -94,14 +110,20 @@ bool CDataFile::ReadAt(uint64_t offset, void* data, DWORD size) {
     uint64_t end = offset + size;
     if (end > GetLength()) return false;
     auto* out = static_cast<unsigned char*>(data);
-    // The part already on disk, through the mapping (remapped as the file grows).
+    for (const Window& w : m_windows) {
+        if (!w.bytes.empty() && offset >= w.offset && end <= w.offset + w.bytes.size()) {
+            std::memcpy(out, w.bytes.data() + (offset - w.offset), size);
+            return true;
+        }
+    }
+    // The part already on disk, through the block cache (long reads go straight to the file).
     uint64_t diskEnd = std::min(end, m_fileLength);
     if (offset < diskEnd) {
-        if (diskEnd > m_mapLength && !map(m_fileLength)) {
+        if (diskEnd - offset > kBlockSize) {
             ssize_t got = ::pread(m_fd, out, diskEnd - offset, static_cast<off_t>(offset));
             if (got != static_cast<ssize_t>(diskEnd - offset)) return false;
-        } else {
-            std::memcpy(out, m_map + offset, diskEnd - offset);
+        } else if (!readDisk(offset, out, diskEnd - offset)) {
+            return false;
         }
     }
     // Bytes still in the write-back windows win over the disk.
@@ -132,12 +154,13 @@ bool CDataFile::WriteAt(uint64_t offset, const void* data, DWORD size) {
         if (target == nullptr && to - from <= kWindowLimit) {
             target = &w;
         } else if (offset < wEnd && end > w.offset) {
-            if (!flushWindow(w)) return false;
+            if (!flushWindow(w, false)) return false;
         }
     }
     if (target == nullptr) {
         if (size > kWindowLimit) {
             ssize_t put = ::pwrite(m_fd, in, size, static_cast<off_t>(offset));
+            dropBlocks(offset, end);
             if (put != static_cast<ssize_t>(size)) return false;
             m_fileLength = std::max(m_fileLength, end);
             return true;
@@ -151,7 +174,7 @@ bool CDataFile::WriteAt(uint64_t offset, const void* data, DWORD size) {
         if (target == nullptr) {
             target = &m_windows[m_nextVictim];
             m_nextVictim = (m_nextVictim + 1) % kWindowCount;
-            if (!flushWindow(*target)) return false;
+            if (!flushWindow(*target, false)) return false;
         }
         target->offset = offset;
     }
@@ -166,8 +189,9 @@ bool CDataFile::WriteAt(uint64_t offset, const void* data, DWORD size) {
     return true;
 }
 
-bool CDataFile::flushWindow(Window& w) {
+bool CDataFile::flushWindow(Window& w, bool keepTail) {
     if (w.bytes.empty()) return true;
+    dropBlocks(w.offset, w.offset + w.bytes.size());
     // A window that starts past the end on disk leaves a hole: fill it with zeros on the way.
     size_t done = 0;
     while (done < w.bytes.size()) {
@@ -181,13 +205,24 @@ bool CDataFile::flushWindow(Window& w) {
         done += static_cast<size_t>(put);
     }
     m_fileLength = std::max<uint64_t>(m_fileLength, w.offset + w.bytes.size());
-    w.bytes.clear();
+    if (keepTail && w.bytes.size() > kWindowTail) {
+        size_t cut = w.bytes.size() - kWindowTail;
+        w.bytes.erase(w.bytes.begin(), w.bytes.begin() + static_cast<ptrdiff_t>(cut));
+        w.offset += cut;
+    } else if (!keepTail) {
+        w.bytes.clear();
+    }
     return true;
 }
 
 bool CDataFile::Flush() {
     bool ok = true;
-    for (Window& w : m_windows) ok = flushWindow(w) && ok;
+    // The window at the growing end keeps its tail: the next append usually continues it.
+    Window* front = nullptr;
+    for (Window& w : m_windows) {
+        if (!w.bytes.empty() && (front == nullptr || w.offset > front->offset)) front = &w;
+    }
+    for (Window& w : m_windows) ok = flushWindow(w, &w == front) && ok;
     return ok;
 }
 

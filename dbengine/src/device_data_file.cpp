@@ -5,6 +5,7 @@
 
 #include "dbengine/engine_log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -50,6 +51,7 @@ void CDeviceDataFile::resetHeader(DWORD mode, DWORD capacity) {
     std::memset(&m_head, 0, sizeof(m_head));
     std::memset(&m_link, 0xFF, sizeof(m_link));
     m_dropped = 0;
+    for (bool& valid : m_chainTmValid) valid = false;
 }
 
 bool CDeviceDataFile::Open(const std::string& path, bool create, DWORD mode, DWORD capacity) {
@@ -391,10 +393,18 @@ DWORD CDeviceDataFile::AppendRecord(DWORD time, const void* body, DWORD length) 
 
     struct tm now = localOf(time);
     DWORD flags = 32;
-    struct tm year = localOf(m_header.chains[0].time);
-    struct tm month = localOf(m_header.chains[1].time);
-    struct tm day = localOf(m_header.chains[2].time);
-    struct tm hour = localOf(m_header.chains[3].time);
+    // The calendar fields of the chains' last records, kept from when they joined.
+    for (DWORD i = 0; i < 4; ++i) {
+        if (!m_chainTmValid[i] || m_chainTmTime[i] != m_header.chains[i].time) {
+            m_chainTm[i] = localOf(m_header.chains[i].time);
+            m_chainTmTime[i] = m_header.chains[i].time;
+            m_chainTmValid[i] = true;
+        }
+    }
+    const struct tm& year = m_chainTm[0];
+    const struct tm& month = m_chainTm[1];
+    const struct tm& day = m_chainTm[2];
+    const struct tm& hour = m_chainTm[3];
     if (now.tm_year != year.tm_year) {
         flags |= 1;
     } else if (now.tm_mon != month.tm_mon) {
@@ -481,6 +491,10 @@ DWORD CDeviceDataFile::AppendRecord(DWORD time, const void* body, DWORD length) 
         }
         m_header.chains[i].position = position;
         m_header.chains[i].time = time;
+        if (i < 4) {
+            m_chainTm[i] = now;
+            m_chainTmTime[i] = time;
+        }
     }
     if (!writeHeader() || !Flush()) return rollBack();
     if (m_current == position) GoPosition(position);  // a reused position holds a new record
@@ -524,18 +538,28 @@ DWORD CDeviceDataFile::findTimeUniform(DWORD time, int direction, DWORD recordSi
         return true;
     };
     int32_t target = s32(time);
-    // First k with time(k) > target (upper) or >= target (lower).
+    // First k with time(k) > target (direction -1) or >= target (0, +1). Samples come at
+    // steady intervals, so the guess by interpolation usually lands next to the answer; after a
+    // few guesses the search halves the range instead, which bounds the probes.
     bool strict = direction < 0;
     DWORD lo = 0;
     DWORD hi = count;
-    while (lo < hi) {
+    int64_t timeLo = s32(m_header.oldest.time);
+    int64_t timeHi = s32(m_header.newest.time);
+    for (int round = 0; lo < hi; ++round) {
         DWORD mid = lo + (hi - lo) / 2;
+        if (round < 4 && timeHi > timeLo && hi - lo > 2) {
+            int64_t guess = lo + (int64_t{target} - timeLo) * (int64_t{hi} - 1 - lo) / (timeHi - timeLo);
+            mid = static_cast<DWORD>(std::clamp<int64_t>(guess, lo, int64_t{hi} - 1));
+        }
         int32_t t = 0;
         if (!probe(mid, &t)) return kNoPosition - 1;
         if (strict ? t <= target : t < target) {
             lo = mid + 1;
+            timeLo = t;
         } else {
             hi = mid;
+            timeHi = t;
         }
     }
     DWORD k = kNoPosition;

@@ -278,12 +278,11 @@ SystemErrorCode CDeviceDataFileSet::WriteRecord(DWORD time, const void* body, DW
             return kErrorFileWrite;
         }
         DWORD mode = GetMode();
-        struct tm a = localOf(time);
-        struct tm b = localOf(reference);
-        if (mode == kModeFilePerDay) {
-            due = a.tm_mday != b.tm_mday || a.tm_mon != b.tm_mon || a.tm_year != b.tm_year;
-        } else if (mode == kModeFilePerMonth) {
-            due = a.tm_mon != b.tm_mon || a.tm_year != b.tm_year;
+        if (mode == kModeFilePerDay || mode == kModeFilePerMonth) {
+            struct tm a = localOf(time);
+            struct tm b = localOf(reference);
+            due = a.tm_mon != b.tm_mon || a.tm_year != b.tm_year ||
+                  (mode == kModeFilePerDay && a.tm_mday != b.tm_mday);
         }
         if (!due && CDeviceDataFile::GetRecordCount() > 0) {
             uint64_t need = GetFileLength() + length + 500;

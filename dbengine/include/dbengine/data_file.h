@@ -1,6 +1,6 @@
 // CDataFile, the small file wrapper under the device-data files: opens lazily for reading with
 // sharing that denies other writers, reopens read-write on the first write, and turns every
-// failure into a false result. Reads come from a read-only mapping; writes are gathered in a few
+// failure into a false result. Reads go through a small block cache; writes are gathered in a few
 // write-back windows and reach the file at Flush (each record append flushes).
 #pragma once
 
@@ -50,18 +50,29 @@ private:
     static constexpr size_t kWindowCount = 4;
     static constexpr size_t kWindowLimit = 1u << 20;
 
+    struct Block {
+        uint64_t index = UINT64_MAX;  // block number, UINT64_MAX when empty
+        uint64_t stamp = 0;
+        unsigned char bytes[4096];
+    };
+    static constexpr size_t kBlockSize = 4096;
+    static constexpr size_t kBlockCount = 8;
+    // After a flush a window keeps this many of its last bytes (clean), so the next record and
+    // the link update of the one before it go out in one write.
+    static constexpr size_t kWindowTail = 4096;
+
     bool openDescriptor(bool writable, bool create);
-    bool flushWindow(Window& window);
-    bool map(uint64_t length);
-    void unmap();
+    bool flushWindow(Window& window, bool keepTail);
+    bool readDisk(uint64_t offset, unsigned char* out, uint64_t size);
+    void dropBlocks(uint64_t from, uint64_t to);
 
     int m_fd = -1;
     bool m_writable = false;
     bool m_cannotWrite = false;
     std::string m_path;
     uint64_t m_fileLength = 0;  // on disk, as far as we know
-    unsigned char* m_map = nullptr;
-    uint64_t m_mapLength = 0;
+    std::vector<Block> m_blocks = std::vector<Block>(kBlockCount);
+    uint64_t m_clock = 0;
     Window m_windows[kWindowCount];
     size_t m_nextVictim = 0;
 };

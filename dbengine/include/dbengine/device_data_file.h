@@ -7,6 +7,7 @@
 #include "dbengine/device_data_format.h"
 #include "dbengine/export.h"
 
+#include <ctime>
 #include <string>
 
 namespace dbengine {
@@ -106,6 +107,9 @@ private:
     DWORD m_previousTrailer = 0;
     SDTLinkBlock m_link{};
     DWORD m_dropped = 0;
+    struct tm m_chainTm[4] = {};
+    DWORD m_chainTmTime[4] = {};
+    bool m_chainTmValid[4] = {};
 };
 
 }  // namespace dbengine
