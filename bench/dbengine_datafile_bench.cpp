@@ -114,7 +114,9 @@ void BM_EngineAppend(benchmark::State& state) {
 
 // ---- SQLite ----
 
-sqlite3* buildSqlite(const fs::path& file) {
+// `perSample`: every row its own transaction (synchronous off, so a commit reaches the system
+// without waiting for the disk), which is the durability each of our appends gives.
+sqlite3* buildSqlite(const fs::path& file, uint32_t rows = kRecords, bool perSample = false) {
     Sqlite& s = sqlite();
     fs::remove(file);
     sqlite3* db = nullptr;
@@ -127,17 +129,18 @@ sqlite3* buildSqlite(const fs::path& file) {
     }
     s.exec(db, ("CREATE TABLE samples (" + columns + ");CREATE INDEX samples_t ON samples(t);").c_str(),
            nullptr, nullptr, nullptr);
-    s.exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (perSample) s.exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    if (!perSample) s.exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     s.prepare(db, ("INSERT INTO samples VALUES (" + marks + ")").c_str(), -1, &insert, nullptr);
-    for (uint32_t r = 0; r < kRecords; ++r) {
+    for (uint32_t r = 0; r < rows; ++r) {
         s.bindInt64(insert, 1, kStart + int64_t{r} * kStep);
         for (int f = 0; f < kFields; ++f) s.bindInt(insert, f + 2, valueOf(r, f));
         if (s.step(insert) != SQLITE_DONE) break;
         s.reset(insert);
     }
     s.finalize(insert);
-    s.exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    if (!perSample) s.exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return db;
 }
 
@@ -153,6 +156,21 @@ void BM_SqliteInsert(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRecords);
+}
+
+void BM_SqliteInsertPerSample(benchmark::State& state) {
+    if (!sqlite().ok) return state.SkipWithError("libsqlite3.so.0 not found");
+    constexpr uint32_t kRows = 100000;  // a tenth: compare items per second
+    fs::path file = workDir() / "insert-each.sqlite";
+    for (auto _ : state) {
+        sqlite3* db = buildSqlite(file, kRows, true);
+        if (db == nullptr) state.SkipWithError("insert failed");
+        state.PauseTiming();
+        sqlite().close(db);
+        fs::remove(file);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
 }
 
 // ---- finding by time: the newest record at or before a random time ----
@@ -197,6 +215,7 @@ void BM_SqliteFindByTime(benchmark::State& state) {
 
 BENCHMARK(BM_EngineAppend)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteInsertPerSample)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFindByTime);
 BENCHMARK(BM_SqliteFindByTime);
 
