@@ -140,10 +140,14 @@ TEST(FieldPropertyTest, IntegerAndNumberRules) {
         SCOPED_TRACE(c.text);
         DWORD integer = 99;
         EXPECT_EQ(ParseIntegerRule(c.text, &integer), c.integerOk);
-        if (c.integerOk) EXPECT_EQ(integer, c.integer);
+        if (c.integerOk) {
+            EXPECT_EQ(integer, c.integer);
+        }
         double number = 0;
         EXPECT_EQ(ParseNumberRule(c.text, &number), c.numberOk);
-        if (c.numberOk) EXPECT_EQ(number, c.number);
+        if (c.numberOk) {
+            EXPECT_EQ(number, c.number);
+        }
     }
     auto dword = make(kPropError);
     EXPECT_EQ(dword->SetValue("12abc"), 0u);

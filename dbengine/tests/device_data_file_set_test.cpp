@@ -217,13 +217,14 @@ TEST_F(FileSetTest, OpeningRenumbersTheFilesByTheirNewestRecords) {
     ASSERT_EQ(set.GetFileCount(), 3u);
     EXPECT_FALSE(std::filesystem::exists(path("plant.3.#DT")));
     EXPECT_FALSE(std::filesystem::exists(path("plant.5.#DT")));
+    EXPECT_EQ(set.GetTotalRecords(), 6u);
+    set.Close();
     const uint32_t expected[] = {1000, 2000, 3000};
     for (DWORD f = 0; f < 3; ++f) {
         CDeviceDataFile file;
-        ASSERT_TRUE(file.Open(set.DataFilePath(f), false) || set.GetCurrentFileNumber() == f);
-        if (file.IsFileOpen()) EXPECT_EQ(file.GetNewestTime(), expected[f]);
+        ASSERT_TRUE(file.Open(set.DataFilePath(f), false));
+        EXPECT_EQ(file.GetNewestTime(), expected[f]);
     }
-    EXPECT_EQ(set.GetTotalRecords(), 6u);
     EXPECT_EQ(set.GetSetOldestTime(), 995u);
     EXPECT_EQ(set.GetSetNewestTime(), 3000u);
     for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
