@@ -95,6 +95,13 @@ TEST_F(GatheringTest, EachMethodGivesItsNextPollingTime) {
     settings.SetGatheringMethod(kGatheringAlways);
     EXPECT_EQ(settings.GetNextPollingTime(next, now), 1);
     EXPECT_EQ(next, now + 10);
+    // The interval counts seconds: over a daylight-saving change and a year end alike.
+    for (LONG edge : {at(2024, 3, 31, 1, 59, 55), at(2024, 10, 27, 2, 59, 55), at(2024, 12, 31, 23, 59, 55),
+                      at(2024, 2, 29, 23, 59, 55)}) {
+        EXPECT_EQ(settings.GetNextPollingTime(next, edge), 1);
+        EXPECT_EQ(next, edge + 10);
+    }
+    EXPECT_EQ(next, at(2024, 3, 1, 0, 0, 5));
     for (DWORD method : {kGatheringDeviceChange, kGatheringOnProvide}) {
         settings.SetGatheringMethod(method);
         next = 5;
@@ -114,6 +121,10 @@ TEST_F(GatheringTest, ScheduleRecordsGiveTheFirstSampleAfterNow) {
         {"specific day, at a sample", specificDay(2024, 6, 3, 9, 0, 3, 10, 1), at(2024, 6, 3, 9, 10), at(2024, 6, 3, 9, 20)},
         {"specific day, before it", specificDay(2024, 6, 3, 9, 0, 1, 1, 1), at(2024, 1, 1), at(2024, 6, 3, 9, 0)},
         {"specific day, zero repetitions", specificDay(2024, 6, 3, 9, 0, 0, 1, 1), at(2024, 1, 1), -1},
+        {"specific day, series over spring forward", specificDay(2024, 3, 31, 1, 30, 3, 1, 0), at(2024, 3, 31, 1, 45), at(2024, 3, 31, 3, 30)},
+        {"specific day, series over fall back", specificDay(2024, 10, 27, 1, 30, 3, 1, 0), at(2024, 10, 27, 1, 45), at(2024, 10, 27, 1, 30) + 3600},
+        {"specific day, series over the year end", specificDay(2024, 12, 31, 23, 30, 3, 20, 1), at(2024, 12, 31, 23, 55), at(2025, 1, 1, 0, 10)},
+        {"specific day, series over a month end", specificDay(2024, 4, 30, 23, 0, 2, 2, 0), at(2024, 4, 30, 23, 30), at(2024, 5, 1, 1, 0)},
         {"Monday at Monday 08:00", weekdays(kMonday, 8, 0, 1, 1, 1), at(2024, 6, 3, 8, 0), at(2024, 6, 10, 8, 0)},
         {"Sunday 23:00 series past midnight", weekdays(kSunday, 23, 0, 3, 30, 1), at(2024, 6, 2, 23, 45), at(2024, 6, 3, 0, 0)},
         {"every day over spring forward: 23 hours", weekdays(kEveryDay, 12, 0, 1, 1, 1), at(2024, 3, 30, 12), at(2024, 3, 31, 12)},
