@@ -8,9 +8,9 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <dlfcn.h>
 #include <cstdint>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -32,7 +32,8 @@ uint16_t valueOf(uint32_t record, int field) {
 fs::path workDir() {
     // Never destroyed, so the clean-up at exit can still use it.
     static const fs::path* dir = [] {
-        auto* d = new fs::path(fs::temp_directory_path() / ("dbengine-bench-" + std::to_string(::getpid())));
+        auto* d = new fs::path(fs::temp_directory_path() /
+                               ("dbengine-bench-" + std::to_string(::getpid())));
         fs::create_directories(*d);
         setenv("CORVANE_HOME", (*d / "home").c_str(), 1);
         setenv("TZ", "UTC", 1);
@@ -61,11 +62,11 @@ struct Sqlite {
             fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name));
             return fn != nullptr;
         };
-        ok = get(open, "sqlite3_open") && get(close, "sqlite3_close") && get(exec, "sqlite3_exec") &&
-             get(prepare, "sqlite3_prepare_v2") && get(bindInt, "sqlite3_bind_int") &&
-             get(bindInt64, "sqlite3_bind_int64") && get(step, "sqlite3_step") &&
-             get(reset, "sqlite3_reset") && get(finalize, "sqlite3_finalize") &&
-             get(columnInt64, "sqlite3_column_int64");
+        ok = get(open, "sqlite3_open") && get(close, "sqlite3_close") &&
+             get(exec, "sqlite3_exec") && get(prepare, "sqlite3_prepare_v2") &&
+             get(bindInt, "sqlite3_bind_int") && get(bindInt64, "sqlite3_bind_int64") &&
+             get(step, "sqlite3_step") && get(reset, "sqlite3_reset") &&
+             get(finalize, "sqlite3_finalize") && get(columnInt64, "sqlite3_column_int64");
     }
 };
 
@@ -127,7 +128,8 @@ sqlite3* buildSqlite(const fs::path& file, uint32_t rows = kRecords, bool perSam
         columns += ", v" + std::to_string(f) + " INTEGER";
         marks += ",?";
     }
-    s.exec(db, ("CREATE TABLE samples (" + columns + ");CREATE INDEX samples_t ON samples(t);").c_str(),
+    s.exec(db,
+           ("CREATE TABLE samples (" + columns + ");CREATE INDEX samples_t ON samples(t);").c_str(),
            nullptr, nullptr, nullptr);
     if (perSample) s.exec(db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
     if (!perSample) s.exec(db, "BEGIN", nullptr, nullptr, nullptr);
@@ -202,7 +204,8 @@ void BM_SqliteFindByTime(benchmark::State& state) {
     if (db == nullptr) return state.SkipWithError("build failed");
     Sqlite& s = sqlite();
     sqlite3_stmt* find = nullptr;
-    s.prepare(db, "SELECT rowid, t FROM samples WHERE t <= ? ORDER BY t DESC LIMIT 1", -1, &find, nullptr);
+    s.prepare(db, "SELECT rowid, t FROM samples WHERE t <= ? ORDER BY t DESC LIMIT 1", -1, &find,
+              nullptr);
     auto q = queries();
     size_t i = 0;
     for (auto _ : state) {

@@ -1,15 +1,15 @@
 // CBufferFile: records in a file, the index in memory until it is written behind them.
 #include "chartkit/buffer_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace chartkit {
 
@@ -76,7 +76,8 @@ BOOL CBufferFile::CreateBufferFile(DWORD maxRecords, const char* path) {
     std::string name;
     if (path == nullptr) {
         const char* dir = std::getenv("TMPDIR");
-        std::string pattern = std::string(dir != nullptr && *dir ? dir : "/tmp") + "/TDBE-BufferXXXXXX";
+        std::string pattern =
+            std::string(dir != nullptr && *dir ? dir : "/tmp") + "/TDBE-BufferXXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         int fd = ::mkstemp(buffer.data());
@@ -118,8 +119,9 @@ BOOL CBufferFile::OpenBufferFile(const char* path, BOOL readOnly) {
         sound = sound && readAt(header.indexOffset, m_index.data(), header.recordCount * 8);
         if (sound) {
             std::vector<SBufferRecord> sorted = m_index;
-            std::sort(sorted.begin(), sorted.end(),
-                      [](const SBufferRecord& a, const SBufferRecord& b) { return a.offset < b.offset; });
+            std::sort(
+                sorted.begin(), sorted.end(),
+                [](const SBufferRecord& a, const SBufferRecord& b) { return a.offset < b.offset; });
             uint64_t end = kBufferFileHeaderSize;
             for (const SBufferRecord& r : sorted) {
                 if (r.offset < end || uint64_t{r.offset} + r.size > header.indexOffset) {
@@ -234,7 +236,8 @@ DWORD CBufferFile::AddRecord(const void* data, DWORD size) {
         i = AllocRecord(kBufferNoRecord, size, kBufferNoRecord);
     }
     if (i == kBufferNoRecord) return i;
-    if (uint64_t{m_index[i].offset} + size > 0xFFFFFFFFu || !writeAt(m_index[i].offset, data, size)) {
+    if (uint64_t{m_index[i].offset} + size > 0xFFFFFFFFu ||
+        !writeAt(m_index[i].offset, data, size)) {
         m_free.push_back(m_index[i]);
         m_index.erase(m_index.begin() + i);
         return kBufferNoRecord;
@@ -273,8 +276,9 @@ void CBufferFile::DeleteRecord(DWORD index) {
 void CBufferFile::RebuildFreeList() {
     m_free.clear();
     std::vector<SBufferRecord> sorted = m_index;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const SBufferRecord& a, const SBufferRecord& b) { return a.offset < b.offset; });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const SBufferRecord& a, const SBufferRecord& b) { return a.offset < b.offset; });
     DWORD length = fileLength();
     DWORD p = kBufferFileHeaderSize;
     for (const SBufferRecord& r : sorted) {

@@ -35,7 +35,8 @@ DWORD CDBEditHistory::AddHistory(DB_HISTORY_COMMAND command, const char* data, D
 DWORD CDBEditHistory::ReadHistory(DWORD index, char** payload, DWORD* size) {
     void* data = nullptr;
     DWORD length = 0;
-    if (!ReadRecord(&data, &length, index) || length < kHistoryEntryHeadSize) return DB_HISTORY_INVALID;
+    if (!ReadRecord(&data, &length, index) || length < kHistoryEntryHeadSize)
+        return DB_HISTORY_INVALID;
     DWORD head[3];
     std::memcpy(head, data, sizeof(head));
     // The payload size is bounded by the record that holds it.
@@ -55,7 +56,8 @@ DWORD CDBEditHistory::AddHistoryDelRecord(SDB_HISTORY_DEL_RECORD* record) {
 void CDBEditHistory::ReaddHistoryDelRecord(DWORD index, SDB_HISTORY_DEL_RECORD* out) {
     char* payload = nullptr;
     DWORD size = 0;
-    if (ReadHistory(index, &payload, &size) != DB_HISTORY_DEL_RECORD || size != sizeof(*out)) return;
+    if (ReadHistory(index, &payload, &size) != DB_HISTORY_DEL_RECORD || size != sizeof(*out))
+        return;
     if (out != nullptr) std::memcpy(out, payload, sizeof(*out));
 }
 
@@ -74,7 +76,7 @@ DWORD CDBEditHistory::AddHistoryChangeValue(SDB_HISTORY_CHANGE_VALUE* value) {
     } catch (const std::bad_alloc&) {
         return kBufferNoRecord;
     }
-    DWORD fixed[6] = {value->dwStructSize, value->dwFileNo, value->dwRecordIndex,
+    DWORD fixed[6] = {value->dwStructSize, value->dwFileNo,    value->dwRecordIndex,
                       value->dwFieldID,    value->dwOldLength, value->dwNewLength};
     std::memcpy(payload.data(), fixed, sizeof(fixed));
     std::memcpy(payload.data() + kChangeValueFixedSize, oldText, oldLength);

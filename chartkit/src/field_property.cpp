@@ -7,12 +7,12 @@
 #include "chartkit/system_error_codes.h"
 #include "platform/message_box.h"
 
+#include <locale.h>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <locale.h>
 #include <mutex>
 
 namespace chartkit {
@@ -142,7 +142,8 @@ bool ParseNumberRule(const char* text, double* out) {
     if (text == nullptr) return false;
     const char* p = text;
     while (isBlank(*p)) ++p;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) {
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') &&
+        std::isxdigit(static_cast<unsigned char>(p[2]))) {
         uint64_t bits = 0;
         for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
             int digit = *p <= '9' ? *p - '0' : (*p | 0x20) - 'a' + 10;
@@ -188,21 +189,51 @@ const SCodeText* CGDBProperty::GetArchiveNames() {
 
 DWORD CGDBProperty::NewFieldProprety(DWORD id, CGDBProperty*& out) {
     switch (id) {
-        case kPropItemName: out = new CFieldPropertyItemName; break;
-        case kPropNodeName: out = new CFieldPropertyNodeName; break;
-        case kPropDeviceName: out = new CFieldPropertyDeviceName; break;
-        case kPropDeviceDataType: out = new CFieldPropertyDeviceDataType; break;
-        case kPropTriggerDate: out = new CFieldPropertyTriggerDate; break;
-        case kPropStatus: out = new CFieldPropertyStatus; break;
-        case kPropValue: out = new CFieldPropertyValue; break;
-        case kPropValueString: out = new CFieldPropertyValueString; break;
-        case kPropDeviceCount: out = new CFieldPropertyDeviceCount; break;
-        case kPropUpperLimit: out = new CFieldPropertyUpperLimit; break;
-        case kPropAlarmUpperLimit: out = new CFieldPropertyAlarmUpperLimit; break;
-        case kPropAlarmLowerLimit: out = new CFieldPropertyAlarmLowerLimit; break;
-        case kPropLowerLimit: out = new CFieldPropertyLowerLimit; break;
-        case kPropError: out = new CFieldPropertyError; break;
-        default: out = new CFieldPropertyStrange(id); break;
+        case kPropItemName:
+            out = new CFieldPropertyItemName;
+            break;
+        case kPropNodeName:
+            out = new CFieldPropertyNodeName;
+            break;
+        case kPropDeviceName:
+            out = new CFieldPropertyDeviceName;
+            break;
+        case kPropDeviceDataType:
+            out = new CFieldPropertyDeviceDataType;
+            break;
+        case kPropTriggerDate:
+            out = new CFieldPropertyTriggerDate;
+            break;
+        case kPropStatus:
+            out = new CFieldPropertyStatus;
+            break;
+        case kPropValue:
+            out = new CFieldPropertyValue;
+            break;
+        case kPropValueString:
+            out = new CFieldPropertyValueString;
+            break;
+        case kPropDeviceCount:
+            out = new CFieldPropertyDeviceCount;
+            break;
+        case kPropUpperLimit:
+            out = new CFieldPropertyUpperLimit;
+            break;
+        case kPropAlarmUpperLimit:
+            out = new CFieldPropertyAlarmUpperLimit;
+            break;
+        case kPropAlarmLowerLimit:
+            out = new CFieldPropertyAlarmLowerLimit;
+            break;
+        case kPropLowerLimit:
+            out = new CFieldPropertyLowerLimit;
+            break;
+        case kPropError:
+            out = new CFieldPropertyError;
+            break;
+        default:
+            out = new CFieldPropertyStrange(id);
+            break;
     }
     return 0;
 }
@@ -321,7 +352,8 @@ std::string CFieldPropertyDouble::toHighQualityString() const {
     char text[64];
     std::snprintf(text, sizeof(text), "%g", m_value);
     double back = 0.0;
-    if (ParseNumberRule(text, &back) && std::memcmp(&back, &m_value, sizeof(back)) == 0) return text;
+    if (ParseNumberRule(text, &back) && std::memcmp(&back, &m_value, sizeof(back)) == 0)
+        return text;
     uint64_t bits = 0;
     std::memcpy(&bits, &m_value, sizeof(bits));
     std::snprintf(text, sizeof(text), "0x%" PRIX64, bits);

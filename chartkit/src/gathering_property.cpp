@@ -7,6 +7,8 @@
 #include "chartkit/text_permancence.h"
 #include "platform/text_format.h"
 
+#include <locale.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -14,9 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <locale.h>
 #include <new>
-#include <sys/stat.h>
 
 namespace chartkit {
 namespace {
@@ -24,7 +24,6 @@ namespace {
 std::string text(DWORD id) {
     return chartkitStrings().text(id);
 }
-
 
 template <class... Args>
 std::string formatId(DWORD id, Args... args) {
@@ -36,9 +35,12 @@ std::string formatId(DWORD id, Args... args) {
 
 int64_t unitSeconds(DWORD unit) {
     switch (unit) {
-        case 0: return 3600;
-        case 1: return 60;
-        default: return 1;  // seconds, and any unit the dialogs never store
+        case 0:
+            return 3600;
+        case 1:
+            return 60;
+        default:
+            return 1;  // seconds, and any unit the dialogs never store
     }
 }
 
@@ -79,10 +81,14 @@ int64_t clampTime(int64_t t) {
 
 DWORD CFileMaxSizeProperty::GetSubMethod(DWORD limitation) const {
     switch (limitation) {
-        case 1: return 0;
-        case 2: return m_caseOfGoingOverMax;
-        case 3: return m_regularlyNewFile;
-        default: return limitation;
+        case 1:
+            return 0;
+        case 2:
+            return m_caseOfGoingOverMax;
+        case 3:
+            return m_regularlyNewFile;
+        default:
+            return limitation;
     }
 }
 
@@ -311,7 +317,8 @@ std::string CGatheringScheduleProperty::GetDayString(DWORD index) const {
     const SRegularGathering* r = GetSchedulePointer(index);
     if (r == nullptr) return {};
     switch (r->dwGatheringDay) {
-        case 1: return formatId(218, r->wYear, r->wMonth, r->wDay);
+        case 1:
+            return formatId(218, r->wYear, r->wMonth, r->wDay);
         case 2: {
             std::string days;
             for (DWORD d = 0; d < 7; ++d) {
@@ -321,8 +328,10 @@ std::string CGatheringScheduleProperty::GetDayString(DWORD index) const {
             }
             return days;
         }
-        case 3: return r->dwEndOfMonth ? text(243) : formatId(219, r->wDayOfMonth);
-        default: return {};
+        case 3:
+            return r->dwEndOfMonth ? text(243) : formatId(219, r->wDayOfMonth);
+        default:
+            return {};
     }
 }
 
@@ -369,7 +378,8 @@ int CGatheringScheduleProperty::GetIntervalTime(LONG& out, LONG start, DWORD i,
 }
 
 LONG CGatheringScheduleProperty::GetIntervalBackTime(LONG now, const SRegularGathering* r) const {
-    int64_t span = int64_t{r->dwIntervalTimes} * r->dwIntervalValue * unitSeconds(r->dwIntervalUnit);
+    int64_t span =
+        int64_t{r->dwIntervalTimes} * r->dwIntervalValue * unitSeconds(r->dwIntervalUnit);
     return static_cast<LONG>(clampTime(int64_t{now} - span));
 }
 
@@ -457,10 +467,17 @@ int CGatheringScheduleProperty::GetNextPollingTime(LONG& next, LONG now) const {
         LONG t = -1;
         int ok = 0;
         switch (r->dwGatheringDay) {
-            case 1: ok = GetNextSpecifyDayDate(t, now, r); break;
-            case 2: ok = GetNextWeekDayDate(t, now, r); break;
-            case 3: ok = GetNextMonthDate(t, now, r); break;
-            default: continue;
+            case 1:
+                ok = GetNextSpecifyDayDate(t, now, r);
+                break;
+            case 2:
+                ok = GetNextWeekDayDate(t, now, r);
+                break;
+            case 3:
+                ok = GetNextMonthDate(t, now, r);
+                break;
+            default:
+                continue;
         }
         if (ok && t > now && t < best) {
             best = t;
@@ -471,7 +488,8 @@ int CGatheringScheduleProperty::GetNextPollingTime(LONG& next, LONG now) const {
     return found ? 1 : 0;
 }
 
-DWORD CGatheringScheduleProperty::recordOn(CPermancence* a, SRegularGathering* rec, bool alreadyOpen) {
+DWORD CGatheringScheduleProperty::recordOn(CPermancence* a, SRegularGathering* rec,
+                                           bool alreadyOpen) {
     SPermancenceGroup group;
     DWORD r = a->BeginGroup(&group, alreadyOpen, "AScheduleData");
     if (r == 0) r = a->DWordField("aGatheringDay", &rec->dwGatheringDay, 1);
@@ -515,11 +533,16 @@ DWORD CGatheringScheduleProperty::OnLoadClass(CPermancence* a, const char* key) 
 
 int CGatheringProperty::GetNextPollingTime(LONG& next, LONG now, LONG, unsigned long) const {
     switch (m_method) {
-        case kGatheringAlways: return m_always.GetNextPollingTime(next, now);
-        case kGatheringSchedule: return m_schedule.GetNextPollingTime(next, now);
+        case kGatheringAlways:
+            return m_always.GetNextPollingTime(next, now);
+        case kGatheringSchedule:
+            return m_schedule.GetNextPollingTime(next, now);
         case kGatheringDeviceChange:
-        case kGatheringOnProvide: next = -1; return 0;
-        default: return 0;
+        case kGatheringOnProvide:
+            next = -1;
+            return 0;
+        default:
+            return 0;
     }
 }
 
@@ -565,11 +588,11 @@ DWORD CGatheringProperty::OnPermancence(const char* file, DWORD save) {
         if (r == 0) r = m_provide.OnPermancence(&archive);
         if (r == 0) r = m_deviceChange.OnPermancence(&archive);
     } else {
-        for (const char* key : {CFileMaxSizeProperty::GetClassNameA(),
-                                CAlwaysGatherProperty::GetClassNameA(),
-                                CGatheringScheduleProperty::GetClassNameA(),
-                                CGatheringOnRecvProvideProperty::GetClassNameA(),
-                                CDeviceChangeProperty::GetClassNameA()}) {
+        for (const char* key :
+             {CFileMaxSizeProperty::GetClassNameA(), CAlwaysGatherProperty::GetClassNameA(),
+              CGatheringScheduleProperty::GetClassNameA(),
+              CGatheringOnRecvProvideProperty::GetClassNameA(),
+              CDeviceChangeProperty::GetClassNameA()}) {
             if (r == 0) r = archive.ClassField(key, this);
         }
     }
@@ -579,12 +602,18 @@ DWORD CGatheringProperty::OnPermancence(const char* file, DWORD save) {
 
 DWORD CGatheringProperty::OnLoadClass(CPermancence* a, const char* key) {
     switch (key != nullptr ? key[0] : '\0') {
-        case 'A': return m_fileSize.OnPermancence(a, true);
-        case 'E': return m_always.OnPermancence(a, true);
-        case 'B': return m_schedule.OnPermancence(a, true);
-        case 'C': return m_provide.OnPermancence(a, true);
-        case 'D': return m_deviceChange.OnPermancence(a, true);
-        default: return kErrorUnsupportedParameter;
+        case 'A':
+            return m_fileSize.OnPermancence(a, true);
+        case 'E':
+            return m_always.OnPermancence(a, true);
+        case 'B':
+            return m_schedule.OnPermancence(a, true);
+        case 'C':
+            return m_provide.OnPermancence(a, true);
+        case 'D':
+            return m_deviceChange.OnPermancence(a, true);
+        default:
+            return kErrorUnsupportedParameter;
     }
 }
 

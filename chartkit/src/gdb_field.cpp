@@ -25,18 +25,36 @@ std::string formatByType(WORD type, double value, bool border) {
     char text[512];
     int64_t whole = truncated(value);
     switch (type) {
-        case 1: return whole != 0 ? "1" : "0";
-        case 2: std::snprintf(text, sizeof(text), "%d", static_cast<int16_t>(whole & 0xFFFF)); break;
+        case 1:
+            return whole != 0 ? "1" : "0";
+        case 2:
+            std::snprintf(text, sizeof(text), "%d", static_cast<int16_t>(whole & 0xFFFF));
+            break;
         case 3:
-        case 5: std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(whole & 0xFFFF)); break;
-        case 4: std::snprintf(text, sizeof(text), "%04x", static_cast<unsigned>(whole & 0xFFFF)); break;
-        case 6: std::snprintf(text, sizeof(text), "%d", static_cast<int32_t>(whole & 0xFFFFFFFF)); break;
+        case 5:
+            std::snprintf(text, sizeof(text), "%u", static_cast<unsigned>(whole & 0xFFFF));
+            break;
+        case 4:
+            std::snprintf(text, sizeof(text), "%04x", static_cast<unsigned>(whole & 0xFFFF));
+            break;
+        case 6:
+            std::snprintf(text, sizeof(text), "%d", static_cast<int32_t>(whole & 0xFFFFFFFF));
+            break;
         case 7:
-        case 9: std::snprintf(text, sizeof(text), "%u", static_cast<uint32_t>(whole & 0xFFFFFFFF)); break;
-        case 8: std::snprintf(text, sizeof(text), "%08x", static_cast<uint32_t>(whole & 0xFFFFFFFF)); break;
-        case 10: std::snprintf(text, sizeof(text), "%.3f", value); break;
-        case 11: std::snprintf(text, sizeof(text), "%.5lf", value); break;
-        default: return {};
+        case 9:
+            std::snprintf(text, sizeof(text), "%u", static_cast<uint32_t>(whole & 0xFFFFFFFF));
+            break;
+        case 8:
+            std::snprintf(text, sizeof(text), "%08x", static_cast<uint32_t>(whole & 0xFFFFFFFF));
+            break;
+        case 10:
+            std::snprintf(text, sizeof(text), "%.3f", value);
+            break;
+        case 11:
+            std::snprintf(text, sizeof(text), "%.5lf", value);
+            break;
+        default:
+            return {};
     }
     (void)border;
     return text;
@@ -118,7 +136,8 @@ DWORD CGDBField::AddFieldPropretySub(DWORD id, const void* value, int kind) {
         case kDoubleKind:
             if (value == nullptr) return 0;
             return property->SetValue(*static_cast<const double*>(value));
-        default: return property->SetValue(static_cast<const char*>(value));
+        default:
+            return property->SetValue(static_cast<const char*>(value));
     }
 }
 
@@ -241,7 +260,8 @@ DWORD CGDBField::AddNewDeviceData(WORD dataType, WORD count, const void* data) {
     if (DWORD r = AddFieldProprety(kPropDeviceDataType, dataType)) return r;
     if (DWORD r = AddFieldProprety(kPropDeviceCount, count)) return r;
     if (dataType == 12) {
-        return AddFieldProprety(kPropValueString, data != nullptr ? static_cast<const char*>(data) : "");
+        return AddFieldProprety(kPropValueString,
+                                data != nullptr ? static_cast<const char*>(data) : "");
     }
     double value = 0.0;
     if (data != nullptr) std::memcpy(&value, data, sizeof(value));
@@ -260,7 +280,8 @@ bool CGDBField::EquProperty(DWORD id, const CGDBField* other) const {
 
 bool CGDBField::EquField(const CGDBField* other) const {
     if (m_type != other->m_type) return false;
-    for (DWORD id : {kPropItemName, kPropNodeName, kPropDeviceName, kPropDeviceCount, kPropDeviceDataType}) {
+    for (DWORD id :
+         {kPropItemName, kPropNodeName, kPropDeviceName, kPropDeviceCount, kPropDeviceDataType}) {
         if (!EquProperty(id, other)) return false;
     }
     return true;

@@ -224,7 +224,9 @@ DWORD CGDBTable::SurfaceMarge(const CGDBField* field, DWORD start) {
     for (DWORD id : {kPropItemName, kPropNodeName, kPropDeviceName}) {
         if (r == 0) r = added->AddCopyFieldProprety(field, id);
     }
-    if (r == 0) r = added->AddNewDeviceData(field->GetPropertyDeviceDataType(), field->GetDeviceCount(), nullptr);
+    if (r == 0)
+        r = added->AddNewDeviceData(field->GetPropertyDeviceDataType(), field->GetDeviceCount(),
+                                    nullptr);
     if (r == 0) r = added->AddCopyFieldProprety(field, kPropError);
     return r;
 }
@@ -241,7 +243,9 @@ DWORD CGDBTable::DataSourceMarge(const CGDBField* field, DWORD status) {
     for (DWORD id : {kPropItemName, kPropNodeName, kPropDeviceName}) {
         if (r == 0) r = added->AddCopyFieldProprety(field, id);
     }
-    if (r == 0) r = added->AddNewDeviceData(field->GetPropertyDeviceDataType(), field->GetDeviceCount(), nullptr);
+    if (r == 0)
+        r = added->AddNewDeviceData(field->GetPropertyDeviceDataType(), field->GetDeviceCount(),
+                                    nullptr);
     if (r == 0) r = added->AddCopyFieldProprety(field, kPropError);
     if (r == 0) r = added->AddFieldProprety(kPropStatus, status);
     return r;

@@ -15,7 +15,7 @@ TEST(CommonHelpersTest, AlignsDecimalPointsOfAColumn) {
         const char* text;
         const char* aligned;
     };
-    const Case cases[] = {{"12.500", "12.5  "}, {"7", "7    "}, {"3.000", "3    "},
+    const Case cases[] = {{"12.500", "12.5  "}, {"7", "7    "},     {"3.000", "3    "},
                           {"0.125", "0.125"},   {"1.50 ", "1.5  "}, {"-4.25000", "-4.25 "}};
     for (const Case& c : cases) {
         char out[64];

@@ -104,7 +104,8 @@ TEST_F(EditHistoryTest, ReopenedFilesKnowTheirGapsAndStillAppend) {
     {
         CBufferFile file;
         ASSERT_TRUE(file.CreateBufferFile(0, name.c_str()));
-        for (int i = 0; i < 5; ++i) ASSERT_EQ(file.AddRecord("0123456789", 10), static_cast<DWORD>(i));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_EQ(file.AddRecord("0123456789", 10), static_cast<DWORD>(i));
         file.DeleteRecord(1);
         file.DeleteRecord(2);  // the former record 3
         file.CloseBufferFile(0);

@@ -60,10 +60,14 @@ TEST(FieldPropertyTest, TheFactoryMakesTheClassOfEachId) {
         const char* english;
     };
     const Case cases[] = {
-        {kPropItemName, kEditText, "Item name"},      {kPropNodeName, kEditComboText, "Node name"},
-        {kPropDeviceName, kEditDeviceAddress, "Device name"}, {kPropDeviceDataType, kEditDropList, "Data Type"},
-        {kPropStatus, kEditDropList, "Item Status"},  {kPropValue, kEditText, "Value"},
-        {kPropError, kEditNone, "Error Code"},        {kPropLowerLimit, kEditText, "Lower Limit"},
+        {kPropItemName, kEditText, "Item name"},
+        {kPropNodeName, kEditComboText, "Node name"},
+        {kPropDeviceName, kEditDeviceAddress, "Device name"},
+        {kPropDeviceDataType, kEditDropList, "Data Type"},
+        {kPropStatus, kEditDropList, "Item Status"},
+        {kPropValue, kEditText, "Value"},
+        {kPropError, kEditNone, "Error Code"},
+        {kPropLowerLimit, kEditText, "Lower Limit"},
     };
     for (const Case& c : cases) {
         auto p = make(c.id);
@@ -107,7 +111,8 @@ TEST(FieldPropertyTest, DoublesArchiveExactly) {
             uint64_t bits = 0;
             std::memcpy(&bits, &c.value, 8);
             char expected[32];
-            std::snprintf(expected, sizeof(expected), "0x%llX", static_cast<unsigned long long>(bits));
+            std::snprintf(expected, sizeof(expected), "0x%llX",
+                          static_cast<unsigned long long>(bits));
             EXPECT_EQ(high, expected);
         }
         std::string text;
@@ -129,12 +134,18 @@ TEST(FieldPropertyTest, IntegerAndNumberRules) {
         double number;
     };
     const Case cases[] = {
-        {"12abc", true, 12, false, 0},       {"abc", false, 0, false, 0},
-        {" \t-  7", true, 0u - 7u, false, 0}, {"1.5 ", true, 1, false, 0},
-        {" 1.5", true, 1, true, 1.5},         {"-.25", false, 0, true, -0.25},
-        {"+3", false, 0, true, 3},            {"0x3FF0000000000000", true, 0, true, 1.0},
-        {"1e999", true, 1, false, 0},         {"", false, 0, false, 0},
-        {".", false, 0, false, 0},            {"inf", false, 0, false, 0},
+        {"12abc", true, 12, false, 0},
+        {"abc", false, 0, false, 0},
+        {" \t-  7", true, 0u - 7u, false, 0},
+        {"1.5 ", true, 1, false, 0},
+        {" 1.5", true, 1, true, 1.5},
+        {"-.25", false, 0, true, -0.25},
+        {"+3", false, 0, true, 3},
+        {"0x3FF0000000000000", true, 0, true, 1.0},
+        {"1e999", true, 1, false, 0},
+        {"", false, 0, false, 0},
+        {".", false, 0, false, 0},
+        {"inf", false, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -184,7 +195,8 @@ TEST(FieldPropertyTest, ListPropertiesTakeTheirTextsOrTheirFallback) {
     EXPECT_EQ(type->SetValue("no such type"), 0u);
     EXPECT_EQ(type->toString(), "16 Bit(Unsigned)");
     WORD code = 0;
-    EXPECT_EQ(dynamic_cast<CFieldPropertyDeviceDataType*>(type.get())->CheckValue("Float", code), 0u);
+    EXPECT_EQ(dynamic_cast<CFieldPropertyDeviceDataType*>(type.get())->CheckValue("Float", code),
+              0u);
     EXPECT_EQ(code, 10);
     auto status = make(kPropStatus);
     status->SetValue("other");
@@ -203,7 +215,7 @@ TEST(FieldPropertyTest, DeviceCountCheckAcceptsOneTo255Digits) {
         const char* text;
         bool ok;
     };
-    const Case cases[] = {{" 5 ", true}, {"255", true}, {"1", true}, {"+5", false},
+    const Case cases[] = {{" 5 ", true}, {"255", true}, {"1", true},    {"+5", false},
                           {"5a", false}, {"0", false},  {"256", false}, {"", false}};
     size_t shown = 0;
     for (const Case& c : cases) {

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 
 using namespace chartkit;
 
@@ -60,7 +60,8 @@ struct ScheduleCase {
     LONG expected;  // -1: none
 };
 
-SRegularGathering specificDay(int y, int mo, int d, WORD h, WORD mi, DWORD reps, DWORD value, DWORD unit) {
+SRegularGathering specificDay(int y, int mo, int d, WORD h, WORD mi, DWORD reps, DWORD value,
+                              DWORD unit) {
     SRegularGathering r = record(1, h, mi, reps, value, unit);
     r.wYear = static_cast<WORD>(y);
     r.wMonth = static_cast<WORD>(mo);
@@ -96,8 +97,8 @@ TEST_F(GatheringTest, EachMethodGivesItsNextPollingTime) {
     EXPECT_EQ(settings.GetNextPollingTime(next, now), 1);
     EXPECT_EQ(next, now + 10);
     // The interval counts seconds: over a daylight-saving change and a year end alike.
-    for (LONG edge : {at(2024, 3, 31, 1, 59, 55), at(2024, 10, 27, 2, 59, 55), at(2024, 12, 31, 23, 59, 55),
-                      at(2024, 2, 29, 23, 59, 55)}) {
+    for (LONG edge : {at(2024, 3, 31, 1, 59, 55), at(2024, 10, 27, 2, 59, 55),
+                      at(2024, 12, 31, 23, 59, 55), at(2024, 2, 29, 23, 59, 55)}) {
         EXPECT_EQ(settings.GetNextPollingTime(next, edge), 1);
         EXPECT_EQ(next, edge + 10);
     }
@@ -116,29 +117,51 @@ TEST_F(GatheringTest, EachMethodGivesItsNextPollingTime) {
 
 TEST_F(GatheringTest, ScheduleRecordsGiveTheFirstSampleAfterNow) {
     const ScheduleCase cases[] = {
-        {"specific day, inside the series", specificDay(2024, 6, 3, 9, 0, 3, 10, 1), at(2024, 6, 3, 9, 5), at(2024, 6, 3, 9, 10)},
-        {"specific day, series over", specificDay(2024, 6, 3, 9, 0, 3, 10, 1), at(2024, 6, 3, 9, 20), -1},
-        {"specific day, at a sample", specificDay(2024, 6, 3, 9, 0, 3, 10, 1), at(2024, 6, 3, 9, 10), at(2024, 6, 3, 9, 20)},
-        {"specific day, before it", specificDay(2024, 6, 3, 9, 0, 1, 1, 1), at(2024, 1, 1), at(2024, 6, 3, 9, 0)},
-        {"specific day, zero repetitions", specificDay(2024, 6, 3, 9, 0, 0, 1, 1), at(2024, 1, 1), -1},
-        {"specific day, series over spring forward", specificDay(2024, 3, 31, 1, 30, 3, 1, 0), at(2024, 3, 31, 1, 45), at(2024, 3, 31, 3, 30)},
-        {"specific day, series over fall back", specificDay(2024, 10, 27, 1, 30, 3, 1, 0), at(2024, 10, 27, 1, 45), at(2024, 10, 27, 1, 30) + 3600},
-        {"specific day, series over the year end", specificDay(2024, 12, 31, 23, 30, 3, 20, 1), at(2024, 12, 31, 23, 55), at(2025, 1, 1, 0, 10)},
-        {"specific day, series over a month end", specificDay(2024, 4, 30, 23, 0, 2, 2, 0), at(2024, 4, 30, 23, 30), at(2024, 5, 1, 1, 0)},
-        {"Monday at Monday 08:00", weekdays(kMonday, 8, 0, 1, 1, 1), at(2024, 6, 3, 8, 0), at(2024, 6, 10, 8, 0)},
-        {"Sunday 23:00 series past midnight", weekdays(kSunday, 23, 0, 3, 30, 1), at(2024, 6, 2, 23, 45), at(2024, 6, 3, 0, 0)},
-        {"every day over spring forward: 23 hours", weekdays(kEveryDay, 12, 0, 1, 1, 1), at(2024, 3, 30, 12), at(2024, 3, 31, 12)},
-        {"every day over fall back: 25 hours", weekdays(kEveryDay, 12, 0, 1, 1, 1), at(2024, 10, 26, 12), at(2024, 10, 27, 12)},
-        {"Sunday after a late back time on the short day", weekdays(kSunday, 10, 0, 1, 1, 0), at(2024, 3, 31, 0, 30), at(2024, 3, 31, 10, 0)},
-        {"weekday over the year end", weekdays(kMonday, 8, 0, 1, 1, 1), at(2024, 12, 31, 9), at(2025, 1, 6, 8)},
-        {"end of month, leap February", monthly(1, true, 10, 0), at(2024, 2, 1), at(2024, 2, 29, 10)},
-        {"end of month, plain February", monthly(1, true, 10, 0), at(2023, 2, 1), at(2023, 2, 28, 10)},
-        {"day 31 passes over April", monthly(31, false, 10, 0), at(2024, 4, 1), at(2024, 5, 31, 10)},
-        {"day 31 passes over June to July", monthly(31, false, 10, 0), at(2024, 6, 1), at(2024, 7, 31, 10)},
-        {"monthly over the year end", monthly(31, true, 10, 0), at(2023, 12, 31, 12), at(2024, 1, 31, 10)},
-        {"monthly series inside the day", monthly(15, false, 10, 0, 5), at(2024, 8, 15, 10, 2, 30), at(2024, 8, 15, 10, 3)},
+        {"specific day, inside the series", specificDay(2024, 6, 3, 9, 0, 3, 10, 1),
+         at(2024, 6, 3, 9, 5), at(2024, 6, 3, 9, 10)},
+        {"specific day, series over", specificDay(2024, 6, 3, 9, 0, 3, 10, 1),
+         at(2024, 6, 3, 9, 20), -1},
+        {"specific day, at a sample", specificDay(2024, 6, 3, 9, 0, 3, 10, 1),
+         at(2024, 6, 3, 9, 10), at(2024, 6, 3, 9, 20)},
+        {"specific day, before it", specificDay(2024, 6, 3, 9, 0, 1, 1, 1), at(2024, 1, 1),
+         at(2024, 6, 3, 9, 0)},
+        {"specific day, zero repetitions", specificDay(2024, 6, 3, 9, 0, 0, 1, 1), at(2024, 1, 1),
+         -1},
+        {"specific day, series over spring forward", specificDay(2024, 3, 31, 1, 30, 3, 1, 0),
+         at(2024, 3, 31, 1, 45), at(2024, 3, 31, 3, 30)},
+        {"specific day, series over fall back", specificDay(2024, 10, 27, 1, 30, 3, 1, 0),
+         at(2024, 10, 27, 1, 45), at(2024, 10, 27, 1, 30) + 3600},
+        {"specific day, series over the year end", specificDay(2024, 12, 31, 23, 30, 3, 20, 1),
+         at(2024, 12, 31, 23, 55), at(2025, 1, 1, 0, 10)},
+        {"specific day, series over a month end", specificDay(2024, 4, 30, 23, 0, 2, 2, 0),
+         at(2024, 4, 30, 23, 30), at(2024, 5, 1, 1, 0)},
+        {"Monday at Monday 08:00", weekdays(kMonday, 8, 0, 1, 1, 1), at(2024, 6, 3, 8, 0),
+         at(2024, 6, 10, 8, 0)},
+        {"Sunday 23:00 series past midnight", weekdays(kSunday, 23, 0, 3, 30, 1),
+         at(2024, 6, 2, 23, 45), at(2024, 6, 3, 0, 0)},
+        {"every day over spring forward: 23 hours", weekdays(kEveryDay, 12, 0, 1, 1, 1),
+         at(2024, 3, 30, 12), at(2024, 3, 31, 12)},
+        {"every day over fall back: 25 hours", weekdays(kEveryDay, 12, 0, 1, 1, 1),
+         at(2024, 10, 26, 12), at(2024, 10, 27, 12)},
+        {"Sunday after a late back time on the short day", weekdays(kSunday, 10, 0, 1, 1, 0),
+         at(2024, 3, 31, 0, 30), at(2024, 3, 31, 10, 0)},
+        {"weekday over the year end", weekdays(kMonday, 8, 0, 1, 1, 1), at(2024, 12, 31, 9),
+         at(2025, 1, 6, 8)},
+        {"end of month, leap February", monthly(1, true, 10, 0), at(2024, 2, 1),
+         at(2024, 2, 29, 10)},
+        {"end of month, plain February", monthly(1, true, 10, 0), at(2023, 2, 1),
+         at(2023, 2, 28, 10)},
+        {"day 31 passes over April", monthly(31, false, 10, 0), at(2024, 4, 1),
+         at(2024, 5, 31, 10)},
+        {"day 31 passes over June to July", monthly(31, false, 10, 0), at(2024, 6, 1),
+         at(2024, 7, 31, 10)},
+        {"monthly over the year end", monthly(31, true, 10, 0), at(2023, 12, 31, 12),
+         at(2024, 1, 31, 10)},
+        {"monthly series inside the day", monthly(15, false, 10, 0, 5), at(2024, 8, 15, 10, 2, 30),
+         at(2024, 8, 15, 10, 3)},
         {"monthly day 32 never comes", monthly(32, false, 10, 0), at(2024, 1, 1), -1},
-        {"monthly across spring forward", monthly(31, false, 12, 0), at(2024, 3, 30, 12), at(2024, 3, 31, 12)},
+        {"monthly across spring forward", monthly(31, false, 12, 0), at(2024, 3, 30, 12),
+         at(2024, 3, 31, 12)},
     };
     for (const ScheduleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,7 +228,8 @@ TEST_F(GatheringTest, ScheduleTextsNameDaysAndCounts) {
     EXPECT_EQ(schedule.GetTimeAndIntervalString(0), "1 count");
     schedule.SetGatheringScheduleSpecificDay(2024, 3, 5);
     EXPECT_EQ(schedule.GetDayString(0), "2024/3/5");
-    EXPECT_NE(schedule.GetRegularlyGatheringString(0).find("Sampling 2024/3/5, "), std::string::npos);
+    EXPECT_NE(schedule.GetRegularlyGatheringString(0).find("Sampling 2024/3/5, "),
+              std::string::npos);
     CDeviceChangeProperty change;
     EXPECT_EQ(change.SetData("Node1", "D100", 3, 7, 1, 1), 0u);
     EXPECT_EQ(change.GetChangeTypeString(), "");
@@ -310,7 +334,8 @@ TEST_F(GatheringTest, SettingsRoundTripThroughTheFile) {
     ASSERT_EQ(loaded.LoadPermancenc(db().c_str(), nullptr, false), 0u);
     EXPECT_EQ(loaded.GetScheduleProperty()->GetScheduleCount(), 3u);
     LONG a = 0, b = 0;
-    EXPECT_EQ(loaded.GetNextPollingTime(a, at(2024, 1, 1)), settings.GetNextPollingTime(b, at(2024, 1, 1)));
+    EXPECT_EQ(loaded.GetNextPollingTime(a, at(2024, 1, 1)),
+              settings.GetNextPollingTime(b, at(2024, 1, 1)));
     EXPECT_EQ(a, b);
 }
 
@@ -319,7 +344,8 @@ TEST_F(GatheringTest, ANestedGroupOfNoPartIsRefused) {
     CPermancenceMemory stream(false);
     CTextPermancence archive(&stream);
     EXPECT_EQ(settings.OnLoadClass(&archive, "FUnknownProperty"), kErrorUnsupportedParameter);
-    EXPECT_EQ(settings.GetScheduleProperty()->OnLoadClass(&archive, "BScheduleData"), kErrorUnsupportedParameter);
+    EXPECT_EQ(settings.GetScheduleProperty()->OnLoadClass(&archive, "BScheduleData"),
+              kErrorUnsupportedParameter);
 }
 
 TEST_F(GatheringTest, TheReadOnlyAttributeIsTheLockMark) {
@@ -356,5 +382,6 @@ TEST_F(GatheringTest, TheReadOnlyAttributeIsTheLockMark) {
     EXPECT_EQ(now.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(now.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(settings.SavePermancenc(db().c_str()), 0u);
-    EXPECT_EQ(settings.UnlockPermancenc((home() / "missing").string().c_str()), kErrorDatabaseAccess);
+    EXPECT_EQ(settings.UnlockPermancenc((home() / "missing").string().c_str()),
+              kErrorDatabaseAccess);
 }

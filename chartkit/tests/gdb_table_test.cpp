@@ -88,10 +88,10 @@ TEST(GDBFieldTest, ValuesAreFormattedByTheirDataType) {
         double value;
         const char* text;
     };
-    const Case cases[] = {{1, 0.4, "0"},         {1, -2.0, "1"},          {2, 65535.0, "-1"},
-                          {3, 65537.0, "1"},     {4, 255.9, "00ff"},       {5, 18.0, "18"},
+    const Case cases[] = {{1, 0.4, "0"},           {1, -2.0, "1"},          {2, 65535.0, "-1"},
+                          {3, 65537.0, "1"},       {4, 255.9, "00ff"},      {5, 18.0, "18"},
                           {6, 4294967295.0, "-1"}, {7, -1.0, "4294967295"}, {8, 4096.0, "00001000"},
-                          {10, 1.23456, "1.235"}, {11, 2.0, "2.00000"},    {13, 1.0, ""},
+                          {10, 1.23456, "1.235"},  {11, 2.0, "2.00000"},    {13, 1.0, ""},
                           {2, 1e300, "-1"}};
     for (const Case& c : cases) {
         CGDBField field(kFieldTypeItem, 1);
@@ -153,7 +153,8 @@ TEST(GDBTableTest, ExchangeTakesTheDialogsFieldsInOrder) {
     CGDBField* list[] = {b, a, fresh};
     table.Exchange(kFieldTypeItem, list, 3);
     std::vector<std::string> names;
-    for (DWORD i = 0; i < table.GetFieldCount(); ++i) names.push_back(table.GetField(i)->GetPropertyItemName());
+    for (DWORD i = 0; i < table.GetFieldCount(); ++i)
+        names.push_back(table.GetField(i)->GetPropertyItemName());
     EXPECT_EQ(names, (std::vector<std::string>{"b", "other", "a", "new"}));
     table.Exchange(kFieldTypeItem, nullptr, 0);
     ASSERT_EQ(table.GetFieldCount(), 1u);
@@ -174,7 +175,8 @@ TEST(GDBTableTest, RemovesOtherFieldsAndResets) {
 
 TEST(GDBTableTest, AFailingPropertySetLeavesTheTableAsItWas) {
     CGDBTable table;
-    const SPropertyFoundation bad[] = {{kPropItemName, "x"}, {kPropError, "not a number"}, {0, nullptr}};
+    const SPropertyFoundation bad[] = {
+        {kPropItemName, "x"}, {kPropError, "not a number"}, {0, nullptr}};
     CGDBField* field = nullptr;
     EXPECT_EQ(table.AddField(kFieldTypeItem, bad, field), kErrorNonNumeric);
     EXPECT_EQ(field, nullptr);

@@ -4,11 +4,11 @@
 #include "chartkit/edit_history.h"
 #include "dbengine/device_data_file.h"
 
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -31,7 +31,8 @@ void walkDataFile(const std::string& path) {
     dbengine::CDeviceDataFile file;
     if (!file.Open(path, false)) return;
     unsigned char body[256];
-    for (int i = 0; i < 64 && file.GoNext() != dbengine::kNoPosition; ++i) file.ReadBody(body, sizeof(body));
+    for (int i = 0; i < 64 && file.GoNext() != dbengine::kNoPosition; ++i)
+        file.ReadBody(body, sizeof(body));
     for (int i = 0; i < 64 && file.GoPrevious() != dbengine::kNoPosition; ++i) {
     }
     for (dbengine::DWORD chain : {1u, 2u, 4u, 8u, 16u, 32u}) {
@@ -59,7 +60,8 @@ void walkHistory(const std::string& path) {
         history.ReaddHistoryDelRecord(i, &del);
         chartkit::SDB_HISTORY_CHANGE_VALUE change{};
         if (history.ReadHistoryChangeValue(i, &change)) {
-            volatile size_t sink = std::string(change.pOldText).size() + std::string(change.pNewText).size();
+            volatile size_t sink =
+                std::string(change.pOldText).size() + std::string(change.pNewText).size();
             (void)sink;
         }
     }

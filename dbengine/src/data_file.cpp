@@ -1,14 +1,14 @@
 // CDataFile: locked file access with cached reads and gathered writes.
 #include "dbengine/data_file.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstddef>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
 
 namespace dbengine {
 
@@ -131,7 +131,8 @@ bool CDataFile::ReadAt(uint64_t offset, void* data, DWORD size) {
         if (w.bytes.empty()) continue;
         uint64_t from = std::max(offset, w.offset);
         uint64_t to = std::min(end, w.offset + w.bytes.size());
-        if (from < to) std::memcpy(out + (from - offset), w.bytes.data() + (from - w.offset), to - from);
+        if (from < to)
+            std::memcpy(out + (from - offset), w.bytes.data() + (from - w.offset), to - from);
     }
     return true;
 }

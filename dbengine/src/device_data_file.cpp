@@ -417,8 +417,8 @@ DWORD CDeviceDataFile::AppendRecord(DWORD time, const void* body, DWORD length) 
     DWORD newestSerial = m_header.newest.head.serial;
     if (newestSerial % kSerialStride == 0) flags |= 16;
 
-    SDTRecordHead head{length + static_cast<DWORD>(sizeof(SDTLinkBlock)), newestSerial + 1, 2, 0,
-                       time, 0};
+    SDTRecordHead head{
+        length + static_cast<DWORD>(sizeof(SDTLinkBlock)), newestSerial + 1, 2, 0, time, 0};
     SDTLinkBlock link{};
     for (DWORD i = 0; i < kChainCount; ++i) {
         link.link[i][0] = m_header.chains[i].position;
@@ -549,7 +549,8 @@ DWORD CDeviceDataFile::findTimeUniform(DWORD time, int direction, DWORD recordSi
     for (int round = 0; lo < hi; ++round) {
         DWORD mid = lo + (hi - lo) / 2;
         if (round < 4 && timeHi > timeLo && hi - lo > 2) {
-            int64_t guess = lo + (int64_t{target} - timeLo) * (int64_t{hi} - 1 - lo) / (timeHi - timeLo);
+            int64_t guess =
+                lo + (int64_t{target} - timeLo) * (int64_t{hi} - 1 - lo) / (timeHi - timeLo);
             mid = static_cast<DWORD>(std::clamp<int64_t>(guess, lo, int64_t{hi} - 1));
         }
         int32_t t = 0;
@@ -687,7 +688,8 @@ DWORD CDeviceDataFile::FindSerial(DWORD serial) {
     SDTRecordHead head{};
     SDTLinkBlock link{};
     DWORD cur = m_current;
-    if (cur == kNoPosition || !readRecord(cur, &head, &link) || head.serial - first > serial - first) {
+    if (cur == kNoPosition || !readRecord(cur, &head, &link) ||
+        head.serial - first > serial - first) {
         cur = m_header.oldest.position;
         if (!readRecord(cur, &head, &link)) return kNoPosition;
     }
@@ -698,7 +700,8 @@ DWORD CDeviceDataFile::FindSerial(DWORD serial) {
             DWORD p = link.link[c][0];
             SDTRecordHead h{};
             SDTLinkBlock l{};
-            if (readRecord(p, &h, &l) && order(p) < order(cur) && h.serial - first <= serial - first) {
+            if (readRecord(p, &h, &l) && order(p) < order(cur) &&
+                h.serial - first <= serial - first) {
                 cur = p;
                 head = h;
                 link = l;
@@ -708,7 +711,8 @@ DWORD CDeviceDataFile::FindSerial(DWORD serial) {
             DWORD p = link.link[c][1];
             SDTRecordHead h{};
             SDTLinkBlock l{};
-            if (!readRecord(p, &h, &l) || order(p) <= order(cur) || h.serial - first > serial - first) {
+            if (!readRecord(p, &h, &l) || order(p) <= order(cur) ||
+                h.serial - first > serial - first) {
                 break;
             }
             cur = p;

@@ -8,6 +8,7 @@
 #include "dbengine/engine_log.h"
 #include "platform/registry.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <ctime>
 #include <filesystem>
 #include <new>
-#include <unistd.h>
 
 namespace dbengine {
 namespace fs = std::filesystem;
@@ -44,8 +44,8 @@ struct tm localOf(DWORD t) {
 
 DWORD GetOneMegaDefinition() {
     if (g_oneMega != 0) return g_oneMega;
-    auto value = platform::regReadDword(platform::HKEY_CURRENT_USER, kEnvironmentKey,
-                                        "OneMegaDefinition");
+    auto value =
+        platform::regReadDword(platform::HKEY_CURRENT_USER, kEnvironmentKey, "OneMegaDefinition");
     if (!value) {
         platform::regWriteDword(platform::HKEY_CURRENT_USER, kEnvironmentKey, "OneMegaDefinition",
                                 kDefaultOneMega);
@@ -82,7 +82,8 @@ DWORD CDeviceDataFileSet::ModeFromSettings(const chartkit::CFileMaxSizeProperty&
 
 DWORD CDeviceDataFileSet::CapacityFromSettings(const chartkit::CFileMaxSizeProperty& settings) {
     uint64_t product = uint64_t{settings.GetMaxFileSize()} * GetOneMegaDefinition();
-    if (product <= kHeadAreaSize || product - kHeadAreaSize >= 0xFFEFF801u) return kUnlimitedCapacity;
+    if (product <= kHeadAreaSize || product - kHeadAreaSize >= 0xFFEFF801u)
+        return kUnlimitedCapacity;
     return static_cast<DWORD>(product - kHeadAreaSize);
 }
 
@@ -145,7 +146,8 @@ bool CDeviceDataFileSet::scan(SystemErrorCode* error) {
         return static_cast<int32_t>(a.info.newestTime - b.info.newestTime) < 0;
     });
     size_t kept = 0;
-    while (kept < entries.size() && entries[kept].hasRecords && entries[kept].number == kept) ++kept;
+    while (kept < entries.size() && entries[kept].hasRecords && entries[kept].number == kept)
+        ++kept;
     // Two passes, so no file is ever renamed onto a name another file still has.
     std::vector<std::pair<std::string, FileInfo>> moved;
     for (size_t i = kept; i < entries.size(); ++i) {
@@ -244,7 +246,8 @@ bool CDeviceDataFileSet::convertCurrent(DWORD mode, DWORD capacity) {
     for (DWORD p = GoOldest(), i = 0; p != kNoPosition && i < oldCount; p = GoNext(), ++i) {
         body.resize(GetBodyLength());
         if ((ReadBody(body.data(), static_cast<DWORD>(body.size())) != body.size()) ||
-            copy.AppendRecord(GetCurrentTime(), body.data(), static_cast<DWORD>(body.size())) == 0) {
+            copy.AppendRecord(GetCurrentTime(), body.data(), static_cast<DWORD>(body.size())) ==
+                0) {
             EasyOutputLog(kLogError, kTag, "Temp file write error %s", temp.c_str());
             break;
         }
@@ -363,14 +366,16 @@ uint64_t CDeviceDataFileSet::GetNewestFileLength() {
 
 bool CDeviceDataFileSet::NextFile() {
     if (m_files.empty()) return false;
-    if (m_currentNumber == kNoPosition) return openNumber(static_cast<DWORD>(m_files.size() - 1), false);
+    if (m_currentNumber == kNoPosition)
+        return openNumber(static_cast<DWORD>(m_files.size() - 1), false);
     if (m_currentNumber + 1 >= m_files.size()) return false;
     return openNumber(m_currentNumber + 1, false);
 }
 
 bool CDeviceDataFileSet::PreviousFile() {
     if (m_files.empty()) return false;
-    if (m_currentNumber == kNoPosition) return openNumber(static_cast<DWORD>(m_files.size() - 1), false);
+    if (m_currentNumber == kNoPosition)
+        return openNumber(static_cast<DWORD>(m_files.size() - 1), false);
     if (m_currentNumber == 0) return false;
     return openNumber(m_currentNumber - 1, false);
 }
@@ -410,7 +415,8 @@ SystemErrorCode CDeviceDataFileSet::ApplyDeletions(std::vector<std::pair<DWORD, 
         }
         std::string temp = makeTemporary();
         CDeviceDataFile copy;
-        if (temp.empty() || !copy.Open(temp, false, source.GetMode(), source.GetHeaderForTest().capacity)) {
+        if (temp.empty() ||
+            !copy.Open(temp, false, source.GetMode(), source.GetHeaderForTest().capacity)) {
             EasyOutputLog(kLogError, kTag, " Create Error %s", temp.c_str());
             if (!temp.empty()) fs::remove(temp, ec);
             result = kErrorFileOpen;

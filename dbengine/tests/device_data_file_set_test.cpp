@@ -22,8 +22,9 @@ class FileSetTest : public dbengine_test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        platform::regWriteDword(platform::HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment",
-                                "OneMegaDefinition", kBytesPerMegabyte);
+        platform::regWriteDword(platform::HKEY_CURRENT_USER,
+                                "Software\\VANTARO\\Corvane_Net\\Environment", "OneMegaDefinition",
+                                kBytesPerMegabyte);
         ResetOneMegaDefinitionForTest();
     }
     void TearDown() override {
@@ -57,7 +58,7 @@ TEST_F(FileSetTest, CapacityAndModeComeFromTheSizeSettings) {
         {2, 3, 1, kModeStopWhenFull, 10000 - 2048},
         {3, 1, 1, kModeFilePerDay, 10000 - 2048},
         {3, 2, 1, kModeFilePerMonth, 10000 - 2048},
-        {2, 9, 0, kModeUnlimited, kUnlimitedCapacity},         // product 0
+        {2, 9, 0, kModeUnlimited, kUnlimitedCapacity},            // product 0
         {1, 0, 4095 * 1000, kModeUnlimited, kUnlimitedCapacity},  // beyond the largest capacity
     };
     for (const Case& c : cases) {
@@ -156,13 +157,20 @@ struct PeriodCase {
 TEST_F(FileSetTest, StartsANewFilePerDayOrMonthInLocalTime) {
     const PeriodCase cases[] = {
         {"day: midnight", 1, localTime(2024, 4, 9, 23, 59, 59), localTime(2024, 4, 10, 0, 0, 5), 2},
-        {"month: same month over midnight", 2, localTime(2024, 4, 9, 23, 59, 59), localTime(2024, 4, 10, 0, 0, 5), 1},
-        {"month: month end", 2, localTime(2024, 4, 30, 23, 59, 59), localTime(2024, 5, 1, 0, 0, 0), 2},
-        {"day: year end", 1, localTime(2023, 12, 31, 23, 59, 59), localTime(2024, 1, 1, 0, 0, 0), 2},
-        {"month: year end", 2, localTime(2023, 12, 31, 23, 59, 59), localTime(2024, 1, 1, 0, 0, 0), 2},
-        {"day: over the spring-forward hour", 1, localTime(2024, 3, 31, 1, 59, 59), localTime(2024, 3, 31, 3, 0, 0), 1},
-        {"day: the autumn's repeated hour", 1, localTime(2024, 10, 27, 2, 30, 0), localTime(2024, 10, 27, 2, 30, 0) + 3600, 1},
-        {"day: same day, 24 hours later in the autumn", 1, localTime(2024, 10, 27, 0, 30, 0), localTime(2024, 10, 27, 23, 30, 0), 1},
+        {"month: same month over midnight", 2, localTime(2024, 4, 9, 23, 59, 59),
+         localTime(2024, 4, 10, 0, 0, 5), 1},
+        {"month: month end", 2, localTime(2024, 4, 30, 23, 59, 59), localTime(2024, 5, 1, 0, 0, 0),
+         2},
+        {"day: year end", 1, localTime(2023, 12, 31, 23, 59, 59), localTime(2024, 1, 1, 0, 0, 0),
+         2},
+        {"month: year end", 2, localTime(2023, 12, 31, 23, 59, 59), localTime(2024, 1, 1, 0, 0, 0),
+         2},
+        {"day: over the spring-forward hour", 1, localTime(2024, 3, 31, 1, 59, 59),
+         localTime(2024, 3, 31, 3, 0, 0), 1},
+        {"day: the autumn's repeated hour", 1, localTime(2024, 10, 27, 2, 30, 0),
+         localTime(2024, 10, 27, 2, 30, 0) + 3600, 1},
+        {"day: same day, 24 hours later in the autumn", 1, localTime(2024, 10, 27, 0, 30, 0),
+         localTime(2024, 10, 27, 23, 30, 0), 1},
     };
     for (const PeriodCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,11 +193,13 @@ TEST_F(FileSetTest, ADayOfSamplesPerFileAcrossAMonthEnd) {
     CDeviceDataFileSet set(&m_size);
     ASSERT_TRUE(set.Open(settings()));
     uint32_t start = localTime(2024, 1, 30, 0, 0, 0);
-    for (DWORD i = 0; i < 4 * 24; ++i) ASSERT_EQ(set.WriteRecord(start + 3600 * i, body(i).data(), 20), 0u);
+    for (DWORD i = 0; i < 4 * 24; ++i)
+        ASSERT_EQ(set.WriteRecord(start + 3600 * i, body(i).data(), 20), 0u);
     ASSERT_EQ(set.GetFileCount(), 4u);  // 30 and 31 January, 1 and 2 February
     for (DWORD f = 0; f < 4; ++f) EXPECT_EQ(set.GetRecordCount(f), 24u);
     DWORD file = 0, index = 0;
-    EXPECT_EQ(set.FindByTime(localTime(2024, 2, 1, 5, 30), -1, &file, &index), localTime(2024, 2, 1, 5));
+    EXPECT_EQ(set.FindByTime(localTime(2024, 2, 1, 5, 30), -1, &file, &index),
+              localTime(2024, 2, 1, 5));
     EXPECT_EQ(file, 2u);
     EXPECT_EQ(index, 5u);
 }
@@ -300,7 +310,8 @@ TEST_F(FileSetTest, DeletingEveryRecordOfAFileRemovesItAndRenumbers) {
     ASSERT_TRUE(set.Open(settings()));
     uint32_t day = localTime(2024, 7, 1, 12);
     for (DWORD d = 0; d < 3; ++d) {
-        for (DWORD i = 0; i < 2; ++i) ASSERT_EQ(set.WriteRecord(day + 86400 * d + i, body(i).data(), 20), 0u);
+        for (DWORD i = 0; i < 2; ++i)
+            ASSERT_EQ(set.WriteRecord(day + 86400 * d + i, body(i).data(), 20), 0u);
     }
     ASSERT_EQ(set.GetFileCount(), 3u);
     ASSERT_EQ(set.ApplyDeletions({{1, 0}, {1, 1}}), 0u);
@@ -315,7 +326,8 @@ TEST_F(FileSetTest, ShrinkingARingKeepsTheNewestRecordsThatFit) {
     {
         CDeviceDataFileSet set(&m_size);
         ASSERT_TRUE(set.Open(settings()));
-        for (DWORD i = 0; i < 400; ++i) ASSERT_EQ(set.WriteRecord(5000 + i, body(i).data(), 20), 0u);
+        for (DWORD i = 0; i < 400; ++i)
+            ASSERT_EQ(set.WriteRecord(5000 + i, body(i).data(), 20), 0u);
         EXPECT_EQ(set.GetFileCount(), 1u);
         EXPECT_LT(set.GetTotalRecords(), 400u);
     }

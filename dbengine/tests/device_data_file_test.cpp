@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <random>
 #include <signal.h>
 #include <sys/resource.h>
+#include <cstring>
+#include <random>
 
 using namespace dbengine;
 using dbengine_test::EngineTest;
@@ -101,10 +101,14 @@ TEST_F(DeviceDataFileTest, RecordsJoinTheChainsOfTheCalendarUnitsTheyStart) {
         {"first record: new year (against 1970)", base, {true, true, true, true, false, true}},
         {"same hour", base + 10, {false, false, false, false, true, true}},  // serial 1
         {"same hour again", base + 20, {false, false, false, false, false, true}},
-        {"next year, month, day, hour", localTime(2024, 1, 1, 0, 0, 5), {true, true, true, true, false, true}},
+        {"next year, month, day, hour",
+         localTime(2024, 1, 1, 0, 0, 5),
+         {true, true, true, true, false, true}},
         {"next hour", localTime(2024, 1, 1, 1, 0, 0), {false, false, false, true, false, true}},
         {"next day", localTime(2024, 1, 2, 1, 0, 0), {false, false, true, true, false, true}},
-        {"next month, same day number", localTime(2024, 2, 2, 1, 0, 0), {false, true, true, true, false, true}},
+        {"next month, same day number",
+         localTime(2024, 2, 2, 1, 0, 0),
+         {false, true, true, true, false, true}},
     };
     CDeviceDataFile f;
     ASSERT_TRUE(f.Open(file(), true));
@@ -161,9 +165,9 @@ TEST_P(FindTimeTest, FollowsTheDirectionRule) {
         ASSERT_GT(f.AppendRecord(base + offset, body.data(), static_cast<DWORD>(body.size())), 0u);
     }
     const FindCase cases[] = {
-        {105, -1, 100}, {105, 0, -1}, {105, 1, 110}, {110, 0, 110}, {110, -1, 110}, {110, 1, 110},
-        {90, -1, -1},   {90, 0, -1},  {90, 1, 100},  {130, 1, -1},  {130, 0, -1},   {130, -1, 120},
-        {120, 1, 120},  {100, -1, 100},
+        {105, -1, 100}, {105, 0, -1},   {105, 1, 110}, {110, 0, 110},  {110, -1, 110},
+        {110, 1, 110},  {90, -1, -1},   {90, 0, -1},   {90, 1, 100},   {130, 1, -1},
+        {130, 0, -1},   {130, -1, 120}, {120, 1, 120}, {100, -1, 100},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "query " << c.query << " direction " << c.direction);
@@ -209,7 +213,8 @@ TEST_P(FindTimeTest, AgreesWithALinearScanOverDaysAndYears) {
         ASSERT_EQ(found == kNoPosition ? -1 : int64_t{f.GetCurrentTime()}, expected)
             << "query " << query << " direction " << direction;
         if (expected >= 0) {
-            DWORD serial = static_cast<DWORD>(std::find(times.begin(), times.end(), expected) - times.begin());
+            DWORD serial =
+                static_cast<DWORD>(std::find(times.begin(), times.end(), expected) - times.begin());
             EXPECT_EQ(f.GetCurrentSerial(), serial);
             EXPECT_EQ(f.FindSerial(serial), static_cast<uint32_t>(expected));
         }
@@ -326,7 +331,9 @@ TEST_F(DeviceDataFileTest, ASecondWriterCannotOpenAFileInUse) {
 // A file-size limit makes an append fail half-way; only whole records may be counted.
 CORVANE_TEST_CHILD(append_until_file_size_limit) {
     signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {2048 + 5000, 2048 + 5000};
+    struct rlimit limit {
+        2048 + 5000, 2048 + 5000
+    };
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
     CDeviceDataFile f;
     if (!f.Open(args.at(0), true)) return 91;

@@ -20,9 +20,9 @@ constexpr DWORD kHistoryEntryHeadSize = 12;
 
 // Payload of DB_HISTORY_DEL_RECORD, 16 bytes.
 struct SDB_HISTORY_DEL_RECORD {
-    DWORD dwStructSize;  // 16
-    DWORD dwFileNo;      // number of the database's data file
-    DWORD dwRecordIndex; // within that file
+    DWORD dwStructSize;   // 16
+    DWORD dwFileNo;       // number of the database's data file
+    DWORD dwRecordIndex;  // within that file
     DWORD dwReserved;
 };
 static_assert(sizeof(SDB_HISTORY_DEL_RECORD) == 4 * 4);

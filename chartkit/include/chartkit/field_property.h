@@ -97,7 +97,10 @@ public:
     virtual DWORD SetValue(const char* text, WORD length);
     virtual std::string GetValue() const { return m_text; }
     DWORD CheckValue(const char* text) const override;
-    void CopyTo(CFieldPropertyString& other) const { other.m_text = m_text; other.m_set = m_set; }
+    void CopyTo(CFieldPropertyString& other) const {
+        other.m_text = m_text;
+        other.m_set = m_set;
+    }
 
 protected:
     std::string m_text;
@@ -167,9 +170,13 @@ protected:
 using NodeNameSource = std::function<void(ComboBoxTarget&)>;
 CORVANE_CHARTKIT_EXPORT void SetNodeNameSource(NodeNameSource source);
 
-#define CHARTKIT_PROPERTY_BASICS(Class, Id)                                  \
-    CGDBProperty* clone() const override { return new Class(*this); }      \
-    DWORD GetID() const override { return Id; }                            \
+#define CHARTKIT_PROPERTY_BASICS(Class, Id) \
+    CGDBProperty* clone() const override {  \
+        return new Class(*this);            \
+    }                                       \
+    DWORD GetID() const override {          \
+        return Id;                          \
+    }                                       \
     const char* GetAlias(DWORD which) const override;
 
 class CORVANE_CHARTKIT_EXPORT CFieldPropertyStrange : public CFieldPropertyString {

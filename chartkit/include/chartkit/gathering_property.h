@@ -24,7 +24,6 @@ constexpr DWORD kGatheringSchedule = 2;
 constexpr DWORD kGatheringDeviceChange = 3;
 constexpr DWORD kGatheringOnProvide = 4;
 
-
 class CORVANE_CHARTKIT_EXPORT CFileMaxSizeProperty {
 public:
     DWORD GetLimitation() const { return m_limitation; }

@@ -71,7 +71,9 @@ public:
     WORD GetDeviceCount() const;
     double GetUpperLimitValue() const { return GetPropertyBorderValue(kPropUpperLimit); }
     double GetUpperAlarmLimitValue() const { return GetPropertyBorderValue(kPropAlarmUpperLimit); }
-    double GetUpperAlarmLowerLimitValue() const { return GetPropertyBorderValue(kPropAlarmLowerLimit); }
+    double GetUpperAlarmLowerLimitValue() const {
+        return GetPropertyBorderValue(kPropAlarmLowerLimit);
+    }
     double GetLowerLimitValue() const { return GetPropertyBorderValue(kPropLowerLimit); }
     double GetPropertyBorderValue(DWORD id) const;
     DWORD GetErrorCode() const;
@@ -83,8 +85,12 @@ public:
 
     std::string toPropertyValue() const;
     std::string toPropertyUpperLimitValue() const { return toPropertyBorderValue(kPropUpperLimit); }
-    std::string toPropertyAlarmUpperLimitValue() const { return toPropertyBorderValue(kPropAlarmUpperLimit); }
-    std::string toPropertyAlarmLowerLimitValue() const { return toPropertyBorderValue(kPropAlarmLowerLimit); }
+    std::string toPropertyAlarmUpperLimitValue() const {
+        return toPropertyBorderValue(kPropAlarmUpperLimit);
+    }
+    std::string toPropertyAlarmLowerLimitValue() const {
+        return toPropertyBorderValue(kPropAlarmLowerLimit);
+    }
     std::string toPropertyLowerLimitValue() const { return toPropertyBorderValue(kPropLowerLimit); }
     std::string toPropertyBorderValue(DWORD id) const;
 

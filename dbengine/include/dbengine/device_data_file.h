@@ -50,7 +50,9 @@ public:
     // The current record.
     DWORD GetCurrentPosition() const { return m_current; }
     DWORD GetCurrentTime() const { return m_current == kNoPosition ? kNoPosition : m_head.time; }
-    DWORD GetCurrentSerial() const { return m_current == kNoPosition ? kNoPosition : m_head.serial; }
+    DWORD GetCurrentSerial() const {
+        return m_current == kNoPosition ? kNoPosition : m_head.serial;
+    }
     DWORD GetBodyLength() const;
     // Reads up to `size` bytes of the body; the bytes read, 0 on failure.
     DWORD ReadBody(void* buffer, DWORD size);
@@ -60,10 +62,18 @@ public:
     DWORD GetRecordCount() const { return m_header.recordCount; }
     DWORD GetOldestPosition() const { return m_header.oldest.position; }
     DWORD GetNewestPosition() const { return m_header.newest.position; }
-    DWORD GetOldestTime() const { return m_header.recordCount ? m_header.oldest.time : kNoPosition; }
-    DWORD GetNewestTime() const { return m_header.recordCount ? m_header.newest.time : kNoPosition; }
-    DWORD GetOldestSerial() const { return m_header.recordCount ? m_header.oldest.head.serial : kNoPosition; }
-    DWORD GetNewestSerial() const { return m_header.recordCount ? m_header.newest.head.serial : kNoPosition; }
+    DWORD GetOldestTime() const {
+        return m_header.recordCount ? m_header.oldest.time : kNoPosition;
+    }
+    DWORD GetNewestTime() const {
+        return m_header.recordCount ? m_header.newest.time : kNoPosition;
+    }
+    DWORD GetOldestSerial() const {
+        return m_header.recordCount ? m_header.oldest.head.serial : kNoPosition;
+    }
+    DWORD GetNewestSerial() const {
+        return m_header.recordCount ? m_header.newest.head.serial : kNoPosition;
+    }
     DWORD GetMode() const { return m_header.mode; }
     // Modes 1 to 3 give the header's capacity, every other mode kUnlimitedCapacity.
     DWORD GetCapacity() const;

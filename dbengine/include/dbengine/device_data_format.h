@@ -84,7 +84,7 @@ static_assert(sizeof(SDTHeader) == 4 + 4 + 4 + 32 + 32 + 6 * 32 + 32 + 4 + 4 + 4
 static_assert(sizeof(SDTHeader) == 312);
 #pragma pack(pop)
 
-constexpr DWORD kRecordOverhead = sizeof(SDTRecordHead) + 4;  // head and trailer: 24
+constexpr DWORD kRecordOverhead = sizeof(SDTRecordHead) + 4;               // head and trailer: 24
 constexpr DWORD kLinkedOverhead = kRecordOverhead + sizeof(SDTLinkBlock);  // 80
 static_assert(kHeaderOffset + sizeof(SDTHeader) <= kHeadAreaSize);
 

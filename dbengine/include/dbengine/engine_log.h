@@ -20,7 +20,8 @@ using EngineLogSink = std::function<void(platform::BYTE, const std::string&, con
 CORVANE_DBENGINE_EXPORT EngineLogSink setEngineLogSink(EngineLogSink sink);
 
 // Formats like printf and hands the line to the sink.
-CORVANE_DBENGINE_EXPORT void EasyOutputLog(platform::BYTE level, const char* tag, const char* format,
-                                           ...) __attribute__((format(printf, 3, 4)));
+CORVANE_DBENGINE_EXPORT void EasyOutputLog(platform::BYTE level, const char* tag,
+                                           const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 }  // namespace dbengine
