@@ -64,13 +64,6 @@ struct tm localOf(int64_t value) {
     return out;
 }
 
-int daysInMonth(int year, int month) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) return 0;
-    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
 int64_t clampTime(int64_t t) {
     return std::clamp<int64_t>(t, INT32_MIN, INT32_MAX);
 }
@@ -168,8 +161,9 @@ std::string CDeviceChangeProperty::GetChangeTypeString() const {
     return m_changeType <= 4 ? text(204 + m_changeType) : std::string();
 }
 
-void CDeviceChangeProperty::GetChangeTypesToComboBox(ComboBoxTarget& combo) {
-    for (DWORD code = 0; code <= 4; ++code) combo.AddString(text(204 + code).c_str());
+void CDeviceChangeProperty::GetChangeTypesToComboBox(ComboBoxList& combo) {
+    for (DWORD code = 0; code <= 4; ++code)
+        combo.SetItemData(combo.AddItem(text(204 + code)), code);
 }
 
 std::string CDeviceChangeProperty::GetStatusString() const {
@@ -444,7 +438,7 @@ int CGatheringScheduleProperty::GetNextMonthDate(LONG& next, LONG now,
     // Every month from the back time to a year after now: a day from 1 to 31 comes round by then.
     int64_t months = (int64_t{now} - backTime) / (28 * 86400) + 14;
     for (int64_t m = 0; m < months; ++m) {
-        int days = daysInMonth(year, month);
+        int days = GetDaysInMonth(year, month);
         int day = r->dwEndOfMonth ? days : r->wDayOfMonth;
         if (day <= days) {
             int64_t start = localTime(year, month, day, r->wHour, r->wMinute, r->wSecond);

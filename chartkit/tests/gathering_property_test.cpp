@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 using namespace chartkit;
 
@@ -233,6 +235,23 @@ TEST_F(GatheringTest, ScheduleTextsNameDaysAndCounts) {
     CDeviceChangeProperty change;
     EXPECT_EQ(change.SetData("Node1", "D100", 3, 7, 1, 1), 0u);
     EXPECT_EQ(change.GetChangeTypeString(), "");
+    struct Combo : ComboBoxList {
+        std::vector<std::pair<std::string, DWORD>> items;
+        int GetCount() const override { return static_cast<int>(items.size()); }
+        std::string GetItemText(int i) const override {
+            return items[static_cast<size_t>(i)].first;
+        }
+        int AddItem(const std::string& t) override {
+            items.emplace_back(t, 0xFFFFFFFFu);
+            return GetCount() - 1;
+        }
+        void SetItemData(int i, DWORD d) override { items[static_cast<size_t>(i)].second = d; }
+        void SetCurSel(int) override {}
+    } combo;
+    CDeviceChangeProperty::GetChangeTypesToComboBox(combo);
+    ASSERT_EQ(combo.items.size(), 5u);
+    EXPECT_EQ(combo.items[0], (std::pair<std::string, DWORD>{"Upper Edge", 0}));
+    EXPECT_EQ(combo.items[4], (std::pair<std::string, DWORD>{"Status OFF", 4}));
     CAlwaysGatherProperty always;
     always.SetGatheringInterval(30);
     EXPECT_EQ(always.GetStatusString(), "Normally, save data every 30 seconds");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "chartkit/code_text_table.h"
+#include "chartkit/common_helpers.h"
 #include "chartkit/export.h"
 #include "chartkit/permancence.h"
 #include "platform/win_types.h"
@@ -162,7 +163,7 @@ public:
     int IsUsingCache() const { return m_useCache != 0; }
     std::string GetChangeTypeString() const;
     // Adds the five change-type texts in code order (the item data is the code).
-    static void GetChangeTypesToComboBox(ComboBoxTarget& combo);
+    static void GetChangeTypesToComboBox(ComboBoxList& combo);
     std::string GetStatusString() const;
     DWORD OnPermancence(CPermancence* archive, bool alreadyOpen = false);
     static const char* GetClassNameA() { return "DDiveceChangeProperty"; }
