@@ -118,7 +118,7 @@ TEST(GDBTableTest, IdsAndSearchesById) {
     CGDBField* d = addItem(table, "d");
     EXPECT_EQ(d->GetFieldID(), 4u);
     EXPECT_EQ(table.FindField(DWORD{3}), c);
-    EXPECT_EQ(table.GetLastFindLooksForTest(), 3u);  // starts at position 0, found at 1... wrapping
+    EXPECT_EQ(table.GetLastFindLooksForTest(), 3u);  // starts at position 2, wraps, finds it at 1
     EXPECT_EQ(table.FindField(DWORD{1}), a);
     EXPECT_EQ(table.GetLastFindLooksForTest(), 1u);
     EXPECT_EQ(table.FindField(DWORD{9}), nullptr);
