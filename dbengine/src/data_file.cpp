@@ -187,11 +187,18 @@ bool CDataFile::WriteAt(uint64_t offset, const void* data, DWORD size) {
     }
     target->bytes.resize(to - from);
     std::memcpy(target->bytes.data() + (offset - from), in, size);
+    target->dirty = true;
     return true;
 }
 
 bool CDataFile::flushWindow(Window& w, bool keepTail) {
     if (w.bytes.empty()) return true;
+    if (!w.dirty) {
+        // A tail kept from the last flush that nothing continued: the disk has it already.
+        w.bytes.clear();
+        return true;
+    }
+    w.dirty = false;
     dropBlocks(w.offset, w.offset + w.bytes.size());
     // A window that starts past the end on disk leaves a hole: fill it with zeros on the way.
     size_t done = 0;
@@ -221,7 +228,8 @@ bool CDataFile::Flush() {
     // The window at the growing end keeps its tail: the next append usually continues it.
     Window* front = nullptr;
     for (Window& w : m_windows) {
-        if (!w.bytes.empty() && (front == nullptr || w.offset > front->offset)) front = &w;
+        if (w.dirty && !w.bytes.empty() && (front == nullptr || w.offset > front->offset))
+            front = &w;
     }
     for (Window& w : m_windows) ok = flushWindow(w, &w == front) && ok;
     return ok;

@@ -46,6 +46,7 @@ private:
     struct Window {
         uint64_t offset = 0;
         std::vector<unsigned char> bytes;
+        bool dirty = false;  // written since the last flush; a clean window is a kept tail
     };
     static constexpr size_t kWindowCount = 4;
     static constexpr size_t kWindowLimit = 1u << 20;
