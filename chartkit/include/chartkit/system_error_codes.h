@@ -24,3 +24,12 @@ constexpr SystemErrorCode kErrorReachedFileEnd =
 constexpr SystemErrorCode kErrorFileStructure = 9578;  // any other damage of the structure
 
 }  // namespace chartkit
+
+namespace chartkit {
+constexpr SystemErrorCode kErrorInputValue =
+    9461;  // "Input value error. Please enter correct value."
+constexpr SystemErrorCode kErrorNonNumeric = 9564;  // "A non-numeric character has been used."
+constexpr SystemErrorCode kErrorTooManyCharacters = 9565;  // "Too many characters."
+constexpr SystemErrorCode kErrorNoDatabaseName = 9581;     // "Database name is not designated."
+constexpr SystemErrorCode kErrorDatabaseAccess = 9582;     // "Unable to access database."
+}  // namespace chartkit
