@@ -191,6 +191,13 @@ void CPitcCncSvr::answerFindNode(DWORD ballResult, BYTE* ball) {
     OnFindNodeFinish(ballResult, answer, value, ball + answerStart);
 }
 
+void CPitcCncSvr::markRequest(WORD kind) {
+    auto* head = reinterpret_cast<CBallHeader*>(m_ball);
+    head->command = kind;
+    // Byte 6 marks a remote logon or logoff; a reused ball must not carry it into another kind.
+    head->requestFlag = (kind == BallRemoteLogon || kind == BallRemoteLogoff) ? kRemoteLogonHeadFlag : 0;
+}
+
 DWORD CPitcCncSvr::GetReadCompoundDeviceResult(DWORD i) {
     if (m_ball == nullptr || i >= m_sentCompoundCount ||
         reinterpret_cast<const CBallHeader*>(m_ball)->command != BallReadDevice) {
@@ -341,7 +348,7 @@ int CPitcCncSvr::ReadDeviceDirect(CReadDeviceBallCmd* command, int mode) {
     m_currentRequest = BallReadDevice;
     const DWORD dataBytes = wd_GetDataPackSize(command->Compound.Main.packUnit, command->Compound.Main.count);
     if (int setUp = SetupBall(dataBytes + command->Size, 0)) return setUp;
-    reinterpret_cast<CBallHeader*>(m_ball)->command = BallReadDevice;
+    markRequest(BallReadDevice);
     std::memcpy(m_ball + kBallHeadSize, command, command->Size);
     writeDword(m_ball + kAnswerCodeOffset, 0);
     m_sentCompoundCount = command->Compound.Count;
@@ -384,7 +391,7 @@ int CPitcCncSvr::WriteDeviceDirect(SDBDevSpecification* target, const void* data
     m_currentRequest = BallWriteDevice;
     const DWORD size = static_cast<DWORD>(sizeof(CWriteDeviceBody)) + dataBytes;
     if (int setUp = SetupBall(size, 0)) return setUp;
-    reinterpret_cast<CBallHeader*>(m_ball)->command = BallWriteDevice;
+    markRequest(BallWriteDevice);
     CWriteDeviceBody body{{size, 0}, m_writeMode, *target};
     std::memcpy(m_ball + kBallHeadSize, &body, sizeof(body));
     if (dataBytes != 0) std::memcpy(m_ball + kBallHeadSize + sizeof(body), data, dataBytes);
@@ -447,7 +454,7 @@ int CPitcCncSvr::GetNodePropertyDirect(DWORD ip, int mode, DWORD option) {
     if (CheckThrowBall()) return kInFlight;
     m_currentRequest = BallGetNodeProperty;
     if (int setUp = SetupBall(kGetNodePropertyBallSize, 0)) return setUp;
-    reinterpret_cast<CBallHeader*>(m_ball)->command = BallGetNodeProperty;
+    markRequest(BallGetNodeProperty);
     CGetNodePropertyBody body{{sizeof(CGetNodePropertyBody), 0}, ip, option};
     std::memcpy(m_ball + kBallHeadSize, &body, sizeof(body));
     return ThrowBall(mode, false);
@@ -459,7 +466,7 @@ int CPitcCncSvr::FindNodeDirect(int mode) {
     if (CheckThrowBall()) return kInFlight;
     m_currentRequest = BallFindNode;
     if (int setUp = SetupBall(kFindNodeBallSize, 0)) return setUp;
-    reinterpret_cast<CBallHeader*>(m_ball)->command = BallFindNode;
+    markRequest(BallFindNode);
     CFindNodeBody body{{sizeof(CFindNodeBody), 0}, 0, 0};
     std::memcpy(m_ball + kBallHeadSize, &body, sizeof(body));
     return ThrowBall(mode, false);
@@ -472,9 +479,7 @@ int CPitcCncSvr::RemoteLogonoff(DWORD ip, const char* code, int mode) {
     const WORD kind = code != nullptr ? BallRemoteLogon : BallRemoteLogoff;
     m_currentRequest = kind;
     if (int setUp = SetupBall(sizeof(CRemoteLogonBody), 0)) return setUp;
-    auto* head = reinterpret_cast<CBallHeader*>(m_ball);
-    head->command = kind;
-    head->requestFlag = kRemoteLogonHeadFlag;
+    markRequest(kind);
     CRemoteLogonBody body{{sizeof(CRemoteLogonBody), 0}, ip, {}};
     if (code != nullptr) std::memcpy(body.Code, code, strnlen(code, sizeof(body.Code)));
     std::memcpy(m_ball + kBallHeadSize, &body, sizeof(body));
@@ -499,7 +504,7 @@ int CPitcCncSvr::IsDirect(WORD kind, DWORD ip, int mode) {
     if (CheckThrowBall()) return kInFlight;
     m_currentRequest = BallIs;
     if (int setUp = SetupBall(sizeof(CIsBody), 0)) return setUp;
-    reinterpret_cast<CBallHeader*>(m_ball)->command = BallIs;
+    markRequest(BallIs);
     CIsBody body{{sizeof(CIsBody), 0}, ip, {sizeof(CIsResponse), 0, kind, {}}};
     std::memcpy(m_ball + kBallHeadSize, &body, sizeof(body));
     return ThrowBall(mode, false);

@@ -149,6 +149,7 @@ private:
     void answerReadDevice(platform::DWORD ballResult, platform::BYTE* ball);
     void answerFindNode(platform::DWORD ballResult, platform::BYTE* ball);
     void failCurrentRequest(platform::DWORD code);
+    void markRequest(platform::WORD kind);
 
     WyrCtrlLink* m_owner;
     std::vector<std::unique_ptr<CLadderTabDLL>> m_ladderTabs;
