@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace tolapi {
 namespace {
 
@@ -99,6 +102,24 @@ TEST(BallCommandLayoutTest, PublishedRecordsHaveTheirFixedSizes) {
     EXPECT_EQ(kNodeChainOffset, 329u);
     EXPECT_EQ(sizeof(SDBBall), 24u);
     EXPECT_EQ(sizeof(SDBDevSpecification), 56u);
+}
+
+TEST(BallCommandLayoutTest, TextFieldsRefuseTextsTheyCannotHoldWhole) {
+    CLoadNetworkProjectBody body{};
+    std::memset(body.Path, 'x', sizeof(body.Path));
+    const std::string longest(255, 'p');
+    EXPECT_EQ(CopyBallText(body.Path, sizeof(body.Path), longest.c_str()), 0u);
+    EXPECT_EQ(std::string(body.Path), longest);
+    EXPECT_EQ(CopyBallText(body.Path, sizeof(body.Path), "/short.npj"), 0u);
+    EXPECT_STREQ(body.Path, "/short.npj");
+    EXPECT_EQ(body.Path[255], 0) << "the rest of the field is zero";
+    const std::string tooLong(256, 'q');
+    EXPECT_EQ(CopyBallText(body.Path, sizeof(body.Path), tooLong.c_str()), 9406u);
+    EXPECT_STREQ(body.Path, "/short.npj") << "a refused text leaves the field as it was";
+    COpenDBBody db{};
+    EXPECT_EQ(CopyBallText(db.Name, sizeof(db.Name), std::string(261, 'n').c_str()), 9406u);
+    EXPECT_EQ(CopyBallText(db.Name, sizeof(db.Name), nullptr), 0u);
+    EXPECT_STREQ(db.Name, "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tolapi {
 
@@ -318,5 +319,16 @@ struct CGetCatalogBody {
 static_assert(sizeof(CGetCatalogBody) == 32);
 
 #pragma pack(pop)
+
+// Fills a fixed text field of a request body (project path, polling-view name, database name or
+// save path): the text, its terminator and zeros after it. A text that does not fit with its
+// terminator is refused with 9406 and the field is left as it was, so the server never acts on a
+// cut name. A null text fills an empty field.
+inline platform::DWORD CopyBallText(char* field, size_t fieldSize, const char* text) {
+    const size_t length = text != nullptr ? std::char_traits<char>::length(text) : 0;
+    if (field == nullptr || length >= fieldSize) return 9406;
+    for (size_t i = 0; i < fieldSize; ++i) field[i] = i < length ? text[i] : 0;
+    return 0;
+}
 
 }  // namespace tolapi
