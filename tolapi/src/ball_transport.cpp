@@ -48,15 +48,20 @@ platform::WORD CConnector::ownFlags() {
 }
 
 bool CConnector::partnerGone() {
-    CSafeMasterLock lock(this);
-    CConnectorContents* partner = GetPartner();
-    platform::HWND window = partner != nullptr ? partner->window : 0;
+    platform::HWND window = 0;
+    {
+        CSafeMasterLock lock(this);
+        CConnectorContents* partner = GetPartner();
+        if (partner != nullptr) window = partner->window;
+    }
+    // Asked outside the master lock: it may take a moment.
     return window == 0 || !platform::IsWindow(window);
 }
 
 void CConnector::markClosed() {
     CSafeMasterLock lock(this);
-    if (CConnectorContents* own = GetConnector()) own->flags = static_cast<platform::WORD>(own->flags | kSlotClosed);
+    if (CConnectorContents* own = GetConnector())
+        own->flags = static_cast<platform::WORD>(own->flags | kSlotClosed);
 }
 
 // Handles messages sent to this thread's windows while it polls, so that a partner's blocking send
@@ -74,7 +79,8 @@ int CConnector::ThrowBall(int mode, bool continues) {
     CConnectorContents* partner = GetPartner();
     if (own == nullptr || (own->flags & kSlotClosed) != 0 || partner == nullptr) return 9346;
     if (m_inFlight != 0) return 9366;
-    own->flags = static_cast<platform::WORD>((own->flags & 0xFF6F) | (mode == kThrowPollNoPost ? 160 : 32));
+    own->flags =
+        static_cast<platform::WORD>((own->flags & 0xFF6F) | (mode == kThrowPollNoPost ? 160 : 32));
     m_inFlight = 1;
     m_continues = continues ? 1 : 0;
     platform::HWND partnerWindow = partner->window;
@@ -85,13 +91,15 @@ int CConnector::ThrowBall(int mode, bool continues) {
         if (!m_queue) result = QueCreate(kQueConnectorName, kQueConnectorEntries);
         if (result == 0) {
             uint64_t lastAliveCheck = platform::GetTickCount64();
-            result = static_cast<int>(m_queue->QueSend(partnerWindow, WM_CNC_THROWBALL, m_slotNo, 0,
-                                                       [&] { return queueWaitCheck(lastAliveCheck); }));
+            result =
+                static_cast<int>(m_queue->QueSend(partnerWindow, WM_CNC_THROWBALL, m_slotNo, 0,
+                                                  [&] { return queueWaitCheck(lastAliveCheck); }));
         }
     } else {
         platform::LRESULT answer = 0;
-        if (!platform::SendMessageTimeout(partnerWindow, WM_CNC_THROWBALL, m_slotNo, 0, platform::SMTO_NORMAL,
-                                          platform::INFINITE_WAIT, &answer)) {
+        if (!platform::SendMessageTimeout(partnerWindow, WM_CNC_THROWBALL, m_slotNo, 0,
+                                          platform::SMTO_NORMAL, platform::INFINITE_WAIT,
+                                          &answer)) {
             markClosed();  // the partner's window is gone
             answer = 9346;
         }
@@ -258,7 +266,8 @@ platform::LRESULT CConnector::OnThrowBall(platform::DWORD throwerSlot) {
     if (ball == nullptr) {
         dropBall(slot, false);
         auto block = std::make_unique<CComemory>();
-        if (block->ComMemOpen(false, ConnectorBlockName(slot->connectorId, slot->generation), 0, false) != kComMemOpened) {
+        if (block->ComMemOpen(false, ConnectorBlockName(slot->connectorId, slot->generation), 0,
+                              false) != kComMemOpened) {
             slot->catcherHandle = 0;
             return 9342;
         }
@@ -304,7 +313,8 @@ int CConnector::ReleaseBall(platform::DWORD throwerSlot, platform::DWORD state) 
     // The answer code goes in before the answered flag: a polling thrower reads it right after.
     if (CaughtBall* ball = heldBall(slot)) ball->block->SetState(state);
     slot->flags = static_cast<platform::WORD>(slot->flags | kSlotAnswered);
-    if ((slot->flags & kSlotNoPostBack) == 0) platform::PostMessage(slot->window, WM_CNC_RELEASEBALL, m_slotNo, 0);
+    if ((slot->flags & kSlotNoPostBack) == 0)
+        platform::PostMessage(slot->window, WM_CNC_RELEASEBALL, m_slotNo, 0);
     return 0;
 }
 

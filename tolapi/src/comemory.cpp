@@ -20,7 +20,8 @@ std::atomic<platform::DWORD> g_lockTimeoutMs{kComLockTimeoutMs};
 
 // The state word sits at offset 4 of a page-aligned view, so it is aligned for atomic access.
 platform::DWORD* stateWord(void* view) {
-    return reinterpret_cast<platform::DWORD*>(static_cast<char*>(view) + offsetof(CComemoryHead, state));
+    return reinterpret_cast<platform::DWORD*>(static_cast<char*>(view) +
+                                              offsetof(CComemoryHead, state));
 }
 }  // namespace
 
@@ -54,7 +55,8 @@ void CComemory::closeAll() {
     m_lockDepth = 0;
 }
 
-int CComemory::ComMemOpen(bool lock, const std::string& name, platform::DWORD size, bool mustCreate) {
+int CComemory::ComMemOpen(bool lock, const std::string& name, platform::DWORD size,
+                          bool mustCreate) {
     closeAll();
     m_name = name;
     if (size > 0xFFFFFFFFu - kBlockOverhead) return kComMemFailed;
@@ -97,6 +99,7 @@ int CComemory::ComMemOpen(bool lock, const std::string& name, platform::DWORD si
 }
 
 int CComemory::ComLock() {
+    if (m_mutex == platform::NULL_HANDLE) return -1;  // nothing opened: nothing to wait for
     platform::DWORD result = platform::WaitForSingleObject(m_mutex, g_lockTimeoutMs);
     if (result == platform::WAIT_OBJECT_0 || result == platform::WAIT_ABANDONED) {
         m_lastLockAbandoned = result == platform::WAIT_ABANDONED;

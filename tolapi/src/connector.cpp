@@ -14,11 +14,20 @@ CConnector::~CConnector() {
     if (m_kind != EConnector_Kind::None && m_master != nullptr) {
         CSafeMasterLock lock(this);
         switch (m_kind) {
-        case EConnector_Kind::Look: LookEnd(); break;
-        case EConnector_Kind::Show: ShowEnd(); break;
-        case EConnector_Kind::Pitcher: PitcherEnd(); break;
-        case EConnector_Kind::Catcher: CatchEnd(); break;
-        default: break;
+            case EConnector_Kind::Look:
+                LookEnd();
+                break;
+            case EConnector_Kind::Show:
+                ShowEnd();
+                break;
+            case EConnector_Kind::Pitcher:
+                PitcherEnd();
+                break;
+            case EConnector_Kind::Catcher:
+                CatchEnd();
+                break;
+            default:
+                break;
         }
         if (CConnectorContents* own = GetConnector()) {
             own->window = 0;
@@ -35,13 +44,13 @@ CConnector::~CConnector() {
     m_queue.reset();
 }
 
-int CConnector::Init(CWYRMaster* master, platform::HWND owner, platform::DWORD id, EConnector_Kind kind) {
+int CConnector::Init(CWYRMaster* master, platform::HWND owner, platform::DWORD id,
+                     EConnector_Kind kind) {
     if (m_kind != EConnector_Kind::None) return 9332;
     if (master == nullptr || master->GetImage() == nullptr) return 9342;
     platform::HWND hwnd = platform::CreateWindow(
-        owner, [this](platform::HWND, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
-            return dispatch(message, wParam, lParam);
-        });
+        owner, [this](platform::HWND, platform::UINT message, platform::WPARAM wParam,
+                      platform::LPARAM lParam) { return dispatch(message, wParam, lParam); });
     if (hwnd == 0) return 9342;
     platform::DWORD result;
     platform::DWORD connectorId = 0;
@@ -68,18 +77,26 @@ int CConnector::Init(CWYRMaster* master, platform::HWND owner, platform::DWORD i
     return 0;
 }
 
-platform::LRESULT CConnector::dispatch(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT CConnector::dispatch(platform::UINT message, platform::WPARAM wParam,
+                                       platform::LPARAM lParam) {
     switch (message) {
-    case WM_CNC_CLOSECONNECTOR: return OnCloseConnector(wParam);
-    case WM_CNC_THROWBALL: return OnThrowBall(wParam);
-    case WM_CNC_RELEASEBALL: return OnReleaseBall(wParam);
-    case WM_CNC_CHANGEPROGRAM: return OnChangeProgram(wParam, lParam);
-    case WM_CNC_INTERRUPTCONTACT: return OnInterruptContact(wParam, lParam);
-    default: return WindowProc(message, wParam, lParam);
+        case WM_CNC_CLOSECONNECTOR:
+            return OnCloseConnector(wParam);
+        case WM_CNC_THROWBALL:
+            return OnThrowBall(wParam);
+        case WM_CNC_RELEASEBALL:
+            return OnReleaseBall(wParam);
+        case WM_CNC_CHANGEPROGRAM:
+            return OnChangeProgram(wParam, lParam);
+        case WM_CNC_INTERRUPTCONTACT:
+            return OnInterruptContact(wParam, lParam);
+        default:
+            return WindowProc(message, wParam, lParam);
     }
 }
 
-platform::LRESULT CConnector::WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT CConnector::WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                         platform::LPARAM lParam) {
     return platform::DefWindowProc(m_hwnd, message, wParam, lParam);
 }
 
@@ -117,7 +134,8 @@ platform::DWORD CConnector::GetConnectorNo(const CConnectorContents* slot) const
     return m_master != nullptr ? m_master->SlotNumber(slot) : 0;
 }
 
-CConnectorContents* CConnector::WyrGetPartner(const CConnectorContents* slot, platform::DWORD& cursor) const {
+CConnectorContents* CConnector::WyrGetPartner(const CConnectorContents* slot,
+                                              platform::DWORD& cursor) const {
     if (m_master == nullptr || slot == nullptr) return nullptr;
     return m_master->EnumPartners(m_master->SlotNumber(slot), cursor);
 }
@@ -169,13 +187,16 @@ platform::LRESULT CConnector::OnCloseConnector(platform::DWORD senderSlot) {
         CConnectorContents* own = GetConnector();
         if (own == nullptr) return 1;
         switch (m_kind) {
-        case EConnector_Kind::Show:
-            if (m_block) RefrashProgram();
-            break;
-        case EConnector_Kind::Catcher:
-            if (senderSlot < m_master->SlotCount()) dropBall(&GetMasterImage()->slots[senderSlot], true);
-            break;
-        default: own->flags = static_cast<platform::WORD>(own->flags | kSlotClosed); break;
+            case EConnector_Kind::Show:
+                if (m_block) RefrashProgram();
+                break;
+            case EConnector_Kind::Catcher:
+                if (senderSlot < m_master->SlotCount())
+                    dropBall(&GetMasterImage()->slots[senderSlot], true);
+                break;
+            default:
+                own->flags = static_cast<platform::WORD>(own->flags | kSlotClosed);
+                break;
         }
     }
     OnClosedConnector();
@@ -210,10 +231,12 @@ int CConnector::QueCreate(const char* name, int entries) {
     // A handled entry whose sender's window is gone will never be collected: it may be reused.
     CWYRMaster* master = m_master;
     queue->setProducerGone([master](const CQueConnectorMSG& entry) {
-        bool fromSlot = entry.message == WM_CNC_CLOSECONNECTOR || entry.message == WM_CNC_THROWBALL ||
-                        entry.message == WM_CNC_RELEASEBALL || entry.message == WM_CNC_CHANGEPROGRAM;
+        bool fromSlot = entry.message == WM_CNC_CLOSECONNECTOR ||
+                        entry.message == WM_CNC_THROWBALL || entry.message == WM_CNC_RELEASEBALL ||
+                        entry.message == WM_CNC_CHANGEPROGRAM;
         if (!fromSlot || master == nullptr || master->ComLock() < 0) return false;
-        platform::HWND sender = entry.wParam < master->SlotCount() ? master->GetImage()->slots[entry.wParam].window : 0;
+        platform::HWND sender =
+            entry.wParam < master->SlotCount() ? master->GetImage()->slots[entry.wParam].window : 0;
         master->ComUnlock();
         return sender == 0 || !platform::IsWindow(sender);
     });
@@ -234,12 +257,18 @@ platform::LONG CConnector::SelfDispach(CQueConnectorMSG* message) {
     if (message == nullptr) return 9332;
     auto lParam = static_cast<platform::LPARAM>(message->lParam);
     switch (message->message) {
-    case WM_CNC_CLOSECONNECTOR: return OnCloseConnector(message->wParam);
-    case WM_CNC_THROWBALL: return OnThrowBall(message->wParam);
-    case WM_CNC_RELEASEBALL: return OnReleaseBall(message->wParam);
-    case WM_CNC_CHANGEPROGRAM: return OnChangeProgram(message->wParam, lParam);
-    case WM_CNC_INTERRUPTCONTACT: return OnInterruptContact(message->wParam, lParam);
-    default: return 9332;
+        case WM_CNC_CLOSECONNECTOR:
+            return OnCloseConnector(message->wParam);
+        case WM_CNC_THROWBALL:
+            return OnThrowBall(message->wParam);
+        case WM_CNC_RELEASEBALL:
+            return OnReleaseBall(message->wParam);
+        case WM_CNC_CHANGEPROGRAM:
+            return OnChangeProgram(message->wParam, lParam);
+        case WM_CNC_INTERRUPTCONTACT:
+            return OnInterruptContact(message->wParam, lParam);
+        default:
+            return 9332;
     }
 }
 

@@ -51,7 +51,8 @@ int CConnector::RefrashProgram() {
     CConnectorContents* own = GetConnector();
     if (own == nullptr) return 9342;
     auto table = std::make_unique<CComemory>();
-    if (table->ComMemOpen(false, ConnectorBlockName(own->connectorId, own->generation), 0, false) != kComMemOpened) {
+    if (table->ComMemOpen(false, ConnectorBlockName(own->connectorId, own->generation), 0, false) !=
+        kComMemOpened) {
         return 9342;
     }
     m_block = std::move(table);
@@ -61,7 +62,8 @@ int CConnector::RefrashProgram() {
 void CConnector::ShowEnd() {
     CSafeMasterLock lock(this);
     if (!m_block) return;
-    if (CConnectorContents* own = GetConnector()) own->flags = static_cast<platform::WORD>(own->flags & ~kSlotPublished);
+    if (CConnectorContents* own = GetConnector())
+        own->flags = static_cast<platform::WORD>(own->flags & ~kSlotPublished);
     m_block->DoInvalid();
     m_block.reset();
     platform::DWORD cursor = 1;
@@ -78,8 +80,8 @@ int CConnector::Entrance(platform::DWORD partnerId) {
     if (partner == nullptr) return 9344;
     if ((partner->flags & kSlotClosed) != 0) return 9345;
     auto table = std::make_unique<CComemory>();
-    if (table->ComMemOpen(false, ConnectorBlockName(partner->connectorId, partner->generation), 0, false) !=
-        kComMemOpened) {
+    if (table->ComMemOpen(false, ConnectorBlockName(partner->connectorId, partner->generation), 0,
+                          false) != kComMemOpened) {
         return 9342;
     }
     m_block = std::move(table);
@@ -128,7 +130,8 @@ void CConnector::LookEnd() {
     CSafeMasterLock lock(this);
     CConnectorContents* own = GetConnector();
     if (own != nullptr && (own->flags & kSlotClosed) == 0) {
-        if (CConnectorContents* partner = GetPartner()) SendPartner(partner, WM_CNC_CLOSECONNECTOR, m_slotNo, 0);
+        if (CConnectorContents* partner = GetPartner())
+            SendPartner(partner, WM_CNC_CLOSECONNECTOR, m_slotNo, 0);
     }
     m_block.reset();
 }

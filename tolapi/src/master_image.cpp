@@ -11,7 +11,8 @@ namespace tolapi {
 
 std::string ConnectorBlockName(platform::DWORD connectorId, platform::WORD generation) {
     char name[64];
-    std::snprintf(name, sizeof(name), "%s%x_%x", kMasterImageName, connectorId, static_cast<unsigned>(generation));
+    std::snprintf(name, sizeof(name), "%s%x_%x", kMasterImageName, connectorId,
+                  static_cast<unsigned>(generation));
     return name;
 }
 
@@ -61,7 +62,8 @@ platform::DWORD CWYRMaster::waitForCreator() {
         bool ready = m_image->slotCount != 0;
         m_memory.ComUnlock();
         if (ready) return 0;
-        if (abandoned || platform::GetTickCount64() - start >= CComemory::lockTimeout()) return 9346;
+        if (abandoned || platform::GetTickCount64() - start >= CComemory::lockTimeout())
+            return 9346;
         platform::Sleep(10);
     }
 }
@@ -82,7 +84,8 @@ platform::DWORD CWYRMaster::SlotCount() const {
 }
 
 platform::DWORD CWYRMaster::RegisterConnector(platform::DWORD id, platform::HWND window,
-                                              platform::DWORD* connectorId, platform::DWORD* slotNo) {
+                                              platform::DWORD* connectorId,
+                                              platform::DWORD* slotNo) {
     if (m_image == nullptr) return 9342;
     platform::DWORD count = SlotCount();
     platform::DWORD n = id & 0xFFFFu;
@@ -131,20 +134,23 @@ CConnectorContents* CWYRMaster::EnumPartners(platform::DWORD n, platform::DWORD&
     if (cursor == 0) cursor = 1;
     while (cursor < count) {
         CConnectorContents* slot = &m_image->slots[cursor++];
-        if (slot->window != 0 && slot->partner == n && (slot->flags & kSlotClosed) == 0) return slot;
+        if (slot->window != 0 && slot->partner == n && (slot->flags & kSlotClosed) == 0)
+            return slot;
     }
     return nullptr;
 }
 
 platform::DWORD CWYRMaster::SlotNumber(const CConnectorContents* slot) const {
-    if (m_image == nullptr || slot < &m_image->slots[0] || slot >= &m_image->slots[kMaxSlots]) return 0;
+    if (m_image == nullptr || slot < &m_image->slots[0] || slot >= &m_image->slots[kMaxSlots])
+        return 0;
     return static_cast<platform::DWORD>(slot - &m_image->slots[0]);
 }
 
-platform::DWORD CWYRMaster::CreateBlock(CConnectorContents* slot, platform::DWORD size, platform::WORD flags,
-                                        CComemory& block) const {
+platform::DWORD CWYRMaster::CreateBlock(CConnectorContents* slot, platform::DWORD size,
+                                        platform::WORD flags, CComemory& block) const {
     platform::WORD generation = static_cast<platform::WORD>(slot->generation + 1);
-    if (block.ComMemOpen(false, ConnectorBlockName(slot->connectorId, generation), size, true) != kComMemCreated) {
+    if (block.ComMemOpen(false, ConnectorBlockName(slot->connectorId, generation), size, true) !=
+        kComMemCreated) {
         return 9342;
     }
     slot->generation = generation;

@@ -48,12 +48,14 @@ platform::DWORD CQueConnector::QueCreate(const std::string& name, int entries) {
 
 platform::DWORD CQueConnector::EntryCount() const {
     if (!m_block.IsOpen() || m_block.GetMemSize() < sizeof(CQueConnectorHead)) return 0;
-    platform::DWORD fits = (m_block.GetMemSize() - sizeof(CQueConnectorHead)) / sizeof(CQueConnectorMSG);
+    platform::DWORD fits =
+        (m_block.GetMemSize() - sizeof(CQueConnectorHead)) / sizeof(CQueConnectorMSG);
     return std::min(head()->entries, fits);
 }
 
 CQueConnectorMSG* CQueConnector::entry(platform::DWORD index) const {
-    auto* first = reinterpret_cast<CQueConnectorMSG*>(static_cast<char*>(m_block.MemAccess()) + sizeof(CQueConnectorHead));
+    auto* first = reinterpret_cast<CQueConnectorMSG*>(static_cast<char*>(m_block.MemAccess()) +
+                                                      sizeof(CQueConnectorHead));
     return first + index;
 }
 
@@ -61,8 +63,9 @@ bool CQueConnector::positionsValid(platform::DWORD count) const {
     return count >= 2 && head()->writePos < count && head()->readPos < count;
 }
 
-platform::DWORD CQueConnector::QuePut(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
-                                      platform::LPARAM lParam, platform::DWORD* index) {
+platform::DWORD CQueConnector::QuePut(platform::HWND hwnd, platform::UINT message,
+                                      platform::WPARAM wParam, platform::LPARAM lParam,
+                                      platform::DWORD* index) {
     if (!m_block.IsOpen()) return 9342;
     QueLock lock(m_block);
     if (!lock.taken()) return 9342;
@@ -99,8 +102,9 @@ void CQueConnector::withdraw(platform::DWORD index) {
     }
 }
 
-platform::DWORD CQueConnector::QueSend(platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
-                                       platform::LPARAM lParam, const WaitCheck& check) {
+platform::DWORD CQueConnector::QueSend(platform::HWND hwnd, platform::UINT message,
+                                       platform::WPARAM wParam, platform::LPARAM lParam,
+                                       const WaitCheck& check) {
     uint64_t lastAliveCheck = platform::GetTickCount64();
     auto keepWaiting = [&]() -> platform::DWORD {
         if (check) return check();
@@ -129,7 +133,8 @@ platform::DWORD CQueConnector::QueSend(platform::HWND hwnd, platform::UINT messa
                 state = 9342;
             }
         }
-        if (state == kQueFree) return 9332;  // the entry was taken from under us: the block is damaged
+        if (state == kQueFree)
+            return 9332;  // the entry was taken from under us: the block is damaged
         if (state != kQueWaiting) return state == kQueDoneZero ? 0 : state;
         if (platform::DWORD stop = keepWaiting()) {
             withdraw(index);
@@ -143,7 +148,8 @@ bool CQueConnector::QuePeek(CQueConnectorMSG* out) {
     if (!m_block.IsOpen() || out == nullptr) return false;
     QueLock lock(m_block);
     platform::DWORD count = EntryCount();
-    if (!lock.taken() || !positionsValid(count) || head()->readPos == head()->writePos) return false;
+    if (!lock.taken() || !positionsValid(count) || head()->readPos == head()->writePos)
+        return false;
     *out = *entry(head()->readPos);
     return true;
 }
@@ -154,8 +160,10 @@ void CQueConnector::QueDone(platform::DWORD result) {
     platform::DWORD count = EntryCount();
     if (!lock.taken() || !positionsValid(count) || head()->readPos == head()->writePos) return;
     // 0xFFFFFFFE would read as "still waiting" and hold its sender forever.
-    if (result == 0) result = kQueDoneZero;
-    else if (result == kQueWaiting) result = 9332;
+    if (result == 0)
+        result = kQueDoneZero;
+    else if (result == kQueWaiting)
+        result = 9332;
     entry(head()->readPos)->state = result;
     head()->readPos = (head()->readPos + 1) % count;
 }

@@ -15,8 +15,8 @@ struct CBallHeader {
     platform::WORD command;      // request kind (BallCommand)
     platform::BYTE requestFlag;  // 0; 128 after a remote logon or logoff
     platform::BYTE zero;
-    platform::DWORD serverValue;  // first published server value of the master header
-    platform::DWORD connectorId;  // the pitcher's connector id
+    platform::DWORD serverValue;   // first published server value of the master header
+    platform::DWORD connectorId;   // the pitcher's connector id
     platform::WORD requestNumber;  // the slot's sequence counter at the request
     platform::WORD setupCount;     // raised at each request set up on this ball
     platform::DWORD reserved;      // 0
@@ -24,7 +24,8 @@ struct CBallHeader {
 #pragma pack(pop)
 static_assert(sizeof(CBallHeader) == 4 + 2 + 1 + 1 + 4 + 4 + 2 + 2 + 4, "ball head: 24 bytes");
 static_assert(offsetof(CBallHeader, command) == 4 && offsetof(CBallHeader, serverValue) == 8 &&
-                  offsetof(CBallHeader, connectorId) == 12 && offsetof(CBallHeader, requestNumber) == 16 &&
+                  offsetof(CBallHeader, connectorId) == 12 &&
+                  offsetof(CBallHeader, requestNumber) == 16 &&
                   offsetof(CBallHeader, setupCount) == 18 && offsetof(CBallHeader, reserved) == 20,
               "ball head offsets");
 
@@ -32,7 +33,8 @@ inline constexpr platform::BYTE kBallMagic[4] = {7, 10, 10, 1};
 inline constexpr platform::DWORD kBallHeaderSize = sizeof(CBallHeader);
 
 // The head of a newly made ball: the magic bytes, flags 0, the server value and the connector id.
-inline void FillBallHead(CBallHeader& head, platform::DWORD serverValue, platform::DWORD connectorId) {
+inline void FillBallHead(CBallHeader& head, platform::DWORD serverValue,
+                         platform::DWORD connectorId) {
     head = CBallHeader{};
     for (int i = 0; i < 4; ++i) head.magic[i] = kBallMagic[i];
     head.serverValue = serverValue;

@@ -48,7 +48,8 @@ public:
 
     // Takes the mutex (at most 20000 ms; an abandoned mutex counts as taken) and returns the new
     // depth. A wait that fails shows message 9331 and ends the process with code 9331; when a test
-    // handler keeps the process alive, returns -1 and holds nothing more.
+    // handler keeps the process alive, returns -1 and holds nothing more; -1 also when nothing is
+    // open.
     int ComLock();
     int ComUnlock();  // releases one level; returns the new depth (0 when nothing was held)
     int GetComLockCount() const { return m_lockDepth; }

@@ -20,31 +20,35 @@ namespace tolapi {
 enum class EConnector_Kind : int { None = 0, Look = 1, Show = 2, Pitcher = 3, Catcher = 4 };
 
 // Window messages of the connector layer ("slot" is a slot number of the master image).
-inline constexpr platform::UINT WM_CNC_CLOSECONNECTOR = 0x23F4;    // wParam sender's slot; returns 1
-inline constexpr platform::UINT WM_CNC_THROWBALL = 0x23F5;         // wParam thrower's slot; OnCatchBall's result
-inline constexpr platform::UINT WM_CNC_RELEASEBALL = 0x23F6;       // wParam catcher's slot; returns 0
-inline constexpr platform::UINT WM_CNC_CHANGEPROGRAM = 0x23F7;     // wParam sender's slot, lParam its value
+inline constexpr platform::UINT WM_CNC_CLOSECONNECTOR = 0x23F4;  // wParam sender's slot; returns 1
+inline constexpr platform::UINT WM_CNC_THROWBALL =
+    0x23F5;  // wParam thrower's slot; OnCatchBall's result
+inline constexpr platform::UINT WM_CNC_RELEASEBALL = 0x23F6;  // wParam catcher's slot; returns 0
+inline constexpr platform::UINT WM_CNC_CHANGEPROGRAM =
+    0x23F7;  // wParam sender's slot, lParam its value
 inline constexpr platform::UINT WM_CNC_INTERRUPTCONTACT = 0x2403;  // OnInterrupt's result
 
 // ThrowBall modes.
-inline constexpr int kThrowNoWait = 0;        // the answer arrives later as WM_CNC_RELEASEBALL
-inline constexpr int kThrowPumpAll = 1;       // pump every message of the thread until answered
-inline constexpr int kThrowPumpOwn = 2;       // pump only the connector window's messages
-inline constexpr int kThrowQueue = 3;         // through the shared queue, then poll every 1 ms
-inline constexpr int kThrowPollNoPost = 4;    // send, then poll every 1 ms; no posted answer
+inline constexpr int kThrowNoWait = 0;      // the answer arrives later as WM_CNC_RELEASEBALL
+inline constexpr int kThrowPumpAll = 1;     // pump every message of the thread until answered
+inline constexpr int kThrowPumpOwn = 2;     // pump only the connector window's messages
+inline constexpr int kThrowQueue = 3;       // through the shared queue, then poll every 1 ms
+inline constexpr int kThrowPollNoPost = 4;  // send, then poll every 1 ms; no posted answer
 
 class CORVANE_TOLAPI_EXPORT CConnector {
 public:
     CConnector();
-    // Ends the connector as its kind does, frees its slot (closed flag set) and destroys its window.
-    // Call on the thread that called Init.
+    // Ends the connector as its kind does, frees its slot (closed flag set) and destroys its
+    // window. Call on the thread that called Init.
     virtual ~CConnector();
     CConnector(const CConnector&) = delete;
     CConnector& operator=(const CConnector&) = delete;
 
-    // Makes the hidden window (owned by `owner`, 0 for none) on the calling thread and registers it:
-    // 0, 9332 when already initialised, 9342 no window, 9341 or 9343 from the slot registration.
-    virtual int Init(CWYRMaster* master, platform::HWND owner, platform::DWORD id, EConnector_Kind kind);
+    // Makes the hidden window (owned by `owner`, 0 for none) on the calling thread and registers
+    // it: 0, 9332 when already initialised, 9342 no window, 9341 or 9343 from the slot
+    // registration.
+    virtual int Init(CWYRMaster* master, platform::HWND owner, platform::DWORD id,
+                     EConnector_Kind kind);
     // Throws the ball to the partner (Pitcher only) in `mode` (kThrow*): 0 or an error code.
     virtual int ThrowBall(int mode, bool continues);
     virtual void OnCheckBall(platform::DWORD state, void* ball);
@@ -54,7 +58,8 @@ public:
     virtual void OnChangedProgram(platform::UINT wParam, platform::LONG lParam);
     virtual platform::LONG OnInterrupt(platform::UINT wParam, platform::LONG lParam);
     // Messages other than the layer's own (e.g. the requests a pitcher posts to itself).
-    virtual platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+    virtual platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                         platform::LPARAM lParam);
 
     // Identity.
     platform::HWND GetSafeHwnd() const { return m_hwnd; }
@@ -67,7 +72,8 @@ public:
     CConnectorContents* WyrGetConnector(platform::DWORD slot) const;
     CConnectorContents* WyrFind(platform::DWORD id) const;
     platform::DWORD GetConnectorNo(const CConnectorContents* slot) const;
-    CConnectorContents* WyrGetPartner(const CConnectorContents* slot, platform::DWORD& cursor) const;
+    CConnectorContents* WyrGetPartner(const CConnectorContents* slot,
+                                      platform::DWORD& cursor) const;
     CWYRMemImage* GetMasterImage() const;
 
     // Locks: the connector's critical section (Pitcher and Catcher), one master-lock level.
@@ -79,8 +85,8 @@ public:
     int GetMasterLockCount() const;
 
     // A blocking send to the slot's window with all master-lock levels dropped meanwhile.
-    platform::LRESULT SendPartner(const CConnectorContents* slot, platform::UINT message, platform::WPARAM wParam,
-                                  platform::LPARAM lParam);
+    platform::LRESULT SendPartner(const CConnectorContents* slot, platform::UINT message,
+                                  platform::WPARAM wParam, platform::LPARAM lParam);
     bool CheckThrowBall() const { return m_inFlight != 0 || m_continues != 0; }
 
     // Pitcher side.
@@ -146,7 +152,8 @@ private:
         std::unique_ptr<CComemory> block;
     };
 
-    platform::LRESULT dispatch(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+    platform::LRESULT dispatch(platform::UINT message, platform::WPARAM wParam,
+                               platform::LPARAM lParam);
     CaughtBall* heldBall(const CConnectorContents* slot);
     void dropBall(CConnectorContents* slot, bool invalidate);
     platform::WORD ownFlags();

@@ -16,12 +16,12 @@ namespace tolapi {
 #pragma pack(push, 1)
 // One connector slot (22 bytes).
 struct CConnectorContents {
-    platform::DWORD connectorId;    // application id (high word) | slot number (low word)
-    platform::DWORD window;         // the connector's hidden window; 0: the slot is free
-    platform::DWORD partner;        // slot number of the partner (a Look's Show, a Pitcher's Catcher)
-    platform::WORD flags;           // kSlot* bits
-    platform::WORD generation;      // of the connector's current block; part of the block's name
-    platform::WORD sequence;        // 1 .. 65534, then 1 again
+    platform::DWORD connectorId;  // application id (high word) | slot number (low word)
+    platform::DWORD window;       // the connector's hidden window; 0: the slot is free
+    platform::DWORD partner;      // slot number of the partner (a Look's Show, a Pitcher's Catcher)
+    platform::WORD flags;         // kSlot* bits
+    platform::WORD generation;    // of the connector's current block; part of the block's name
+    platform::WORD sequence;      // 1 .. 65534, then 1 again
     platform::DWORD catcherHandle;  // the catcher process's own index of this slot's ball block
 };
 
@@ -32,7 +32,7 @@ inline constexpr int kMaxSlots = 2000;
 // The data area of the master image: an 84-byte header and the slots.
 struct CWYRMemImage {
     platform::DWORD programStatus[kProgramStatusWords];  // 0 not running, 1 starting, 2 running
-    platform::WORD serverValueCount;                     // published server values (a client copies <= 10)
+    platform::WORD serverValueCount;  // published server values (a client copies <= 10)
     platform::WORD serverWord;
     platform::DWORD serverValues[kServerValues];
     platform::DWORD accessLevel;  // 15, 7, 3 or 1
@@ -47,30 +47,37 @@ struct CWYRMemImage {
 #pragma pack(pop)
 
 static_assert(sizeof(CConnectorContents) == 4 + 4 + 4 + 2 + 2 + 2 + 4, "connector slot: 22 bytes");
-static_assert(offsetof(CConnectorContents, flags) == 12 && offsetof(CConnectorContents, generation) == 14 &&
-                  offsetof(CConnectorContents, sequence) == 16 && offsetof(CConnectorContents, catcherHandle) == 18,
+static_assert(offsetof(CConnectorContents, flags) == 12 &&
+                  offsetof(CConnectorContents, generation) == 14 &&
+                  offsetof(CConnectorContents, sequence) == 16 &&
+                  offsetof(CConnectorContents, catcherHandle) == 18,
               "connector slot offsets");
-inline constexpr platform::DWORD kMasterHeaderSize = 4 * 4 + 2 + 2 + 4 * 10 + 4 + 2 + 2 + 4 + 4 + 4 + 4;
+inline constexpr platform::DWORD kMasterHeaderSize =
+    4 * 4 + 2 + 2 + 4 * 10 + 4 + 2 + 2 + 4 + 4 + 4 + 4;
 static_assert(kMasterHeaderSize == 84, "master header: 84 bytes");
-static_assert(offsetof(CWYRMemImage, serverValueCount) == 16 && offsetof(CWYRMemImage, serverValues) == 20 &&
-                  offsetof(CWYRMemImage, accessLevel) == 60 && offsetof(CWYRMemImage, version) == 64 &&
-                  offsetof(CWYRMemImage, slotsInUse) == 68 && offsetof(CWYRMemImage, slotCount) == 76 &&
+static_assert(offsetof(CWYRMemImage, serverValueCount) == 16 &&
+                  offsetof(CWYRMemImage, serverValues) == 20 &&
+                  offsetof(CWYRMemImage, accessLevel) == 60 &&
+                  offsetof(CWYRMemImage, version) == 64 &&
+                  offsetof(CWYRMemImage, slotsInUse) == 68 &&
+                  offsetof(CWYRMemImage, slotCount) == 76 &&
                   offsetof(CWYRMemImage, nextFree) == 80 && offsetof(CWYRMemImage, slots) == 84,
               "master header offsets");
 inline constexpr platform::DWORD kMasterImageSize = kMasterHeaderSize + 22 * kMaxSlots;
-static_assert(sizeof(CWYRMemImage) == kMasterImageSize && kMasterImageSize == 44084, "master image: 44084 bytes");
+static_assert(sizeof(CWYRMemImage) == kMasterImageSize && kMasterImageSize == 44084,
+              "master image: 44084 bytes");
 
 inline constexpr const char* kMasterImageName = "Corvane_Net_";
 inline constexpr platform::WORD kMasterImageVersion = 4100;
 inline constexpr platform::DWORD kFirstFreeSlot = 16;  // slots 1 to 15 are fixed identities
 
 // Slot flags.
-inline constexpr platform::WORD kSlotEntered = 1;     // a Look has opened its partner's table
-inline constexpr platform::WORD kSlotClosed = 2;      // the link is dead
-inline constexpr platform::WORD kSlotPublished = 8;   // owns a published table block
-inline constexpr platform::WORD kSlotAnswered = 16;   // the ball is free: answered, or new
-inline constexpr platform::WORD kSlotThrown = 32;     // a ball waits to be caught
-inline constexpr platform::WORD kSlotRenewed = 64;    // the ball block was made anew
+inline constexpr platform::WORD kSlotEntered = 1;       // a Look has opened its partner's table
+inline constexpr platform::WORD kSlotClosed = 2;        // the link is dead
+inline constexpr platform::WORD kSlotPublished = 8;     // owns a published table block
+inline constexpr platform::WORD kSlotAnswered = 16;     // the ball is free: answered, or new
+inline constexpr platform::WORD kSlotThrown = 32;       // a ball waits to be caught
+inline constexpr platform::WORD kSlotRenewed = 64;      // the ball block was made anew
 inline constexpr platform::WORD kSlotNoPostBack = 128;  // the thrower polls for the answer
 
 // Fixed connector ids of the data server.
@@ -78,7 +85,8 @@ inline constexpr platform::DWORD kServerCatcherId = 0x10001;
 inline constexpr platform::DWORD kEditorCatcherId = 0x20001;
 
 // The name of a connector's block: "Corvane_Net_" + id in lower-case hex + "_" + generation in hex.
-CORVANE_TOLAPI_EXPORT std::string ConnectorBlockName(platform::DWORD connectorId, platform::WORD generation);
+CORVANE_TOLAPI_EXPORT std::string ConnectorBlockName(platform::DWORD connectorId,
+                                                     platform::WORD generation);
 
 // The sequence counter after `sequence`: 1 .. 65534, then 1 (never 0 or 65535).
 CORVANE_TOLAPI_EXPORT platform::WORD NextSequence(platform::WORD sequence);
@@ -113,12 +121,12 @@ public:
     // Slot services; call them under the master lock.
     // Registers a connector: 0 with *connectorId and *slotNo, 9341 no free slot (or fewer than 17
     // slots, or a fixed slot beyond the slot count), 9343 the fixed slot is in use.
-    platform::DWORD RegisterConnector(platform::DWORD id, platform::HWND window, platform::DWORD* connectorId,
-                                      platform::DWORD* slotNo);
+    platform::DWORD RegisterConnector(platform::DWORD id, platform::HWND window,
+                                      platform::DWORD* connectorId, platform::DWORD* slotNo);
     // The slot `n` when n is below the slot count and the slot is in use, else nullptr.
     CConnectorContents* FindSlot(platform::DWORD n) const;
-    // The next slot from `cursor` on that is in use, not closed and whose partner is `n`; the cursor
-    // moves past it. Start the cursor at 1. nullptr at the end.
+    // The next slot from `cursor` on that is in use, not closed and whose partner is `n`; the
+    // cursor moves past it. Start the cursor at 1. nullptr at the end.
     CConnectorContents* EnumPartners(platform::DWORD n, platform::DWORD& cursor) const;
     // The number of a slot of this image; 0 for anything else.
     platform::DWORD SlotNumber(const CConnectorContents* slot) const;
@@ -126,8 +134,8 @@ public:
     // block that did not exist counts: then the slot's generation and sequence advance, `flags` are
     // ORed into its flags and `block` holds the new block (0). Otherwise 9342 and the slot, and
     // whatever block the caller held, stay as they were.
-    platform::DWORD CreateBlock(CConnectorContents* slot, platform::DWORD size, platform::WORD flags,
-                                CComemory& block) const;
+    platform::DWORD CreateBlock(CConnectorContents* slot, platform::DWORD size,
+                                platform::WORD flags, CComemory& block) const;
 
 private:
     platform::DWORD waitForCreator();

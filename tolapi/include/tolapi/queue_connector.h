@@ -29,7 +29,8 @@ struct CQueConnectorHead {
 };
 #pragma pack(pop)
 static_assert(sizeof(CQueConnectorMSG) == 5 * 4, "queue entry: 20 bytes");
-static_assert(offsetof(CQueConnectorMSG, message) == 8 && offsetof(CQueConnectorMSG, lParam) == 16, "queue entry offsets");
+static_assert(offsetof(CQueConnectorMSG, message) == 8 && offsetof(CQueConnectorMSG, lParam) == 16,
+              "queue entry offsets");
 static_assert(sizeof(CQueConnectorHead) == 3 * 4, "queue head: 12 bytes");
 
 inline constexpr const char* kQueConnectorName = "Corvane_Net_QueConnector";
@@ -40,7 +41,8 @@ inline constexpr platform::DWORD kQueDoneZero = 0xFFFFFFFFu;  // handled with re
 
 // Data size of a queue block of `entries` entries.
 constexpr platform::DWORD QueBlockSize(int entries) {
-    return static_cast<platform::DWORD>(sizeof(CQueConnectorHead) + sizeof(CQueConnectorMSG) * entries);
+    return static_cast<platform::DWORD>(sizeof(CQueConnectorHead) +
+                                        sizeof(CQueConnectorMSG) * entries);
 }
 static_assert(QueBlockSize(kQueConnectorEntries) == 40012, "queue block of 2000 entries");
 
@@ -53,7 +55,8 @@ public:
     using ProducerGone = std::function<bool(const CQueConnectorMSG& entry)>;
 
     // Opens the queue block `name` with room for `entries` entries, creating it (QueInit) when it
-    // does not exist. 0, or 9342 when it can be neither created nor opened or is not a usable queue.
+    // does not exist. 0, or 9342 when it can be neither created nor opened or is not a usable
+    // queue.
     platform::DWORD QueCreate(const std::string& name, int entries);
 
     // Puts a waiting entry; 0 with its index, 9341 when the queue is full or the entry at the write
