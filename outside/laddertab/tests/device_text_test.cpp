@@ -270,3 +270,31 @@ TEST(DeviceTextTest, CutsTheStationOffAWordAddress) {
 
 }  // namespace
 }  // namespace outside::laddertab
+
+namespace outside::laddertab {
+namespace {
+
+struct AreaNameCase {
+    const char* file;
+    const char* text;  // the node's default word area as the client library names it
+    bool is32Bit;      // a 16-bit access is refused there, so the caller falls back to 32 bits
+};
+
+class InternalAreaTest : public ::testing::TestWithParam<AreaNameCase> {};
+
+TEST_P(InternalAreaTest, EveryShippedTypeKnowsItsDefaultWordArea) {
+    const auto& c = GetParam();
+    auto parsed = parseDeviceText(table(c.file), c.text, LTAB_CODE_WORD);
+    ASSERT_TRUE(parsed.has_value());
+    EXPECT_EQ((parsed->address.code & 0x80) != 0, c.is32Bit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, InternalAreaTest,
+                         ::testing::Values(AreaNameCase{"UC16.TBL", "LS0000", false},
+                                           AreaNameCase{"SL4.TBL", "01/LS0000", false},
+                                           AreaNameCase{"PC.TBL", "LS0000", false},
+                                           AreaNameCase{"RP77.TBL", "0000", false},
+                                           AreaNameCase{"RG160.TBL", "0000", true}));
+
+}  // namespace
+}  // namespace outside::laddertab
