@@ -1,6 +1,6 @@
 // Request kinds (`BallCommand`) and the packed bodies of request balls: every request body and
 // answer that the library writes or reads after the 24-byte ball head. Offsets in comments count
-// from the start of the ball's data area, head included. Layout: doc/formats/request-balls.md.
+// from the start of the ball's data area, head included. Layout: doc/formats/tolapi-request-balls.md.
 #pragma once
 
 #include "platform/win_types.h"

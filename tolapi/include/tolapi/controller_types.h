@@ -1,6 +1,6 @@
 // Controller types: the published controller-type table (id 0x10003) read into CLadderTab objects
 // by the Look CLookCncPlc, the per-type LadderTab tables a pitcher loads (CLadderTabDLL) for
-// device-text conversions, and the plain exports around them. Layout: doc/formats/published-tables.md.
+// device-text conversions, and the plain exports around them. Layout: doc/formats/tolapi-published-tables.md.
 #pragma once
 
 #include "tolapi/combo_box_items.h"

@@ -1,6 +1,6 @@
 // Records of the tables that the data server publishes in shared blocks (nodes, symbols, actions,
 // action modules, device limits), packed to one byte, and bounded readers over a table's data
-// area. Layouts: doc/formats/published-tables.md.
+// area. Layouts: doc/formats/tolapi-published-tables.md.
 #pragma once
 
 #include "platform/win_types.h"
