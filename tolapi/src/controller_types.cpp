@@ -42,7 +42,8 @@ bool CLadderTab::Init(const char* path, const BYTE* block, size_t blockSize) {
     copyComment(m_comment, b + 5);
     const size_t room = blockSize - kPlcBlockEntriesOffset;
     const size_t count = readWord(b + 58);
-    m_deviceCount = static_cast<WORD>(count * sizeof(Devtbl) <= room ? count : room / sizeof(Devtbl));
+    m_deviceCount =
+        static_cast<WORD>(count * sizeof(Devtbl) <= room ? count : room / sizeof(Devtbl));
     const size_t settings = kPlcBlockEntriesOffset + sizeof(Devtbl) * m_deviceCount;
     if (settings + kPlcBlockSettingsSize > blockSize) {
         return true;
@@ -60,7 +61,8 @@ bool CLadderTab::Init(const char* path, const BYTE* block, size_t blockSize) {
 }
 
 const Devtbl* CLadderTab::entry(size_t i) const {
-    return reinterpret_cast<const Devtbl*>(m_block.data() + kPlcBlockEntriesOffset + i * sizeof(Devtbl));
+    return reinterpret_cast<const Devtbl*>(m_block.data() + kPlcBlockEntriesOffset +
+                                           i * sizeof(Devtbl));
 }
 
 const Devtbl* CLadderTab::GetDevTbl(int bitDevices, DEVADRSTR address) const {
@@ -129,13 +131,14 @@ int CLookCncPlc::CreateTable() {
     }
     m_tables.clear();
     const auto* area = static_cast<const BYTE*>(GetBlock()->MemAccess());
-    ForEachChainRecord(area, GetBlock()->GetMemSize(), kPlcRecordBlockOffset, [&](const BYTE* record, DWORD size) {
-        auto table = std::make_unique<CLadderTab>();
-        table->Init(reinterpret_cast<const char*>(record + kPlcRecordPathOffset), record + kPlcRecordBlockOffset,
-                    size - kPlcRecordBlockOffset);
-        m_tables.push_back(std::move(table));
-        return true;
-    });
+    ForEachChainRecord(
+        area, GetBlock()->GetMemSize(), kPlcRecordBlockOffset, [&](const BYTE* record, DWORD size) {
+            auto table = std::make_unique<CLadderTab>();
+            table->Init(reinterpret_cast<const char*>(record + kPlcRecordPathOffset),
+                        record + kPlcRecordBlockOffset, size - kPlcRecordBlockOffset);
+            m_tables.push_back(std::move(table));
+            return true;
+        });
     return 0;
 }
 

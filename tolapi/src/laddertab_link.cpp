@@ -77,8 +77,8 @@ bool CLadderTabDLL::GetDevNameList(CComboBox& box, int codeType) {
     return true;
 }
 
-bool CLadderTabDLL::SplitDevAddr(const char* text, std::string& name, std::string& address, std::string& station,
-                                 int codeType) {
+bool CLadderTabDLL::SplitDevAddr(const char* text, std::string& name, std::string& address,
+                                 std::string& station, int codeType) {
     name.clear();
     address.clear();
     station.clear();
@@ -98,12 +98,14 @@ bool CLadderTabDLL::SplitDevAddr(const char* text, std::string& name, std::strin
     return true;
 }
 
-void CLadderTabDLL::MergeDevAddr(const char* name, const char* address, const char* station, std::string& out) {
+void CLadderTabDLL::MergeDevAddr(const char* name, const char* address, const char* station,
+                                 std::string& out) {
     const std::string n = name != nullptr ? name : "";
     const std::string a = address != nullptr ? address : "";
     if (_LTAB_IsMachineMode(m_handle) != 0) {
         char stationText[16];
-        std::snprintf(stationText, sizeof(stationText), "%02d/", station != nullptr ? std::atoi(station) : 0);
+        std::snprintf(stationText, sizeof(stationText), "%02d/",
+                      station != nullptr ? std::atoi(station) : 0);
         out = stationText + n + a;
     } else {
         out = n + a;
@@ -117,7 +119,8 @@ bool CLadderTabDLL::IsMachineMode(int* lowest, int* highest) {
     return true;
 }
 
-DWORD GetBitContinuity(BYTE (*address)[4], int plcType, DWORD deviceType, DWORD attribute, DWORD bitFlag) {
+DWORD GetBitContinuity(BYTE (*address)[4], int plcType, DWORD deviceType, DWORD attribute,
+                       DWORD bitFlag) {
     return _LTAB_GetBitContinuity(address, plcType, deviceType, attribute, bitFlag);
 }
 

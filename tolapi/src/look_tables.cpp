@@ -25,7 +25,8 @@ void CLookCncNpj::OnChangedProgram(platform::UINT, platform::LONG lParam) {
 const CDevLimitTbl* CLookCncDev::FindDevLimitTbl(DWORD key) {
     CComemory* block = GetBlock();
     if (block == nullptr || !block->IsOpen()) return nullptr;
-    return tolapi::FindDevLimitTbl(static_cast<const BYTE*>(block->MemAccess()), block->GetMemSize(), key);
+    return tolapi::FindDevLimitTbl(static_cast<const BYTE*>(block->MemAccess()),
+                                   block->GetMemSize(), key);
 }
 
 const CDevLimit* CLookCncDev::GetDevLimit(DWORD key, int bitDevices, DEVADRSTR address) {

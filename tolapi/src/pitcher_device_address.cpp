@@ -27,10 +27,12 @@ CLadderTabDLL* CPitcCncSvr::PLCTypeToTblDLL(DWORD type) {
         if (loaded->GetPLCType() == (type & 0xFFFF)) return loaded.get();
     }
     CLookCncPlc* look = m_owner != nullptr ? m_owner->GetLookPlc() : nullptr;
-    const CLadderTab* table = look != nullptr ? look->PLCTypeToTbl(static_cast<WORD>(type)) : nullptr;
+    const CLadderTab* table =
+        look != nullptr ? look->PLCTypeToTbl(static_cast<WORD>(type)) : nullptr;
     if (table == nullptr) return nullptr;
     auto loaded = std::make_unique<CLadderTabDLL>();
-    if (!loaded->Load(static_cast<WORD>(type), table)) return nullptr;  // tried again at the next use
+    if (!loaded->Load(static_cast<WORD>(type), table))
+        return nullptr;  // tried again at the next use
     m_ladderTabs.push_back(std::move(loaded));
     return m_ladderTabs.back().get();
 }
@@ -66,13 +68,15 @@ bool CPitcCncSvr::StrToDevAdr(const char* text, DEVADRSTR* out, DWORD type, WORD
     return false;
 }
 
-bool CPitcCncSvr::DevAdrToStr(char* out, size_t outSize, DEVADRSTR* address, DWORD type, WORD kind) {
+bool CPitcCncSvr::DevAdrToStr(char* out, size_t outSize, DEVADRSTR* address, DWORD type,
+                              WORD kind) {
     if (out == nullptr || outSize == 0 || address == nullptr) return false;
     if (isQmrAddress(*address)) {
         const unsigned number = address->address - kQmrAddressOffset;
-        const int written = kind == 1 ? std::snprintf(out, outSize, "%s%u.X%u", "~QMR#", number,
-                                                      static_cast<unsigned>(address->devCode & kDevCodeBitMask))
-                                      : std::snprintf(out, outSize, "%s%u", "~QMR#", number);
+        const int written =
+            kind == 1 ? std::snprintf(out, outSize, "%s%u.X%u", "~QMR#", number,
+                                      static_cast<unsigned>(address->devCode & kDevCodeBitMask))
+                      : std::snprintf(out, outSize, "%s%u", "~QMR#", number);
         return written > 0 && static_cast<size_t>(written) < outSize;
     }
     CLadderTabDLL* table = PLCTypeToTblDLL(type);
@@ -91,14 +95,15 @@ bool CPitcCncSvr::GetDevNameList(CComboBox& box, DWORD type, WORD kind) {
     return table != nullptr && table->GetDevNameList(box, ToAddCodeType(kind));
 }
 
-bool CPitcCncSvr::SplitDevAddr(const char* text, std::string& name, std::string& address, std::string& station,
-                               DWORD type, WORD kind) {
+bool CPitcCncSvr::SplitDevAddr(const char* text, std::string& name, std::string& address,
+                               std::string& station, DWORD type, WORD kind) {
     CLadderTabDLL* table = PLCTypeToTblDLL(type);
-    return table != nullptr && table->SplitDevAddr(text, name, address, station, ToAddCodeType(kind));
+    return table != nullptr &&
+           table->SplitDevAddr(text, name, address, station, ToAddCodeType(kind));
 }
 
-bool CPitcCncSvr::MergeDevAddr(const char* name, const char* address, const char* station, std::string& out,
-                               DWORD type) {
+bool CPitcCncSvr::MergeDevAddr(const char* name, const char* address, const char* station,
+                               std::string& out, DWORD type) {
     CLadderTabDLL* table = PLCTypeToTblDLL(type);
     if (table == nullptr) return false;
     table->MergeDevAddr(name, address, station, out);
@@ -112,28 +117,39 @@ bool CPitcCncSvr::IsMachineMode(DWORD type, int* lowest, int* highest) {
 
 const Devtbl* CPitcCncSvr::GetDevTbl(DWORD type, WORD kind, DEVADRSTR address) {
     CLookCncPlc* look = m_owner != nullptr ? m_owner->GetLookPlc() : nullptr;
-    return look != nullptr ? look->GetDevTbl(static_cast<WORD>(type), ToAddCodeType(kind), address) : nullptr;
+    return look != nullptr ? look->GetDevTbl(static_cast<WORD>(type), ToAddCodeType(kind), address)
+                           : nullptr;
 }
 
 const CDevLimit* CPitcCncSvr::GetDevLimit(DWORD key, WORD kind, DEVADRSTR address) {
     if (isQmrAddress(address)) {
-        m_fixedLimit = CDevLimit{kQmrLimitCode, {'~', 'Q', 'M', 'R', '#', 0}, kQmrLowest, kQmrHighest,
-                                 static_cast<platform::BYTE>(kind == 1 ? 1 : 0), 0x44};
+        m_fixedLimit = CDevLimit{kQmrLimitCode,
+                                 {'~', 'Q', 'M', 'R', '#', 0},
+                                 kQmrLowest,
+                                 kQmrHighest,
+                                 static_cast<platform::BYTE>(kind == 1 ? 1 : 0),
+                                 0x44};
         return &m_fixedLimit;
     }
     if (m_owner->S1DevCheck(address, nullptr)) {
-        m_fixedLimit = CDevLimit{address.devCode, {'~', 'D', 'E', 'V', '#', 0}, 0, 0xFFFF,
-                                 static_cast<platform::BYTE>(kind == 1 ? 1 : 0), 0};
+        m_fixedLimit = CDevLimit{address.devCode,
+                                 {'~', 'D', 'E', 'V', '#', 0},
+                                 0,
+                                 0xFFFF,
+                                 static_cast<platform::BYTE>(kind == 1 ? 1 : 0),
+                                 0};
         return &m_fixedLimit;
     }
     CLookCncDev* look = m_owner->GetLookDev();
     return look != nullptr ? look->GetDevLimit(key, ToAddCodeType(kind), address) : nullptr;
 }
 
-int CPitcCncSvr::MakeDeviceName(std::string& out, DWORD ip, DEVADRSTR address, WORD kind, DWORD type) {
+int CPitcCncSvr::MakeDeviceName(std::string& out, DWORD ip, DEVADRSTR address, WORD kind,
+                                DWORD type) {
     CSafeMasterLock lock(this);
     char name[64] = {};
-    if (m_owner->DevToQMRSymbol(name, ip, address, kind) == 0 || m_owner->DevToS1Symbol(name, ip, address) == 0) {
+    if (m_owner->DevToQMRSymbol(name, ip, address, kind) == 0 ||
+        m_owner->DevToS1Symbol(name, ip, address) == 0) {
         out = name;
         return 0;
     }

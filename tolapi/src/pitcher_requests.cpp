@@ -22,7 +22,7 @@ namespace {
 
 constexpr DWORD kAnswerCodeOffset = 28;
 constexpr DWORD kRequestSizeOffset = 24;
-constexpr DWORD kServerError = 9332;   // an answer that does not fit the request or the ball
+constexpr DWORD kServerError = 9332;  // an answer that does not fit the request or the ball
 constexpr DWORD kIllegalParameter = 9406;
 constexpr DWORD kNotStarted = 9347;
 constexpr DWORD kInFlight = 9366;
@@ -65,8 +65,8 @@ CPitcCncSvr::~CPitcCncSvr() {
 
 int CPitcCncSvr::InitBall() {
     if (m_owner == nullptr) return kIllegalParameter;
-    return Init(m_owner->GetWyrMaster(), m_owner->GetOwnerWindow(), m_owner->GetApplicationId() & 0xFFFF0000u,
-                EConnector_Kind::Pitcher);
+    return Init(m_owner->GetWyrMaster(), m_owner->GetOwnerWindow(),
+                m_owner->GetApplicationId() & 0xFFFF0000u, EConnector_Kind::Pitcher);
 }
 
 // ---- result operations: nothing by default, except the logon result that is kept ----
@@ -95,7 +95,8 @@ int CPitcCncSvr::SetupBall(DWORD size, int keepNumber) {
         m_ball = nullptr;
         if (int created = CreateBall(wanted, kServerCatcherId)) return created;
         m_ball = static_cast<BYTE*>(GetBlock()->MemAccess());
-        FillBallHead(*reinterpret_cast<CBallHeader*>(m_ball), m_owner->GetFirstServerValue(), GetConnectorId());
+        FillBallHead(*reinterpret_cast<CBallHeader*>(m_ball), m_owner->GetFirstServerValue(),
+                     GetConnectorId());
     }
     auto* head = reinterpret_cast<CBallHeader*>(m_ball);
     if (keepNumber == 0) {
@@ -127,37 +128,38 @@ void CPitcCncSvr::OnCheckBall(DWORD ballResult, void* ball) {
     const WORD kind = reinterpret_cast<const CBallHeader*>(data)->command;
     const DWORD answer = readDword(data + kAnswerCodeOffset);
     switch (kind) {
-    case BallReadDevice:
-        answerReadDevice(ballResult, data);
-        break;
-    case BallWriteDevice:
-        OnWriteDeviceFinish(ballResult, answer);
-        break;
-    case BallGetNodeProperty:
-        if (ballSize < kBallHeadSize + kGetNodePropertyBallSize) {
-            OnGetNodePropertyFinish(kServerError, answer, nullptr);
-        } else {
-            OnGetNodePropertyFinish(ballResult, answer, reinterpret_cast<CGetNodePropertyResponse*>(data + 36));
+        case BallReadDevice:
+            answerReadDevice(ballResult, data);
+            break;
+        case BallWriteDevice:
+            OnWriteDeviceFinish(ballResult, answer);
+            break;
+        case BallGetNodeProperty:
+            if (ballSize < kBallHeadSize + kGetNodePropertyBallSize) {
+                OnGetNodePropertyFinish(kServerError, answer, nullptr);
+            } else {
+                OnGetNodePropertyFinish(ballResult, answer,
+                                        reinterpret_cast<CGetNodePropertyResponse*>(data + 36));
+            }
+            break;
+        case BallLoadNetworkProject: {
+            const DWORD flags = readDword(data + 32);
+            m_owner->OnLoadNetworkProjectFinish(ballResult, answer, flags);
+            if (ballResult == 0 && answer == 0) m_owner->InformsSomeoneLoadNPJ(flags);
+            break;
         }
-        break;
-    case BallLoadNetworkProject: {
-        const DWORD flags = readDword(data + 32);
-        m_owner->OnLoadNetworkProjectFinish(ballResult, answer, flags);
-        if (ballResult == 0 && answer == 0) m_owner->InformsSomeoneLoadNPJ(flags);
-        break;
-    }
-    case BallFindNode:
-        answerFindNode(ballResult, data);
-        break;
-    case BallRemoteLogon:
-    case BallRemoteLogoff:
-        OnRemoteLogonoffFinish(ballResult, answer);
-        break;
-    case BallIs:
-        OnIsFinish(ballResult, answer, reinterpret_cast<CIsResponse*>(data + 36));
-        break;
-    default:
-        break;  // the backup-memory, TL-item and database kinds have their own answer handling
+        case BallFindNode:
+            answerFindNode(ballResult, data);
+            break;
+        case BallRemoteLogon:
+        case BallRemoteLogoff:
+            OnRemoteLogonoffFinish(ballResult, answer);
+            break;
+        case BallIs:
+            OnIsFinish(ballResult, answer, reinterpret_cast<CIsResponse*>(data + 36));
+            break;
+        default:
+            break;  // the backup-memory, TL-item and database kinds have their own answer handling
     }
 }
 
@@ -174,8 +176,9 @@ void CPitcCncSvr::answerReadDevice(DWORD ballResult, BYTE* ball) {
         OnReadDeviceFinish(kServerError, answer, nullptr, 0, nullptr);
         return;
     }
-    OnReadDeviceFinish(ballResult, answer, command + fixed, static_cast<DWORD>(sizeWord - fixed),
-                       reinterpret_cast<SCompoundDevice*>(command + offsetof(CReadDeviceBallCmd, Compound)));
+    OnReadDeviceFinish(
+        ballResult, answer, command + fixed, static_cast<DWORD>(sizeWord - fixed),
+        reinterpret_cast<SCompoundDevice*>(command + offsetof(CReadDeviceBallCmd, Compound)));
 }
 
 void CPitcCncSvr::answerFindNode(DWORD ballResult, BYTE* ball) {
@@ -195,7 +198,8 @@ void CPitcCncSvr::markRequest(WORD kind) {
     auto* head = reinterpret_cast<CBallHeader*>(m_ball);
     head->command = kind;
     // Byte 6 marks a remote logon or logoff; a reused ball must not carry it into another kind.
-    head->requestFlag = (kind == BallRemoteLogon || kind == BallRemoteLogoff) ? kRemoteLogonHeadFlag : 0;
+    head->requestFlag =
+        (kind == BallRemoteLogon || kind == BallRemoteLogoff) ? kRemoteLogonHeadFlag : 0;
 }
 
 DWORD CPitcCncSvr::GetReadCompoundDeviceResult(DWORD i) {
@@ -227,64 +231,66 @@ std::unique_ptr<CPitcCncSvr::PostedBlock> CPitcCncSvr::takePosted(DWORD key) {
     return block;
 }
 
-platform::LRESULT CPitcCncSvr::WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT CPitcCncSvr::WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                          platform::LPARAM lParam) {
     switch (message) {
-    case kQueReadDevice: {
-        // A key that names no block (a stray or foreign message) is ignored.
-        std::unique_ptr<PostedBlock> block = takePosted(wParam);
-        if (block == nullptr) return 0;
-        int sent = ReadDeviceDirect(reinterpret_cast<CReadDeviceBallCmd*>(block->command.data()), 0);
-        if (sent != 0) OnReadDeviceFinish(static_cast<DWORD>(sent), 0, nullptr, 0, nullptr);
-        return 0;
-    }
-    case kQueWriteDevice: {
-        std::unique_ptr<PostedBlock> block = takePosted(wParam);
-        if (block == nullptr) return 0;
-        int sent = WriteDeviceDirect(&block->target, block->data.data(), 0);
-        if (sent != 0) OnWriteDeviceFinish(static_cast<DWORD>(sent), 0);
-        return 0;
-    }
-    case kQueRetry: {
-        int sent = RetryDirect(static_cast<int>(wParam), 0);
-        if (sent != 0) failCurrentRequest(static_cast<DWORD>(sent));
-        return 0;
-    }
-    case kQueIs: {
-        int sent = IsDirect(static_cast<WORD>(wParam), static_cast<DWORD>(lParam), 0);
-        if (sent != 0) OnIsFinish(static_cast<DWORD>(sent), 0, nullptr);
-        return 0;
-    }
-    default:
-        return CConnector::WindowProc(message, wParam, lParam);
+        case kQueReadDevice: {
+            // A key that names no block (a stray or foreign message) is ignored.
+            std::unique_ptr<PostedBlock> block = takePosted(wParam);
+            if (block == nullptr) return 0;
+            int sent =
+                ReadDeviceDirect(reinterpret_cast<CReadDeviceBallCmd*>(block->command.data()), 0);
+            if (sent != 0) OnReadDeviceFinish(static_cast<DWORD>(sent), 0, nullptr, 0, nullptr);
+            return 0;
+        }
+        case kQueWriteDevice: {
+            std::unique_ptr<PostedBlock> block = takePosted(wParam);
+            if (block == nullptr) return 0;
+            int sent = WriteDeviceDirect(&block->target, block->data.data(), 0);
+            if (sent != 0) OnWriteDeviceFinish(static_cast<DWORD>(sent), 0);
+            return 0;
+        }
+        case kQueRetry: {
+            int sent = RetryDirect(static_cast<int>(wParam), 0);
+            if (sent != 0) failCurrentRequest(static_cast<DWORD>(sent));
+            return 0;
+        }
+        case kQueIs: {
+            int sent = IsDirect(static_cast<WORD>(wParam), static_cast<DWORD>(lParam), 0);
+            if (sent != 0) OnIsFinish(static_cast<DWORD>(sent), 0, nullptr);
+            return 0;
+        }
+        default:
+            return CConnector::WindowProc(message, wParam, lParam);
     }
 }
 
 void CPitcCncSvr::failCurrentRequest(DWORD code) {
     switch (m_currentRequest) {
-    case BallReadDevice:
-        OnReadDeviceFinish(code, 0, nullptr, 0, nullptr);
-        break;
-    case BallWriteDevice:
-        OnWriteDeviceFinish(code, 0);
-        break;
-    case BallBackupDataRead:
-        OnBackupDataReadRelay(code, 0, nullptr);
-        break;
-    case BallFindNode:
-        OnFindNodeFinish(code, 0, 0, nullptr);
-        break;
-    case BallRemoteLogon:
-    case BallRemoteLogoff:
-        OnRemoteLogonoffFinish(code, 0);
-        break;
-    case BallBackupDataWrite:
-        OnBackupDataWriteRelay(code, 0, nullptr);
-        break;
-    case BallIs:
-        OnIsFinish(code, 0, nullptr);
-        break;
-    default:
-        break;
+        case BallReadDevice:
+            OnReadDeviceFinish(code, 0, nullptr, 0, nullptr);
+            break;
+        case BallWriteDevice:
+            OnWriteDeviceFinish(code, 0);
+            break;
+        case BallBackupDataRead:
+            OnBackupDataReadRelay(code, 0, nullptr);
+            break;
+        case BallFindNode:
+            OnFindNodeFinish(code, 0, 0, nullptr);
+            break;
+        case BallRemoteLogon:
+        case BallRemoteLogoff:
+            OnRemoteLogonoffFinish(code, 0);
+            break;
+        case BallBackupDataWrite:
+            OnBackupDataWriteRelay(code, 0, nullptr);
+            break;
+        case BallIs:
+            OnIsFinish(code, 0, nullptr);
+            break;
+        default:
+            break;
     }
 }
 
@@ -303,7 +309,8 @@ void CPitcCncSvr::SetCompoundDevice(DWORD i, const CDevSpecification* spec, DWOR
     auto* command = reinterpret_cast<CReadDeviceBallCmd*>(m_readCommand.data());
     if (i >= command->Compound.Count) return;
     SCompoundDeviceEntry entry{*spec, value, 0};
-    std::memcpy(m_readCommand.data() + sizeof(CReadDeviceBallCmd) + i * sizeof(entry), &entry, sizeof(entry));
+    std::memcpy(m_readCommand.data() + sizeof(CReadDeviceBallCmd) + i * sizeof(entry), &entry,
+                sizeof(entry));
 }
 
 void CPitcCncSvr::FreeReadDeviceBallCmd() {
@@ -342,11 +349,13 @@ int CPitcCncSvr::ReadDeviceDevSpec(CDevSpecification* spec, int wait, SDBBall* d
 
 int CPitcCncSvr::ReadDeviceDirect(CReadDeviceBallCmd* command, int mode) {
     if (m_owner->CheckAccessRight(kRightRead) == 0) return kNoReadRight;
-    if (command == nullptr || command->Size != readDeviceCmdSize(command->Compound.Count)) return kIllegalParameter;
+    if (command == nullptr || command->Size != readDeviceCmdSize(command->Compound.Count))
+        return kIllegalParameter;
     CSafeMasterLock lock(this);
     if (CheckThrowBall()) return kInFlight;
     m_currentRequest = BallReadDevice;
-    const DWORD dataBytes = wd_GetDataPackSize(command->Compound.Main.packUnit, command->Compound.Main.count);
+    const DWORD dataBytes =
+        wd_GetDataPackSize(command->Compound.Main.packUnit, command->Compound.Main.count);
     if (int setUp = SetupBall(dataBytes + command->Size, 0)) return setUp;
     markRequest(BallReadDevice);
     std::memcpy(m_ball + kBallHeadSize, command, command->Size);
@@ -358,7 +367,8 @@ int CPitcCncSvr::ReadDeviceDirect(CReadDeviceBallCmd* command, int mode) {
 
 // ---- device writes ----
 
-int CPitcCncSvr::WriteDeviceDevSpec(CDevSpecification* spec, const void* data, int wait, int otherForm, SDBBall* db) {
+int CPitcCncSvr::WriteDeviceDevSpec(CDevSpecification* spec, const void* data, int wait,
+                                    int otherForm, SDBBall* db) {
     if (spec == nullptr) return kIllegalParameter;
     if (!S1DeviceCountCheck(spec, false)) return kIllegalLength;
     if (m_owner->CheckAccessRight(kRightWrite) == 0) return kNoWriteRight;
@@ -434,7 +444,8 @@ bool CPitcCncSvr::S1DeviceCountCheck(const CDevSpecification* spec, bool read) {
 
 int CPitcCncSvr::Retry(int keepNumber, int wait) {
     if (wait != 0) return RetryDirect(keepNumber, wait);
-    return platform::PostMessage(GetSafeHwnd(), kQueRetry, static_cast<platform::WPARAM>(keepNumber), 0)
+    return platform::PostMessage(GetSafeHwnd(), kQueRetry,
+                                 static_cast<platform::WPARAM>(keepNumber), 0)
                ? 0
                : static_cast<int>(kServerError);
 }

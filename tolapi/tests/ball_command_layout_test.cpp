@@ -39,7 +39,8 @@ static_assert(at<CPollingViewBody>(offsetof(CPollingViewBody, Spec)) == 292);
 static_assert(at<COpenDBBody>(offsetof(COpenDBBody, Window)) == 293);
 static_assert(at<COpenDBBody>(offsetof(COpenDBBody, Flag)) == 301);
 static_assert(at<CDBCtrlBody>(offsetof(CDBCtrlBody, Status)) == 48);
-static_assert(offsetof(SDataBaseStatus, Time) == 301 && offsetof(SDataBaseStatus, TimeExtra) == 305 &&
+static_assert(offsetof(SDataBaseStatus, Time) == 301 &&
+              offsetof(SDataBaseStatus, TimeExtra) == 305 &&
               offsetof(SDataBaseStatus, FileNo) == 309 && offsetof(SDataBaseStatus, Index) == 313);
 static_assert(at<CGetCatalogBody>(offsetof(CGetCatalogBody, Value)) == 44);
 static_assert(at<CGetCatalogBody>(offsetof(CGetCatalogBody, Bits)) == 52);
@@ -62,7 +63,8 @@ TEST(BallCommandLayoutTest, RequestSizesMatchTheKindsTable) {
         {BallRemoteLogon, sizeof(CRemoteLogonBody), 20},
         {BallBackupDataWrite, sizeof(CBackupDataWriteBody), 36},
         {BallIs, sizeof(CIsBody), 56},
-        {BallRegistTLItems, sizeof(CRegistTLItemsBody) + 2 * sizeof(CDevSpecification), 32 * 2 + 12},
+        {BallRegistTLItems, sizeof(CRegistTLItemsBody) + 2 * sizeof(CDevSpecification),
+         32 * 2 + 12},
         {BallDeleteTLItems, sizeof(CDeleteTLItemsBody) + 2 * sizeof(CTLItemHandle), 16 * 2 + 12},
         {BallReadTLItems, sizeof(CReadTLItemsBody) + 3 * sizeof(CTLItemHandle), 16 * 3 + 40},
         {BallPollingView, sizeof(CPollingViewBody), 300},

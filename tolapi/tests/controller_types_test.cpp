@@ -53,14 +53,15 @@ protected:
             std::vector<BYTE> record(kPlcRecordBlockOffset, 0);
             const DWORD size = static_cast<DWORD>(kPlcRecordBlockOffset + block.size());
             std::memcpy(record.data(), &size, 4);
-            std::snprintf(reinterpret_cast<char*>(record.data() + kPlcRecordPathOffset), kPlcRecordPathSize, "%s",
-                          path.c_str());
+            std::snprintf(reinterpret_cast<char*>(record.data() + kPlcRecordPathOffset),
+                          kPlcRecordPathSize, "%s", path.c_str());
             record.insert(record.end(), block.begin(), block.end());
             image.insert(image.end(), record.begin(), record.end());
         }
         const BYTE end[8] = {8, 0, 0, 0, 0, 0, 0, 0x80};
         image.insert(image.end(), end, end + 8);
-        ASSERT_EQ(m_show.Init(&m_owner.master, 0, kControllerTypeTableId, EConnector_Kind::Show), 0);
+        ASSERT_EQ(m_show.Init(&m_owner.master, 0, kControllerTypeTableId, EConnector_Kind::Show),
+                  0);
         ASSERT_EQ(m_show.CreateProgram(static_cast<DWORD>(image.size())), 0);
         std::memcpy(m_show.GetBlock()->MemAccess(), image.data(), image.size());
         ASSERT_EQ(m_look.Init(&m_owner.master, 0, 0x30000, EConnector_Kind::Look), 0);
@@ -128,10 +129,13 @@ TEST_F(ControllerTypesTest, DeviceEntriesAndLimitsFollowTheSections) {
     table.wordDevices = {{"D", 0x10, 0, 1, 0, 9999, 1}};
     table.systemDevices = {{"SD", 0x30, 0, 1, 0, 511, 1}};
     publishAndRead({{"t", table}});
-    EXPECT_STREQ(m_look.GetDevTbl(40, 1, tolapi::DEVADRSTR{0x0B00, 0})->Name, "LB");  // class 0x0B matches 0x0A
-    EXPECT_EQ(m_look.GetDevTbl(40, 0, tolapi::DEVADRSTR{0x0200, 0}), nullptr);      // X is a bit device only
+    EXPECT_STREQ(m_look.GetDevTbl(40, 1, tolapi::DEVADRSTR{0x0B00, 0})->Name,
+                 "LB");  // class 0x0B matches 0x0A
+    EXPECT_EQ(m_look.GetDevTbl(40, 0, tolapi::DEVADRSTR{0x0200, 0}),
+              nullptr);  // X is a bit device only
     EXPECT_STREQ(m_look.GetDevTbl(40, 0, tolapi::DEVADRSTR{0x1000, 0})->Name, "D");
-    EXPECT_EQ(m_look.GetDevTbl(40, 0, tolapi::DEVADRSTR{0x3000, 0}), nullptr);  // system devices are not searched
+    EXPECT_EQ(m_look.GetDevTbl(40, 0, tolapi::DEVADRSTR{0x3000, 0}),
+              nullptr);  // system devices are not searched
     EXPECT_EQ(m_look.GetDevTbl(41, 0, tolapi::DEVADRSTR{0x1000, 0}), nullptr);
 
     CDevLimitTbl* limits = m_look.PLCTypeToTbl(40)->CreateDevLimitTbl();
@@ -161,7 +165,8 @@ TEST(LadderTabRecordTest, CountsBeyondTheBlockAreCut) {
     EXPECT_TRUE(table.Init("x", block.data(), block.size()));
     EXPECT_EQ(table.GetPLCType(), 7);
     EXPECT_EQ(table.GetDevTbl(1, tolapi::DEVADRSTR{0x0400, 0}), nullptr);
-    EXPECT_NE(table.GetDevTbl(1, tolapi::DEVADRSTR{0x0000, 0}), nullptr) << "the two entries the block holds";
+    EXPECT_NE(table.GetDevTbl(1, tolapi::DEVADRSTR{0x0000, 0}), nullptr)
+        << "the two entries the block holds";
     EXPECT_EQ(table.GetDefaultExtendedChgAscii(), 1);
     CDevLimitTbl* limits = table.CreateDevLimitTbl();
     EXPECT_LE(limits->BitCount + limits->WordCount, 2u);
@@ -192,13 +197,14 @@ TEST_F(ControllerTypesTest, PitcherConvertsDeviceTextsThroughTheTypesTable) {
         WORD address;
     };
     const Case cases[] = {
-        {"~QMR#5", 3, true, 0x4080, 10004},   {"~QMR#5", 1, false, 0, 0},
-        {"~QMR#5.X3", 1, true, 0x4083, 10004}, {"~QMR#5.X3", 3, false, 0, 0},
+        {"~QMR#5", 3, true, 0x4080, 10004},         {"~QMR#5", 1, false, 0, 0},
+        {"~QMR#5.X3", 1, true, 0x4083, 10004},      {"~QMR#5.X3", 3, false, 0, 0},
         {"~DEV#0c800010", 3, true, 0x0C80, 0x0010},
     };
     for (const Case& c : cases) {
         tolapi::DEVADRSTR out{};
-        EXPECT_EQ(pitcher.StrToDevAdr(c.text, &out, 16, c.kind), c.ok) << c.text << " kind " << c.kind;
+        EXPECT_EQ(pitcher.StrToDevAdr(c.text, &out, 16, c.kind), c.ok)
+            << c.text << " kind " << c.kind;
         if (c.ok) {
             EXPECT_EQ(out.devCode, c.code) << c.text;
             EXPECT_EQ(out.address, c.address) << c.text;
@@ -236,7 +242,8 @@ TEST_F(ControllerTypesTest, StationTypesSplitAndMergeDeviceTexts) {
     EXPECT_EQ(name, "LS");
     EXPECT_EQ(address, "0010");
     for (const char* shortText : {"", "0", "01"}) {
-        EXPECT_FALSE(pitcher.SplitDevAddr(shortText, name, address, station, 0xA021, 3)) << shortText;
+        EXPECT_FALSE(pitcher.SplitDevAddr(shortText, name, address, station, 0xA021, 3))
+            << shortText;
         EXPECT_TRUE(name.empty() && address.empty() && station.empty()) << shortText;
     }
     ASSERT_TRUE(pitcher.SplitDevAddr("D100", name, address, station, 16, 3));
@@ -276,7 +283,8 @@ TEST_F(ControllerTypesTest, LimitsOfQmrAndDeviceSymbolAddressesAreFixed) {
     EXPECT_EQ(symbol->Code, 0x1200);
     EXPECT_EQ(symbol->Highest, 0xFFFFu);
     EXPECT_EQ(symbol->DevType, 1);
-    EXPECT_EQ(pitcher.GetDevLimit(16, 3, tolapi::DEVADRSTR{0x1000, 7}), nullptr) << "no device-limit Look";
+    EXPECT_EQ(pitcher.GetDevLimit(16, 3, tolapi::DEVADRSTR{0x1000, 7}), nullptr)
+        << "no device-limit Look";
 
     std::string name;
     EXPECT_EQ(pitcher.MakeDeviceName(name, 1, tolapi::DEVADRSTR{0x1200, 7}, 3, 16), 0);
@@ -303,11 +311,13 @@ TEST_F(ControllerTypesTest, ProjectFileProbeReadsTheTypeAtByte85) {
 
 TEST(LadderTabExportsTest, ExportsPassTheirArgumentsToLadderTab) {
     BYTE address[4] = {0x03, 0x06, 0x10, 0x00};
-    EXPECT_EQ(GetBitContinuity(&address, 16, 0, 0, 1), _LTAB_GetBitContinuity(&address, 16, 0, 0, 1));
+    EXPECT_EQ(GetBitContinuity(&address, 16, 0, 0, 1),
+              _LTAB_GetBitContinuity(&address, 16, 0, 0, 1));
     EXPECT_NE(GetBitContinuity(&address, 16, 0, 0, 1), 0u);
     const DWORD code = (DWORD{(5u << LTAB_STATION_SHIFT) | 0x10} << 16) | 0x1200;
     uint32_t copy = code;
-    EXPECT_EQ(ToCutMachineNo(code, (5u << LTAB_STATION_SHIFT) | 0x10), _LTAB_CutMachineNoInAddrCode(&copy, (5u << LTAB_STATION_SHIFT) | 0x10) & 0xFFFF);
+    EXPECT_EQ(ToCutMachineNo(code, (5u << LTAB_STATION_SHIFT) | 0x10),
+              _LTAB_CutMachineNoInAddrCode(&copy, (5u << LTAB_STATION_SHIFT) | 0x10) & 0xFFFF);
     EXPECT_EQ(ToCutMachineNo(code, (5u << LTAB_STATION_SHIFT) | 0x10), 0x10);
 }
 

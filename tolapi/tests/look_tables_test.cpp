@@ -97,7 +97,8 @@ TEST_F(LookTablesTest, DeviceLimitsAreLookedUpByTypeAndClass) {
     CLookCncDev look;
     ASSERT_EQ(look.Init(&m_master, 0, kClientId, EConnector_Kind::Look), 0);
     ASSERT_EQ(look.Entrance(kDevLimitTableId), 0);
-    const CDevLimit* word = look.GetDevLimit(16, 0, DEVADRSTR{0x1180, 5});  // class 0x11 matches 0x10
+    const CDevLimit* word =
+        look.GetDevLimit(16, 0, DEVADRSTR{0x1180, 5});  // class 0x11 matches 0x10
     ASSERT_NE(word, nullptr);
     EXPECT_EQ(word->Highest, 9999u);
     EXPECT_EQ(look.GetDevLimit(16, 1, DEVADRSTR{0x1000, 5}), nullptr);

@@ -6,11 +6,11 @@
 
 #include "platform/window.h"
 
+#include <poll.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <poll.h>
 
 namespace pitcher_test {
 
@@ -75,41 +75,42 @@ DWORD dataBytes(BYTE unit, DWORD count) {
     return 2 * count;
 }
 
-// Writes the answer of `kind` into the ball of `size` bytes; false when the ball is too small for it.
+// Writes the answer of `kind` into the ball of `size` bytes; false when the ball is too small for
+// it.
 bool answerBall(BYTE* ball, DWORD size, const Script& script) {
     const WORD kind = get16(ball, 4);
     const bool oversize = script.act == CatcherAct::Oversize;
     switch (kind) {
-    case 5: {
-        const DWORD n = get32(ball, 88);
-        const DWORD bytes = dataBytes(ball[56 + 8], get16(ball, 56 + 10));
-        const uint64_t end = 92 + 40ull * n + bytes;
-        if (end > size) return false;
-        for (DWORD i = 0; i < bytes; ++i) ball[92 + 40 * n + i] = static_cast<BYTE>(i * 7 + 1);
-        for (DWORD i = 0; i < n; ++i) put32(ball, 128 + 40 * i, 100 + i);
-        put32(ball, 24, oversize ? 68 + 40 * n + bytes + 2 : 68 + 40 * n + bytes);
-        return true;
-    }
-    case 7: {
-        if (size < 296) return false;
-        for (DWORD i = 0; i < 260; ++i) ball[36 + i] = static_cast<BYTE>(i + get32(ball, 32));
-        return true;
-    }
-    case 13: {
-        if (size < 44 + 24) return false;
-        put32(ball, 32, 0x1234);
-        put32(ball, 36, 0);
-        put32(ball, 40, oversize ? 100000 : 2);
-        const DWORD entries[2][3] = {{1, 0, 0x0A000001}, {0, 0, 0x0A000002}};
-        std::memcpy(ball + 44, entries, sizeof(entries));
-        return true;
-    }
-    case 20:
-        if (size < 80) return false;
-        ball[48] = 0x5A;
-        return true;
-    default:
-        return true;  // 6, 11, 14, 15: the answer code only
+        case 5: {
+            const DWORD n = get32(ball, 88);
+            const DWORD bytes = dataBytes(ball[56 + 8], get16(ball, 56 + 10));
+            const uint64_t end = 92 + 40ull * n + bytes;
+            if (end > size) return false;
+            for (DWORD i = 0; i < bytes; ++i) ball[92 + 40 * n + i] = static_cast<BYTE>(i * 7 + 1);
+            for (DWORD i = 0; i < n; ++i) put32(ball, 128 + 40 * i, 100 + i);
+            put32(ball, 24, oversize ? 68 + 40 * n + bytes + 2 : 68 + 40 * n + bytes);
+            return true;
+        }
+        case 7: {
+            if (size < 296) return false;
+            for (DWORD i = 0; i < 260; ++i) ball[36 + i] = static_cast<BYTE>(i + get32(ball, 32));
+            return true;
+        }
+        case 13: {
+            if (size < 44 + 24) return false;
+            put32(ball, 32, 0x1234);
+            put32(ball, 36, 0);
+            put32(ball, 40, oversize ? 100000 : 2);
+            const DWORD entries[2][3] = {{1, 0, 0x0A000001}, {0, 0, 0x0A000002}};
+            std::memcpy(ball + 44, entries, sizeof(entries));
+            return true;
+        }
+        case 20:
+            if (size < 80) return false;
+            ball[48] = 0x5A;
+            return true;
+        default:
+            return true;  // 6, 11, 14, 15: the answer code only
     }
 }
 
@@ -185,7 +186,8 @@ Body& Body::u8(size_t ballOffset, BYTE value) {
     return raw(ballOffset, &value, 1);
 }
 Body& Body::raw(size_t ballOffset, const void* data, size_t size) {
-    if (ballOffset < 24 || ballOffset - 24 + size > m_bytes.size()) std::abort();  // a wrong expectation
+    if (ballOffset < 24 || ballOffset - 24 + size > m_bytes.size())
+        std::abort();  // a wrong expectation
     std::memcpy(m_bytes.data() + ballOffset - 24, data, size);
     return *this;
 }
@@ -215,20 +217,21 @@ int FakeOwner::GetIPAdr(const char* node, DWORD* ip, DWORD* plcType) {
 }
 
 void FakeOwner::OnLoadNetworkProjectFinish(DWORD ballResult, DWORD answerCode, DWORD flags) {
-    notices.push_back("finish " + std::to_string(ballResult) + " " + std::to_string(answerCode) + " " +
-                      std::to_string(flags));
+    notices.push_back("finish " + std::to_string(ballResult) + " " + std::to_string(answerCode) +
+                      " " + std::to_string(flags));
 }
 
 void FakeOwner::InformsSomeoneLoadNPJ(DWORD flags) {
     notices.push_back("informs " + std::to_string(flags));
 }
 
-void RecordingPitcher::OnReadDeviceFinish(DWORD ballResult, DWORD answerCode, void* data, DWORD length,
-                                          SCompoundDevice* compound) {
+void RecordingPitcher::OnReadDeviceFinish(DWORD ballResult, DWORD answerCode, void* data,
+                                          DWORD length, SCompoundDevice* compound) {
     Result r(BallReadDevice, ballResult, answerCode, data != nullptr);
     if (data != nullptr) r.data.assign(static_cast<BYTE*>(data), static_cast<BYTE*>(data) + length);
     if (compound != nullptr) {
-        auto* entries = reinterpret_cast<SCompoundDeviceEntry*>(reinterpret_cast<BYTE*>(compound) + sizeof(*compound));
+        auto* entries = reinterpret_cast<SCompoundDeviceEntry*>(reinterpret_cast<BYTE*>(compound) +
+                                                                sizeof(*compound));
         for (DWORD i = 0; i < compound->Count; ++i) r.entryResults.push_back(entries[i].Result);
     }
     results.push_back(r);
@@ -238,13 +241,15 @@ void RecordingPitcher::OnWriteDeviceFinish(DWORD ballResult, DWORD answerCode) {
     results.push_back(Result(BallWriteDevice, ballResult, answerCode));
 }
 
-void RecordingPitcher::OnGetNodePropertyFinish(DWORD ballResult, DWORD answerCode, CGetNodePropertyResponse* block) {
+void RecordingPitcher::OnGetNodePropertyFinish(DWORD ballResult, DWORD answerCode,
+                                               CGetNodePropertyResponse* block) {
     Result r(BallGetNodeProperty, ballResult, answerCode, block != nullptr);
     if (block != nullptr) r.data.assign(block->Block, block->Block + sizeof(block->Block));
     results.push_back(r);
 }
 
-void RecordingPitcher::OnFindNodeFinish(DWORD ballResult, DWORD answerCode, DWORD value, BYTE* block) {
+void RecordingPitcher::OnFindNodeFinish(DWORD ballResult, DWORD answerCode, DWORD value,
+                                        BYTE* block) {
     Result r(BallFindNode, ballResult, answerCode, block != nullptr, value);
     if (block != nullptr) {
         const DWORD count = get32(block, 4);

@@ -29,10 +29,10 @@ bool pumpFor(const std::function<bool()>& done, std::chrono::milliseconds timeou
 
 // What the catcher does with the next requests, read from "catcher.script" in the system home.
 enum class CatcherAct : int {
-    Answer = 0,     // answer as the kind lays out, with `state` and `answerCode`
-    Refuse = 1,     // OnCatchBall returns `answerCode`
-    Hold = 2,       // never answer
-    Oversize = 3,   // answer with a length or count beyond the request and the ball
+    Answer = 0,    // answer as the kind lays out, with `state` and `answerCode`
+    Refuse = 1,    // OnCatchBall returns `answerCode`
+    Hold = 2,      // never answer
+    Oversize = 3,  // answer with a length or count beyond the request and the ball
 };
 void writeCatcherScript(CatcherAct act, DWORD state = 0, DWORD answerCode = 0);
 
@@ -82,7 +82,9 @@ public:
     void OnLoadNetworkProjectFinish(DWORD ballResult, DWORD answerCode, DWORD flags) override;
     void InformsSomeoneLoadNPJ(DWORD flags) override;
     void OnServerStoped() override { notices.push_back("stopped"); }
-    void OnSomeoneLoadNPJ(DWORD flags) override { notices.push_back("loaded " + std::to_string(flags)); }
+    void OnSomeoneLoadNPJ(DWORD flags) override {
+        notices.push_back("loaded " + std::to_string(flags));
+    }
     bool IsInitialised() override { return initialised; }
     void ClearInitialised() override { initialised = false; }
 };
@@ -109,7 +111,8 @@ public:
     void OnReadDeviceFinish(DWORD ballResult, DWORD answerCode, void* data, DWORD length,
                             tolapi::SCompoundDevice* compound) override;
     void OnWriteDeviceFinish(DWORD ballResult, DWORD answerCode) override;
-    void OnGetNodePropertyFinish(DWORD ballResult, DWORD answerCode, tolapi::CGetNodePropertyResponse* block) override;
+    void OnGetNodePropertyFinish(DWORD ballResult, DWORD answerCode,
+                                 tolapi::CGetNodePropertyResponse* block) override;
     void OnFindNodeFinish(DWORD ballResult, DWORD answerCode, DWORD value, BYTE* block) override;
     void OnRemoteLogonoffFinish(DWORD ballResult, DWORD answerCode) override;
     void OnIsFinish(DWORD ballResult, DWORD answerCode, tolapi::CIsResponse* block) override;

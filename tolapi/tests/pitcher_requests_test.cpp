@@ -28,7 +28,8 @@ CORVANE_TEST_CHILD(script_catcher) {
 
 namespace {
 
-CDevSpecification makeSpec(DWORD ip, WORD code, WORD address, BYTE unit, BYTE deviceClass, WORD count) {
+CDevSpecification makeSpec(DWORD ip, WORD code, WORD address, BYTE unit, BYTE deviceClass,
+                           WORD count) {
     CDevSpecification spec{};
     spec.nodeAddress = ip;
     spec.device = DEVADRSTR{code, address};
@@ -105,11 +106,14 @@ protected:
         m_catcher.waitForLine("never printed", 1ms);  // drains what the child printed so far
         std::istringstream lines(m_catcher.output());
         size_t count = 0;
-        for (std::string line; std::getline(lines, line);) count += line.rfind("REQ ", 0) == 0 ? 1 : 0;
+        for (std::string line; std::getline(lines, line);)
+            count += line.rfind("REQ ", 0) == 0 ? 1 : 0;
         return count;
     }
 
-    const CBallHeader& head() { return *static_cast<const CBallHeader*>(m_pitcher->GetBlock()->MemAccess()); }
+    const CBallHeader& head() {
+        return *static_cast<const CBallHeader*>(m_pitcher->GetBlock()->MemAccess());
+    }
 
     ChildProcess m_catcher;
     FakeOwner m_owner;
@@ -124,7 +128,8 @@ TEST_P(PitcherModesTest, DeviceReadsAreLaidOutAndAnswered) {
 
     // A plain read: request size 68, data at 92.
     CDevSpecification spec = makeSpec(ip, 0x0C00, 100, 1, 1, 3);
-    const Result& plain = sendAndWait(mode, [&] { return m_pitcher->ReadDeviceDevSpec(&spec, mode, nullptr); });
+    const Result& plain =
+        sendAndWait(mode, [&] { return m_pitcher->ReadDeviceDevSpec(&spec, mode, nullptr); });
     EXPECT_EQ(plain.kind, BallReadDevice);
     EXPECT_EQ(plain.ballResult, 0u);
     EXPECT_EQ(plain.data, pattern(6));
@@ -162,14 +167,16 @@ TEST_P(PitcherModesTest, DeviceWritesCarryTheWriteModeTheFormAndTheData) {
     for (int otherForm : {0, 1}) {
         CDevSpecification spec = makeSpec(ip, 0x0C80, static_cast<WORD>(40 + otherForm), 2, 2, 2);
         const std::vector<BYTE> data = {1, 2, 3, 4, 5, 6, 7, 8};
-        const Result& written = sendAndWait(
-            mode, [&] { return m_pitcher->WriteDeviceDevSpec(&spec, data.data(), mode, otherForm, nullptr); });
+        const Result& written = sendAndWait(mode, [&] {
+            return m_pitcher->WriteDeviceDevSpec(&spec, data.data(), mode, otherForm, nullptr);
+        });
         EXPECT_EQ(written.kind, BallWriteDevice);
         EXPECT_EQ(written.ballResult, 0u);
         Body body(76);
         body.u32(24, 76).u32(32, 2).raw(92, data.data(), data.size());
         putSpec(body, 60, spec, otherForm != 0 ? 0 : 1, otherForm != 0 ? 0 : 1);
-        EXPECT_TRUE(caught(BallWriteDevice, 0, body)) << "other form " << otherForm << "\n" << m_catcher.output();
+        EXPECT_TRUE(caught(BallWriteDevice, 0, body)) << "other form " << otherForm << "\n"
+                                                      << m_catcher.output();
     }
 }
 
@@ -177,7 +184,8 @@ TEST_P(PitcherModesTest, NodeSearchLogonAndStatusRequestsAreLaidOutAndAnswered) 
     const int mode = GetParam();
     const DWORD ip = 0x0A000300u + static_cast<DWORD>(mode);
 
-    const Result& property = sendAndWait(mode, [&] { return m_pitcher->GetNodePropertyDirect(ip, mode, 77); });
+    const Result& property =
+        sendAndWait(mode, [&] { return m_pitcher->GetNodePropertyDirect(ip, mode, 77); });
     ASSERT_EQ(property.data.size(), 260u);
     EXPECT_EQ(property.data[5], static_cast<BYTE>(5 + ip));
     EXPECT_TRUE(caught(BallGetNodeProperty, 0, Body(16).u32(24, 16).u32(32, ip).u32(36, 77)));
@@ -189,7 +197,8 @@ TEST_P(PitcherModesTest, NodeSearchLogonAndStatusRequestsAreLaidOutAndAnswered) 
 
     // A two-character code goes out as those two bytes and six zero bytes.
     writeCatcherScript(CatcherAct::Answer, 0, 9400);
-    const Result& logon = sendAndWait(mode, [&] { return m_pitcher->RemoteLogonoff(ip, "ab", mode); });
+    const Result& logon =
+        sendAndWait(mode, [&] { return m_pitcher->RemoteLogonoff(ip, "ab", mode); });
     EXPECT_EQ(logon.answerCode, 9400u);
     EXPECT_EQ(m_pitcher->GetLastError(), 9400u);
     const BYTE code[8] = {'a', 'b', 0, 0, 0, 0, 0, 0};
@@ -215,8 +224,10 @@ TEST_P(PitcherModesTest, ProjectLoadAnswerReachesTheOwner) {
     std::memcpy(ball + kBallHeadSize, &body, sizeof(body));
     ASSERT_EQ(m_pitcher->ThrowBall(mode, false), 0);
     const std::string informs = "informs " + std::to_string(body.Flags);
-    ASSERT_TRUE(pumpFor([&] { return !m_owner.notices.empty() && m_owner.notices.back() == informs; }));
-    EXPECT_EQ(m_owner.notices, (std::vector<std::string>{"finish 0 0 " + std::to_string(body.Flags), informs}));
+    ASSERT_TRUE(
+        pumpFor([&] { return !m_owner.notices.empty() && m_owner.notices.back() == informs; }));
+    EXPECT_EQ(m_owner.notices,
+              (std::vector<std::string>{"finish 0 0 " + std::to_string(body.Flags), informs}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PitcherModesTest, ::testing::Values(0, 1, 2, 3, 4));
@@ -231,7 +242,8 @@ TEST_F(PitcherRequestsTest, DirectDeviceRequestsThrownWithoutWaitAnswerFromTheLo
     }
     SDBDevSpecification target{{}, spec};
     const WORD value = 0xBEEF;
-    const Result& written = sendAndWait(0, [&] { return m_pitcher->WriteDeviceDirect(&target, &value, kThrowNoWait); });
+    const Result& written =
+        sendAndWait(0, [&] { return m_pitcher->WriteDeviceDirect(&target, &value, kThrowNoWait); });
     EXPECT_EQ(written.kind, BallWriteDevice);
     Body body(70);
     body.u32(24, 70).u16(92, 0xBEEF);
@@ -247,7 +259,8 @@ TEST_F(PitcherRequestsTest, BallResultAndAnswerCodeReachTheResultOperation) {
     };
     for (Case c : {Case{9350, 0, 9350}, Case{0, 1234, 1234}, Case{9351, 77, 9351}, Case{0, 0, 0}}) {
         writeCatcherScript(CatcherAct::Answer, c.state, c.answer);
-        const Result& r = sendAndWait(1, [&] { return m_pitcher->RemoteLogonoff(0x0A000501, "x", 1); });
+        const Result& r =
+            sendAndWait(1, [&] { return m_pitcher->RemoteLogonoff(0x0A000501, "x", 1); });
         EXPECT_EQ(r.ballResult, c.state);
         EXPECT_EQ(r.answerCode, c.answer);
         EXPECT_EQ(m_pitcher->GetLastError(), c.lastError);
@@ -323,7 +336,8 @@ TEST_F(PitcherRequestsTest, MissingRightsRefuseEveryRequestAndSendNothing) {
         {"node search", 4, [&] { return p.FindNodeDirect(1); }, 9368},
         {"logon", 4, [&] { return p.RemoteLogonoff(1, "a", 1); }, 9368},
         {"logoff", 1, [&] { return p.RemoteLogonoff(1, nullptr, 1); }, 9368},
-        {"queued write", 2, [&] { return p.WriteDeviceDevSpec(&spec, &value, 0, 0, nullptr); }, 9369},
+        {"queued write", 2, [&] { return p.WriteDeviceDevSpec(&spec, &value, 0, 0, nullptr); },
+         9369},
         {"write", 2, [&] { return p.WriteDeviceDevSpec(&spec, &value, 1, 0, nullptr); }, 9369},
         {"direct write", 11,
          [&] {
@@ -336,7 +350,8 @@ TEST_F(PitcherRequestsTest, MissingRightsRefuseEveryRequestAndSendNothing) {
         m_owner.accessLevel = c.level;
         EXPECT_EQ(c.call(), c.expected) << c.what;
     }
-    // Nothing queued either: the loop has nothing to send, and the next request is the first caught.
+    // Nothing queued either: the loop has nothing to send, and the next request is the first
+    // caught.
     m_owner.accessLevel = 15;
     sendAndWait(1, [&] { return p.FindNodeDirect(1); });
     ASSERT_TRUE(caught(BallFindNode, 0, Body(16).u32(24, 16)));
@@ -353,7 +368,8 @@ TEST_F(PitcherRequestsTest, LargestReadOfEachPackUnitFitsItsBall) {
     };
     for (Case c : {Case{0, 255, 32}, Case{1, 1020, 2040}, Case{2, 510, 2040}}) {
         CDevSpecification spec = makeSpec(0x0A000900u + c.unit, 0x0C00, 0, c.unit, c.unit, c.count);
-        const Result& r = sendAndWait(1, [&] { return m_pitcher->ReadDeviceDevSpec(&spec, 1, nullptr); });
+        const Result& r =
+            sendAndWait(1, [&] { return m_pitcher->ReadDeviceDevSpec(&spec, 1, nullptr); });
         EXPECT_EQ(r.ballResult, 0u) << "unit " << int(c.unit);
         EXPECT_EQ(r.data, pattern(c.bytes)) << "unit " << int(c.unit);
         EXPECT_GE(m_pitcher->GetBallSize(), kBallHeadSize + 68 + c.bytes);
@@ -393,7 +409,8 @@ TEST_F(PitcherRequestsTest, DeviceSymbolCountsAreBoundedBeforeSending) {
 TEST_F(PitcherRequestsTest, AnswerLengthsBeyondTheRequestAreRefused) {
     writeCatcherScript(CatcherAct::Oversize);
     CDevSpecification spec = makeSpec(0x0A000B01, 0x0C00, 1, 1, 1, 4);
-    const Result& read = sendAndWait(1, [&] { return m_pitcher->ReadDeviceDevSpec(&spec, 1, nullptr); });
+    const Result& read =
+        sendAndWait(1, [&] { return m_pitcher->ReadDeviceDevSpec(&spec, 1, nullptr); });
     EXPECT_EQ(read.ballResult, 9332u);
     EXPECT_FALSE(read.block);
     const Result& found = sendAndWait(1, [&] { return m_pitcher->FindNodeDirect(1); });
@@ -500,13 +517,15 @@ TEST(PitcherLimitsTest, DeviceSymbolLimitPerPackUnitAndKind) {
         WORD write;
     };
     const Case cases[] = {
-        {0, 1, 255, 1},   {0, 12, 255, 1},  {1, 3, 255, 40},   {1, 7, 127, 20},  {1, 11, 63, 10},
-        {1, 12, 510, 80}, {2, 5, 255, 40},  {2, 10, 255, 40},  {2, 11, 127, 20}, {2, 12, 1020, 160},
-        {3, 12, 255, 40}, {9, 1, 255, 40},
+        {0, 1, 255, 1},   {0, 12, 255, 1},    {1, 3, 255, 40},  {1, 7, 127, 20},
+        {1, 11, 63, 10},  {1, 12, 510, 80},   {2, 5, 255, 40},  {2, 10, 255, 40},
+        {2, 11, 127, 20}, {2, 12, 1020, 160}, {3, 12, 255, 40}, {9, 1, 255, 40},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CPitcCncSvr::GetS1AccessCount1(c.unit, c.kind, true), c.read) << int(c.unit) << "/" << c.kind;
-        EXPECT_EQ(CPitcCncSvr::GetS1AccessCount1(c.unit, c.kind, false), c.write) << int(c.unit) << "/" << c.kind;
+        EXPECT_EQ(CPitcCncSvr::GetS1AccessCount1(c.unit, c.kind, true), c.read)
+            << int(c.unit) << "/" << c.kind;
+        EXPECT_EQ(CPitcCncSvr::GetS1AccessCount1(c.unit, c.kind, false), c.write)
+            << int(c.unit) << "/" << c.kind;
     }
 }
 

@@ -1,6 +1,7 @@
 // Controller types: the published controller-type table (id 0x10003) read into CLadderTab objects
 // by the Look CLookCncPlc, the per-type LadderTab tables a pitcher loads (CLadderTabDLL) for
-// device-text conversions, and the plain exports around them. Layout: doc/formats/tolapi-published-tables.md.
+// device-text conversions, and the plain exports around them. Layout:
+// doc/formats/tolapi-published-tables.md.
 #pragma once
 
 #include "tolapi/combo_box_items.h"
@@ -33,8 +34,8 @@ struct Devtbl {
 };
 #pragma pack(pop)
 static_assert(sizeof(Devtbl) == 38);
-static_assert(offsetof(Devtbl, Name) == 18 && offsetof(Devtbl, Class) == 24 && offsetof(Devtbl, Lowest) == 29 &&
-              offsetof(Devtbl, DevType) == 37);
+static_assert(offsetof(Devtbl, Name) == 18 && offsetof(Devtbl, Class) == 24 &&
+              offsetof(Devtbl, Lowest) == 29 && offsetof(Devtbl, DevType) == 37);
 
 // Offsets in a published controller-type record and in its table block.
 inline constexpr size_t kPlcRecordPathOffset = 8;
@@ -124,8 +125,8 @@ public:
     bool GetDevNameList(CComboBox& box, int codeType);
     // Splits "NN/<name><address>" (station types) or "<name><address>"; false, with all three
     // empty, for a station type's text shorter than the station part.
-    bool SplitDevAddr(const char* text, std::string& name, std::string& address, std::string& station,
-                      int codeType);
+    bool SplitDevAddr(const char* text, std::string& name, std::string& address,
+                      std::string& station, int codeType);
     void MergeDevAddr(const char* name, const char* address, const char* station, std::string& out);
     bool IsMachineMode(int* lowest, int* highest);
 
@@ -138,8 +139,8 @@ private:
 // bytes; false when the file cannot be read or is shorter.
 CORVANE_TOLAPI_EXPORT bool GetDFWFileToPLCType(const char* path, WORD* type);
 CORVANE_TOLAPI_EXPORT DWORD GetDefaultSeparateLimit();
-CORVANE_TOLAPI_EXPORT DWORD GetBitContinuity(BYTE (*address)[4], int plcType, DWORD deviceType, DWORD attribute,
-                                             DWORD bitFlag);
+CORVANE_TOLAPI_EXPORT DWORD GetBitContinuity(BYTE (*address)[4], int plcType, DWORD deviceType,
+                                             DWORD attribute, DWORD bitFlag);
 CORVANE_TOLAPI_EXPORT WORD ToCutMachineNo(DWORD code, DWORD value);
 
 }  // namespace tolapi

@@ -51,36 +51,41 @@ public:
     int ThrowBall(int mode, bool continues) override;
     void OnCheckBall(platform::DWORD ballResult, void* ball) override;
     void OnClosedConnector() override {}
-    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam) override;
+    platform::LRESULT WindowProc(platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
 
     // Result operations (do nothing unless overridden). Pointers are valid only during the call.
-    virtual void OnReadDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode, void* data,
-                                    platform::DWORD length, SCompoundDevice* compound);
+    virtual void OnReadDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode,
+                                    void* data, platform::DWORD length, SCompoundDevice* compound);
     virtual void OnWriteDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode);
     virtual void OnOtherLoadNetworkProject() {}
-    virtual void OnBackupDataReadRelay(platform::DWORD, platform::DWORD, CBackupDataReadResponse*) {}
+    virtual void OnBackupDataReadRelay(platform::DWORD, platform::DWORD, CBackupDataReadResponse*) {
+    }
     virtual void OnBackupDataReadFinish(platform::DWORD, platform::DWORD) {}
-    virtual void OnBackupDataWriteRelay(platform::DWORD, platform::DWORD, CBackupDataWriteResponse*) {}
+    virtual void OnBackupDataWriteRelay(platform::DWORD, platform::DWORD,
+                                        CBackupDataWriteResponse*) {}
     virtual void OnBackupDataWriteFinish(platform::DWORD, platform::DWORD) {}
     virtual void OnRegistTLItemsFinish(platform::DWORD) {}
     virtual void OnDeleteTLItemsFinish(platform::DWORD) {}
     virtual void OnReadTLItemsFinish(platform::DWORD) {}
     virtual void OnWriteTLItemsFinish(platform::DWORD) {}
     virtual void OnPollingViewFinish(platform::DWORD) {}
-    virtual void OnIsFinish(platform::DWORD ballResult, platform::DWORD answerCode, CIsResponse* block);
+    virtual void OnIsFinish(platform::DWORD ballResult, platform::DWORD answerCode,
+                            CIsResponse* block);
     virtual void LinkDB(void* link) { m_linkDB = link; }
     virtual void UnlinkDB() { m_linkDB = nullptr; }
     virtual void OnGetNodePropertyFinish(platform::DWORD ballResult, platform::DWORD answerCode,
                                          CGetNodePropertyResponse* block);
-    virtual void OnFindNodeFinish(platform::DWORD ballResult, platform::DWORD answerCode, platform::DWORD value,
-                                  platform::BYTE* block);
+    virtual void OnFindNodeFinish(platform::DWORD ballResult, platform::DWORD answerCode,
+                                  platform::DWORD value, platform::BYTE* block);
     // Stores both codes as the last ball result and answer code.
     virtual void OnRemoteLogonoffFinish(platform::DWORD ballResult, platform::DWORD answerCode);
 
     // Ball set-up: 0, 9347 when the held ball cannot be taken again, or CreateBall's code.
     int SetupBall(platform::DWORD size, int keepNumber);
 
-    // Device reads (read right, else 9368). wait 0 queues the request; otherwise the ThrowBall mode.
+    // Device reads (read right, else 9368). wait 0 queues the request; otherwise the ThrowBall
+    // mode.
     int ReadDeviceDevSpec(CDevSpecification* spec, int wait, SDBBall* db);
     void CreateReadDeviceBallCmd(const CDevSpecification* spec, platform::DWORD n);
     void SetCompoundDevice(platform::DWORD i, const CDevSpecification* spec, platform::DWORD value);
@@ -92,12 +97,14 @@ public:
     int ReadDeviceDirect(CReadDeviceBallCmd* command, int mode);
 
     // Device writes (write right, else 9369). The data are copied when the request is queued.
-    int WriteDeviceDevSpec(CDevSpecification* spec, const void* data, int wait, int otherForm, SDBBall* db);
+    int WriteDeviceDevSpec(CDevSpecification* spec, const void* data, int wait, int otherForm,
+                           SDBBall* db);
     int WriteDeviceDirect(SDBDevSpecification* target, const void* data, int mode);
 
     // Limits of device-symbol requests.
     platform::WORD GetS1AccessCount(const CDevSpecification* spec, bool read);
-    static platform::WORD GetS1AccessCount1(platform::BYTE packUnit, platform::WORD kind, bool read);
+    static platform::WORD GetS1AccessCount1(platform::BYTE packUnit, platform::WORD kind,
+                                            bool read);
     bool S1DeviceCountCheck(const CDevSpecification* spec, bool read);
 
     int Retry(int keepNumber, int wait);
@@ -114,7 +121,9 @@ public:
         if (mode <= 3) m_writeMode = mode;
     }
     platform::DWORD GetWriteMode() const { return m_writeMode; }
-    platform::DWORD GetLastError() const { return m_lastBallResult != 0 ? m_lastBallResult : m_lastAnswerCode; }
+    platform::DWORD GetLastError() const {
+        return m_lastBallResult != 0 ? m_lastBallResult : m_lastAnswerCode;
+    }
     bool IsLinkDB() const { return m_linkDB != nullptr; }
     WyrCtrlLink* GetOwner() const { return m_owner; }
     platform::WORD GetCurrentRequest() const { return m_currentRequest; }
@@ -123,10 +132,11 @@ public:
     CLadderTabDLL* PLCTypeToTblDLL(platform::DWORD type);
     static int ToAddCodeType(platform::WORD kind) { return kind == 1 ? 1 : 0; }
     bool StrToDevAdr(const char* text, DEVADRSTR* out, platform::DWORD type, platform::WORD kind);
-    bool DevAdrToStr(char* out, size_t outSize, DEVADRSTR* address, platform::DWORD type, platform::WORD kind);
+    bool DevAdrToStr(char* out, size_t outSize, DEVADRSTR* address, platform::DWORD type,
+                     platform::WORD kind);
     bool GetDevNameList(CComboBox& box, platform::DWORD type, platform::WORD kind);
-    bool SplitDevAddr(const char* text, std::string& name, std::string& address, std::string& station,
-                      platform::DWORD type, platform::WORD kind);
+    bool SplitDevAddr(const char* text, std::string& name, std::string& address,
+                      std::string& station, platform::DWORD type, platform::WORD kind);
     bool MergeDevAddr(const char* name, const char* address, const char* station, std::string& out,
                       platform::DWORD type);
     bool IsMachineMode(platform::DWORD type, int* lowest, int* highest);

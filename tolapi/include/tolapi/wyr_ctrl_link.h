@@ -32,7 +32,8 @@ public:
     virtual bool S1DevCheck(DEVADRSTR address, char* out) = 0;
     // The node's "~DEV#" symbol name, or the node's QMR symbol name; 0 or 9455.
     virtual int DevToS1Symbol(char* name, platform::DWORD ip, DEVADRSTR address) = 0;
-    virtual int DevToQMRSymbol(char* name, platform::DWORD ip, DEVADRSTR address, platform::WORD kind) = 0;
+    virtual int DevToQMRSymbol(char* name, platform::DWORD ip, DEVADRSTR address,
+                               platform::WORD kind) = 0;
     // A node name or dotted address to the node's IP and controller type; 0, 9406 or 9353.
     virtual int GetIPAdr(const char* node, platform::DWORD* ip, platform::DWORD* plcType) = 0;
 
