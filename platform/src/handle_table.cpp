@@ -19,9 +19,11 @@ struct HandleTable {
     HANDLE next = 1;
 };
 
+// Never destroyed, for the same reason as the table of views: handles held by static objects
+// are closed during exit, after function-local statics would already be gone.
 HandleTable& table() {
-    static HandleTable handles;
-    return handles;
+    static HandleTable* handles = new HandleTable;
+    return *handles;
 }
 
 template <typename T>

@@ -26,9 +26,11 @@ struct Views {
     std::map<const void*, View> byAddress;
 };
 
+// Never destroyed: objects with static storage elsewhere (a library's master image, say) may
+// still unmap their views while the process exits.
 Views& views() {
-    static Views all;
-    return all;
+    static Views* all = new Views;
+    return *all;
 }
 
 HANDLE handleOrError(DWORD error, std::shared_ptr<BlockFile> file) {
