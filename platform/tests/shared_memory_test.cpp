@@ -394,3 +394,30 @@ TEST_F(SharedMemoryTest, ADamagedMutexBlockIsRefused) {
     EXPECT_TRUE(ReleaseMutex(mutex));
     CloseHandle(mutex);
 }
+
+namespace {
+
+// A holder made before the process first touches shared memory and closed by its destructor at
+// exit, as a library's static master image is.
+struct StaticViewHolder {
+    HANDLE mapping = NULL_HANDLE;
+    void* view = nullptr;
+    ~StaticViewHolder() {
+        if (view != nullptr) UnmapViewOfFile(view);
+        if (mapping != NULL_HANDLE) CloseHandle(mapping);
+    }
+};
+
+}  // namespace
+
+CORVANE_TEST_CHILD(static_view_holder) {
+    static StaticViewHolder holder;
+    holder.mapping = CreateFileMapping("StaticHolderBlock", 64);
+    holder.view = holder.mapping != NULL_HANDLE ? MapViewOfFile(holder.mapping) : nullptr;
+    return holder.view != nullptr ? 0 : 3;
+}
+
+TEST_F(SharedMemoryTest, StaticHolderClosingItsBlockAtExitDoesNotCrash) {
+    auto [code, output] = runChild("static_view_holder");
+    EXPECT_EQ(code, 0) << output;
+}
