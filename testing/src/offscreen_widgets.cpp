@@ -21,8 +21,10 @@ QApplication& offscreenApplication() {
     static int argc = 1;
     static char name[] = "widget-test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: Qt's own statics (input devices of QTest) end after a static application
+    // and would crash the exit; the process ends right after the tests anyway.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 std::filesystem::path screenshotFolder() {
