@@ -66,7 +66,8 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 bool beginsIgnoringCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+    return text.size() >= prefix.size() &&
+           equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -92,12 +93,18 @@ void DataKindToRadios(WORD kind, int* sizeIndex, int* formatIndex) {
 WORD RadiosToDataKind(int sizeIndex, int formatIndex) {
     const int format = (formatIndex >= 0 && formatIndex <= 3) ? formatIndex : 0;
     switch (sizeIndex) {
-        case 1: return static_cast<WORD>(2 + format);
-        case 2: return static_cast<WORD>(6 + format);
-        case 3: return 10;
-        case 4: return 11;
-        case 5: return 12;
-        default: return 1;
+        case 1:
+            return static_cast<WORD>(2 + format);
+        case 2:
+            return static_cast<WORD>(6 + format);
+        case 3:
+            return 10;
+        case 4:
+            return 11;
+        case 5:
+            return 12;
+        default:
+            return 1;
     }
 }
 
@@ -158,8 +165,8 @@ void CDevInputDlg::ResetData() {
     m_machineMode = false;
     m_controls.deviceNames.ResetContent();
     if (m_pitcher != nullptr) {
-        m_pitcher->SplitDevAddr(m_device.c_str(), m_devName, m_addressText, m_machineNo,
-                                m_plcType, m_kind);
+        m_pitcher->SplitDevAddr(m_device.c_str(), m_devName, m_addressText, m_machineNo, m_plcType,
+                                m_kind);
         m_machineMode = m_pitcher->IsMachineMode(m_plcType, &m_machineLowest, &m_machineHighest);
         m_pitcher->GetDevNameList(m_controls.deviceNames, m_plcType, m_kind);
     }
@@ -178,7 +185,9 @@ bool CDevInputDlg::OnInitDialog() {
     return true;
 }
 
-bool CDevInputDlg::OnOK() { return UpdateData(true); }
+bool CDevInputDlg::OnOK() {
+    return UpdateData(true);
+}
 
 bool CDevInputDlg::UpdateData(bool saveAndValidate) {
     if (!saveAndValidate) {
@@ -203,9 +212,9 @@ bool CDevInputDlg::UpdateData(bool saveAndValidate) {
     m_machineNo = std::to_string(machine);
     m_addressText = cutBytes(m_controls.address, kDevInputAddressMax);
     const int selected = m_controls.deviceNames.GetCurSel();
-    m_devName = selected >= 0
-                    ? cutCharacters(m_controls.deviceNames.GetLBText(selected), kDevInputDeviceNameMax)
-                    : std::string();
+    m_devName = selected >= 0 ? cutCharacters(m_controls.deviceNames.GetLBText(selected),
+                                              kDevInputDeviceNameMax)
+                              : std::string();
     std::string merged;
     // An unknown controller type leaves the device text as it was; the check then refuses it.
     if (m_pitcher != nullptr && m_pitcher->MergeDevAddr(m_devName.c_str(), m_addressText.c_str(),
@@ -262,6 +271,8 @@ void CDevIWithKind::OnKindClicked() {
     showFormatGroup();
 }
 
-void CDevIWithKind::showFormatGroup() { m_controls.formatVisible = m_kind >= 2 && m_kind <= 9; }
+void CDevIWithKind::showFormatGroup() {
+    m_controls.formatVisible = m_kind >= 2 && m_kind <= 9;
+}
 
 }  // namespace tolapi

@@ -29,14 +29,15 @@ constexpr platform::StringEntry kEntries[] = {
     {9950, "Format", "形式"},
     {9954, "Polling time (ms)", "ポーリング時間 (ms)"},
     {kTextEnterInteger, "Please enter an integer.", "整数を入力してください。"},
-    {kTextEnterPositiveInteger, "Please enter a positive integer.",
-     "正の整数を入力してください。"},
+    {kTextEnterPositiveInteger, "Please enter a positive integer.", "正の整数を入力してください。"},
 };
 
 constexpr platform::StringTable kTable(kEntries, std::size(kEntries));
 
 }  // namespace
 
-const platform::StringTable& tolapiDialogTexts() { return kTable; }
+const platform::StringTable& tolapiDialogTexts() {
+    return kTable;
+}
 
 }  // namespace tolapi

@@ -162,10 +162,8 @@ TEST_F(DevInputModelTest, MachineNumberIsShownOnlyForMachineTypesAndRaisedToTheS
     } cases[] = {
         {0xA021, "00/LS0010", true, "1"},  // station 0, below the smallest (1)
         {0xA021, "LS0010", true, "1"},     // no station at all
-        {0xA021, "07/LS0010", true, "7"},
-        {0xA021, "31/LS0010", true, "31"},
-        {16, "D100", false, "0"},
-        {255, "LS5", false, "0"},
+        {0xA021, "07/LS0010", true, "7"}, {0xA021, "31/LS0010", true, "31"},
+        {16, "D100", false, "0"},         {255, "LS5", false, "0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.device);
@@ -192,9 +190,10 @@ TEST_F(DevInputModelTest, DataKindsShowTheirRadioButtonsAndOkGivesTheKindBack) {
         WORD afterOk;
     } cases[] = {
         {0, 1, 0, true, 2},  // kind 0 is taken as 2: 16 Bit, Signed
-        {1, 0, 0, false, 1},   {2, 1, 0, true, 2},    {3, 1, 1, true, 3},   {4, 1, 2, true, 4},
-        {5, 1, 3, true, 5},    {6, 2, 0, true, 6},    {7, 2, 1, true, 7},   {8, 2, 2, true, 8},
-        {9, 2, 3, true, 9},    {10, 3, 0, false, 10}, {11, 4, 0, false, 11}, {12, 5, 0, false, 12},
+        {1, 0, 0, false, 1},      {2, 1, 0, true, 2},    {3, 1, 1, true, 3},
+        {4, 1, 2, true, 4},       {5, 1, 3, true, 5},    {6, 2, 0, true, 6},
+        {7, 2, 1, true, 7},       {8, 2, 2, true, 8},    {9, 2, 3, true, 9},
+        {10, 3, 0, false, 10},    {11, 4, 0, false, 11}, {12, 5, 0, false, 12},
         {13, 0, 0, false, 1},  // any other kind shows Bit and Signed
         {0xFFFF, 0, 0, false, 1},
     };
@@ -362,9 +361,29 @@ TEST(SelectCombItemTest, SelectsTheWholeEntryWithoutRegardToCase) {
 }
 
 TEST(DevInputTextsTest, EveryDialogTextHasBothLanguages) {
-    const UINT ids[] = {1,    2,    9800, 9801, 9844, 9845, 9846, 9847, 9848,
-                        9849, 9850, 9851, 9852, 9853, 9940, 9941, 9942, 9943,
-                        9946, 9950, 9954, kTextEnterInteger, kTextEnterPositiveInteger};
+    const UINT ids[] = {1,
+                        2,
+                        9800,
+                        9801,
+                        9844,
+                        9845,
+                        9846,
+                        9847,
+                        9848,
+                        9849,
+                        9850,
+                        9851,
+                        9852,
+                        9853,
+                        9940,
+                        9941,
+                        9942,
+                        9943,
+                        9946,
+                        9950,
+                        9954,
+                        kTextEnterInteger,
+                        kTextEnterPositiveInteger};
     for (UINT id : ids) {
         const platform::StringEntry* entry = tolapiDialogTexts().entry(id);
         ASSERT_NE(entry, nullptr) << id;

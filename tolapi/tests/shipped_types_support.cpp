@@ -48,7 +48,8 @@ bool ShippedTypesServer::publish(const std::string& tablesDir) {
     }
     const BYTE end[8] = {8, 0, 0, 0, 0, 0, 0, 0x80};
     image.insert(image.end(), end, end + 8);
-    if (m_show.Init(&m_owner.master, 0, tolapi::kControllerTypeTableId, EConnector_Kind::Show) != 0 ||
+    if (m_show.Init(&m_owner.master, 0, tolapi::kControllerTypeTableId, EConnector_Kind::Show) !=
+            0 ||
         m_show.CreateProgram(static_cast<DWORD>(image.size())) != 0) {
         ADD_FAILURE() << "controller-type table not published";
         return false;

@@ -17,26 +17,41 @@ namespace {
 
 QMessageBox::Icon iconOf(UINT flags) {
     switch (flags & MB_ICONMASK) {
-        case MB_ICONHAND: return QMessageBox::Critical;
-        case MB_ICONQUESTION: return QMessageBox::Question;
-        case MB_ICONEXCLAMATION: return QMessageBox::Warning;
-        case MB_ICONASTERISK: return QMessageBox::Information;
-        default: return QMessageBox::NoIcon;
+        case MB_ICONHAND:
+            return QMessageBox::Critical;
+        case MB_ICONQUESTION:
+            return QMessageBox::Question;
+        case MB_ICONEXCLAMATION:
+            return QMessageBox::Warning;
+        case MB_ICONASTERISK:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
     }
 }
 
 QAbstractButton* addButtonFor(QMessageBox& box, int id) {
     switch (id) {
-        case IDOK: return box.addButton(QMessageBox::Ok);
-        case IDCANCEL: return box.addButton(QMessageBox::Cancel);
-        case IDABORT: return box.addButton(QMessageBox::Abort);
-        case IDRETRY: return box.addButton(QMessageBox::Retry);
-        case IDIGNORE: return box.addButton(QMessageBox::Ignore);
-        case IDYES: return box.addButton(QMessageBox::Yes);
-        case IDNO: return box.addButton(QMessageBox::No);
-        case IDTRYAGAIN: return box.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
-        case IDCONTINUE: return box.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
-        default: return nullptr;
+        case IDOK:
+            return box.addButton(QMessageBox::Ok);
+        case IDCANCEL:
+            return box.addButton(QMessageBox::Cancel);
+        case IDABORT:
+            return box.addButton(QMessageBox::Abort);
+        case IDRETRY:
+            return box.addButton(QMessageBox::Retry);
+        case IDIGNORE:
+            return box.addButton(QMessageBox::Ignore);
+        case IDYES:
+            return box.addButton(QMessageBox::Yes);
+        case IDNO:
+            return box.addButton(QMessageBox::No);
+        case IDTRYAGAIN:
+            return box.addButton(QStringLiteral("Try Again"), QMessageBox::AcceptRole);
+        case IDCONTINUE:
+            return box.addButton(QStringLiteral("Continue"), QMessageBox::AcceptRole);
+        default:
+            return nullptr;
     }
 }
 
@@ -78,7 +93,8 @@ int presentWithQMessageBox(const MessageBoxRequest& request) {
     if (app == nullptr) return presentOnStandardError(request);
     if (QThread::currentThread() == app->thread()) return showBox(request);
     int result = messageBoxDefaultButton(request.flags);
-    QMetaObject::invokeMethod(app, [&] { result = showBox(request); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [&] { result = showBox(request); }, Qt::BlockingQueuedConnection);
     return result;
 }
 

@@ -48,8 +48,8 @@ TEST_F(QtMessageBoxPresenterTest, ButtonsIconsAndDefaultsFollowTheFlags) {
         QMessageBox::StandardButton defaultButton;
     } cases[] = {
         {MB_OK, 1, QMessageBox::Ok, "", IDOK, QMessageBox::NoIcon, QMessageBox::Ok},
-        {MB_OKCANCEL | MB_ICONQUESTION, 2, QMessageBox::Cancel, "", IDCANCEL,
-         QMessageBox::Question, QMessageBox::Ok},
+        {MB_OKCANCEL | MB_ICONQUESTION, 2, QMessageBox::Cancel, "", IDCANCEL, QMessageBox::Question,
+         QMessageBox::Ok},
         {MB_ABORTRETRYIGNORE | MB_ICONHAND | MB_DEFBUTTON3, 3, QMessageBox::Ignore, "", IDIGNORE,
          QMessageBox::Critical, QMessageBox::Ignore},
         {MB_YESNOCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2, 3, QMessageBox::No, "", IDNO,
@@ -113,7 +113,8 @@ TEST_F(QtMessageBoxPresenterTest, ABoxAskedForByAnotherThreadIsShownOnTheApplica
     });
     std::thread asker([&] {
         result = MessageBox(0, "From a worker", "Caption", MB_YESNO);
-        QMetaObject::invokeMethod(&loop, [&] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec();
     asker.join();

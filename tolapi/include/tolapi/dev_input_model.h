@@ -116,7 +116,7 @@ protected:
     DevInputControls m_controls;
     std::string m_addressText;  // the address part, at most 10 bytes
     std::string m_freeTextValue;
-    std::string m_device;  // at most 31 bytes
+    std::string m_device;   // at most 31 bytes
     std::string m_devName;  // at most 5 characters
     std::string m_machineNo;
     platform::DWORD m_plcType = 0;

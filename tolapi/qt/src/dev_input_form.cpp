@@ -20,9 +20,13 @@
 namespace tolapi::qt {
 namespace {
 
-QString text(platform::UINT id) { return QString::fromStdString(tolapiDialogTexts().text(id)); }
+QString text(platform::UINT id) {
+    return QString::fromStdString(tolapiDialogTexts().text(id));
+}
 
-QString idName(int id) { return QString::number(id); }
+QString idName(int id) {
+    return QString::number(id);
+}
 
 QLineEdit* lineEdit(int id) {
     auto* edit = new QLineEdit;
@@ -88,7 +92,8 @@ DevInputForm::DevInputForm(CDevInputDlg& model, QWidget* parent)
     QPushButton* ok = buttons->addButton(text(platform::IDOK), QDialogButtonBox::AcceptRole);
     ok->setObjectName(idName(platform::IDOK));
     ok->setDefault(true);
-    QPushButton* cancel = buttons->addButton(text(platform::IDCANCEL), QDialogButtonBox::RejectRole);
+    QPushButton* cancel =
+        buttons->addButton(text(platform::IDCANCEL), QDialogButtonBox::RejectRole);
     cancel->setObjectName(idName(platform::IDCANCEL));
     connect(ok, &QPushButton::clicked, this, [this] { onOk(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -125,7 +130,8 @@ void DevInputForm::loadControls() {
     m_freeText->setVisible(c.freeTextVisible);
     if (m_kindModel != nullptr) {
         if (QAbstractButton* size = m_sizeButtons->button(c.sizeIndex)) size->setChecked(true);
-        if (QAbstractButton* format = m_formatButtons->button(c.formatIndex)) format->setChecked(true);
+        if (QAbstractButton* format = m_formatButtons->button(c.formatIndex))
+            format->setChecked(true);
         m_formatGroup->setVisible(c.formatVisible);
         m_polling->setText(QString::fromStdString(c.pollingTime));
     }
