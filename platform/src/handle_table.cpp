@@ -6,6 +6,7 @@
 
 #include "platform/win_errors.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -19,11 +20,28 @@ struct HandleTable {
     HANDLE next = 1;
 };
 
+void closeAllAtExit();
+
 // Never destroyed, for the same reason as the table of views: handles held by static objects
-// are closed during exit, after function-local statics would already be gone.
+// are closed during exit, after function-local statics would already be gone. Handles still open
+// at exit are closed by an exit handler, as Windows closes a process's handles.
 HandleTable& table() {
-    static HandleTable* handles = new HandleTable;
+    static HandleTable* handles = [] {
+        auto* created = new HandleTable;
+        std::atexit(closeAllAtExit);
+        return created;
+    }();
     return *handles;
+}
+
+void closeAllAtExit() {
+    std::unordered_map<HANDLE, HandleObject> left;
+    {
+        auto& t = table();
+        std::lock_guard guard(t.mutex);
+        left.swap(t.objects);
+    }
+    // Dropped here, outside the table lock, as CloseHandle does.
 }
 
 template <typename T>

@@ -4,6 +4,7 @@
 #include "block_file.h"
 #include "handle_table.h"
 
+#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -26,11 +27,29 @@ struct Views {
     std::map<const void*, View> byAddress;
 };
 
+void unmapAllAtExit();
+
 // Never destroyed: objects with static storage elsewhere (a library's master image, say) may
-// still unmap their views while the process exits.
+// still unmap their views while the process exits. What is still mapped at exit is unmapped by an
+// exit handler, as Windows does, so an orderly last holder still removes its block; a later unmap
+// of such a view finds nothing and fails harmlessly.
 Views& views() {
-    static Views* all = new Views;
+    static Views* all = [] {
+        auto* created = new Views;
+        std::atexit(unmapAllAtExit);
+        return created;
+    }();
     return *all;
+}
+
+void unmapAllAtExit() {
+    std::map<const void*, View> left;
+    {
+        auto& all = views();
+        std::lock_guard guard(all.mutex);
+        left.swap(all.byAddress);
+    }
+    for (auto& [address, view] : left) munmap(const_cast<void*>(address), view.length);
 }
 
 HANDLE handleOrError(DWORD error, std::shared_ptr<BlockFile> file) {
