@@ -59,8 +59,9 @@ TEST_P(CmdLineTableTest, SplitsResolvesAndMakesTheRecord) {
     if (c.code != 0) {
         EXPECT_EQ(line.GetDevSpecification(), nullptr);
         // Counts and ranges fail in the make; anything else in the split, which leaves nothing.
-        if (c.code != 9457 && c.code != 9459)
+        if (c.code != 9457 && c.code != 9459) {
             EXPECT_EQ(line.MakeDevSpecification(0, 1), 9455) << "a failed split leaves nothing";
+        }
         return;
     }
     const CDevSpecification* spec = line.GetDevSpecification();
