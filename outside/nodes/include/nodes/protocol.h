@@ -130,7 +130,7 @@ public:
     int64_t i64() { uint64_t lo = u32(); return static_cast<int64_t>(lo | (static_cast<uint64_t>(u32()) << 32)); }
     bool bytes(void* out, size_t n) {
         if (!take(n)) return false;
-        std::memcpy(out, m_p + m_pos - n, n);
+        if (n > 0) std::memcpy(out, m_p + m_pos - n, n);
         return true;
     }
     // A view of the next n bytes, or nothing when fewer remain.
