@@ -1,0 +1,89 @@
+// The client side of the node protocol: where a node's configured address listens (from the
+// plant file or the port map the node program wrote), and a connection that sends requests and
+// waits for their replies with a time-out. Used by the data server stand-in, TolNet and tests.
+#pragma once
+
+#include "nodes/protocol.h"
+
+#include "laddertab/devadrstr.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace outside::nodes {
+
+// Configured node address -> port on 127.0.0.1.
+class NodeDirectory {
+public:
+    // From a plant file's "address" and "port" keys. False with `error`.
+    bool loadPlantFile(const std::filesystem::path& path, std::string& error);
+    // From a port map file ("address = port" lines) written by the node program.
+    bool loadPortMap(const std::filesystem::path& path, std::string& error);
+    void set(const std::string& address, uint16_t port) { m_ports[address] = port; }
+    // The port of `address`, 0 when the plant has no such node.
+    uint16_t port(const std::string& address) const;
+
+private:
+    std::map<std::string, uint16_t> m_ports;
+};
+
+struct Reply {
+    NodeStatus status = NodeStatus::Ok;
+    std::vector<uint8_t> payload;
+};
+
+using Timeout = std::chrono::milliseconds;
+inline constexpr Timeout kDefaultTimeout{5000};
+
+// One connection to one node. Not thread-safe: one request at a time.
+class NodeClient {
+public:
+    NodeClient() = default;
+    ~NodeClient();
+    NodeClient(NodeClient&& other) noexcept;
+    NodeClient& operator=(NodeClient&& other) noexcept;
+
+    // Connects to the node configured at `address` through the directory; never dials the
+    // configured address itself, only 127.0.0.1. NotInPlant, ConnectFailed or TimedOut on failure.
+    NodeStatus connect(const NodeDirectory& directory, const std::string& address,
+                       Timeout timeout = kDefaultTimeout);
+    NodeStatus connectPort(uint16_t port, Timeout timeout = kDefaultTimeout);
+    bool connected() const { return m_fd >= 0; }
+    void close();
+
+    // Sends one request and waits for its reply. The reply's status is the node's result code,
+    // or a client-side code (TimedOut, ConnectionClosed, BadReply) after which the connection is
+    // closed.
+    Reply request(RequestKind kind, const std::vector<uint8_t>& payload, Timeout timeout = kDefaultTimeout);
+    // Sends raw bytes (tests of malformed frames) and reads one reply.
+    Reply requestRaw(const std::vector<uint8_t>& frame, uint32_t id, Timeout timeout = kDefaultTimeout);
+
+    // Typed requests over request().
+    NodeStatus readDevice(const DEVADRSTR& address, DeviceUnit unit, uint16_t count,
+                          std::vector<uint32_t>& values, Timeout timeout = kDefaultTimeout);
+    NodeStatus writeDevice(const DEVADRSTR& address, DeviceUnit unit, const std::vector<uint32_t>& values,
+                           Timeout timeout = kDefaultTimeout);
+    NodeStatus readBackup(uint32_t offset, uint32_t length, std::vector<uint8_t>& out,
+                          Timeout timeout = kDefaultTimeout);
+    NodeStatus writeBackup(uint32_t offset, const std::vector<uint8_t>& bytes, Timeout timeout = kDefaultTimeout);
+    struct CardEntry {
+        std::string name;
+        uint32_t size = 0;
+    };
+    NodeStatus listCard(std::vector<CardEntry>& out, Timeout timeout = kDefaultTimeout);
+    // CardRead, CardWrite (with `bytes`), CardDelete or CardCapture of one named card file.
+    NodeStatus cardFile(RequestKind kind, const std::string& name, std::vector<uint8_t>& bytes,
+                        Timeout timeout = kDefaultTimeout);
+    // Node clock (ms since the epoch, as set) and the program's clock (ms since it started).
+    NodeStatus clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout = kDefaultTimeout);
+
+private:
+    uint32_t m_nextId = 1;
+    int m_fd = -1;
+};
+
+}  // namespace outside::nodes
