@@ -225,6 +225,11 @@ void TestServer::serviceQueue() { m_catcher->QueConnectorCheck(); }
 
 const std::vector<WORD>& TestServer::caughtKinds() const { return m_catcher->kinds; }
 
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 std::filesystem::path stopFile() { return platform::systemHome() / "stop-server"; }
 
 int serveUntilStopped(TestServer& server) {

@@ -10,6 +10,7 @@
 #include "tolapi/published_tables.h"
 
 #include "tolapi/look_tables.h"
+#include "tolapi/wyr_ctrl.h"
 
 #include <filesystem>
 #include <memory>
@@ -76,6 +77,30 @@ private:
     std::unique_ptr<Catcher> m_catcher;
     std::vector<std::unique_ptr<tolapi::CConnector>> m_shows;
 };
+
+// A client that records the server's notices.
+class NoticeClient : public tolapi::CWyrCtrl {
+public:
+    std::vector<std::string> notices;
+    void OnServerStoped() override { notices.push_back("stopped"); }
+    void OnSomeoneLoadNPJ(DWORD flags) override {
+        notices.push_back("loaded " + std::to_string(flags));
+    }
+    bool saw(const std::string& notice) const {
+        for (const auto& n : notices)
+            if (n == notice) return true;
+        return false;
+    }
+};
+
+// What the first of two clients adds and the second looks for.
+inline constexpr int kAddedNodes = 30;
+inline constexpr int kAddedSymbols = 60;
+inline std::string addedNode(int i) { return "ADDED" + std::to_string(i); }
+inline DWORD addedIp(int i) { return ipOf(10, 2, 0, static_cast<BYTE>(i + 1)); }
+
+// Prints a line for the parent test and flushes it.
+void say(const std::string& line);
 
 // Serves messages until the file "stop-server" appears in the system home (then ends in order).
 int serveUntilStopped(TestServer& server);
