@@ -70,7 +70,8 @@ protected:
         std::ofstream(stopFile()) << "stop";
         CWYRMaster master;
         if (master.Open() != 0) return;
-        EXPECT_TRUE(pitcher_test::pumpFor([&] { return master.GetImage()->programStatus[0] == 0; }));
+        EXPECT_TRUE(
+            pitcher_test::pumpFor([&] { return master.GetImage()->programStatus[0] == 0; }));
         master.Close();
     }
 
@@ -97,7 +98,8 @@ TEST_F(WyrCtrlProcessTest, ClientStartsTheServerWhenNoneRunsAndNoticesItsEnd) {
     ASSERT_EQ(second.Init(0, 0x30000), 0) << "a running server is not started again";
 
     std::ofstream(stopFile()) << "stop";
-    ASSERT_TRUE(pitcher_test::pumpFor([&] { return client.saw("stopped") && second.saw("stopped"); }));
+    ASSERT_TRUE(
+        pitcher_test::pumpFor([&] { return client.saw("stopped") && second.saw("stopped"); }));
     EXPECT_FALSE(client.IsInitialised());
     EXPECT_EQ(client.notices, (std::vector<std::string>{"stopped"})) << "told once";
 }

@@ -34,8 +34,8 @@ inline constexpr DWORD ipOf(int a, int b, int c, int d) {
            static_cast<DWORD>(d);
 }
 inline constexpr TestNode kNodes[] = {
-    {"LINE1", ipOf(192, 168, 0, 5), 16},      {"STATION", ipOf(192, 168, 0, 6), 0xA021},
-    {"PCNODE", ipOf(192, 168, 0, 7), 255},    {"RELAY", ipOf(192, 168, 0, 8), 77},
+    {"LINE1", ipOf(192, 168, 0, 5), 16},     {"STATION", ipOf(192, 168, 0, 6), 0xA021},
+    {"PCNODE", ipOf(192, 168, 0, 7), 255},   {"RELAY", ipOf(192, 168, 0, 8), 77},
     {"REGISTER", ipOf(192, 168, 0, 9), 160},
 };
 
@@ -96,8 +96,12 @@ public:
 // What the first of two clients adds and the second looks for.
 inline constexpr int kAddedNodes = 30;
 inline constexpr int kAddedSymbols = 60;
-inline std::string addedNode(int i) { return "ADDED" + std::to_string(i); }
-inline DWORD addedIp(int i) { return ipOf(10, 2, 0, static_cast<BYTE>(i + 1)); }
+inline std::string addedNode(int i) {
+    return "ADDED" + std::to_string(i);
+}
+inline DWORD addedIp(int i) {
+    return ipOf(10, 2, 0, static_cast<BYTE>(i + 1));
+}
 
 // Prints a line for the parent test and flushes it.
 void say(const std::string& line);

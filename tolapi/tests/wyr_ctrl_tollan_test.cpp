@@ -49,7 +49,8 @@ protected:
         if (pid > 0) ::kill(pid, SIGTERM);
         CWYRMaster master;
         if (pid <= 0 || master.Open() != 0) return;
-        EXPECT_TRUE(pitcher_test::pumpFor([&] { return master.GetImage()->programStatus[0] == 0; }));
+        EXPECT_TRUE(
+            pitcher_test::pumpFor([&] { return master.GetImage()->programStatus[0] == 0; }));
         master.Close();
     }
 };
