@@ -97,8 +97,10 @@ void TollanServerTest::SetUp() {
     for (const char* name : {"UC16.TBL", "RP77.TBL", "PC.TBL"})
         fs::copy_file(fs::path(TOLLAN_TABLES_DIR) / name, tables / name);
     std::ofstream(plantPath()) << kPlant;
-    startNodes();
-    startServer();
+    if (m_withChildren) {
+        startNodes();
+        startServer();
+    }
     ASSERT_EQ(m_master.Open(), 0u);
     m_pitcher = std::make_unique<tolapi::CConnector>();
     ASSERT_EQ(m_pitcher->Init(&m_master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);

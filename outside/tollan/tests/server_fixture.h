@@ -78,6 +78,7 @@ protected:
     Answer writeDevices(const tolapi::CDevSpecification& spec, const Bytes& data);
     Answer loadProject(const std::string& path);
 
+    bool m_withChildren = true;  // false: the test runs the server itself
     testing_support::ChildProcess m_nodes;
     testing_support::ChildProcess m_server;
     tolapi::CWYRMaster m_master;
