@@ -25,8 +25,8 @@ namespace tollan_test {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr uint32_t kPressIp = 0x0A010001;  // 10.1.0.1, type 16
-inline constexpr uint32_t kRelayIp = 0x0A010002;  // 10.1.0.2, type 77
+inline constexpr uint32_t kPressIp = 0x0A010001;   // 10.1.0.1, type 16
+inline constexpr uint32_t kRelayIp = 0x0A010002;   // 10.1.0.2, type 77
 inline constexpr uint32_t kAbsentIp = 0x0A010063;  // in no plant
 
 // An answered (or refused) ball: the result of the throw and the ball's bytes afterwards.
