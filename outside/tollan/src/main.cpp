@@ -8,7 +8,9 @@
 
 namespace {
 std::atomic<bool> g_stop{false};
-extern "C" void onSignal(int) { g_stop.store(true); }
+extern "C" void onSignal(int) {
+    g_stop.store(true);
+}
 }  // namespace
 
 int main(int argc, char** argv) {

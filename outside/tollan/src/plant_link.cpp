@@ -136,53 +136,46 @@ static NodeResult onNode(const PlantNode* node, PlantLink::Connections& connecti
 
 NodeResult PlantLink::readDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
                                  uint16_t count, std::vector<uint32_t>& values) {
-    return onNode(find(ip), *m_connections, m_timeout,
-                  [&](nd::NodeClient& client) {
-                      return client.readDevice(DEVADRSTR{code, address},
-                                               static_cast<nd::DeviceUnit>(unit), count, values,
-                                               m_timeout);
-                  });
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.readDevice(DEVADRSTR{code, address}, static_cast<nd::DeviceUnit>(unit), count,
+                                 values, m_timeout);
+    });
 }
 
 NodeResult PlantLink::writeDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
                                   const std::vector<uint32_t>& values) {
-    return onNode(find(ip), *m_connections, m_timeout,
-                  [&](nd::NodeClient& client) {
-                      return client.writeDevice(DEVADRSTR{code, address},
-                                                static_cast<nd::DeviceUnit>(unit), values,
-                                                m_timeout);
-                  });
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.writeDevice(DEVADRSTR{code, address}, static_cast<nd::DeviceUnit>(unit),
+                                  values, m_timeout);
+    });
 }
 
 NodeResult PlantLink::identity(uint32_t ip, NodeIdentity& out) {
-    return onNode(find(ip), *m_connections, m_timeout,
-                  [&](nd::NodeClient& client) {
-                      nd::Reply reply = client.request(nd::RequestKind::Identity, {}, m_timeout);
-                      if (reply.status != nd::NodeStatus::Ok) return reply.status;
-                      nd::ByteReader in(reply.payload);
-                      in.text(nd::kMaxNodeName);
-                      in.text(64);
-                      out.type = in.u16();
-                      in.text(256);
-                      in.u8();
-                      out.backupSize = in.u32();
-                      return in.failed() ? nd::NodeStatus::BadReply : nd::NodeStatus::Ok;
-                  });
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        nd::Reply reply = client.request(nd::RequestKind::Identity, {}, m_timeout);
+        if (reply.status != nd::NodeStatus::Ok) return reply.status;
+        nd::ByteReader in(reply.payload);
+        in.text(nd::kMaxNodeName);
+        in.text(64);
+        out.type = in.u16();
+        in.text(256);
+        in.u8();
+        out.backupSize = in.u32();
+        return in.failed() ? nd::NodeStatus::BadReply : nd::NodeStatus::Ok;
+    });
 }
 
 NodeResult PlantLink::readBackup(uint32_t ip, uint32_t offset, uint32_t length,
                                  std::vector<uint8_t>& out) {
-    return onNode(find(ip), *m_connections, m_timeout,
-                  [&](nd::NodeClient& client) {
-                      return client.readBackup(offset, length, out, m_timeout);
-                  });
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.readBackup(offset, length, out, m_timeout);
+    });
 }
 
 NodeResult PlantLink::writeBackup(uint32_t ip, uint32_t offset, const std::vector<uint8_t>& bytes) {
-    return onNode(find(ip), *m_connections, m_timeout,
-                  [&](nd::NodeClient& client) {
-                      return client.writeBackup(offset, bytes, m_timeout);
-                  });
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.writeBackup(offset, bytes, m_timeout);
+    });
 }
 
 }  // namespace outside::tollan

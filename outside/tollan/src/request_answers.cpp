@@ -120,15 +120,16 @@ uint32_t readDevices(TollanServer& server, BallView& ball) {
         const tolapi::CDevSpecification entry = specAt(ball, 92 + 40 * i);
         std::vector<uint32_t> ignored;
         const uint32_t result =
-            validAccess(entry) ? codeOf(server.plant().readDevice(entry.nodeAddress, entry.device.devCode,
-                                                                  entry.device.address, entry.packUnit,
-                                                                  entry.count, ignored))
+            validAccess(entry) ? codeOf(server.plant().readDevice(
+                                     entry.nodeAddress, entry.device.devCode, entry.device.address,
+                                     entry.packUnit, entry.count, ignored))
                                : 9459;
         ball.put32(static_cast<uint32_t>(tolapi::compoundResultOffset(i)), result);
     }
     std::vector<uint32_t> values;
-    const uint32_t code = codeOf(server.plant().readDevice(
-        spec.nodeAddress, spec.device.devCode, spec.device.address, spec.packUnit, spec.count, values));
+    const uint32_t code =
+        codeOf(server.plant().readDevice(spec.nodeAddress, spec.device.devCode, spec.device.address,
+                                         spec.packUnit, spec.count, values));
     if (code != 0) return code;
     packValues(values, spec.packUnit, ball.at(dataOffset), bytes);
     ball.put32(24, 68 + 40 * n + bytes);
@@ -145,8 +146,8 @@ uint32_t writeAction(TollanServer& server, const tolapi::CDevSpecification& spec
         tolapi::OutputLog(1, "TOLLAN: no action-module driver for action ", action.Name);
         return 9425;
     }
-    return server.actionWriter()->writeAction(*reinterpret_cast<const tolapi::CAction*>(record.data()),
-                                              spec, data, bytes);
+    return server.actionWriter()->writeAction(
+        *reinterpret_cast<const tolapi::CAction*>(record.data()), spec, data, bytes);
 }
 
 // Kind 6.
@@ -178,7 +179,8 @@ uint32_t nodeProperty(TollanServer& server, BallView& ball) {
     if (!ball.fits(36, sizeof(NodePropertyAnswer))) return kMalformedBallCode;
     NodeIdentity identity;
     const uint32_t code = codeOf(server.plant().identity(ball.u32(32), identity));
-    NodePropertyAnswer answer{sizeof answer, code == 0 ? 1u : 0u, identity.type, identity.backupSize};
+    NodePropertyAnswer answer{sizeof answer, code == 0 ? 1u : 0u, identity.type,
+                              identity.backupSize};
     std::memcpy(ball.at(36), &answer, sizeof answer);
     return code;
 }
@@ -201,7 +203,8 @@ uint32_t backupRead(TollanServer& server, BallView& ball) {
     if (code != 0) return code;
     const uint64_t offset = uint64_t{ball.u32(44)} * kBackupBlock;
     if (offset > identity.backupSize) return 9511;
-    const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kBackupBlock, identity.backupSize - offset));
+    const uint32_t length =
+        static_cast<uint32_t>(std::min<uint64_t>(kBackupBlock, identity.backupSize - offset));
     if (!ball.fits(56, length)) return kMalformedBallCode;
     std::vector<uint8_t> bytes;
     if (length > 0) {
@@ -228,7 +231,8 @@ uint32_t backupWrite(TollanServer& server, BallView& ball) {
     const uint32_t code = codeOf(server.plant().identity(ip, identity));
     if (code != 0) return code;
     const uint64_t offset = uint64_t{ball.u32(44)} * kBackupBlock;
-    if (ball.u32(56) > identity.backupSize || offset + blockBytes > identity.backupSize) return 9359;
+    if (ball.u32(56) > identity.backupSize || offset + blockBytes > identity.backupSize)
+        return 9359;
     if (blockBytes == 0) return 0;
     const std::vector<uint8_t> bytes(ball.at(60), ball.at(60) + blockBytes);
     return codeOf(server.plant().writeBackup(ip, static_cast<uint32_t>(offset), bytes));
@@ -329,8 +333,8 @@ int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
     const uint32_t code = answerBall(m_server, view);
     view.put32(28, code);
     if (code != 0) {
-        const std::string text = "kind " + std::to_string(view.u16(4)) + " answered " +
-                                 std::to_string(code);
+        const std::string text =
+            "kind " + std::to_string(view.u16(4)) + " answered " + std::to_string(code);
         tolapi::OutputLog(1, "TOLLAN: request ", text.c_str());
     }
     ReleaseBall(throwerSlot, 0);

@@ -67,7 +67,8 @@ ProjectImages emptyProjectImages() {
 
 ProjectLoad loadProjectImages(const std::string& path, const Image& attachments) {
     ProjectLoad load;
-    if (!looksLikeProjectFile(path) || CDBVersionRead(path.c_str()) == static_cast<int>(0x80000001u)) {
+    if (!looksLikeProjectFile(path) ||
+        CDBVersionRead(path.c_str()) == static_cast<int>(0x80000001u)) {
         load.code = 9300;
         load.message = "not a network project file: " + path;
         return load;
@@ -112,9 +113,10 @@ ProjectLoad loadProjectImages(const std::string& path, const Image& attachments)
             if (action->Size < tolapi::kActionFixedSize ||
                 action->Size > load.images.actions.size() - offset)
                 break;
-            action->AttachmentNo = attachments.size() >= 4
-                                       ? att->GetObjectNo(action->AttachmentObject, attachments.size())
-                                       : 0;
+            action->AttachmentNo =
+                attachments.size() >= 4
+                    ? att->GetObjectNo(action->AttachmentObject, attachments.size())
+                    : 0;
             offset += action->Size;
         }
     }

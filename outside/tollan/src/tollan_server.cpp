@@ -43,7 +43,9 @@ TollanServer::TollanServer(ServerOptions options) : m_options(std::move(options)
     m_plant.setTimeout(m_options.nodeTimeout);
 }
 
-TollanServer::~TollanServer() { stop(); }
+TollanServer::~TollanServer() {
+    stop();
+}
 
 void TollanServer::setStatus(uint32_t status) {
     if (m_master.GetImage() == nullptr) return;
@@ -75,17 +77,20 @@ int TollanServer::start(std::string& error) {
         return static_cast<int>(opened);
     }
     tolapi::OutputLog(1, "TOLLAN: starting", nullptr);
-    if (!m_options.plantFile.empty() && !m_plant.load(m_options.plantFile, m_options.portMap, error)) {
+    if (!m_options.plantFile.empty() &&
+        !m_plant.load(m_options.plantFile, m_options.portMap, error)) {
         tolapi::OutputLog(1, "TOLLAN: plant file refused: ", error.c_str());
         return 9507;  // "Tollan LAN initialization has failed."
     }
     auto catcher = std::make_unique<TollanCatcher>(*this);
-    int code = catcher->Init(&m_master, 0, tolapi::kServerCatcherId, tolapi::EConnector_Kind::Catcher);
+    int code =
+        catcher->Init(&m_master, 0, tolapi::kServerCatcherId, tolapi::EConnector_Kind::Catcher);
     if (code == 9343) {
         error = "another server holds the catcher 0x10001";
         return 9358;  // "Tollan is already started."
     }
-    if (code == 0) code = catcher->QueCreate(tolapi::kQueConnectorName, tolapi::kQueConnectorEntries);
+    if (code == 0)
+        code = catcher->QueCreate(tolapi::kQueConnectorName, tolapi::kQueConnectorEntries);
     if (code != 0) {
         error = "the catcher cannot be registered";
         return code;

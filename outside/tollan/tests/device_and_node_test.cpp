@@ -16,9 +16,9 @@ TEST_F(DeviceAndNodeTest, WritesAndReadsBackDevicesOfTwoNodes) {
         Bytes data;
     };
     const Case cases[] = {
-        {kPressIp, 16, "D100", 1, {0x34, 0x12, 0x78, 0x56}},           // two 16-bit words
-        {kPressIp, 16, "M5", 0, {0x05, 0x00}},                         // bits 1, 0, 1
-        {kRelayIp, 77, "0010", 1, {0xCD, 0xAB}},                       // the other node's area
+        {kPressIp, 16, "D100", 1, {0x34, 0x12, 0x78, 0x56}},  // two 16-bit words
+        {kPressIp, 16, "M5", 0, {0x05, 0x00}},                // bits 1, 0, 1
+        {kRelayIp, 77, "0010", 1, {0xCD, 0xAB}},              // the other node's area
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -59,7 +59,8 @@ protected:
         EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
         NpjTableHandle handle = nullptr;
         EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-        for (auto [name, ip, type] : {std::tuple{"PRESS1", kPressIp, 16}, std::tuple{"RELAY2", kRelayIp, 77}}) {
+        for (auto [name, ip, type] :
+             {std::tuple{"PRESS1", kPressIp, 16}, std::tuple{"RELAY2", kRelayIp, 77}}) {
             planbase::CNodePropertyDB row;
             row.My = name;
             row.IPAdr = static_cast<planbase::LONG>(ip);
@@ -191,13 +192,13 @@ TEST_F(ProjectAndLifecycleTest, BallsWithAbsurdSizesGetAnErrorAndTheServerGoesOn
     char longPath[256];
     std::memset(longPath, 'a', sizeof longPath);
     const Case cases[] = {
-        {"compound count beyond the ball", BallBytes(5, 200, 68).raw(56, &huge, 32).u32(88, 0xFFFFFFFF),
-         9505},
+        {"compound count beyond the ball",
+         BallBytes(5, 200, 68).raw(56, &huge, 32).u32(88, 0xFFFFFFFF), 9505},
         {"read data beyond the ball", BallBytes(5, 200, 68).raw(56, &huge, 32), 9505},
         {"request size beyond the ball", BallBytes(13, 100, 0x7FFFFFFF), 9505},
         {"write data beyond the ball", BallBytes(6, 100, 76).raw(60, &huge, 32), 9505},
-        {"backup block beyond the ball", BallBytes(19, 100, 76).u32(32, kPressIp).u32(52, 0x40000000),
-         9505},
+        {"backup block beyond the ball",
+         BallBytes(19, 100, 76).u32(32, kPressIp).u32(52, 0x40000000), 9505},
         {"project path without its end", BallBytes(11, 292, 268).raw(36, longPath, 256), 9505},
         {"a read ball too small for its command", BallBytes(5, 40, 16), 9505},
         {"no ball head", BallBytes(13, 100, 16).u32(0, 0), 9505},
@@ -254,7 +255,8 @@ TEST_F(ProjectAndLifecycleTest, StoppedServerClosesEveryConnector) {
     auto closed = [&](tolapi::CConnector& connector) {
         return (connector.GetConnector()->flags & tolapi::kSlotClosed) != 0;
     };
-    EXPECT_TRUE(pumpUntil([&] { return closed(nodes.connector()) && closed(actions.connector()); }, 10s));
+    EXPECT_TRUE(
+        pumpUntil([&] { return closed(nodes.connector()) && closed(actions.connector()); }, 10s));
     EXPECT_TRUE(closed(*m_pitcher));
     EXPECT_EQ(m_master.GetImage()->programStatus[0], 0u);
     EXPECT_EQ(m_master.FindSlot(1), nullptr) << "the catcher's slot is free";

@@ -12,9 +12,9 @@
 #include "platform/window.h"
 
 #include <poll.h>
+#include <unistd.h>
 #include <csignal>
 #include <fstream>
-#include <unistd.h>
 
 namespace tollan_test {
 
@@ -48,8 +48,12 @@ int execProgram(const std::string& program, const std::vector<std::string>& args
 
 }  // namespace
 
-CORVANE_TEST_CHILD(tollan_nodes) { return execProgram(TOLLAN_NODES_PROGRAM, args); }
-CORVANE_TEST_CHILD(tollan_server) { return execProgram(TOLLAN_PROGRAM, args); }
+CORVANE_TEST_CHILD(tollan_nodes) {
+    return execProgram(TOLLAN_NODES_PROGRAM, args);
+}
+CORVANE_TEST_CHILD(tollan_server) {
+    return execProgram(TOLLAN_PROGRAM, args);
+}
 
 uint32_t Answer::u32(size_t offset) const {
     uint32_t value = 0;
@@ -69,8 +73,12 @@ BallBytes::BallBytes(uint16_t kind, uint32_t size, uint32_t requestSize) : m_byt
     std::memcpy(m_bytes.data(), &head, sizeof head);
     u32(24, requestSize);
 }
-BallBytes& BallBytes::u32(size_t offset, uint32_t value) { return raw(offset, &value, 4); }
-BallBytes& BallBytes::u16(size_t offset, uint16_t value) { return raw(offset, &value, 2); }
+BallBytes& BallBytes::u32(size_t offset, uint32_t value) {
+    return raw(offset, &value, 4);
+}
+BallBytes& BallBytes::u16(size_t offset, uint16_t value) {
+    return raw(offset, &value, 2);
+}
 BallBytes& BallBytes::raw(size_t offset, const void* data, size_t size) {
     if (offset + size > m_bytes.size()) std::abort();  // a wrong test
     std::memcpy(m_bytes.data() + offset, data, size);
@@ -97,8 +105,10 @@ void TollanServerTest::SetUp() {
     for (const char* name : {"UC16.TBL", "RP77.TBL", "PC.TBL"})
         fs::copy_file(fs::path(TOLLAN_TABLES_DIR) / name, tables / name);
     std::ofstream(plantPath()) << kPlant;
-    startNodes();
-    startServer();
+    if (m_withChildren) {
+        startNodes();
+        startServer();
+    }
     ASSERT_EQ(m_master.Open(), 0u);
     m_pitcher = std::make_unique<tolapi::CConnector>();
     ASSERT_EQ(m_pitcher->Init(&m_master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);
@@ -139,7 +149,8 @@ int TollanServerTest::stopServer() {
 Answer TollanServerTest::throwBall(const BallBytes& ball) {
     Answer answer;
     const Bytes& bytes = ball.bytes();
-    const int created = m_pitcher->CreateBall(static_cast<uint32_t>(bytes.size()), tolapi::kServerCatcherId);
+    const int created =
+        m_pitcher->CreateBall(static_cast<uint32_t>(bytes.size()), tolapi::kServerCatcherId);
     if (created != 0) {
         answer.throwResult = created;
         return answer;
@@ -152,12 +163,14 @@ Answer TollanServerTest::throwBall(const BallBytes& ball) {
     return answer;
 }
 
-tolapi::CDevSpecification TollanServerTest::device(uint32_t ip, uint16_t type, const std::string& text,
-                                                   uint8_t unit, uint16_t count) {
+tolapi::CDevSpecification TollanServerTest::device(uint32_t ip, uint16_t type,
+                                                   const std::string& text, uint8_t unit,
+                                                   uint16_t count) {
     outside::laddertab::ControllerTable table;
     std::string error;
     const char* file = type == 16 ? "UC16.TBL" : "RP77.TBL";
-    EXPECT_TRUE(outside::laddertab::readTableFile(fs::path(TOLLAN_TABLES_DIR) / file, table, error)) << error;
+    EXPECT_TRUE(outside::laddertab::readTableFile(fs::path(TOLLAN_TABLES_DIR) / file, table, error))
+        << error;
     auto parsed = outside::laddertab::parseDeviceText(table, text, unit == 0 ? 1 : 0);
     EXPECT_TRUE(parsed.has_value()) << text;
     tolapi::CDevSpecification spec{};
@@ -179,7 +192,8 @@ Answer TollanServerTest::readDevices(const tolapi::CDevSpecification& spec) {
 }
 
 Answer TollanServerTest::writeDevices(const tolapi::CDevSpecification& spec, const Bytes& data) {
-    BallBytes ball(6, static_cast<uint32_t>(92 + data.size()), static_cast<uint32_t>(68 + data.size()));
+    BallBytes ball(6, static_cast<uint32_t>(92 + data.size()),
+                   static_cast<uint32_t>(68 + data.size()));
     ball.raw(60, &spec, sizeof spec);
     ball.raw(92, data.data(), data.size());
     return throwBall(ball);

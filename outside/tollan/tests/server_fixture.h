@@ -25,8 +25,8 @@ namespace tollan_test {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-inline constexpr uint32_t kPressIp = 0x0A010001;  // 10.1.0.1, type 16
-inline constexpr uint32_t kRelayIp = 0x0A010002;  // 10.1.0.2, type 77
+inline constexpr uint32_t kPressIp = 0x0A010001;   // 10.1.0.1, type 16
+inline constexpr uint32_t kRelayIp = 0x0A010002;   // 10.1.0.2, type 77
 inline constexpr uint32_t kAbsentIp = 0x0A010063;  // in no plant
 
 // An answered (or refused) ball: the result of the throw and the ball's bytes afterwards.
@@ -78,6 +78,7 @@ protected:
     Answer writeDevices(const tolapi::CDevSpecification& spec, const Bytes& data);
     Answer loadProject(const std::string& path);
 
+    bool m_withChildren = true;  // false: the test runs the server itself
     testing_support::ChildProcess m_nodes;
     testing_support::ChildProcess m_server;
     tolapi::CWYRMaster m_master;

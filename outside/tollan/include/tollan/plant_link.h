@@ -16,12 +16,12 @@ namespace outside::tollan {
 // What became of a request to a node; the server turns it into an answer code.
 enum class NodeResult {
     Ok,
-    NotInPlant,     // no node of the plant has that address
-    NoAnswer,       // the node could not be reached or did not answer in time
-    NoSuchDevice,   // the node's type has no such device for this access
-    OutOfRange,     // address or count beyond the device
-    BadRequest,     // the node refused the request's form (count, unit, sizes)
-    Failed,         // any other refusal
+    NotInPlant,    // no node of the plant has that address
+    NoAnswer,      // the node could not be reached or did not answer in time
+    NoSuchDevice,  // the node's type has no such device for this access
+    OutOfRange,    // address or count beyond the device
+    BadRequest,    // the node refused the request's form (count, unit, sizes)
+    Failed,        // any other refusal
 };
 
 struct PlantNode {

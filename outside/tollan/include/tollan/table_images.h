@@ -21,9 +21,9 @@ struct ProjectImages {
 
 // The tables of the installation.
 struct InstallImages {
-    Image controllerTypes;  // 0x10003: path + table block per type, end record
-    Image devLimits;        // 0x10005: a device-limit record per type, end record
-    Image attachments;      // 0x10007: count, records
+    Image controllerTypes;        // 0x10003: path + table block per type, end record
+    Image devLimits;              // 0x10005: a device-limit record per type, end record
+    Image attachments;            // 0x10007: count, records
     std::vector<uint16_t> types;  // the controller types found
 };
 

@@ -38,8 +38,8 @@ private:
     tolapi::CConnector* show(uint32_t tableId);
 
     static constexpr std::array<uint32_t, 6> kIds = {
-        tolapi::kNodeTableId,    tolapi::kControllerTypeTableId, tolapi::kSymbolTableId,
-        tolapi::kDevLimitTableId, tolapi::kAttachmentTableId,    tolapi::kActionTableId};
+        tolapi::kNodeTableId,     tolapi::kControllerTypeTableId, tolapi::kSymbolTableId,
+        tolapi::kDevLimitTableId, tolapi::kAttachmentTableId,     tolapi::kActionTableId};
     std::array<std::unique_ptr<tolapi::CConnector>, 6> m_shows;
 };
 
