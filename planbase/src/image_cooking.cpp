@@ -3,6 +3,7 @@
 // Images live in CVariable blocks; callers keep the data address and free it through the
 // matching delete function.
 #include "planbase/npj_images.h"
+#include "planbase/sync_schedule_tbl.h"
 
 #include "chartkit/variable.h"
 #include "planbase/npj_tables.h"
@@ -295,15 +296,8 @@ int CDBGetS201Size(const char* path, unsigned* size) {
 }
 
 int CDBCheckNpjPack(const char* path) {
-    NpjTableHandle handle = nullptr;
-    if (CDBSyncScheduleReadOpen(&handle, path) == 0) return 0;
-    int valid = 1;
-    while (CDBSyncScheduleIsEOFRead(handle) == 0) {
-        CSyncScheduleDB row;
-        CDBSyncScheduleRecordRead(handle, &row);
-        if (row.Validity == 0) valid = 0;
-    }
-    return valid;
+    planbase::CSyncScheduleTbl table;
+    return table.CheckDB(path);
 }
 
 }  // extern "C"
