@@ -57,8 +57,8 @@ size_t ForEachNodeProperty(const BYTE* area, size_t areaSize,
     if (area == nullptr || areaSize < kNodeChainOffset) {
         return 0;
     }
-    return ForEachChainRecord(area + kNodeChainOffset, areaSize - kNodeChainOffset, sizeof(CNodeProperty),
-                              [&](const BYTE* record, DWORD) {
+    return ForEachChainRecord(area + kNodeChainOffset, areaSize - kNodeChainOffset,
+                              sizeof(CNodeProperty), [&](const BYTE* record, DWORD) {
                                   return visit(*reinterpret_cast<const CNodeProperty*>(record));
                               });
 }
@@ -123,8 +123,8 @@ const CDevLimit* FindDevLimitEntry(const CDevLimitTbl* table, int bitDevices, WO
     if (table == nullptr) {
         return nullptr;
     }
-    const auto* entries =
-        reinterpret_cast<const CDevLimit*>(reinterpret_cast<const BYTE*>(table) + sizeof(CDevLimitTbl));
+    const auto* entries = reinterpret_cast<const CDevLimit*>(reinterpret_cast<const BYTE*>(table) +
+                                                             sizeof(CDevLimitTbl));
     const DWORD first = bitDevices != 0 ? 0 : table->BitCount;
     const DWORD count = bitDevices != 0 ? table->BitCount : table->WordCount;
     const BYTE wanted = static_cast<BYTE>((deviceCode >> 8) & 0xFE);

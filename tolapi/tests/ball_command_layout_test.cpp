@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace tolapi {
 namespace {
 
@@ -36,7 +39,8 @@ static_assert(at<CPollingViewBody>(offsetof(CPollingViewBody, Spec)) == 292);
 static_assert(at<COpenDBBody>(offsetof(COpenDBBody, Window)) == 293);
 static_assert(at<COpenDBBody>(offsetof(COpenDBBody, Flag)) == 301);
 static_assert(at<CDBCtrlBody>(offsetof(CDBCtrlBody, Status)) == 48);
-static_assert(offsetof(SDataBaseStatus, Time) == 301 && offsetof(SDataBaseStatus, TimeExtra) == 305 &&
+static_assert(offsetof(SDataBaseStatus, Time) == 301 &&
+              offsetof(SDataBaseStatus, TimeExtra) == 305 &&
               offsetof(SDataBaseStatus, FileNo) == 309 && offsetof(SDataBaseStatus, Index) == 313);
 static_assert(at<CGetCatalogBody>(offsetof(CGetCatalogBody, Value)) == 44);
 static_assert(at<CGetCatalogBody>(offsetof(CGetCatalogBody, Bits)) == 52);
@@ -59,7 +63,8 @@ TEST(BallCommandLayoutTest, RequestSizesMatchTheKindsTable) {
         {BallRemoteLogon, sizeof(CRemoteLogonBody), 20},
         {BallBackupDataWrite, sizeof(CBackupDataWriteBody), 36},
         {BallIs, sizeof(CIsBody), 56},
-        {BallRegistTLItems, sizeof(CRegistTLItemsBody) + 2 * sizeof(CDevSpecification), 32 * 2 + 12},
+        {BallRegistTLItems, sizeof(CRegistTLItemsBody) + 2 * sizeof(CDevSpecification),
+         32 * 2 + 12},
         {BallDeleteTLItems, sizeof(CDeleteTLItemsBody) + 2 * sizeof(CTLItemHandle), 16 * 2 + 12},
         {BallReadTLItems, sizeof(CReadTLItemsBody) + 3 * sizeof(CTLItemHandle), 16 * 3 + 40},
         {BallPollingView, sizeof(CPollingViewBody), 300},
@@ -99,6 +104,24 @@ TEST(BallCommandLayoutTest, PublishedRecordsHaveTheirFixedSizes) {
     EXPECT_EQ(kNodeChainOffset, 329u);
     EXPECT_EQ(sizeof(SDBBall), 24u);
     EXPECT_EQ(sizeof(SDBDevSpecification), 56u);
+}
+
+TEST(BallCommandLayoutTest, TextFieldsRefuseTextsTheyCannotHoldWhole) {
+    CLoadNetworkProjectBody body{};
+    std::memset(body.Path, 'x', sizeof(body.Path));
+    const std::string longest(255, 'p');
+    EXPECT_EQ(CopyBallText(body.Path, sizeof(body.Path), longest.c_str()), 0u);
+    EXPECT_EQ(std::string(body.Path), longest);
+    EXPECT_EQ(CopyBallText(body.Path, sizeof(body.Path), "/short.npj"), 0u);
+    EXPECT_STREQ(body.Path, "/short.npj");
+    EXPECT_EQ(body.Path[255], 0) << "the rest of the field is zero";
+    const std::string tooLong(256, 'q');
+    EXPECT_EQ(CopyBallText(body.Path, sizeof(body.Path), tooLong.c_str()), 9406u);
+    EXPECT_STREQ(body.Path, "/short.npj") << "a refused text leaves the field as it was";
+    COpenDBBody db{};
+    EXPECT_EQ(CopyBallText(db.Name, sizeof(db.Name), std::string(261, 'n').c_str()), 9406u);
+    EXPECT_EQ(CopyBallText(db.Name, sizeof(db.Name), nullptr), 0u);
+    EXPECT_STREQ(db.Name, "");
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ TEST(PublishedTablesTest, NodeTableWithOnlyTheEndRecordHasNoNode) {
     DWORD endFlag;
     std::memcpy(&endFlag, area.data() + 333, 4);
     EXPECT_NE(endFlag, 0u);
-    EXPECT_EQ(ForEachNodeProperty(area.data(), area.size(), [](const CNodeProperty&) { return true; }), 0u);
+    EXPECT_EQ(
+        ForEachNodeProperty(area.data(), area.size(), [](const CNodeProperty&) { return true; }),
+        0u);
 }
 
 TEST(PublishedTablesTest, NodeChainIsReadInOrderUpToTheEndRecord) {
@@ -63,7 +65,8 @@ TEST(PublishedTablesTest, DamagedChainsAreReadOnlyUpToTheDamage) {
         auto area = nodeImage({1, 2});
         std::memcpy(area.data() + kNodeChainOffset + kNodePropertyFullSize, &c.secondSize, 4);
         area.resize(area.size() - c.cut);
-        EXPECT_EQ(ForEachNodeProperty(area.data(), area.size(), [](const CNodeProperty&) { return true; }),
+        EXPECT_EQ(ForEachNodeProperty(area.data(), area.size(),
+                                      [](const CNodeProperty&) { return true; }),
                   c.expected)
             << c.what;
     }
@@ -101,21 +104,25 @@ TEST(PublishedTablesTest, AttachmentsAreCountedFromOneAndBoundedByTheBlock) {
 }
 
 TEST(PublishedTablesTest, ObjectNumberMatchesProgIdWithoutCase) {
-    const auto area = attachmentImage({"First.One", "TolCsv.ActionContent", "tolcsv.actioncontent"}, 3);
+    const auto area =
+        attachmentImage({"First.One", "TolCsv.ActionContent", "tolcsv.actioncontent"}, 3);
     const auto* table = reinterpret_cast<const CProgramATTImage*>(area.data());
     EXPECT_EQ(table->GetObjectNo("tolcsv.actioncontent", area.size()), 2u);
     EXPECT_EQ(table->GetObjectNo("Missing.Module", area.size()), 0u);
     EXPECT_EQ(table->GetObjectNo(nullptr, area.size()), 0u);
     const auto empty = attachmentImage({}, 0);
-    EXPECT_EQ(reinterpret_cast<const CProgramATTImage*>(empty.data())->GetObjectNo("First.One", empty.size()),
+    EXPECT_EQ(reinterpret_cast<const CProgramATTImage*>(empty.data())
+                  ->GetObjectNo("First.One", empty.size()),
               0u);
 }
 
 std::vector<BYTE> devLimitImage() {
     std::vector<BYTE> area;
-    const auto addTable = [&](WORD type, std::vector<CDevLimit> bits, std::vector<CDevLimit> words) {
+    const auto addTable = [&](WORD type, std::vector<CDevLimit> bits,
+                              std::vector<CDevLimit> words) {
         CDevLimitTbl head{};
-        head.Size = static_cast<DWORD>(sizeof(head) + (bits.size() + words.size()) * sizeof(CDevLimit));
+        head.Size =
+            static_cast<DWORD>(sizeof(head) + (bits.size() + words.size()) * sizeof(CDevLimit));
         std::snprintf(head.Comment, sizeof(head.Comment), "Type %u", type);
         head.KeyLow = type;
         head.BitCount = static_cast<DWORD>(bits.size());
@@ -125,7 +132,8 @@ std::vector<BYTE> devLimitImage() {
         for (const auto& e : words) append(area, e);
     };
     addTable(0x0101, {{0x0200, "X", 0, 0x7FF, 0, 1}}, {{0x0C00, "D", 0, 9999, 1, 2}});
-    addTable(0x0205, {{0x0400, "M", 0, 0xFFFF, 0, 3}}, {{0x0A00, "R", 100, 200, 1, 4}, {0x0E00, "W", 1, 2, 1, 5}});
+    addTable(0x0205, {{0x0400, "M", 0, 0xFFFF, 0, 3}},
+             {{0x0A00, "R", 100, 200, 1, 4}, {0x0E00, "W", 1, 2, 1, 5}});
     append(area, CChainRecordHead{8, kChainEndFlag});
     return area;
 }
@@ -135,7 +143,8 @@ TEST(PublishedTablesTest, DevLimitLookupMatchesClassIgnoringItsLowestBit) {
     const CDevLimitTbl* table = FindDevLimitTbl(area.data(), area.size(), 0x0205);
     ASSERT_NE(table, nullptr);
     EXPECT_STREQ(table->Comment, "Type 517");
-    EXPECT_EQ(FindDevLimitTbl(area.data(), area.size(), 0x10205), nullptr);  // high key word differs
+    EXPECT_EQ(FindDevLimitTbl(area.data(), area.size(), 0x10205),
+              nullptr);  // high key word differs
     EXPECT_EQ(FindDevLimitTbl(area.data(), area.size(), 0x0300), nullptr);
 
     const CDevLimit* word = FindDevLimitEntry(table, 0, 0x0F45);  // class 0x0F matches 0x0E

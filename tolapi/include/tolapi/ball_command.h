@@ -1,6 +1,7 @@
 // Request kinds (`BallCommand`) and the packed bodies of request balls: every request body and
 // answer that the library writes or reads after the 24-byte ball head. Offsets in comments count
-// from the start of the ball's data area, head included. Layout: doc/formats/request-balls.md.
+// from the start of the ball's data area, head included. Layout:
+// doc/formats/tolapi-request-balls.md.
 #pragma once
 
 #include "platform/win_types.h"
@@ -8,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace tolapi {
 
@@ -75,10 +77,10 @@ static_assert(sizeof(SCompoundDevice) == 36);
 // Kind 5: the read command block, copied as a whole to offset 24; n compound entries follow it,
 // then the device data of the answer.
 struct CReadDeviceBallCmd {
-    platform::DWORD Size;        // 68 + 40·n; in the answer also + the data bytes
+    platform::DWORD Size;  // 68 + 40·n; in the answer also + the data bytes
     platform::DWORD AnswerCode;
-    SDBBall DB;                  // 32
-    SCompoundDevice Compound;    // 56: main specification, 88: n
+    SDBBall DB;                // 32
+    SCompoundDevice Compound;  // 56: main specification, 88: n
 };
 inline constexpr size_t kReadDeviceCmdFixedSize = 68;
 static_assert(sizeof(CReadDeviceBallCmd) == kReadDeviceCmdFixedSize);
@@ -86,9 +88,13 @@ static_assert(offsetof(CReadDeviceBallCmd, DB) + kBallHeadSize == 32);
 static_assert(offsetof(CReadDeviceBallCmd, Compound) + kBallHeadSize == 56);
 static_assert(offsetof(CReadDeviceBallCmd, Compound.Count) + kBallHeadSize == 88);
 // Size of a read command with n compound entries.
-constexpr size_t readDeviceCmdSize(size_t n) { return kReadDeviceCmdFixedSize + sizeof(SCompoundDeviceEntry) * n; }
+constexpr size_t readDeviceCmdSize(size_t n) {
+    return kReadDeviceCmdFixedSize + sizeof(SCompoundDeviceEntry) * n;
+}
 // Ball offset of the result DWORD of compound entry i.
-constexpr size_t compoundResultOffset(size_t i) { return 128 + 40 * i; }
+constexpr size_t compoundResultOffset(size_t i) {
+    return 128 + 40 * i;
+}
 static_assert(kBallHeadSize + sizeof(CReadDeviceBallCmd) + offsetof(SCompoundDeviceEntry, Result) ==
               compoundResultOffset(0));
 
@@ -100,8 +106,8 @@ struct SDBDevSpecification {
 static_assert(sizeof(SDBDevSpecification) == 56);
 
 struct CWriteDeviceBody {
-    CBallBodyHead Head;  // request size 68 + data bytes
-    platform::DWORD WriteMode;  // 32: the pitcher's write mode, 0 to 3
+    CBallBodyHead Head;          // request size 68 + data bytes
+    platform::DWORD WriteMode;   // 32: the pitcher's write mode, 0 to 3
     SDBDevSpecification Target;  // 36; the data follow at 92
 };
 static_assert(sizeof(CWriteDeviceBody) == 68);
@@ -134,12 +140,12 @@ static_assert(sizeof(CLoadNetworkProjectBody) == 268);
 struct CBackupDataReadResponse {
     platform::DWORD HeadSize;  // 20
     platform::DWORD Reserved;
-    platform::DWORD BlockNo;   // 44
-    platform::WORD ItemCode;   // 48
-    platform::WORD More;       // 50: 1 when sent; non-zero in the answer when more follow
-    platform::WORD MaxBlock;   // 52: 4096
-    platform::WORD DataLength; // 54: bytes returned
-    platform::BYTE Data[4096]; // 56
+    platform::DWORD BlockNo;    // 44
+    platform::WORD ItemCode;    // 48
+    platform::WORD More;        // 50: 1 when sent; non-zero in the answer when more follow
+    platform::WORD MaxBlock;    // 52: 4096
+    platform::WORD DataLength;  // 54: bytes returned
+    platform::BYTE Data[4096];  // 56
 };
 static_assert(sizeof(CBackupDataReadResponse) == 20 + 4096);
 struct CBackupDataReadBody {
@@ -182,7 +188,7 @@ static_assert(sizeof(CRemoteLogonBody) == 20);
 
 // Kind 19: the block from offset 36.
 struct CBackupDataWriteResponse {
-    platform::DWORD HeadSize;    // 24 + block bytes
+    platform::DWORD HeadSize;  // 24 + block bytes
     platform::DWORD Reserved;
     platform::DWORD BlockNo;     // 44
     platform::WORD ItemCode;     // 48: 82
@@ -203,8 +209,8 @@ static_assert(sizeof(CBackupDataWriteBody) == 36);
 struct CIsResponse {
     platform::DWORD HeadSize;  // 44
     platform::DWORD Reserved;
-    platform::DWORD Kind;      // 44: only 1 is sent
-    platform::BYTE Zero[32];   // 48 to 79
+    platform::DWORD Kind;     // 44: only 1 is sent
+    platform::BYTE Zero[32];  // 48 to 79
 };
 static_assert(sizeof(CIsResponse) == 44);
 struct CIsBody {
@@ -235,7 +241,7 @@ struct CDeleteTLItemsBody {
 static_assert(sizeof(CRegistTLItemsBody) == 12 && sizeof(CDeleteTLItemsBody) == 12);
 // Kind 260: n handles follow. Answer: 56 n, 60 n results, then per item a length and its data.
 struct CReadTLItemsBody {
-    CBallBodyHead Head;  // 16·n + 40
+    CBallBodyHead Head;      // 16·n + 40
     SDBBall DB;              // 32
     platform::DWORD Count;   // 56
     platform::DWORD Option;  // 60
@@ -243,7 +249,7 @@ struct CReadTLItemsBody {
 static_assert(sizeof(CReadTLItemsBody) == 40);
 // Kind 261: n handles follow, then per item a length and its data. Answer: 60 n, 64 n results.
 struct CWriteTLItemsBody {
-    CBallBodyHead Head;  // 16·n + 40 + 4·n + data
+    CBallBodyHead Head;         // 16·n + 40 + 4·n + data
     platform::DWORD WriteMode;  // 32
     SDBBall DB;                 // 36
     platform::DWORD Count;      // 60
@@ -252,16 +258,16 @@ static_assert(sizeof(CWriteTLItemsBody) == 40);
 
 // Kind 262.
 struct CPollingViewBody {
-    CBallBodyHead Head;  // 300
-    char Name[256];            // 32
-    platform::DWORD Value;     // 288
-    CDevSpecification Spec;    // 292
+    CBallBodyHead Head;      // 300
+    char Name[256];          // 32
+    platform::DWORD Value;   // 288
+    CDevSpecification Spec;  // 292
 };
 static_assert(sizeof(CPollingViewBody) == 300);
 
 // Kind 263; the answer's database handle is the DWORD at 32.
 struct COpenDBBody {
-    CBallBodyHead Head;  // 278
+    CBallBodyHead Head;       // 278
     char Name[261];           // 32
     platform::DWORD Window;   // 293
     platform::DWORD Message;  // 297
@@ -289,15 +295,15 @@ static_assert(sizeof(CUpdateSurfaceBody) == 24);
 // Kind 267: the status block of the database engine; the fields the status queries use.
 struct SDataBaseStatus {
     platform::BYTE Other[301];
-    int32_t Time;              // 301
-    platform::DWORD TimeExtra; // 305
-    platform::DWORD FileNo;    // 309
-    platform::DWORD Index;     // 313
+    int32_t Time;               // 301
+    platform::DWORD TimeExtra;  // 305
+    platform::DWORD FileNo;     // 309
+    platform::DWORD Index;      // 313
     platform::BYTE Rest[16];
 };
 static_assert(sizeof(SDataBaseStatus) == 333);
 struct CDBCtrlBody {
-    CBallBodyHead Head;  // 357
+    CBallBodyHead Head;        // 357
     platform::DWORD Database;  // 32
     platform::DWORD Control;   // 36
     platform::DWORD Message;   // 40
@@ -308,7 +314,7 @@ static_assert(sizeof(CDBCtrlBody) == 357);
 
 // Kind 268. Answer: 52 number of bits, 56 the bit map.
 struct CGetCatalogBody {
-    CBallBodyHead Head;  // 32
+    CBallBodyHead Head;        // 32
     platform::DWORD Database;  // 32
     int32_t From;              // 36
     platform::DWORD Option;    // 40
@@ -318,5 +324,16 @@ struct CGetCatalogBody {
 static_assert(sizeof(CGetCatalogBody) == 32);
 
 #pragma pack(pop)
+
+// Fills a fixed text field of a request body (project path, polling-view name, database name or
+// save path): the text, its terminator and zeros after it. A text that does not fit with its
+// terminator is refused with 9406 and the field is left as it was, so the server never acts on a
+// cut name. A null text fills an empty field.
+inline platform::DWORD CopyBallText(char* field, size_t fieldSize, const char* text) {
+    const size_t length = text != nullptr ? std::char_traits<char>::length(text) : 0;
+    if (field == nullptr || length >= fieldSize) return 9406;
+    for (size_t i = 0; i < fieldSize; ++i) field[i] = i < length ? text[i] : 0;
+    return 0;
+}
 
 }  // namespace tolapi

@@ -1,6 +1,6 @@
 // Records of the tables that the data server publishes in shared blocks (nodes, symbols, actions,
 // action modules, device limits), packed to one byte, and bounded readers over a table's data
-// area. Layouts: doc/formats/published-tables.md.
+// area. Layouts: doc/formats/tolapi-published-tables.md.
 #pragma once
 
 #include "platform/win_types.h"
@@ -77,8 +77,8 @@ struct CNodeProperty {
     BYTE EXTENDED_CHG_ASCI;  // 0: the controller type's default
     WORD DownLoadFlag;
     DWORD PLCType;
-    char Password[8];    // at most 8 bytes, zero-padded, no terminator when 8 long
-    char NodeName[32];   // unique in the table, compared without case
+    char Password[8];   // at most 8 bytes, zero-padded, no terminator when 8 long
+    char NodeName[32];  // unique in the table, compared without case
     BYTE Reserved72[10];
     BYTE ErrorBeep;
     BYTE ErrorDisp;
@@ -125,7 +125,7 @@ struct CAction {
     DWORD Size;
     DWORD Reserved4;
     char Name[32];
-    DWORD ActionNo;  // 0xF000 and up
+    DWORD ActionNo;              // 0xF000 and up
     char AttachmentObject[129];  // ProgID of the action module
     DWORD AttachmentNo;  // 1-based number in the action-module table; 0 until the server sets it
     BYTE Reserved177[4];
@@ -202,24 +202,27 @@ static_assert(sizeof(CDevLimitTbl) == 52);
 // record and its size until it returns false. Stops at the first record whose end flag is set, and
 // at a record that is smaller than `minRecordSize` or reaches past the area (a damaged chain is
 // read up to the damage). Returns the number of records visited.
-CORVANE_TOLAPI_EXPORT size_t ForEachChainRecord(const BYTE* area, size_t areaSize, size_t minRecordSize,
-                                                const std::function<bool(const BYTE*, DWORD)>& visit);
+CORVANE_TOLAPI_EXPORT size_t
+ForEachChainRecord(const BYTE* area, size_t areaSize, size_t minRecordSize,
+                   const std::function<bool(const BYTE*, DWORD)>& visit);
 
 // The node records of a node table image, in order (full-form records only).
-CORVANE_TOLAPI_EXPORT size_t ForEachNodeProperty(const BYTE* area, size_t areaSize,
-                                                 const std::function<bool(const CNodeProperty&)>& visit);
+CORVANE_TOLAPI_EXPORT size_t ForEachNodeProperty(
+    const BYTE* area, size_t areaSize, const std::function<bool(const CNodeProperty&)>& visit);
 
 // The symbols of a symbol table image that fit in the area, at most its count.
 CORVANE_TOLAPI_EXPORT DWORD UsableSymbolCount(const BYTE* area, size_t areaSize);
 
 // The first device-limit record whose key words equal key's low and high word; null when the table
 // is empty or none matches. The record's entries lie within the area when it is returned.
-CORVANE_TOLAPI_EXPORT const CDevLimitTbl* FindDevLimitTbl(const BYTE* area, size_t areaSize, DWORD key);
+CORVANE_TOLAPI_EXPORT const CDevLimitTbl* FindDevLimitTbl(const BYTE* area, size_t areaSize,
+                                                          DWORD key);
 
 // The first bit-device (bitDevices non-zero) or word-device entry of `table` whose class byte
 // equals the class byte of `deviceCode`, both with their lowest bit cleared; null when none.
 // `table` must come from FindDevLimitTbl or CLadderTab::CreateDevLimitTbl.
-CORVANE_TOLAPI_EXPORT const CDevLimit* FindDevLimitEntry(const CDevLimitTbl* table, int bitDevices, WORD deviceCode);
+CORVANE_TOLAPI_EXPORT const CDevLimit* FindDevLimitEntry(const CDevLimitTbl* table, int bitDevices,
+                                                         WORD deviceCode);
 
 // The fixed limit of the action device of a Windows PC node: 0x4000 "ACT" 0..0xFFFF, type 1.
 CORVANE_TOLAPI_EXPORT const CDevLimit* ActionDeviceLimit();
