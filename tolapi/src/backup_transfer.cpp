@@ -259,6 +259,9 @@ bool CPitcCncSvr::answerTransfer(WORD kind, DWORD ballResult, BYTE* ball) {
 
 bool CPitcCncSvr::handleQueuedTransfer(platform::UINT message, platform::WPARAM wParam,
                                        platform::LPARAM lParam) {
+    // A transfer message without an open file (a stray or foreign one) starts nothing.
+    if ((message == kQueBackupRead || message == kQueBackupWrite) && m_backupFile == nullptr)
+        return true;
     if (message == kQueBackupRead) {
         const int sent = BackupReadDirect(static_cast<WORD>(wParam), static_cast<DWORD>(lParam), 0);
         if (sent != 0) {
