@@ -100,7 +100,7 @@ TEST_F(LookTablesTest, DeviceLimitsAreLookedUpByTypeAndClass) {
     const CDevLimit* word =
         look.GetDevLimit(16, 0, DEVADRSTR{0x1180, 5});  // class 0x11 matches 0x10
     ASSERT_NE(word, nullptr);
-    EXPECT_EQ(word->Highest, 9999u);
+    EXPECT_EQ(DWORD{word->Highest}, 9999u);
     EXPECT_EQ(look.GetDevLimit(16, 1, DEVADRSTR{0x1000, 5}), nullptr);
     EXPECT_NE(look.GetDevLimit(16, 1, DEVADRSTR{0x0603, 5}), nullptr);
     EXPECT_EQ(look.GetDevLimit(17, 0, DEVADRSTR{0x1000, 5}), nullptr);

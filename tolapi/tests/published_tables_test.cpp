@@ -41,7 +41,7 @@ TEST(PublishedTablesTest, NodeChainIsReadInOrderUpToTheEndRecord) {
     const auto area = nodeImage({0x0A000001, 0x0A000002, 0x0A000003});
     std::vector<DWORD> seen;
     ForEachNodeProperty(area.data(), area.size(), [&](const CNodeProperty& node) {
-        seen.push_back(node.IPAdr);
+        seen.push_back(DWORD{node.IPAdr});
         return true;
     });
     EXPECT_EQ(seen, (std::vector<DWORD>{0x0A000001, 0x0A000002, 0x0A000003}));
