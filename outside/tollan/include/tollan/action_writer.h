@@ -1,0 +1,26 @@
+// The seam between the server and the action modules: a node's write to an action device (0xF000
+// plus the action's position, on the PC's node) goes to the action's module through this
+// interface. The action-module driver (`ITollanAttachment`) fills it; without one the server
+// answers such writes with 9425.
+#pragma once
+
+#include "tolapi/dev_specification.h"
+#include "tolapi/published_tables.h"
+
+#include <cstdint>
+
+namespace outside::tollan {
+
+class ActionWriter {
+public:
+    virtual ~ActionWriter() = default;
+    // Hands the values written to `action` (the record of the published action table, its module
+    // number filled in) to the action's module, as its `WriteAction` member takes them. `data`
+    // holds `size` bytes laid out as the write request carries them for `spec`. Returns the
+    // answer code of the write: 0, or a system error code. Called on the server's thread.
+    virtual uint32_t writeAction(const tolapi::CAction& action,
+                                 const tolapi::CDevSpecification& spec, const uint8_t* data,
+                                 uint32_t size) = 0;
+};
+
+}  // namespace outside::tollan

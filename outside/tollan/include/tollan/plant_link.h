@@ -1,0 +1,78 @@
+// The server's way to the plant: the nodes of a plant file (configured address, name, type), the
+// loopback port of each (from the plant file or the node program's port map) and one connection
+// per node, with short time-outs so that a node that does not answer gives an error, never a hang.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace outside::tollan {
+
+// What became of a request to a node; the server turns it into an answer code.
+enum class NodeResult {
+    Ok,
+    NotInPlant,    // no node of the plant has that address
+    NoAnswer,      // the node could not be reached or did not answer in time
+    NoSuchDevice,  // the node's type has no such device for this access
+    OutOfRange,    // address or count beyond the device
+    BadRequest,    // the node refused the request's form (count, unit, sizes)
+    Failed,        // any other refusal
+};
+
+struct PlantNode {
+    std::string name;
+    std::string address;  // dotted, as configured
+    uint32_t ip = 0;      // the same as the system's DWORD form
+    uint16_t type = 0;
+};
+
+struct NodeIdentity {
+    uint16_t type = 0;
+    uint32_t backupSize = 0;
+};
+
+class PlantLink {
+public:
+    PlantLink();
+    ~PlantLink();
+    PlantLink(const PlantLink&) = delete;
+    PlantLink& operator=(const PlantLink&) = delete;
+
+    // Reads the plant file; a port map, when given, replaces the file's ports (the node program
+    // writes one when its nodes take free ports). False with `error`.
+    bool load(const std::filesystem::path& plantFile, const std::filesystem::path& portMap,
+              std::string& error);
+    const std::vector<PlantNode>& nodes() const { return m_nodes; }
+    // The time one node request may take (connecting and answering).
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    // Device access: `unit` 0 bits, 1 16-bit words, 2 32-bit words; values one per device.
+    NodeResult readDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
+                          uint16_t count, std::vector<uint32_t>& values);
+    NodeResult writeDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
+                           const std::vector<uint32_t>& values);
+    NodeResult identity(uint32_t ip, NodeIdentity& out);
+    NodeResult readBackup(uint32_t ip, uint32_t offset, uint32_t length, std::vector<uint8_t>& out);
+    NodeResult writeBackup(uint32_t ip, uint32_t offset, const std::vector<uint8_t>& bytes);
+
+    // Dotted text of the system's DWORD form of an address.
+    static std::string dotted(uint32_t ip);
+
+private:
+public:
+    struct Connections;
+
+private:
+    const PlantNode* find(uint32_t ip) const;
+
+    std::vector<PlantNode> m_nodes;
+    std::unique_ptr<Connections> m_connections;
+    std::chrono::milliseconds m_timeout{1500};
+};
+
+}  // namespace outside::tollan

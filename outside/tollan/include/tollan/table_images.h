@@ -1,0 +1,48 @@
+// The bytes of the six published tables: the node table, symbols and actions of a loaded project
+// file (through the project file database), device limits and controller types from the LadderTab
+// tables of the install folder, and the installed action modules. Each image is what a Show
+// connector copies into its block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace outside::tollan {
+
+using Image = std::vector<uint8_t>;
+
+// The tables of one project (or of none: empty tables).
+struct ProjectImages {
+    Image nodes;    // 0x10002: path, project common record, node chain, end record
+    Image symbols;  // 0x10004: count, records
+    Image actions;  // 0x10008: total size, count, records
+};
+
+// The tables of the installation.
+struct InstallImages {
+    Image controllerTypes;        // 0x10003: path + table block per type, end record
+    Image devLimits;              // 0x10005: a device-limit record per type, end record
+    Image attachments;            // 0x10007: count, records
+    std::vector<uint16_t> types;  // the controller types found
+};
+
+// Tables with no project loaded: an empty path, a zero project record, no node, symbol or action.
+ProjectImages emptyProjectImages();
+
+// Result of reading a project file.
+struct ProjectLoad {
+    uint32_t code = 0;  // 0, 9300 not a project file, 9351 loading failed
+    std::string message;
+    ProjectImages images;
+};
+
+// Reads a project file into table images. Each action's module number is looked up in the
+// installed action-module image. Never shows a message.
+ProjectLoad loadProjectImages(const std::string& path, const Image& attachments);
+
+// Reads every "*.TBL" table of `ladderTabFolder` (unreadable ones are logged and skipped, in
+// name order) and the action modules installed (none yet: the driver's registry comes later).
+InstallImages makeInstallImages(const std::string& ladderTabFolder);
+
+}  // namespace outside::tollan

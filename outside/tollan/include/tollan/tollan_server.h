@@ -1,0 +1,91 @@
+// TollanServer: the data server stand-in. It creates or opens the master image, registers the
+// catcher 0x10001, publishes the six tables, answers every request ball (and the shared queue)
+// on its own thread, and at its end closes every connector and sets its status word to 0.
+#pragma once
+
+#include "tollan/action_writer.h"
+#include "tollan/plant_link.h"
+#include "tollan/table_publisher.h"
+
+#include "tolapi/connector.h"
+#include "tolapi/master_image.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace outside::tollan {
+
+// Status words of the server in the master header (word 0).
+inline constexpr uint32_t kStatusStopped = 0;
+inline constexpr uint32_t kStatusStarting = 1;
+inline constexpr uint32_t kStatusRunning = 2;
+
+// Answer code of the kinds that wait for the database engine (TL items, polling view, database).
+inline constexpr uint32_t kNotAvailableCode = 9350;  // "Unsupported Command"
+// Answer code of a ball whose sizes, counts or texts do not fit the ball.
+inline constexpr uint32_t kMalformedBallCode = 9505;  // "Tollan API Parameter Error"
+
+struct ServerOptions {
+    std::filesystem::path plantFile;  // empty: no plant, every node request fails
+    std::filesystem::path portMap;    // optional; replaces the plant file's ports
+    std::chrono::milliseconds nodeTimeout{1500};
+};
+
+// Reads the options: "--plant FILE" and "--port-map FILE" on the command line, else the keys
+// "File" and "PortMap" of section [Plant] of "Tollan.INI" in the install folder. False with
+// `error` for an unknown argument.
+bool parseServerOptions(int argc, char** argv, ServerOptions& out, std::string& error);
+
+class TollanCatcher;
+
+class TollanServer {
+public:
+    explicit TollanServer(ServerOptions options);
+    ~TollanServer();
+    TollanServer(const TollanServer&) = delete;
+    TollanServer& operator=(const TollanServer&) = delete;
+
+    // Starts serving on the calling thread: 0, or 9358 when another server runs, the plant's or
+    // the connector layer's code otherwise (with `error` set). Sets the status word 1, then 2.
+    int start(std::string& error);
+    // Handles what waits (window messages, the shared queue), waiting at most `waitMs` for the
+    // first. Call on the thread that called start.
+    void serveOnce(int waitMs);
+    // Serves until `stop` becomes true.
+    void run(const std::atomic<bool>& stop);
+    // Ends every connector (clients see them closed) and sets the status word 0. Idempotent.
+    void stop();
+
+    // The driver of the action modules; null answers action writes with 9425.
+    void setActionWriter(ActionWriter* writer) { m_actionWriter = writer; }
+    ActionWriter* actionWriter() const { return m_actionWriter; }
+
+    // Parts the catcher uses.
+    PlantLink& plant() { return m_plant; }
+    TablePublisher& tables() { return m_tables; }
+    tolapi::CWYRMaster& master() { return m_master; }
+    // Loads a project file and republishes its tables: 0, 9300 or 9351 (with `error`).
+    uint32_t loadProject(const std::string& path, std::string& error);
+    // Sets the access level of the master header.
+    void setAccessLevel(uint32_t level);
+    // The level that needs no code: 15 while no code is set, else 3 (read only, so a user can
+    // still log on).
+    uint32_t levelWithoutCode();
+
+private:
+    void setStatus(uint32_t status);
+
+    ServerOptions m_options;
+    tolapi::CWYRMaster m_master;
+    PlantLink m_plant;
+    TablePublisher m_tables;
+    InstallImages m_install;
+    std::unique_ptr<TollanCatcher> m_catcher;
+    ActionWriter* m_actionWriter = nullptr;
+    bool m_started = false;
+};
+
+}  // namespace outside::tollan

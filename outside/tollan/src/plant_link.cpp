@@ -1,0 +1,181 @@
+// PlantLink: the plant file's nodes and one loopback connection per node. A connection that fails
+// is dropped and made again at the next request, so a node program that was restarted is found.
+#include "tollan/plant_link.h"
+
+#include "nodes/node_client.h"
+#include "nodes/plant_file.h"
+
+#include <cstdio>
+
+namespace outside::tollan {
+
+namespace nd = outside::nodes;
+
+struct PlantLink::Connections {
+    nd::NodeDirectory directory;
+    std::filesystem::path portMap;  // read again when a node cannot be reached
+    std::map<std::string, nd::NodeClient> clients;
+};
+
+PlantLink::PlantLink() : m_connections(std::make_unique<Connections>()) {}
+PlantLink::~PlantLink() = default;
+
+namespace {
+
+bool parseDotted(const std::string& text, uint32_t& ip) {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &extra) != 4) return false;
+    if (a > 255 || b > 255 || c > 255 || d > 255) return false;
+    ip = (a << 24) | (b << 16) | (c << 8) | d;
+    return true;
+}
+
+NodeResult fromStatus(nd::NodeStatus status) {
+    switch (status) {
+        case nd::NodeStatus::Ok:
+            return NodeResult::Ok;
+        case nd::NodeStatus::NotInPlant:
+            return NodeResult::NotInPlant;
+        case nd::NodeStatus::ConnectFailed:
+        case nd::NodeStatus::TimedOut:
+        case nd::NodeStatus::ConnectionClosed:
+        case nd::NodeStatus::BadReply:
+            return NodeResult::NoAnswer;
+        case nd::NodeStatus::NoSuchDevice:
+        case nd::NodeStatus::WrongUnit:
+            return NodeResult::NoSuchDevice;
+        case nd::NodeStatus::OutOfRange:
+            return NodeResult::OutOfRange;
+        case nd::NodeStatus::BadCount:
+        case nd::NodeStatus::BadPayload:
+        case nd::NodeStatus::TooLarge:
+        case nd::NodeStatus::FrameRefused:
+            return NodeResult::BadRequest;
+        default:
+            return NodeResult::Failed;
+    }
+}
+
+bool isLinkFailure(nd::NodeStatus status) {
+    return status == nd::NodeStatus::ConnectFailed || status == nd::NodeStatus::TimedOut ||
+           status == nd::NodeStatus::ConnectionClosed || status == nd::NodeStatus::BadReply;
+}
+
+}  // namespace
+
+std::string PlantLink::dotted(uint32_t ip) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", unsigned(ip >> 24), unsigned((ip >> 16) & 0xFF),
+                  unsigned((ip >> 8) & 0xFF), unsigned(ip & 0xFF));
+    return text;
+}
+
+bool PlantLink::load(const std::filesystem::path& plantFile, const std::filesystem::path& portMap,
+                     std::string& error) {
+    nd::PlantConfig plant;
+    if (!nd::readPlantFile(plantFile, plant, error)) return false;
+    std::vector<PlantNode> nodes;
+    for (const nd::NodeConfig& config : plant.nodes) {
+        PlantNode node;
+        node.name = config.name;
+        node.address = config.address;
+        node.type = config.type;
+        if (!parseDotted(config.address, node.ip)) {
+            error = "node " + config.name + ": address " + config.address + " is not dotted IPv4";
+            return false;
+        }
+        nodes.push_back(node);
+    }
+    auto connections = std::make_unique<Connections>();
+    if (!portMap.empty()) {
+        if (!connections->directory.loadPortMap(portMap, error)) return false;
+        connections->portMap = portMap;
+    } else if (!connections->directory.loadPlantFile(plantFile, error)) {
+        return false;
+    }
+    m_nodes = std::move(nodes);
+    m_connections = std::move(connections);
+    return true;
+}
+
+const PlantNode* PlantLink::find(uint32_t ip) const {
+    for (const PlantNode& node : m_nodes)
+        if (node.ip == ip) return &node;
+    return nullptr;
+}
+
+// One request on the node's connection, connecting first when needed; a link failure drops the
+// connection so that the next request dials again.
+// A node program that was started again listens on new ports and writes its port map anew, so a
+// connection that fails reads the map again once.
+template <typename Call>
+static NodeResult onNode(const PlantNode* node, PlantLink::Connections& connections,
+                         std::chrono::milliseconds timeout, Call call) {
+    if (node == nullptr) return NodeResult::NotInPlant;
+    nd::NodeClient& client = connections.clients[node->address];
+    if (!client.connected()) {
+        nd::NodeStatus status = client.connect(connections.directory, node->address, timeout);
+        if (status != nd::NodeStatus::Ok && !connections.portMap.empty()) {
+            nd::NodeDirectory fresh;
+            std::string error;
+            if (fresh.loadPortMap(connections.portMap, error)) {
+                connections.directory = fresh;
+                status = client.connect(connections.directory, node->address, timeout);
+            }
+        }
+        if (status != nd::NodeStatus::Ok) {
+            client.close();
+            return fromStatus(status);
+        }
+    }
+    const nd::NodeStatus status = call(client);
+    if (isLinkFailure(status)) client.close();
+    return fromStatus(status);
+}
+
+NodeResult PlantLink::readDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
+                                 uint16_t count, std::vector<uint32_t>& values) {
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.readDevice(DEVADRSTR{code, address}, static_cast<nd::DeviceUnit>(unit), count,
+                                 values, m_timeout);
+    });
+}
+
+NodeResult PlantLink::writeDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
+                                  const std::vector<uint32_t>& values) {
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.writeDevice(DEVADRSTR{code, address}, static_cast<nd::DeviceUnit>(unit),
+                                  values, m_timeout);
+    });
+}
+
+NodeResult PlantLink::identity(uint32_t ip, NodeIdentity& out) {
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        nd::Reply reply = client.request(nd::RequestKind::Identity, {}, m_timeout);
+        if (reply.status != nd::NodeStatus::Ok) return reply.status;
+        nd::ByteReader in(reply.payload);
+        in.text(nd::kMaxNodeName);
+        in.text(64);
+        out.type = in.u16();
+        in.text(256);
+        in.u8();
+        out.backupSize = in.u32();
+        return in.failed() ? nd::NodeStatus::BadReply : nd::NodeStatus::Ok;
+    });
+}
+
+NodeResult PlantLink::readBackup(uint32_t ip, uint32_t offset, uint32_t length,
+                                 std::vector<uint8_t>& out) {
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.readBackup(offset, length, out, m_timeout);
+    });
+}
+
+NodeResult PlantLink::writeBackup(uint32_t ip, uint32_t offset, const std::vector<uint8_t>& bytes) {
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.writeBackup(offset, bytes, m_timeout);
+    });
+}
+
+}  // namespace outside::tollan

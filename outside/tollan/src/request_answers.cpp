@@ -1,0 +1,344 @@
+// The answers of the server to each request kind. Every size, count and text of a ball comes from
+// another process: each is checked against the ball's real size before it is used, and a ball
+// that does not hold what it claims is answered with kMalformedBallCode.
+#include "tollan_catcher.h"
+
+#include "tollan/tollan_server.h"
+
+#include "tolapi/access_level.h"
+#include "tolapi/ball_command.h"
+#include "tolapi/ball_header.h"
+#include "tolapi/environment.h"
+#include "tolapi/system_log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace outside::tollan {
+
+using tolapi::DWORD;
+
+uint32_t BallView::u32(uint32_t offset) const {
+    uint32_t value = 0;
+    if (fits(offset, 4)) std::memcpy(&value, m_data + offset, 4);
+    return value;
+}
+uint16_t BallView::u16(uint32_t offset) const {
+    uint16_t value = 0;
+    if (fits(offset, 2)) std::memcpy(&value, m_data + offset, 2);
+    return value;
+}
+void BallView::put32(uint32_t offset, uint32_t value) {
+    if (fits(offset, 4)) std::memcpy(m_data + offset, &value, 4);
+}
+void BallView::put16(uint32_t offset, uint16_t value) {
+    if (fits(offset, 2)) std::memcpy(m_data + offset, &value, 2);
+}
+
+namespace {
+
+constexpr uint32_t kBackupBlock = 4096;
+
+uint32_t codeOf(NodeResult result) {
+    switch (result) {
+        case NodeResult::Ok:
+            return 0;
+        case NodeResult::NotInPlant:
+            return 9470;  // "Unable to connect to designated Node"
+        case NodeResult::NoAnswer:
+            return 9506;  // "Response Time-Out"
+        case NodeResult::NoSuchDevice:
+            return 9509;  // "Illegal Device"
+        case NodeResult::OutOfRange:
+            return 9511;  // "This address is out of range."
+        case NodeResult::BadRequest:
+            return 9459;  // "Illegal Data Length (0 or Out of Range)"
+        default:
+            return 9513;  // "Transmitted Message Error"
+    }
+}
+
+tolapi::CDevSpecification specAt(const BallView& ball, uint32_t offset) {
+    tolapi::CDevSpecification spec{};
+    std::memcpy(&spec, const_cast<BallView&>(ball).at(offset), sizeof spec);
+    return spec;
+}
+
+// Device values as the ball carries them: bits packed 16 to a word, low bit first; 16-bit or
+// 32-bit words.
+void packValues(const std::vector<uint32_t>& values, uint8_t unit, uint8_t* out, uint32_t bytes) {
+    std::memset(out, 0, bytes);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (unit == tolapi::PackUnitBit) {
+            if (i / 8 < bytes && values[i] != 0) out[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+        } else if (unit == tolapi::PackUnitWord16) {
+            if (2 * i + 2 <= bytes) {
+                const uint16_t v = static_cast<uint16_t>(values[i]);
+                std::memcpy(out + 2 * i, &v, 2);
+            }
+        } else if (4 * i + 4 <= bytes) {
+            std::memcpy(out + 4 * i, &values[i], 4);
+        }
+    }
+}
+
+std::vector<uint32_t> unpackValues(const uint8_t* in, uint8_t unit, uint16_t count) {
+    std::vector<uint32_t> values(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (unit == tolapi::PackUnitBit) {
+            values[i] = (in[i / 8] >> (i % 8)) & 1u;
+        } else if (unit == tolapi::PackUnitWord16) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * i, 2);
+            values[i] = v;
+        } else {
+            std::memcpy(&values[i], in + 4 * i, 4);
+        }
+    }
+    return values;
+}
+
+bool validAccess(const tolapi::CDevSpecification& spec) {
+    return spec.packUnit <= tolapi::PackUnitWord32 && spec.count != 0;
+}
+
+// Kind 5: the main specification's data after the command block; each compound entry is read
+// too and gets its own result.
+uint32_t readDevices(TollanServer& server, BallView& ball) {
+    if (!ball.fits(0, 92)) return kMalformedBallCode;
+    const uint32_t n = ball.u32(88);
+    if (n > (ball.size() - 92) / 40) return kMalformedBallCode;
+    const uint32_t dataOffset = 92 + 40 * n;
+    const tolapi::CDevSpecification spec = specAt(ball, 56);
+    if (!validAccess(spec)) return 9459;
+    const uint32_t bytes = tolapi::wd_GetDataPackSize(spec.packUnit, spec.count);
+    if (!ball.fits(dataOffset, bytes)) return kMalformedBallCode;
+    if (tolapi::IsActionDev(&spec)) return kNotAvailableCode;
+    for (uint32_t i = 0; i < n; ++i) {
+        const tolapi::CDevSpecification entry = specAt(ball, 92 + 40 * i);
+        std::vector<uint32_t> ignored;
+        const uint32_t result =
+            validAccess(entry) ? codeOf(server.plant().readDevice(
+                                     entry.nodeAddress, entry.device.devCode, entry.device.address,
+                                     entry.packUnit, entry.count, ignored))
+                               : 9459;
+        ball.put32(static_cast<uint32_t>(tolapi::compoundResultOffset(i)), result);
+    }
+    std::vector<uint32_t> values;
+    const uint32_t code =
+        codeOf(server.plant().readDevice(spec.nodeAddress, spec.device.devCode, spec.device.address,
+                                         spec.packUnit, spec.count, values));
+    if (code != 0) return code;
+    packValues(values, spec.packUnit, ball.at(dataOffset), bytes);
+    ball.put32(24, 68 + 40 * n + bytes);
+    return 0;
+}
+
+uint32_t writeAction(TollanServer& server, const tolapi::CDevSpecification& spec,
+                     const uint8_t* data, uint32_t bytes) {
+    std::vector<uint8_t> record;
+    if (!server.tables().findAction(spec.device.address, record)) return 9426;
+    tolapi::CAction action;
+    std::memcpy(&action, record.data(), sizeof action);
+    if (server.actionWriter() == nullptr) {
+        tolapi::OutputLog(1, "TOLLAN: no action-module driver for action ", action.Name);
+        return 9425;
+    }
+    return server.actionWriter()->writeAction(
+        *reinterpret_cast<const tolapi::CAction*>(record.data()), spec, data, bytes);
+}
+
+// Kind 6.
+uint32_t writeDevices(TollanServer& server, BallView& ball) {
+    if (!ball.fits(0, 92)) return kMalformedBallCode;
+    const tolapi::CDevSpecification spec = specAt(ball, 60);
+    if (!validAccess(spec)) return 9459;
+    const uint32_t bytes = tolapi::wd_GetDataPackSize(spec.packUnit, spec.count);
+    const uint64_t requestEnd = 24ull + ball.u32(24);
+    if (!ball.fits(92, bytes) || requestEnd < 92ull + bytes) return kMalformedBallCode;
+    if (tolapi::IsActionDev(&spec)) return writeAction(server, spec, ball.at(92), bytes);
+    const std::vector<uint32_t> values = unpackValues(ball.at(92), spec.packUnit, spec.count);
+    return codeOf(server.plant().writeDevice(spec.nodeAddress, spec.device.devCode,
+                                             spec.device.address, spec.packUnit, values));
+}
+
+#pragma pack(push, 1)
+// The property block of kind 7 from offset 36.
+struct NodePropertyAnswer {
+    DWORD Size;        // of this block
+    DWORD State;       // 1 the node answered
+    DWORD PLCType;     // as the node reports it
+    DWORD BackupSize;  // bytes of its backup memory
+};
+#pragma pack(pop)
+static_assert(sizeof(NodePropertyAnswer) == 16);
+
+uint32_t nodeProperty(TollanServer& server, BallView& ball) {
+    if (!ball.fits(36, sizeof(NodePropertyAnswer))) return kMalformedBallCode;
+    NodeIdentity identity;
+    const uint32_t code = codeOf(server.plant().identity(ball.u32(32), identity));
+    NodePropertyAnswer answer{sizeof answer, code == 0 ? 1u : 0u, identity.type,
+                              identity.backupSize};
+    std::memcpy(ball.at(36), &answer, sizeof answer);
+    return code;
+}
+
+uint32_t loadProject(TollanServer& server, BallView& ball) {
+    if (!ball.fits(36, 256)) return kMalformedBallCode;
+    const char* path = reinterpret_cast<const char*>(ball.at(36));
+    if (std::memchr(path, 0, 256) == nullptr) return kMalformedBallCode;
+    std::string error;
+    const uint32_t code = server.loadProject(path, error);
+    return code;
+}
+
+// Kind 12: block n of the backup memory, 4096 bytes each.
+uint32_t backupRead(TollanServer& server, BallView& ball) {
+    if (!ball.fits(0, 56)) return kMalformedBallCode;
+    const uint32_t ip = ball.u32(32);
+    NodeIdentity identity;
+    uint32_t code = codeOf(server.plant().identity(ip, identity));
+    if (code != 0) return code;
+    const uint64_t offset = uint64_t{ball.u32(44)} * kBackupBlock;
+    if (offset > identity.backupSize) return 9511;
+    const uint32_t length =
+        static_cast<uint32_t>(std::min<uint64_t>(kBackupBlock, identity.backupSize - offset));
+    if (!ball.fits(56, length)) return kMalformedBallCode;
+    std::vector<uint8_t> bytes;
+    if (length > 0) {
+        code = codeOf(server.plant().readBackup(ip, static_cast<uint32_t>(offset), length, bytes));
+        if (code != 0) return code;
+        if (bytes.size() != length) return 9513;
+        std::memcpy(ball.at(56), bytes.data(), length);
+    }
+    ball.put16(52, kBackupBlock);
+    ball.put16(54, static_cast<uint16_t>(length));
+    ball.put16(50, offset + length < identity.backupSize ? 1 : 0);
+    return 0;
+}
+
+// Kind 19: one block of a file written to the backup memory at block n.
+uint32_t backupWrite(TollanServer& server, BallView& ball) {
+    if (!ball.fits(0, 60)) return kMalformedBallCode;
+    const uint32_t blockBytes = ball.u32(52);
+    const uint64_t requestEnd = 24ull + ball.u32(24);
+    if (blockBytes > kBackupBlock || !ball.fits(60, blockBytes) || requestEnd < 60ull + blockBytes)
+        return kMalformedBallCode;
+    const uint32_t ip = ball.u32(32);
+    NodeIdentity identity;
+    const uint32_t code = codeOf(server.plant().identity(ip, identity));
+    if (code != 0) return code;
+    const uint64_t offset = uint64_t{ball.u32(44)} * kBackupBlock;
+    if (ball.u32(56) > identity.backupSize || offset + blockBytes > identity.backupSize)
+        return 9359;
+    if (blockBytes == 0) return 0;
+    const std::vector<uint8_t> bytes(ball.at(60), ball.at(60) + blockBytes);
+    return codeOf(server.plant().writeBackup(ip, static_cast<uint32_t>(offset), bytes));
+}
+
+// Kind 13: every node of the plant, with state 1 for those that answered.
+uint32_t findNodes(TollanServer& server, BallView& ball) {
+    if (!ball.fits(36, 8)) return kMalformedBallCode;
+    const uint32_t room = (ball.size() - 44) / 12;
+    uint32_t count = 0;
+    uint32_t answered = 0;
+    for (const PlantNode& node : server.plant().nodes()) {
+        if (count == room) break;
+        NodeIdentity identity;
+        const bool ok = server.plant().identity(node.ip, identity) == NodeResult::Ok;
+        answered += ok ? 1 : 0;
+        const uint32_t entry = 44 + 12 * count;
+        ball.put32(entry, ok ? 1 : 0);
+        ball.put32(entry + 4, 0);
+        ball.put32(entry + 8, node.ip);
+        ++count;
+    }
+    ball.put32(32, answered);
+    ball.put32(36, 0);
+    ball.put32(40, count);
+    return 0;
+}
+
+uint32_t remoteLogon(TollanServer& server, BallView& ball, bool logon) {
+    if (!ball.fits(0, 44)) return kMalformedBallCode;
+    if (!logon) {
+        server.setAccessLevel(server.levelWithoutCode());
+        return 0;
+    }
+    char code[9] = {};
+    std::memcpy(code, ball.at(36), 8);
+    tolapi::CEnvironment environment;
+    tolapi::CWP codes(&environment);
+    const DWORD level = codes.CompareCodeRegistry(code);
+    std::memset(code, 0, sizeof code);
+    if (level == 0) {
+        tolapi::OutputLog(1, "TOLLAN: remote logon refused", nullptr);
+        return 9406;
+    }
+    server.setAccessLevel(level);
+    return 0;
+}
+
+// Kind 20: the status of a node; the state DWORD at 48 is 1 when it answers.
+uint32_t isQuery(TollanServer& server, BallView& ball) {
+    if (!ball.fits(0, 80)) return kMalformedBallCode;
+    if (ball.u32(44) != 1) return 9373;
+    NodeIdentity identity;
+    const bool ok = server.plant().identity(ball.u32(32), identity) == NodeResult::Ok;
+    ball.put32(36, 44);
+    ball.put32(48, ok ? 1 : 0);
+    ball.put32(52, identity.type);
+    return 0;
+}
+
+}  // namespace
+
+uint32_t answerBall(TollanServer& server, BallView ball) {
+    if (std::memcmp(ball.at(0), tolapi::kBallMagic, 4) != 0) return kMalformedBallCode;
+    // The request size may not claim more than the ball holds.
+    if (ball.u32(24) > ball.size() - 24) return kMalformedBallCode;
+    switch (ball.u16(4)) {
+        case tolapi::BallReadDevice:
+            return readDevices(server, ball);
+        case tolapi::BallWriteDevice:
+            return writeDevices(server, ball);
+        case tolapi::BallGetNodeProperty:
+            return nodeProperty(server, ball);
+        case tolapi::BallLoadNetworkProject:
+            return loadProject(server, ball);
+        case tolapi::BallBackupDataRead:
+            return backupRead(server, ball);
+        case tolapi::BallFindNode:
+            return findNodes(server, ball);
+        case tolapi::BallRemoteLogon:
+            return remoteLogon(server, ball, true);
+        case tolapi::BallRemoteLogoff:
+            return remoteLogon(server, ball, false);
+        case tolapi::BallBackupDataWrite:
+            return backupWrite(server, ball);
+        case tolapi::BallIs:
+            return isQuery(server, ball);
+        default:
+            // TL items, polling view and databases wait for the database engine.
+            return kNotAvailableCode;
+    }
+}
+
+int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
+    const tolapi::DWORD size = GetCaughtBallSize(throwerSlot);
+    if (ball == nullptr || size < 32) return 9332;  // no room even for the answer code
+    BallView view(static_cast<uint8_t*>(ball), size);
+    const uint32_t code = answerBall(m_server, view);
+    view.put32(28, code);
+    if (code != 0) {
+        const std::string text =
+            "kind " + std::to_string(view.u16(4)) + " answered " + std::to_string(code);
+        tolapi::OutputLog(1, "TOLLAN: request ", text.c_str());
+    }
+    ReleaseBall(throwerSlot, 0);
+    return 0;
+}
+
+}  // namespace outside::tollan

@@ -1,0 +1,44 @@
+// The server's catcher 0x10001: opens each thrown ball, checks it against the ball's real size,
+// answers it by its kind and releases it. Private to the server.
+#pragma once
+
+#include "tolapi/connector.h"
+#include "tolapi/published_tables.h"
+
+#include <cstdint>
+
+namespace outside::tollan {
+
+class TollanServer;
+
+// A caught ball: its data area and real size; every read and write is bounded by the size.
+class BallView {
+public:
+    BallView(uint8_t* data, uint32_t size) : m_data(data), m_size(size) {}
+    uint32_t size() const { return m_size; }
+    uint8_t* at(uint32_t offset) { return m_data + offset; }
+    bool fits(uint64_t offset, uint64_t length) const { return offset + length <= m_size; }
+    uint32_t u32(uint32_t offset) const;
+    uint16_t u16(uint32_t offset) const;
+    void put32(uint32_t offset, uint32_t value);
+    void put16(uint32_t offset, uint16_t value);
+
+private:
+    uint8_t* m_data;
+    uint32_t m_size;
+};
+
+// Answers one ball in place (body and answer code at 28); returns the answer code. The ball has
+// at least the head and the common body start (32 bytes).
+uint32_t answerBall(TollanServer& server, BallView ball);
+
+class TollanCatcher : public tolapi::CConnector {
+public:
+    explicit TollanCatcher(TollanServer& server) : m_server(server) {}
+    int OnCatchBall(tolapi::DWORD throwerSlot, void* ball) override;
+
+private:
+    TollanServer& m_server;
+};
+
+}  // namespace outside::tollan

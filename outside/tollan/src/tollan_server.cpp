@@ -1,0 +1,165 @@
+// TollanServer: start (master image, status words, catcher, queue, tables), the serving loop and
+// the orderly end. Everything runs on the thread that called start.
+#include "tollan/tollan_server.h"
+
+#include "tollan_catcher.h"
+
+#include "tolapi/access_level.h"
+#include "tolapi/environment.h"
+#include "tolapi/queue_connector.h"
+#include "tolapi/system_log.h"
+
+#include "platform/profile.h"
+#include "platform/system_home.h"
+#include "platform/window.h"
+
+#include <poll.h>
+#include <cstring>
+
+namespace outside::tollan {
+
+bool parseServerOptions(int argc, char** argv, ServerOptions& out, std::string& error) {
+    bool plantGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--plant" || arg == "--port-map") && i + 1 < argc) {
+            (arg == "--plant" ? out.plantFile : out.portMap) = argv[++i];
+            plantGiven = plantGiven || arg == "--plant";
+        } else {
+            error = "unknown argument: " + arg + " (use --plant FILE [--port-map FILE])";
+            return false;
+        }
+    }
+    if (!plantGiven) {
+        const std::filesystem::path settings = platform::installDir() / "Tollan.INI";
+        out.plantFile = platform::GetPrivateProfileString("Plant", "File", "", settings);
+        if (out.portMap.empty())
+            out.portMap = platform::GetPrivateProfileString("Plant", "PortMap", "", settings);
+    }
+    return true;
+}
+
+TollanServer::TollanServer(ServerOptions options) : m_options(std::move(options)) {
+    m_plant.setTimeout(m_options.nodeTimeout);
+}
+
+TollanServer::~TollanServer() {
+    stop();
+}
+
+void TollanServer::setStatus(uint32_t status) {
+    if (m_master.GetImage() == nullptr) return;
+    m_master.ComLock();
+    m_master.GetImage()->programStatus[0] = status;
+    m_master.ComUnlock();
+}
+
+void TollanServer::setAccessLevel(uint32_t level) {
+    m_master.ComLock();
+    m_master.GetImage()->accessLevel = level;
+    m_master.ComUnlock();
+    const std::string text = std::to_string(level);
+    tolapi::OutputLog(1, "TOLLAN: access level ", text.c_str());
+}
+
+uint32_t TollanServer::levelWithoutCode() {
+    tolapi::CEnvironment environment;
+    tolapi::CWP codes(&environment);
+    const uint32_t level = codes.CompareCodeRegistry("");
+    return level != 0 ? level : uint32_t{tolapi::AccessLevelReadOnly};
+}
+
+int TollanServer::start(std::string& error) {
+    if (m_started) return 0;
+    const tolapi::DWORD opened = m_master.Open();
+    if (opened != 0) {
+        error = "the master image cannot be opened";
+        return static_cast<int>(opened);
+    }
+    tolapi::OutputLog(1, "TOLLAN: starting", nullptr);
+    if (!m_options.plantFile.empty() &&
+        !m_plant.load(m_options.plantFile, m_options.portMap, error)) {
+        tolapi::OutputLog(1, "TOLLAN: plant file refused: ", error.c_str());
+        return 9507;  // "Tollan LAN initialization has failed."
+    }
+    auto catcher = std::make_unique<TollanCatcher>(*this);
+    int code =
+        catcher->Init(&m_master, 0, tolapi::kServerCatcherId, tolapi::EConnector_Kind::Catcher);
+    if (code == 9343) {
+        error = "another server holds the catcher 0x10001";
+        return 9358;  // "Tollan is already started."
+    }
+    if (code == 0)
+        code = catcher->QueCreate(tolapi::kQueConnectorName, tolapi::kQueConnectorEntries);
+    if (code != 0) {
+        error = "the catcher cannot be registered";
+        return code;
+    }
+    m_catcher = std::move(catcher);
+    m_started = true;
+    setStatus(kStatusStarting);
+    setAccessLevel(levelWithoutCode());
+
+    code = m_tables.init(&m_master);
+    tolapi::CEnvironment environment;
+    m_install = makeInstallImages(environment.GetCorvaneDir() + "LadderTab");
+    if (code == 0) code = m_tables.publishInstall(m_install);
+    if (code == 0) code = m_tables.publishProject(emptyProjectImages());
+    if (code != 0) {
+        error = "the tables cannot be published";
+        stop();
+        return code;
+    }
+    setStatus(kStatusRunning);
+    const std::string text = std::to_string(m_plant.nodes().size()) + " nodes, " +
+                             std::to_string(m_install.types.size()) + " controller types";
+    tolapi::OutputLog(1, "TOLLAN: running, ", text.c_str());
+    return 0;
+}
+
+uint32_t TollanServer::loadProject(const std::string& path, std::string& error) {
+    ProjectLoad load = loadProjectImages(path, m_install.attachments);
+    if (load.code != 0) {
+        error = load.message;
+        tolapi::OutputLog(1, "TOLLAN: project not loaded: ", load.message.c_str());
+        return load.code;
+    }
+    const int code = m_tables.publishProject(load.images);
+    if (code != 0) {
+        error = "the project's tables cannot be published";
+        return static_cast<uint32_t>(code);
+    }
+    tolapi::OutputLog(1, "TOLLAN: project loaded: ", path.c_str());
+    return 0;
+}
+
+void TollanServer::serveOnce(int waitMs) {
+    if (!m_started) return;
+    m_catcher->QueConnectorCheck();
+    platform::MSG msg;
+    bool any = false;
+    while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE)) {
+        any = true;
+        if (msg.message != platform::WM_QUIT) platform::DispatchMessage(&msg);
+    }
+    if (!any && waitMs > 0) {
+        // The queue has no descriptor: it is looked at again after at most waitMs.
+        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
+        poll(&fd, 1, waitMs);
+    }
+}
+
+void TollanServer::run(const std::atomic<bool>& stopFlag) {
+    while (!stopFlag.load()) serveOnce(2);
+}
+
+void TollanServer::stop() {
+    if (!m_started) return;
+    m_started = false;
+    tolapi::OutputLog(1, "TOLLAN: stopping", nullptr);
+    m_tables.end();
+    m_catcher.reset();  // CatchEnd: every pitcher's slot is closed
+    setStatus(kStatusStopped);
+}
+
+}  // namespace outside::tollan
