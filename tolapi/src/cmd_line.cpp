@@ -31,7 +31,9 @@ constexpr int kIllegalLifeTime = 9462;
 constexpr int kIllegalBit = 9463;
 constexpr size_t kMaxText = 31;
 
-bool isDevChar(const char* p) { return *p != '\0' && wd_GetDevChar(p) != 0; }
+bool isDevChar(const char* p) {
+    return *p != '\0' && wd_GetDevChar(p) != 0;
+}
 
 // Skips bytes that are not device characters (a multi-byte character is a device character).
 const char* skipNonDevice(const char* p, char stopAt = '\0') {
@@ -51,13 +53,18 @@ bool readDigits(const char*& p, DWORD& value) {
     return true;
 }
 
-bool isBitDeviceType(BYTE type) { return type == 0 || type == 8 || type == 12 || type == 14; }
+bool isBitDeviceType(BYTE type) {
+    return type == 0 || type == 8 || type == 12 || type == 14;
+}
 
 WORD packLimit(BYTE unit) {
     switch (unit) {
-        case PackUnitBit: return kMaxCountBitUnit;
-        case PackUnitWord32: return kMaxCountWord32Unit;
-        default: return kMaxCountWord16Unit;
+        case PackUnitBit:
+            return kMaxCountBitUnit;
+        case PackUnitWord32:
+            return kMaxCountWord32Unit;
+        default:
+            return kMaxCountWord16Unit;
     }
 }
 }  // namespace
@@ -72,8 +79,8 @@ CCmdLine::CCmdLine(CPitcCncSvr* pitcher, DeviceNameResolver resolver) : CCmdLine
     m_resolver = std::move(resolver);
 }
 
-CCmdLine::CCmdLine(CPitcCncSvr* pitcher, const char* node, const char* text, WORD kind,
-                   int offset, WORD count)
+CCmdLine::CCmdLine(CPitcCncSvr* pitcher, const char* node, const char* text, WORD kind, int offset,
+                   WORD count)
     : CCmdLine(pitcher) {
     CmdLineToDevSpecification(node, text, kind, offset, count, 0);
 }
@@ -99,8 +106,8 @@ void CCmdLine::reset(DWORD sampling) {
     m_position = m_first = m_last = m_unitsLeft = 0;
 }
 
-int CCmdLine::CmdLineToDevSpecification(const char* node, const char* text, WORD kind,
-                                        int offset, WORD count, DWORD sampling) {
+int CCmdLine::CmdLineToDevSpecification(const char* node, const char* text, WORD kind, int offset,
+                                        WORD count, DWORD sampling) {
     if (int code = SplitCmdLine(node, text, kind, sampling)) return code;
     return MakeDevSpecification(offset, count);
 }
@@ -284,7 +291,9 @@ int CCmdLine::GetDeviceProperty() {
                 m_last = m_last * bits + bits - 1;
             }
             break;
-        case 2: case 3: case 4:
+        case 2:
+        case 3:
+        case 4:
             if (wide) return kNoWordAccess32;
             m_kindPack = 0x0101;
             break;
@@ -292,7 +301,9 @@ int CCmdLine::GetDeviceProperty() {
             if (wide) return kNoWordAccess32;
             m_kindPack = 0x0301;
             break;
-        case 6: case 7: case 8:
+        case 6:
+        case 7:
+        case 8:
             m_kindPack = wide ? 0x0202 : 0x0201;
             m_unitsPerDevice = wide ? 1 : 2;
             break;
@@ -357,8 +368,18 @@ int CCmdLine::MakeDevSpecification(int offset, WORD count) {
                 static_cast<WORD>((m_spec.device.devCode & ~kDevCodeBitMask) | (bit % bits));
             break;
         }
-        case 0x0000: case 0x0101: case 0x0201: case 0x0202: case 0x0301: case 0x0401:
-        case 0x0402: case 0x0501: case 0x0502: case 0x0601: case 0x0602: case 0x0701:
+        case 0x0000:
+        case 0x0101:
+        case 0x0201:
+        case 0x0202:
+        case 0x0301:
+        case 0x0401:
+        case 0x0402:
+        case 0x0501:
+        case 0x0502:
+        case 0x0601:
+        case 0x0602:
+        case 0x0701:
         case 0x0702:
             m_spec.device.address = static_cast<WORD>(m_spec.device.address + scaledOffset);
             break;
@@ -400,13 +421,29 @@ void CCmdLine::SetDefaultCacheLifeTime() {
 
 DWORD CCmdLine::GetDeviceByteSize(WORD count) const {
     switch (m_kindPack) {
-        case 0x0000: case 0x0100: case 0x0200: return 2 * ((count + 15u) / 16u);
-        case 0x0101: case 0x0201: case 0x0301: return 2u * count;
-        case 0x0202: case 0x0401: case 0x0402: case 0x0601: case 0x0602: return 4u * count;
-        case 0x0701: case 0x0702: return 8u * count;
-        case 0x0501: return (count + 1u) & ~1u;
-        case 0x0502: return (count + 3u) & ~3u;
-        default: return 0;
+        case 0x0000:
+        case 0x0100:
+        case 0x0200:
+            return 2 * ((count + 15u) / 16u);
+        case 0x0101:
+        case 0x0201:
+        case 0x0301:
+            return 2u * count;
+        case 0x0202:
+        case 0x0401:
+        case 0x0402:
+        case 0x0601:
+        case 0x0602:
+            return 4u * count;
+        case 0x0701:
+        case 0x0702:
+            return 8u * count;
+        case 0x0501:
+            return (count + 1u) & ~1u;
+        case 0x0502:
+            return (count + 3u) & ~3u;
+        default:
+            return 0;
     }
 }
 

@@ -123,13 +123,13 @@ bool ITollanAttachment::invoke(int index, uint16_t kind, std::vector<Variant> ar
     if (automation::SUCCEEDED(hr)) return true;
     const char* member = ac::kMembers[index].name;
     if (hr == automation::DISP_E_EXCEPTION) {
-        showTopMost(platform::formatText("%s.%s %s #%xh", {error.source.c_str(), member,
-                                                          error.description.c_str(),
-                                                          static_cast<uint32_t>(error.code)}));
+        showTopMost(platform::formatText("%s.%s %s #%xh",
+                                         {error.source.c_str(), member, error.description.c_str(),
+                                          static_cast<uint32_t>(error.code)}));
     } else {
         const std::string system = automation::errorText(hr);
-        showTopMost(platform::formatText(
-            "%s %s #%xh", {member, system.c_str(), static_cast<uint32_t>(hr)}));
+        showTopMost(platform::formatText("%s %s #%xh",
+                                         {member, system.c_str(), static_cast<uint32_t>(hr)}));
     }
     return false;
 }
@@ -145,7 +145,8 @@ int32_t ITollanAttachment::callLong(int index, std::vector<Variant> args) {
 
 int32_t ITollanAttachment::InitAction(int32_t controlHandle, const char* actionName) {
     if (!hasMember(ac::kInitAction)) return 0;
-    return callLong(ac::kInitAction, {Variant(controlHandle), Variant(actionName ? actionName : "")});
+    return callLong(ac::kInitAction,
+                    {Variant(controlHandle), Variant(actionName ? actionName : "")});
 }
 
 void ITollanAttachment::SetParameter(const char* parameter) {
@@ -207,8 +208,8 @@ void ITollanAttachment::DeleteAction() {
 int32_t ITollanAttachment::ParameterSheet(const char* parameter, std::string* newParameter) {
     if (!hasMember(ac::kParameterSheet)) return ac::kInterfaceError;
     Variant out{std::string()};
-    const int32_t result = callLong(
-        ac::kParameterSheet, {Variant(parameter ? parameter : ""), Variant::byRef(out)});
+    const int32_t result =
+        callLong(ac::kParameterSheet, {Variant(parameter ? parameter : ""), Variant::byRef(out)});
     if (newParameter && automation::FAILED(out.toText(newParameter))) newParameter->clear();
     return result;
 }
@@ -224,6 +225,8 @@ int32_t ITollanAttachment::ParameterSheet2(const char* parameter, std::string* n
     return result;
 }
 
-bool ITollanAttachment::IsParameterSheet2Spport() const { return hasMember(ac::kParameterSheet2); }
+bool ITollanAttachment::IsParameterSheet2Spport() const {
+    return hasMember(ac::kParameterSheet2);
+}
 
 }  // namespace tolapi

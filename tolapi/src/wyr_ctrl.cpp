@@ -56,7 +56,9 @@ CWyrCtrl::~CWyrCtrl() {
     if (m_master.IsOpen()) m_master.Release();
 }
 
-std::unique_ptr<CPitcCncSvr> CWyrCtrl::MakePitcher() { return std::make_unique<CPitcCncSvr>(this); }
+std::unique_ptr<CPitcCncSvr> CWyrCtrl::MakePitcher() {
+    return std::make_unique<CPitcCncSvr>(this);
+}
 
 void CWyrCtrl::MenberDelete() {
     m_lookNpj.reset();
@@ -107,7 +109,8 @@ int CWyrCtrl::Init(platform::HWND owner, DWORD applicationId) {
     m_serverWord = image->serverWord;
     m_serverValueCount = image->serverValueCount;
     const DWORD copied = m_serverValueCount < kServerValues ? m_serverValueCount : kServerValues;
-    for (DWORD i = 0; i < kServerValues; ++i) m_serverValues[i] = i < copied ? image->serverValues[i] : 0;
+    for (DWORD i = 0; i < kServerValues; ++i)
+        m_serverValues[i] = i < copied ? image->serverValues[i] : 0;
     m_initialised = 1;
     return 0;
 }
@@ -124,14 +127,18 @@ int CWyrCtrl::ForkStudio() {
                : 0;
 }
 
-int CWyrCtrl::CheckServerFork() { return CheckProcessFork(kServerCatcherId, 0) == 0 ? 1 : 0; }
-int CWyrCtrl::CheckStudioFork() { return CheckProcessFork(kEditorCatcherId, 1) == 0 ? 1 : 0; }
+int CWyrCtrl::CheckServerFork() {
+    return CheckProcessFork(kServerCatcherId, 0) == 0 ? 1 : 0;
+}
+int CWyrCtrl::CheckStudioFork() {
+    return CheckProcessFork(kEditorCatcherId, 1) == 0 ? 1 : 0;
+}
 
 int CWyrCtrl::CheckProcessFork(DWORD id, DWORD index) {
     if (!m_master.IsOpen()) return 1;
     m_master.ComLock();
-    const bool running = m_master.FindSlot(id & 0xFFFF) != nullptr &&
-                         readStatus(m_master.GetImage(), index) == 2;
+    const bool running =
+        m_master.FindSlot(id & 0xFFFF) != nullptr && readStatus(m_master.GetImage(), index) == 2;
     m_master.ComUnlock();
     return running ? 0 : 1;
 }
@@ -172,8 +179,12 @@ int CWyrCtrl::ForkProcess(const std::string& path, DWORD id, DWORD index, const 
     }
 }
 
-DWORD CWyrCtrl::GetServerStatus(DWORD index) { return readStatus(m_master.GetImage(), index); }
-DWORD CWyrCtrl::GetMaxConCount() { return m_master.IsOpen() ? m_master.SlotCount() : 0; }
+DWORD CWyrCtrl::GetServerStatus(DWORD index) {
+    return readStatus(m_master.GetImage(), index);
+}
+DWORD CWyrCtrl::GetMaxConCount() {
+    return m_master.IsOpen() ? m_master.SlotCount() : 0;
+}
 DWORD CWyrCtrl::GetUsedConnectorCount() {
     return m_master.IsOpen() ? __atomic_load_n(&m_master.GetImage()->slotsInUse, __ATOMIC_ACQUIRE)
                              : 0;
@@ -188,11 +199,21 @@ int CWyrCtrl::CheckAccessRight(DWORD bit) {
 void CWyrCtrl::GetRunModeMessage(std::string& out) {
     const DWORD level = m_master.IsOpen() ? m_master.GetImage()->accessLevel : 0;
     switch (level) {
-        case 15: out = tolapiStrings().text(7000); break;
-        case 7: out = tolapiStrings().text(7001); break;
-        case 3: out = tolapiStrings().text(7002); break;
-        case 1: out = tolapiStrings().text(7003); break;
-        default: out = "?"; break;
+        case 15:
+            out = tolapiStrings().text(7000);
+            break;
+        case 7:
+            out = tolapiStrings().text(7001);
+            break;
+        case 3:
+            out = tolapiStrings().text(7002);
+            break;
+        case 1:
+            out = tolapiStrings().text(7003);
+            break;
+        default:
+            out = "?";
+            break;
     }
 }
 
@@ -228,17 +249,35 @@ int attach(CConnector* look) {
     bool reopened = false;
     return look->AttachProgram(reopened);
 }
-int detach(CConnector* look) { return look != nullptr ? look->DetachProgram() : 0; }
+int detach(CConnector* look) {
+    return look != nullptr ? look->DetachProgram() : 0;
+}
 }  // namespace
 
-int CWyrCtrl::AttachNodeProperty() { return attach(m_lookNpj.get()); }
-int CWyrCtrl::DetachNodeProperty() { return detach(m_lookNpj.get()); }
-int CWyrCtrl::AttachSymbol() { return attach(m_lookSym.get()); }
-int CWyrCtrl::DetachSymbol() { return detach(m_lookSym.get()); }
-int CWyrCtrl::AttachDevLimitTbl() { return attach(m_lookDev.get()); }
-int CWyrCtrl::DetachDevLimitTbl() { return detach(m_lookDev.get()); }
-int CWyrCtrl::AttachAction() { return attach(m_lookAct.get()); }
-int CWyrCtrl::DetachAction() { return detach(m_lookAct.get()); }
+int CWyrCtrl::AttachNodeProperty() {
+    return attach(m_lookNpj.get());
+}
+int CWyrCtrl::DetachNodeProperty() {
+    return detach(m_lookNpj.get());
+}
+int CWyrCtrl::AttachSymbol() {
+    return attach(m_lookSym.get());
+}
+int CWyrCtrl::DetachSymbol() {
+    return detach(m_lookSym.get());
+}
+int CWyrCtrl::AttachDevLimitTbl() {
+    return attach(m_lookDev.get());
+}
+int CWyrCtrl::DetachDevLimitTbl() {
+    return detach(m_lookDev.get());
+}
+int CWyrCtrl::AttachAction() {
+    return attach(m_lookAct.get());
+}
+int CWyrCtrl::DetachAction() {
+    return detach(m_lookAct.get());
+}
 
 BYTE* CWyrCtrl::area(CConnector* look, size_t& size) const {
     size = 0;
@@ -249,6 +288,8 @@ BYTE* CWyrCtrl::area(CConnector* look, size_t& size) const {
     return static_cast<BYTE*>(block->MemAccess());
 }
 
-int CWyrCtrl::growTable(CConnector* look, DWORD size) { return look->SpradProgram(size); }
+int CWyrCtrl::growTable(CConnector* look, DWORD size) {
+    return look->SpradProgram(size);
+}
 
 }  // namespace tolapi

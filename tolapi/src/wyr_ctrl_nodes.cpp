@@ -297,7 +297,8 @@ int CWyrCtrl::GetAllNodesPropertyToStr(char names[][32], WORD max, WORD* count) 
     const auto all = nodeNames(chain);
     DetachNodeProperty();
     WORD n = 0;
-    for (; n < max && n < all.size() && names != nullptr; ++n) MbsCopyN(names[n], all[n].c_str(), 31);
+    for (; n < max && n < all.size() && names != nullptr; ++n)
+        MbsCopyN(names[n], all[n].c_str(), 31);
     if (count) *count = n;
     return 0;
 }
@@ -313,23 +314,27 @@ int CWyrCtrl::GetAllNodesPropertyToVariant(automation::Variant* out) {
     if (automation::FAILED(automation::SafeArray::create(
             automation::VarType::Text, {{0, static_cast<uint32_t>(all.size())}}, &array)))
         return kIllegalParameter;
-    for (size_t i = 0; i < all.size(); ++i) *array.at(static_cast<int32_t>(i)) = automation::Variant(all[i]);
+    for (size_t i = 0; i < all.size(); ++i)
+        *array.at(static_cast<int32_t>(i)) = automation::Variant(all[i]);
     *out = automation::Variant(std::move(array));
     return 0;
 }
 
 int CWyrCtrl::AddDevLimitTbl(const CDevLimitTbl* table) {
     if (table == nullptr || table->Size < sizeof(CDevLimitTbl) ||
-        table->Size != sizeof(CDevLimitTbl) + sizeof(CDevLimit) * (static_cast<uint64_t>(table->BitCount) + table->WordCount))
+        table->Size !=
+            sizeof(CDevLimitTbl) +
+                sizeof(CDevLimit) * (static_cast<uint64_t>(table->BitCount) + table->WordCount))
         return kIllegalParameter;
     if (int code = AttachDevLimitTbl()) return code;
     size_t size = 0;
     BYTE* data = area(m_lookDev.get(), size);
     size_t endOffset = 0;
-    ForEachChainRecord(data, size, sizeof(CChainRecordHead), [&](const BYTE* record, DWORD recordSize) {
-        endOffset = static_cast<size_t>(record - data) + recordSize;
-        return true;
-    });
+    ForEachChainRecord(data, size, sizeof(CChainRecordHead),
+                       [&](const BYTE* record, DWORD recordSize) {
+                           endOffset = static_cast<size_t>(record - data) + recordSize;
+                           return true;
+                       });
     const size_t needed = endOffset + sizeof(CChainRecordHead) + table->Size;
     if (size < needed) {
         if (int code = growTable(m_lookDev.get(), static_cast<DWORD>(needed + kDevLimitGrowth))) {

@@ -141,7 +141,8 @@ void CWyrCtrl::DeleteSymbolDirect(CSymbol* symbol) {
     const DWORD n = symbols.count();
     if (symbol == nullptr || n == 0) return;
     const auto at = reinterpret_cast<BYTE*>(symbol) - reinterpret_cast<BYTE*>(symbols.at(0));
-    if (at < 0 || at % sizeof(CSymbol) != 0 || static_cast<DWORD>(at / sizeof(CSymbol)) >= n) return;
+    if (at < 0 || at % sizeof(CSymbol) != 0 || static_cast<DWORD>(at / sizeof(CSymbol)) >= n)
+        return;
     const DWORD i = static_cast<DWORD>(at / sizeof(CSymbol));
     std::memmove(symbols.at(i), symbols.at(i + 1), sizeof(CSymbol) * (n - i - 1));
     symbols.setCount(n - 1);
@@ -263,7 +264,8 @@ int CWyrCtrl::DevToS1Symbol(char* name, DWORD ip, DEVADRSTR address) {
     int result = kIllegalSymbolName;
     for (DWORD i = 0, n = symbols.count(); i < n; ++i) {
         const CSymbol& s = *symbols.at(i);
-        if (s.IPAdr != ip || MbsICmp(fieldText(s.Device, sizeof(s.Device)).c_str(), text.c_str()) != 0)
+        if (s.IPAdr != ip ||
+            MbsICmp(fieldText(s.Device, sizeof(s.Device)).c_str(), text.c_str()) != 0)
             continue;
         if (name) MbsCopyN(name, fieldText(s.Name, sizeof(s.Name)).c_str(), 31);
         result = 0;

@@ -100,8 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LINE1!Q5", 0, 0, 3, 0x4080, 10004, 0x0101, 1},
         LineCase{"LINE1!QBIT", 0, 0, 1, 0x4083, 10005, 0x0100, 1},
         LineCase{"LINE1!TOTAL", 0, 0, 6, 0x1680, 10, 0x0202, 1},
-        LineCase{"LINE1!TOTAL .WORD", 0, 9456},
-        LineCase{"LINE1!BROKEN", 0, 9460},
+        LineCase{"LINE1!TOTAL .WORD", 0, 9456}, LineCase{"LINE1!BROKEN", 0, 9460},
         // bad texts
         LineCase{"", 0, 9450}, LineCase{"NOPE!D100", 0, 9451}, LineCase{"!D100", 0, 9451},
         LineCase{"LINE1 D100", 0, 9453}, LineCase{"LINE1!", 0, 9454},
@@ -196,7 +195,8 @@ TEST_F(CmdLineFixture, OffsetsAdvanceWithinTheDevicesRangeOnly) {
     for (const Case& c : cases) {
         CCmdLine line(pitcher());
         ASSERT_EQ(line.SplitCmdLine(nullptr, c.text, 0, 0), 0) << c.text;
-        EXPECT_EQ(line.MakeDevSpecification(c.offset, c.count), c.code) << c.text << " " << c.offset;
+        EXPECT_EQ(line.MakeDevSpecification(c.offset, c.count), c.code)
+            << c.text << " " << c.offset;
         if (c.code != 0) continue;
         const CDevSpecification* spec = line.GetDevSpecification();
         ASSERT_NE(spec, nullptr);

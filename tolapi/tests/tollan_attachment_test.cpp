@@ -95,9 +95,9 @@ TEST_F(ActionDriverTest, FullModuleIsCreatedByItsInstalledProgIdAndCalledByName)
         const char* parameter;
         int16_t kind;
     };
-    for (const KindCase& c : {KindCase{"kind=7", 7}, KindCase{"kind=1", 1}, KindCase{"kind=12", 12},
-                              KindCase{"kind=0", 2}, KindCase{"kind=13", 2},
-                              KindCase{"kind=-1", 2}}) {
+    for (const KindCase& c :
+         {KindCase{"kind=7", 7}, KindCase{"kind=1", 1}, KindCase{"kind=12", 12},
+          KindCase{"kind=0", 2}, KindCase{"kind=13", 2}, KindCase{"kind=-1", 2}}) {
         driver->SetParameter(c.parameter);
         EXPECT_EQ(driver->GetDefaultAppKind(), c.kind) << c.parameter;
     }
@@ -126,7 +126,8 @@ TEST_F(ActionDriverTest, ErrorsOfTheModuleAreShownOnceAndBecome9427) {
     ASSERT_NE(driver, nullptr);
     automation::Variant written = arrayOf({1});
     EXPECT_EQ(driver->WriteAction("FAIL", 2, &written, 1), ac::kInterfaceError);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"WyrTest.WriteAction write refused #80040201h"}));
+    EXPECT_EQ(boxTexts(),
+              (std::vector<std::string>{"WyrTest.WriteAction write refused #80040201h"}));
 
     driver->SetParameter("fail");
     EXPECT_EQ(driver->GetDefaultAppKind(), ac::kInterfaceError);
@@ -137,7 +138,8 @@ TEST_F(ActionDriverTest, ErrorsOfTheModuleAreShownOnceAndBecome9427) {
     ASSERT_EQ(texts.size(), 4u);
     EXPECT_EQ(texts[1], "WyrTest.DefaultAppKind kind unknown #80004005h");
     EXPECT_EQ(texts[2], "WyrTest.ActionContent Action Member(WriteActionPtr) is cannot cognition");
-    EXPECT_EQ(texts[3].rfind("WriteAction ", 0), 0u) << "a system error names the member: " << texts[3];
+    EXPECT_EQ(texts[3].rfind("WriteAction ", 0), 0u)
+        << "a system error names the member: " << texts[3];
     EXPECT_NE(texts[3].find('#'), std::string::npos);
 }
 

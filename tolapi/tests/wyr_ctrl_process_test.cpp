@@ -24,32 +24,8 @@ using namespace tolapi;
 using namespace wyr_test;
 using namespace std::chrono_literals;
 
-namespace {
-
-constexpr int kAddedNodes = 30;
-constexpr int kAddedSymbols = 60;
-
-class NoticeClient : public CWyrCtrl {
-public:
-    std::vector<std::string> notices;
-    void OnServerStoped() override { notices.push_back("stopped"); }
-    void OnSomeoneLoadNPJ(DWORD flags) override {
-        notices.push_back("loaded " + std::to_string(flags));
-    }
-    bool saw(const std::string& notice) const {
-        return std::find(notices.begin(), notices.end(), notice) != notices.end();
-    }
-};
-
-std::string addedNode(int i) { return "ADDED" + std::to_string(i); }
-DWORD addedIp(int i) { return ipOf(10, 2, 0, i + 1); }
-
-void say(const std::string& line) {
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
-// The second client: reports what it sees of the first one's edits, the load and the end.
+// The second client (argument: the load flags it waits to be told of): reports what it sees of
+// the first one's edits, the load and the end.
 CORVANE_TEST_CHILD(wyr_second_client) {
     NoticeClient client;
     if (int code = client.Init(0, 0x30000)) {
@@ -72,12 +48,15 @@ CORVANE_TEST_CHILD(wyr_second_client) {
         if (client.FindSymbol(symbol, addedIp(0), &name, false, 0)) ++symbols;
     }
     say("SEEN " + std::to_string(nodes) + " " + std::to_string(symbols));
-    if (!pitcher_test::pumpFor([&] { return client.saw("loaded 33"); }, 60s)) return 3;
+    const std::string loadedNotice = args.empty() ? "loaded 33" : "loaded " + args[0];
+    if (!pitcher_test::pumpFor([&] { return client.saw(loadedNotice); }, 60s)) return 3;
     say("LOADED");
     if (!pitcher_test::pumpFor([&] { return client.saw("stopped"); }, 60s)) return 4;
     say(client.IsInitialised() ? "STILL INITIALISED" : "STOPPED");
     return 0;
 }
+
+namespace {
 
 class WyrCtrlProcessTest : public testing_support::SystemHomeTest {
 protected:
@@ -91,7 +70,8 @@ protected:
         std::ofstream(stopFile()) << "stop";
         CWYRMaster master;
         if (master.Open() != 0) return;
-        EXPECT_TRUE(pitcher_test::pumpFor([&] { return master.GetImage()->programStatus[0] == 0; }));
+        EXPECT_TRUE(
+            pitcher_test::pumpFor([&] { return master.GetImage()->programStatus[0] == 0; }));
         master.Close();
     }
 
@@ -118,7 +98,8 @@ TEST_F(WyrCtrlProcessTest, ClientStartsTheServerWhenNoneRunsAndNoticesItsEnd) {
     ASSERT_EQ(second.Init(0, 0x30000), 0) << "a running server is not started again";
 
     std::ofstream(stopFile()) << "stop";
-    ASSERT_TRUE(pitcher_test::pumpFor([&] { return client.saw("stopped") && second.saw("stopped"); }));
+    ASSERT_TRUE(
+        pitcher_test::pumpFor([&] { return client.saw("stopped") && second.saw("stopped"); }));
     EXPECT_FALSE(client.IsInitialised());
     EXPECT_EQ(client.notices, (std::vector<std::string>{"stopped"})) << "told once";
 }

@@ -61,9 +61,15 @@ protected:
     size_t tableSize(DWORD id) {
         CConnector* look = nullptr;
         switch (id) {
-            case kNodeTableId: look = m_client->GetLookNpj(); break;
-            case kSymbolTableId: look = m_client->GetLookSym(); break;
-            default: look = m_client->GetLookDev(); break;
+            case kNodeTableId:
+                look = m_client->GetLookNpj();
+                break;
+            case kSymbolTableId:
+                look = m_client->GetLookSym();
+                break;
+            default:
+                look = m_client->GetLookDev();
+                break;
         }
         return look->GetBlock()->GetMemSize();
     }
@@ -72,7 +78,8 @@ protected:
         std::vector<std::string> names;
         EXPECT_EQ(m_client->AttachSymbol(), 0);
         DWORD index = 0;
-        while (const CSymbol* s = m_client->FindSymbol(ip, index, false, 0)) names.push_back(s->Name);
+        while (const CSymbol* s = m_client->FindSymbol(ip, index, false, 0))
+            names.push_back(s->Name);
         m_client->DetachSymbol();
         return names;
     }
@@ -111,9 +118,12 @@ TEST_F(WyrCtrlTest, NodesAreFoundByAddressOrName) {
         DWORD type;
     };
     const Case cases[] = {
-        {"192.168.0.5", 0, kNodes[0].ip, 16}, {"Line1", 0, kNodes[0].ip, 16},
-        {"STATION", 0, kNodes[1].ip, 0xA021}, {"", 9406, 0, 0},
-        {"NOPE", 9353, 0, 0},                 {"10.0.0.99", 9353, 0, 0},
+        {"192.168.0.5", 0, kNodes[0].ip, 16},
+        {"Line1", 0, kNodes[0].ip, 16},
+        {"STATION", 0, kNodes[1].ip, 0xA021},
+        {"", 9406, 0, 0},
+        {"NOPE", 9353, 0, 0},
+        {"10.0.0.99", 9353, 0, 0},
         {"999.1.1.1", 9353, 0, 0},
     };
     for (const Case& c : cases) {
@@ -413,8 +423,11 @@ TEST_F(WyrCtrlTest, InternalWordAreaNameFollowsTheControllerType) {
         WORD kind;
     };
     const Case cases[] = {
-        {"LINE1", 0, "LS0000", 2},   {"STATION", 0, "01/LS0000", 2}, {"PCNODE", 0, "LS0000", 2},
-        {"RELAY", 0, "0000", 2},     {"REGISTER", 0, "0000", 6},
+        {"LINE1", 0, "LS0000", 2},
+        {"STATION", 0, "01/LS0000", 2},
+        {"PCNODE", 0, "LS0000", 2},
+        {"RELAY", 0, "0000", 2},
+        {"REGISTER", 0, "0000", 6},
         {"GHOST", 9454, "LS0000", 2},  // the type is not published: the failure is returned
         {"NOPE", 9353, "", 0},
     };

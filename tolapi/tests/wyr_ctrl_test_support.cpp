@@ -81,9 +81,12 @@ std::vector<BYTE> nodeImage() {
 std::vector<BYTE> symbolImage() {
     const DWORD line1 = kNodes[0].ip;
     const CSymbol symbols[] = {
-        makeSymbol(line1, "TEMP", "D100", 3, 500),   makeSymbol(line1, "FLAG", "M10", 1),
-        makeSymbol(line1, "TOTAL", "DL10", 6),       makeSymbol(line1, "Q5", "~QMR#5", 3),
-        makeSymbol(line1, "QBIT", "~QMR#6.X3", 1),   makeSymbol(line1, "BROKEN", "NOPE77", 3),
+        makeSymbol(line1, "TEMP", "D100", 3, 500),
+        makeSymbol(line1, "FLAG", "M10", 1),
+        makeSymbol(line1, "TOTAL", "DL10", 6),
+        makeSymbol(line1, "Q5", "~QMR#5", 3),
+        makeSymbol(line1, "QBIT", "~QMR#6.X3", 1),
+        makeSymbol(line1, "BROKEN", "NOPE77", 3),
         makeSymbol(kGlobalSymbolIPAdr, "GTEMP", "D200", 2),
         makeSymbol(kNodes[1].ip, "SPEED", "03/LS0100", 3),
     };
@@ -150,9 +153,8 @@ std::vector<BYTE> actionImage() {
         DWORD number;
         DWORD module;
         const char* parameter;
-    } actions[] = {{"REPORT", 0xF003, 1, "sheet=1"},
-                   {"QUIET", 0xF004, 2, ""},
-                   {"ORPHAN", 0xF005, 7, ""}};
+    } actions[] = {
+        {"REPORT", 0xF003, 1, "sheet=1"}, {"QUIET", 0xF004, 2, ""}, {"ORPHAN", 0xF005, 7, ""}};
     for (const auto& a : actions) {
         std::vector<BYTE> record(kActionFixedSize + std::strlen(a.parameter), 0);
         auto* action = reinterpret_cast<CAction*>(record.data());
@@ -195,9 +197,12 @@ int TestServer::start() {
     if (DWORD opened = m_master.Open()) return static_cast<int>(opened);
     m_master.GetImage()->programStatus[0] = 1;
     const std::pair<DWORD, std::vector<BYTE>> tables[] = {
-        {kNodeTableId, nodeImage()},           {kControllerTypeTableId, controllerTypeImage()},
-        {kSymbolTableId, symbolImage()},       {kDevLimitTableId, devLimitImage()},
-        {kAttachmentTableId, attachmentImage()}, {kActionTableId, actionImage()},
+        {kNodeTableId, nodeImage()},
+        {kControllerTypeTableId, controllerTypeImage()},
+        {kSymbolTableId, symbolImage()},
+        {kDevLimitTableId, devLimitImage()},
+        {kAttachmentTableId, attachmentImage()},
+        {kActionTableId, actionImage()},
     };
     for (const auto& [id, bytes] : tables) {
         auto show = std::make_unique<CConnector>();
@@ -213,7 +218,9 @@ int TestServer::start() {
     return 0;
 }
 
-void TestServer::setAccessLevel(DWORD level) { m_master.GetImage()->accessLevel = level; }
+void TestServer::setAccessLevel(DWORD level) {
+    m_master.GetImage()->accessLevel = level;
+}
 
 CConnector* TestServer::show(DWORD id) {
     for (auto& s : m_shows)
@@ -221,11 +228,22 @@ CConnector* TestServer::show(DWORD id) {
     return nullptr;
 }
 
-void TestServer::serviceQueue() { m_catcher->QueConnectorCheck(); }
+void TestServer::serviceQueue() {
+    m_catcher->QueConnectorCheck();
+}
 
-const std::vector<WORD>& TestServer::caughtKinds() const { return m_catcher->kinds; }
+const std::vector<WORD>& TestServer::caughtKinds() const {
+    return m_catcher->kinds;
+}
 
-std::filesystem::path stopFile() { return platform::systemHome() / "stop-server"; }
+void say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+std::filesystem::path stopFile() {
+    return platform::systemHome() / "stop-server";
+}
 
 int serveUntilStopped(TestServer& server) {
     for (;;) {

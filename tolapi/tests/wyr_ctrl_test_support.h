@@ -10,6 +10,7 @@
 #include "tolapi/published_tables.h"
 
 #include "tolapi/look_tables.h"
+#include "tolapi/wyr_ctrl.h"
 
 #include <filesystem>
 #include <memory>
@@ -33,8 +34,8 @@ inline constexpr DWORD ipOf(int a, int b, int c, int d) {
            static_cast<DWORD>(d);
 }
 inline constexpr TestNode kNodes[] = {
-    {"LINE1", ipOf(192, 168, 0, 5), 16},      {"STATION", ipOf(192, 168, 0, 6), 0xA021},
-    {"PCNODE", ipOf(192, 168, 0, 7), 255},    {"RELAY", ipOf(192, 168, 0, 8), 77},
+    {"LINE1", ipOf(192, 168, 0, 5), 16},     {"STATION", ipOf(192, 168, 0, 6), 0xA021},
+    {"PCNODE", ipOf(192, 168, 0, 7), 255},   {"RELAY", ipOf(192, 168, 0, 8), 77},
     {"REGISTER", ipOf(192, 168, 0, 9), 160},
 };
 
@@ -76,6 +77,34 @@ private:
     std::unique_ptr<Catcher> m_catcher;
     std::vector<std::unique_ptr<tolapi::CConnector>> m_shows;
 };
+
+// A client that records the server's notices.
+class NoticeClient : public tolapi::CWyrCtrl {
+public:
+    std::vector<std::string> notices;
+    void OnServerStoped() override { notices.push_back("stopped"); }
+    void OnSomeoneLoadNPJ(DWORD flags) override {
+        notices.push_back("loaded " + std::to_string(flags));
+    }
+    bool saw(const std::string& notice) const {
+        for (const auto& n : notices)
+            if (n == notice) return true;
+        return false;
+    }
+};
+
+// What the first of two clients adds and the second looks for.
+inline constexpr int kAddedNodes = 30;
+inline constexpr int kAddedSymbols = 60;
+inline std::string addedNode(int i) {
+    return "ADDED" + std::to_string(i);
+}
+inline DWORD addedIp(int i) {
+    return ipOf(10, 2, 0, static_cast<BYTE>(i + 1));
+}
+
+// Prints a line for the parent test and flushes it.
+void say(const std::string& line);
 
 // Serves messages until the file "stop-server" appears in the system home (then ends in order).
 int serveUntilStopped(TestServer& server);

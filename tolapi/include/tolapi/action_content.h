@@ -14,17 +14,17 @@ inline constexpr const char* kProgIdSuffix = ".ActionContent";
 
 // Positions in the lookup order; the dispatch id of member i is kept at CAttachment::DispIds[i].
 enum Member : int {
-    kParameterSheet = 0,   // (text in, text out by reference) -> 32-bit; required
-    kParameter = 1,        // text property, put only; required
-    kDefaultAppKind = 2,   // 16-bit property, get only; required
-    kInitAction = 3,       // (32-bit control handle, text action name) -> 32-bit
-    kReadAction = 4,       // (text node, 16-bit kind, variant array by reference, 16-bit count)
-    kReadActionPtr = 5,    // (text node, 16-bit kind, 32-bit data address, 16-bit count)
-    kWriteAction = 6,      // as kReadAction; the data a node wrote to the action's device
-    kWriteActionPtr = 7,   // as kReadActionPtr
-    kShowAction = 8,       // () -> 32-bit
-    kDeleteAction = 9,     // () ; result ignored
-    kParameterSheet2 = 10, // (text in, text out by reference, text action name) -> 32-bit
+    kParameterSheet = 0,    // (text in, text out by reference) -> 32-bit; required
+    kParameter = 1,         // text property, put only; required
+    kDefaultAppKind = 2,    // 16-bit property, get only; required
+    kInitAction = 3,        // (32-bit control handle, text action name) -> 32-bit
+    kReadAction = 4,        // (text node, 16-bit kind, variant array by reference, 16-bit count)
+    kReadActionPtr = 5,     // (text node, 16-bit kind, 32-bit data address, 16-bit count)
+    kWriteAction = 6,       // as kReadAction; the data a node wrote to the action's device
+    kWriteActionPtr = 7,    // as kReadActionPtr
+    kShowAction = 8,        // () -> 32-bit
+    kDeleteAction = 9,      // () ; result ignored
+    kParameterSheet2 = 10,  // (text in, text out by reference, text action name) -> 32-bit
 };
 inline constexpr int kMemberCount = 11;
 
@@ -34,9 +34,9 @@ struct MemberInfo {
 };
 
 inline constexpr MemberInfo kMembers[kMemberCount] = {
-    {"ParameterSheet", true}, {"Parameter", true},       {"DefaultAppKind", true},
-    {"InitAction", false},    {"ReadAction", false},     {"ReadActionPtr", false},
-    {"WriteAction", false},   {"WriteActionPtr", false}, {"ShowAction", false},
+    {"ParameterSheet", true}, {"Parameter", true},        {"DefaultAppKind", true},
+    {"InitAction", false},    {"ReadAction", false},      {"ReadActionPtr", false},
+    {"WriteAction", false},   {"WriteActionPtr", false},  {"ShowAction", false},
     {"DeleteAction", false},  {"ParameterSheet2", false},
 };
 
@@ -49,9 +49,8 @@ inline constexpr int16_t kFirstAppKind = 1;
 inline constexpr int16_t kLastAppKind = 12;
 inline constexpr int16_t kFallbackAppKind = 2;
 constexpr int16_t acceptedAppKind(int32_t announced) {
-    return announced >= kFirstAppKind && announced <= kLastAppKind
-               ? static_cast<int16_t>(announced)
-               : kFallbackAppKind;
+    return announced >= kFirstAppKind && announced <= kLastAppKind ? static_cast<int16_t>(announced)
+                                                                   : kFallbackAppKind;
 }
 
 // Messages and results of the host.

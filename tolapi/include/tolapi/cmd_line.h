@@ -79,7 +79,8 @@ private:
     // Bit 7 of a code marks a 32-bit device, except in the "~QMR#" area's code, whose words are
     // 16 bits.
     bool is32BitDevice() const {
-        return (m_device.devCode & kDevCode32Bit) != 0 && (m_device.devCode & 0xFE80) != kQmrDevCode;
+        return (m_device.devCode & kDevCode32Bit) != 0 &&
+               (m_device.devCode & 0xFE80) != kQmrDevCode;
     }
 
     CPitcCncSvr* m_pitcher;

@@ -125,10 +125,9 @@ public:
     using QMRSymbolCallback = void (*)(void* context1, void* context2, const CSymbol* symbol,
                                        platform::WORD i, platform::WORD address);
     bool FindQMRSymbol(platform::DWORD ip, platform::WORD firstAddress, platform::WORD count,
-                       QMRSymbolCallback callback, void* context1, void* context2,
-                       bool alsoGlobal);
-    const CSymbol* FindQMRSymbol(platform::DWORD ip, platform::WORD address,
-                                 platform::DWORD& hint, bool alsoGlobal);
+                       QMRSymbolCallback callback, void* context1, void* context2, bool alsoGlobal);
+    const CSymbol* FindQMRSymbol(platform::DWORD ip, platform::WORD address, platform::DWORD& hint,
+                                 bool alsoGlobal);
     int GetCorrectLSName(const char* node, char* name, platform::WORD* kind);
 
     // Device limits.

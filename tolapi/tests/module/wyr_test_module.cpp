@@ -33,8 +33,7 @@ public:
                             call.result() = Variant(ac::kSheetConfirmed);
                             return S_OK;
                         })
-                .method("ParameterSheet2",
-                        {"sinParameter", "soutParameter", "sinActionSheetName"},
+                .method("ParameterSheet2", {"sinParameter", "soutParameter", "sinActionSheetName"},
                         [](FullAction&, Call& call) {
                             std::string in, name;
                             if (HRESULT hr = call.text(0, &in); FAILED(hr)) return hr;
@@ -61,7 +60,8 @@ public:
                             int32_t handle = 0;
                             if (HRESULT hr = call.i4(0, &handle); FAILED(hr)) return hr;
                             if (HRESULT hr = call.text(1, &self.m_name); FAILED(hr)) return hr;
-                            call.result() = Variant(handle + static_cast<int32_t>(self.m_name.size()));
+                            call.result() =
+                                Variant(handle + static_cast<int32_t>(self.m_name.size()));
                             return S_OK;
                         })
                 .method("ReadAction", {"sinNodeName", "wAppKind", "poutData", "inDataCount"},
@@ -125,18 +125,17 @@ private:
 class LeanAction : public DispatchObject<LeanAction> {
 public:
     static const MemberTable<LeanAction>& memberTable() {
-        static const auto table =
-            MemberTable<LeanAction>("WyrTestLean.ActionContent")
-                .method("ParameterSheet", {"sinParameter", "soutParameter"},
-                        [](LeanAction&, Call& call) {
-                            call.result() = Variant(ac::kSheetCancelled);
-                            return S_OK;
-                        })
-                .put("Parameter", [](LeanAction&, Call&) { return S_OK; })
-                .get("DefaultAppKind", [](LeanAction&, Call& call) {
-                    call.result() = Variant(int16_t{13});
-                    return S_OK;
-                });
+        static const auto table = MemberTable<LeanAction>("WyrTestLean.ActionContent")
+                                      .method("ParameterSheet", {"sinParameter", "soutParameter"},
+                                              [](LeanAction&, Call& call) {
+                                                  call.result() = Variant(ac::kSheetCancelled);
+                                                  return S_OK;
+                                              })
+                                      .put("Parameter", [](LeanAction&, Call&) { return S_OK; })
+                                      .get("DefaultAppKind", [](LeanAction&, Call& call) {
+                                          call.result() = Variant(int16_t{13});
+                                          return S_OK;
+                                      });
         return table;
     }
 };
@@ -144,24 +143,27 @@ public:
 class BrokenAction : public DispatchObject<BrokenAction> {
 public:
     static const MemberTable<BrokenAction>& memberTable() {
-        static const auto table =
-            MemberTable<BrokenAction>("WyrTestBroken.ActionContent")
-                .method("ParameterSheet", {"sinParameter", "soutParameter"},
-                        [](BrokenAction&, Call&) { return S_OK; })
-                .put("Parameter", [](BrokenAction&, Call&) { return S_OK; });
+        static const auto table = MemberTable<BrokenAction>("WyrTestBroken.ActionContent")
+                                      .method("ParameterSheet", {"sinParameter", "soutParameter"},
+                                              [](BrokenAction&, Call&) { return S_OK; })
+                                      .put("Parameter", [](BrokenAction&, Call&) { return S_OK; });
         return table;
     }
 };
 
-DispatchPtr makeFull() { return makeObject<FullAction>(); }
-DispatchPtr makeLean() { return makeObject<LeanAction>(); }
-DispatchPtr makeBroken() { return makeObject<BrokenAction>(); }
+DispatchPtr makeFull() {
+    return makeObject<FullAction>();
+}
+DispatchPtr makeLean() {
+    return makeObject<LeanAction>();
+}
+DispatchPtr makeBroken() {
+    return makeObject<BrokenAction>();
+}
 
 }  // namespace
 
-CORVANE_AUTOMATION_MODULE({"WyrTest.ActionContent", "{6b1e0c52-0d1a-4c6e-9f31-5a0a7e3c1001}",
-                           &makeFull},
-                          {"WyrTestLean.ActionContent",
-                           "{6b1e0c52-0d1a-4c6e-9f31-5a0a7e3c1002}", &makeLean},
-                          {"WyrTestBroken.ActionContent",
-                           "{6b1e0c52-0d1a-4c6e-9f31-5a0a7e3c1003}", &makeBroken})
+CORVANE_AUTOMATION_MODULE(
+    {"WyrTest.ActionContent", "{6b1e0c52-0d1a-4c6e-9f31-5a0a7e3c1001}", &makeFull},
+    {"WyrTestLean.ActionContent", "{6b1e0c52-0d1a-4c6e-9f31-5a0a7e3c1002}", &makeLean},
+    {"WyrTestBroken.ActionContent", "{6b1e0c52-0d1a-4c6e-9f31-5a0a7e3c1003}", &makeBroken})
