@@ -3,6 +3,8 @@
 // and the ball) and the device, node, logon and status requests.
 #include "tolapi/pitcher_requests.h"
 
+#include "backup_file.h"
+#include "tl_item_queue.h"
 #include "tolapi/ball_header.h"
 #include "tolapi/comemory.h"
 #include "tolapi/master_image.h"
@@ -159,7 +161,10 @@ void CPitcCncSvr::OnCheckBall(DWORD ballResult, void* ball) {
             OnIsFinish(ballResult, answer, reinterpret_cast<CIsResponse*>(data + 36));
             break;
         default:
-            break;  // the backup-memory, TL-item and database kinds have their own answer handling
+            // The backup-memory, TL-item and database kinds have their own answer handling.
+            if (!answerTransfer(kind, ballResult, data) && !answerTLItems(kind, ballResult, data))
+                answerDatabase(kind, ballResult, data);
+            break;
     }
 }
 
@@ -261,6 +266,10 @@ platform::LRESULT CPitcCncSvr::WindowProc(platform::UINT message, platform::WPAR
             return 0;
         }
         default:
+            if (handleQueuedTransfer(message, wParam, lParam) ||
+                handleQueuedTLItems(message, wParam)) {
+                return 0;
+            }
             return CConnector::WindowProc(message, wParam, lParam);
     }
 }

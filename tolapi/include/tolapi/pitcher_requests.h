@@ -39,6 +39,9 @@ inline constexpr platform::DWORD kRightRead = 2;
 inline constexpr platform::DWORD kRightWrite = 4;
 inline constexpr platform::DWORD kRightAdministrator = 8;
 
+class BackupFile;
+struct QueuedTLItems;
+
 class CORVANE_TOLAPI_EXPORT CPitcCncSvr : public CConnector {
 public:
     explicit CPitcCncSvr(WyrCtrlLink* owner);
@@ -59,11 +62,13 @@ public:
                                     void* data, platform::DWORD length, SCompoundDevice* compound);
     virtual void OnWriteDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode);
     virtual void OnOtherLoadNetworkProject() {}
-    virtual void OnBackupDataReadRelay(platform::DWORD, platform::DWORD, CBackupDataReadResponse*) {
-    }
+    // Each answered block of a backup transfer: by default appends the block to the file (read)
+    // or sends the next block of the file (write), and calls the finish operation at the end.
+    virtual void OnBackupDataReadRelay(platform::DWORD ballResult, platform::DWORD answerCode,
+                                       CBackupDataReadResponse* block);
     virtual void OnBackupDataReadFinish(platform::DWORD, platform::DWORD) {}
-    virtual void OnBackupDataWriteRelay(platform::DWORD, platform::DWORD,
-                                        CBackupDataWriteResponse*) {}
+    virtual void OnBackupDataWriteRelay(platform::DWORD ballResult, platform::DWORD answerCode,
+                                        CBackupDataWriteResponse* block);
     virtual void OnBackupDataWriteFinish(platform::DWORD, platform::DWORD) {}
     virtual void OnRegistTLItemsFinish(platform::DWORD) {}
     virtual void OnDeleteTLItemsFinish(platform::DWORD) {}
@@ -117,6 +122,58 @@ public:
     int Is(const char* node, int kind, int wait);
     int IsDirect(platform::WORD kind, platform::DWORD ip, int mode);
 
+    // Backup-memory transfers (backup_transfer.cpp). A read copies data type 1 to 7 of the node's
+    // backup memory into `path` (replaced on success only, or appended to); a write sends a file of
+    // type 1 back. Read right (9368) for a read, write right (9369) for a write; 9357 unknown node,
+    // 9354 type, 9366 a transfer already open, 9356 the file cannot be opened, 9359 a file of
+    // 98305 bytes or more, 9355 the file cannot be written or read. wait 0 queues the transfer;
+    // otherwise the ThrowBall mode of every block. The end reaches OnBackupData*Finish.
+    int BackupDataRead(const char* path, const char* node, int type, int append, int wait);
+    int BackupReadDirect(platform::WORD itemCode, platform::DWORD ip, int mode);
+    int BackupDataWrite(const char* path, const char* node, int type, int wait);
+    int BackupWriteDirect(platform::WORD itemCode, platform::DWORD ip, int mode);
+    // True while a transfer file is open.
+    bool IsBackupFileOpen() const { return m_backupFile != nullptr; }
+
+    // TL items (tl_item_requests.cpp). The out arrays belong to the caller and must stay valid
+    // until the answer; n of them each. wait 0 queues the request, otherwise the ThrowBall mode.
+    // Result: the ball result of the answer when it was waited for, 0 when queued, or the code of
+    // the refusal (9368, 9369, 9585, 9366, 9406) or of the transport.
+    int RegistTLItems(platform::DWORD n, CDevSpecification* specs, CTLItemHandle* handlesOut,
+                      int wait);
+    int RegistTLItemsDirect(platform::DWORD n, CDevSpecification* specs, CTLItemHandle* handlesOut,
+                            int mode);
+    int DeleteTLItems(platform::DWORD n, CTLItemHandle* handles, int wait);
+    int DeleteTLItemsDirect(platform::DWORD n, CTLItemHandle* handles, int mode);
+    int ReadTLItems(platform::DWORD n, CTLItemHandle* handles, platform::DWORD* results,
+                    void** buffers, platform::DWORD option, int wait, SDBBall* db);
+    int ReadTLItemsDirect(platform::DWORD n, CTLItemHandle* handles, platform::DWORD* results,
+                          void** buffers, platform::DWORD option, int mode, SDBBall* db);
+    int WriteTLItems(platform::DWORD n, CTLItemHandle* handles, platform::DWORD* results,
+                     void** data, int wait, SDBBall* db);
+    int WriteTLItemsDirect(platform::DWORD n, CTLItemHandle* handles, platform::DWORD* results,
+                           void** data, int mode, SDBBall* db);
+    int PollingView(const char* name, platform::DWORD value, CDevSpecification* spec);
+
+    // Database requests (database_requests.cpp), sent in mode 4: the result is the first non-zero
+    // of ball result and answer code, 9585 for a closed handle, or the transport's code.
+    int OpenDB(void** handle, const char* name, platform::HWND window, platform::DWORD message,
+               bool flag);
+    int DispDB();
+    int SaveDB(const char* path);
+    int UpdateSurface(void* handle, platform::BYTE* data, platform::DWORD size,
+                      platform::HWND window, platform::DWORD message);
+    int DBCtrl(void* handle, platform::DWORD code, SDataBaseStatus* status, platform::HWND window,
+               platform::DWORD message);
+    int GetMaxFileNo(void* handle, platform::DWORD* file);
+    int GetMaxIndex(void* handle, platform::DWORD file, platform::DWORD* index);
+    int GetPositionTimeToIndex(void* handle, platform::LONG time, platform::DWORD value,
+                               platform::DWORD* file, platform::DWORD* index);
+    int GetPositionIndexToTime(void* handle, platform::DWORD file, platform::DWORD index,
+                               platform::LONG* time);
+    int GetCatalog(void* handle, platform::LONG from, platform::DWORD option, double value,
+                   int bits, platform::BYTE* out);
+
     void SetWriteMode(platform::DWORD mode) {
         if (mode <= 3) m_writeMode = mode;
     }
@@ -153,6 +210,27 @@ protected:
 
 private:
     struct PostedBlock;
+    // Handlers of the transfer, TL-item and database answers and queued requests; false when the
+    // kind or message is not theirs.
+    bool answerTransfer(platform::WORD kind, platform::DWORD ballResult, platform::BYTE* ball);
+    bool answerTLItems(platform::WORD kind, platform::DWORD ballResult, platform::BYTE* ball);
+    bool answerDatabase(platform::WORD kind, platform::DWORD ballResult, platform::BYTE* ball);
+    bool handleQueuedTransfer(platform::UINT message, platform::WPARAM wParam,
+                              platform::LPARAM lParam);
+    bool handleQueuedTLItems(platform::UINT message, platform::WPARAM wParam);
+    void finishTLItems(platform::WORD kind, platform::DWORD result);
+    // Sends a database request in mode 4; `body` is the request from offset 24 on.
+    int databaseRequest(platform::WORD noted, platform::WORD kind,
+                        const std::vector<platform::BYTE>& body, platform::DWORD ballSize,
+                        void** outDatabase, SDataBaseStatus* outStatus, platform::BYTE* outCatalog,
+                        platform::DWORD catalogBits);
+    // Answers of the database requests (kinds 263, 264 to 266, 267, 268).
+    void OnOpenDBFinish(platform::DWORD ballResult, platform::BYTE* ball);
+    void OnDispDBFinish(platform::DWORD ballResult, platform::BYTE* ball);
+    void OnDBCtrlFinish(platform::DWORD ballResult, platform::BYTE* ball);
+    void OnGetCatalogFinish(platform::DWORD ballResult, platform::BYTE* ball);
+    void endBackupRead(platform::DWORD ballResult, platform::DWORD answerCode);
+    void endBackupWrite(platform::DWORD ballResult, platform::DWORD answerCode);
     int postBlock(platform::UINT message, std::unique_ptr<PostedBlock> block);
     std::unique_ptr<PostedBlock> takePosted(platform::DWORD key);
     int refusedWhileContinued() const { return CheckThrowBall() ? 9366 : 0; }
@@ -177,6 +255,21 @@ private:
     std::map<platform::DWORD, std::unique_ptr<PostedBlock>> m_posted;
     platform::DWORD m_nextPostedKey = 1;
     CDevLimit m_fixedLimit{};
+    // Backup transfers: the open file and, for a write, the file bytes still to send.
+    std::unique_ptr<BackupFile> m_backupFile;
+    platform::DWORD m_backupRemaining = 0;
+    bool m_backupWriteFailed = false;  // a read block could not be written: the read ends in 9355
+    // TL-item and database requests in flight: the caller's out-pointers, and what was sent.
+    CTLItemHandle* m_outHandles = nullptr;
+    platform::DWORD* m_outResults = nullptr;
+    void** m_outBuffers = nullptr;
+    void** m_outDatabase = nullptr;
+    SDataBaseStatus* m_outStatus = nullptr;
+    platform::BYTE* m_outCatalog = nullptr;
+    platform::DWORD m_sentItemCount = 0;
+    std::vector<platform::DWORD> m_sentItemSizes;  // each item's handle size
+    platform::DWORD m_sentCatalogBits = 0;
+    std::map<platform::DWORD, std::unique_ptr<QueuedTLItems>> m_queuedTL;
 };
 
 }  // namespace tolapi
