@@ -5,7 +5,7 @@
 
 #include "fixed_fields.h"
 #include "planbase/npj_tables.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/node_value_conversion.h"
 
 #include <algorithm>

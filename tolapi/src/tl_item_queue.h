@@ -3,7 +3,7 @@
 #pragma once
 
 #include "tolapi/ball_command.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 
 #include "platform/win_types.h"
 

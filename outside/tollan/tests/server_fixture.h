@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tolapi/connector.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/master_image.h"
 
 #include "testing/child_process.h"

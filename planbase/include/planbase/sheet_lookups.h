@@ -4,7 +4,7 @@
 #pragma once
 
 #include "planbase/export.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 
 #include "platform/win_types.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/win_types.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // that device requests carry; also the text built back from it.
 #pragma once
 
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/export.h"
 
 #include "platform/win_types.h"

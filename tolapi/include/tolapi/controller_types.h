@@ -6,7 +6,7 @@
 
 #include "tolapi/combo_box_items.h"
 #include "tolapi/connector.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/export.h"
 #include "tolapi/published_tables.h"
 

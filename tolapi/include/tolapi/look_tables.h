@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tolapi/connector.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/export.h"
 #include "tolapi/published_tables.h"
 #include "tolapi/wyr_ctrl_link.h"

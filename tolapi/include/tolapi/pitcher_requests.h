@@ -6,7 +6,7 @@
 #include "tolapi/ball_command.h"
 #include "tolapi/connector.h"
 #include "tolapi/controller_types.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/export.h"
 #include "tolapi/published_tables.h"
 #include "tolapi/wyr_ctrl_link.h"

@@ -5,7 +5,7 @@
 
 #include "tolapi/combo_box_items.h"
 #include "tolapi/controller_types.h"
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/environment.h"
 #include "tolapi/export.h"
 #include "tolapi/look_tables.h"

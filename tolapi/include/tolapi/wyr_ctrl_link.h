@@ -3,7 +3,7 @@
 // notices). The client handle implements it; tests implement it with a small fake.
 #pragma once
 
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 
 #include "platform/win_types.h"
 

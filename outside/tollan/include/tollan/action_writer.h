@@ -4,7 +4,7 @@
 // answers such writes with 9425.
 #pragma once
 
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/published_tables.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Device access records and data kinds: suffix texts, limits, QMR addresses, pack sizes, the
 // cache life time and action devices.
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 
 #include <gtest/gtest.h>
 

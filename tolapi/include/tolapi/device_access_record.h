@@ -1,7 +1,7 @@
 // Device access records and data kinds: `CDevSpecification` (the 32-byte record every device
 // request carries), `DEVADRSTR`, the data kinds `AppKind` with their suffix texts, `KindPack`,
 // the per-request limits and the plain helpers around the record. Layout:
-// doc/formats/tolapi-dev-specification.md.
+// doc/formats/tolapi-device-access-record.md.
 #pragma once
 
 #include "platform/win_types.h"

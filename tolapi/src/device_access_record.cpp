@@ -1,5 +1,5 @@
 // Data kinds, their suffix texts and the helpers around the device access record.
-#include "tolapi/dev_specification.h"
+#include "tolapi/device_access_record.h"
 
 #include <cstring>
 
