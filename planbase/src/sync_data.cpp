@@ -4,6 +4,7 @@
 #include "planbase/sync_data.h"
 
 #include "fixed_fields.h"
+#include "table_reading.h"
 #include "planbase/npj_tables.h"
 #include "tolapi/device_access_record.h"
 #include "tolapi/node_value_conversion.h"
@@ -17,19 +18,6 @@ namespace {
 constexpr WORD kConstantItemBit = 0x100;
 constexpr BYTE kKindBcd16 = 5;
 constexpr BYTE kKindBcd32 = 9;
-
-template <class Row, class Visit>
-bool readTable(int (*readOpen)(NpjTableHandle*, const char*), int (*isEOF)(NpjTableHandle),
-               int (*recordRead)(NpjTableHandle, Row*), const char* path, Visit visit) {
-    NpjTableHandle handle = nullptr;
-    if (readOpen(&handle, path) == 0) return false;
-    while (isEOF(handle) == 0) {
-        Row row;
-        recordRead(handle, &row);
-        visit(row);
-    }
-    return true;
-}
 
 size_t roundUp4(size_t bytes) {
     return (bytes + 3) & ~size_t{3};

@@ -3,6 +3,7 @@
 #include "planbase/sync_schedule_tbl.h"
 
 #include "planbase/npj_tables.h"
+#include "table_reading.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,19 +13,6 @@ namespace {
 
 bool sameName(const std::string& held, const char* name) {
     return name != nullptr && held == name;
-}
-
-template <class Row, class Visit>
-bool readTable(int (*readOpen)(NpjTableHandle*, const char*), int (*isEOF)(NpjTableHandle),
-               int (*recordRead)(NpjTableHandle, Row*), const char* path, Visit visit) {
-    NpjTableHandle handle = nullptr;
-    if (readOpen(&handle, path) == 0) return false;
-    while (isEOF(handle) == 0) {
-        Row row;
-        recordRead(handle, &row);
-        visit(row);
-    }
-    return true;
 }
 
 // Writes the rows that `each` hands to its callback; false when the table could not be written
