@@ -293,12 +293,34 @@ uint32_t isQuery(TollanServer& server, BallView& ball) {
     return 0;
 }
 
+// The right a request kind needs (the bits of the access level); 0 for logon and logoff, which
+// are themselves the check of a code.
+uint32_t neededRight(uint16_t kind) {
+    switch (kind) {
+        case tolapi::BallWriteDevice:
+        case tolapi::BallBackupDataWrite:
+            return 4;
+        case tolapi::BallLoadNetworkProject:
+            return 8;
+        case tolapi::BallRemoteLogon:
+        case tolapi::BallRemoteLogoff:
+            return 0;
+        default:
+            return 2;
+    }
+}
+
 }  // namespace
 
 uint32_t answerBall(TollanServer& server, BallView ball) {
     if (std::memcmp(ball.at(0), tolapi::kBallMagic, 4) != 0) return kMalformedBallCode;
     // The request size may not claim more than the ball holds.
     if (ball.u32(24) > ball.size() - 24) return kMalformedBallCode;
+    // Clients check the level before they send, but a ball is any process's word: the server
+    // checks again.
+    const uint32_t right = neededRight(ball.u16(4));
+    if (right != 0 && (server.accessLevel() & right) == 0)
+        return right == 2 ? 9368 : right == 4 ? 9369 : 9370;
     switch (ball.u16(4)) {
         case tolapi::BallReadDevice:
             return readDevices(server, ball);

@@ -62,6 +62,13 @@ void TollanServer::setAccessLevel(uint32_t level) {
     tolapi::OutputLog(1, "TOLLAN: access level ", text.c_str());
 }
 
+uint32_t TollanServer::accessLevel() {
+    m_master.ComLock();
+    const uint32_t level = m_master.GetImage()->accessLevel;
+    m_master.ComUnlock();
+    return level;
+}
+
 uint32_t TollanServer::levelWithoutCode() {
     tolapi::CEnvironment environment;
     tolapi::CWP codes(&environment);

@@ -245,6 +245,12 @@ TEST_F(ProjectAndLifecycleTest, RemoteLogonSetsTheLevelOfTheCode) {
     EXPECT_EQ(accessLevel(), 15u);
     EXPECT_EQ(logon(nullptr), 0u);
     EXPECT_EQ(accessLevel(), 3u) << "logoff leaves read only, from which a user can log on";
+
+    // The server checks the level itself, whatever a client checked before sending.
+    const tolapi::CDevSpecification spec = device(kPressIp, 16, "D1", 1, 1);
+    EXPECT_EQ(readDevices(spec).answerCode, 0u);
+    EXPECT_EQ(writeDevices(spec, {1, 0}).answerCode, 9369u);
+    EXPECT_EQ(loadProject(makeProject()).answerCode, 9370u);
 }
 
 TEST_F(ProjectAndLifecycleTest, StoppedServerClosesEveryConnector) {

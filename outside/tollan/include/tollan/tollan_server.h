@@ -69,6 +69,8 @@ public:
     tolapi::CWYRMaster& master() { return m_master; }
     // Loads a project file and republishes its tables: 0, 9300 or 9351 (with `error`).
     uint32_t loadProject(const std::string& path, std::string& error);
+    // The access level of the master header.
+    uint32_t accessLevel();
     // Sets the access level of the master header.
     void setAccessLevel(uint32_t level);
     // The level that needs no code: 15 while no code is set, else 3 (read only, so a user can
