@@ -86,8 +86,11 @@ int DemoClient::searchNodes(std::vector<FoundNode>& out) {
 
 int DemoClient::resolve(const std::string& text, int offset, DemoDevice& out) {
     tolapi::CCmdLine line(GetPitcher());
-    const int code = line.CmdLineToDevSpecification(nullptr, text.c_str(),
-                                                    tolapi::AppKindUnsigned16, offset, 1);
+    int code = line.CmdLineToDevSpecification(nullptr, text.c_str(), tolapi::AppKindUnsigned16,
+                                              offset, 1);
+    out.bit = code != 0 && line.CmdLineToDevSpecification(nullptr, text.c_str(),
+                                                          tolapi::AppKindBit, offset, 1) == 0;
+    if (out.bit) code = 0;
     if (code != 0 || line.GetDevSpecification() == nullptr) return code != 0 ? code : 9505;
     out.spec = *line.GetDevSpecification();
     out.text = text;
@@ -112,6 +115,7 @@ int DemoClient::readWord(DemoDevice& device, uint16_t& value) {
     if (int code = pitcher->last.code()) return code;
     if (pitcher->last.data.size() < 2) return 9332;
     std::memcpy(&value, pitcher->last.data.data(), 2);
+    if (device.bit) value &= 1;  // the first bit of the packed bits
     return 0;
 }
 

@@ -24,6 +24,7 @@ struct FoundNode {
 // A device of a node, as a command line names it ("PRESS1!D100"), resolved once.
 struct DemoDevice {
     std::string text;
+    bool bit = false;  // a bit device, read as 0 or 1
     tolapi::CDevSpecification spec{};
 };
 
@@ -34,9 +35,10 @@ public:
 
     // Every node of the plant with its state: 0 or the result code.
     int searchNodes(std::vector<FoundNode>& out);
-    // Resolves `text` (kind unsigned 16, one device; `offset` devices further on): 0 or the code.
+    // Resolves `text` as one word device (unsigned 16 bits), else as one bit device; `offset`
+    // devices further on: 0 or the code of the word resolution.
     int resolve(const std::string& text, int offset, DemoDevice& out);
-    // One 16-bit value: 0 or the result code.
+    // One value (16 bits, or 0 and 1 for a bit device): 0 or the result code.
     int readWord(DemoDevice& device, uint16_t& value);
     int writeWord(DemoDevice& device, uint16_t value);
 

@@ -127,7 +127,7 @@ std::string valueText(DemoClient& client, DemoDevice& device) {
 }
 
 void printValues(DemoClient& client, std::vector<DemoDevice>& devices, int seconds) {
-    std::printf("\nValues (16 bits, every %lld ms for %d s):\n  %6s", 
+    std::printf("\nValues (words unsigned 16 bits, bits 0 or 1; every %lld ms for %d s):\n  %6s",
                 static_cast<long long>(kSamplePeriod.count()), seconds, "t/ms");
     for (const DemoDevice& d : devices) std::printf(" %14s", d.text.c_str());
     std::printf("\n");
@@ -143,6 +143,7 @@ void printValues(DemoClient& client, std::vector<DemoDevice>& devices, int secon
     }
 }
 
+// Writes a device near a generated word device (its generator does not overwrite it).
 int writeAndReadBack(DemoClient& client, const DemoDevice& first) {
     DemoDevice target;
     if (int code = client.resolve(first.text, kWriteOffset, target))
@@ -162,7 +163,10 @@ int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, int 
     std::vector<DemoDevice> devices;
     if (int code = chooseDevices(client, plant, devices)) return code;
     printValues(client, devices, seconds);
-    return writeAndReadBack(client, devices.front());
+    const auto word = std::find_if(devices.begin(), devices.end(),
+                                   [](const DemoDevice& d) { return !d.bit; });
+    if (word == devices.end()) return fail("the plant generates no word device to write near");
+    return writeAndReadBack(client, *word);
 }
 
 }  // namespace
