@@ -1,0 +1,218 @@
+// The demo's steps in order. Every wait has a time-out; any failure prints what failed with its
+// result code and text, ends what was started and gives a non-zero exit code.
+#include "demo_run.h"
+
+#include "demo_client.h"
+#include "node_program.h"
+#include "plant_install.h"
+
+#include "nodes/plant_file.h"
+#include "tolapi/error_texts.h"
+
+#include "platform/process.h"
+#include "platform/system_home.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace demo {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platform::DWORD;
+
+namespace {
+
+constexpr auto kNodeStartTimeout = 20s;
+constexpr auto kServerStopTimeout = 20s;
+constexpr auto kSamplePeriod = 250ms;
+constexpr int kDevicesPerNode = 2;
+constexpr int kWriteOffset = 50;  // the written device: this far past the first one read
+constexpr uint16_t kWrittenValue = 4321;
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "corvane-demo: %s\n", what.c_str());
+    return 1;
+}
+
+int fail(const std::string& what, int code) {
+    const std::string text = tolapi::LoadErrorMessage(static_cast<tolapi::SystemErrorCode>(code));
+    return fail(what + ": " + std::to_string(code) + " " + text);
+}
+
+DWORD toIp(const std::string& dotted) {
+    in_addr address{};
+    return inet_pton(AF_INET, dotted.c_str(), &address) == 1 ? ntohl(address.s_addr) : 0;
+}
+
+std::string ipText(DWORD ip) {
+    return std::to_string(ip >> 24) + "." + std::to_string((ip >> 16) & 0xFF) + "." +
+           std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
+}
+
+// The server publishes no nodes until a project is loaded: the plant's nodes are entered into
+// the node table here, so command lines can name them.
+int enterNodes(DemoClient& client, const outside::nodes::PlantConfig& plant) {
+    for (const auto& node : plant.nodes) {
+        DWORD ip = 0;
+        if (client.GetIPAdr(node.name.c_str(), &ip, nullptr) == 0) continue;
+        tolapi::CNodeProperty record{};
+        record.Size = tolapi::kNodePropertyFullSize;
+        record.IPAdr = toIp(node.address);
+        record.PLCType = node.type;
+        std::snprintf(record.NodeName, sizeof(record.NodeName), "%s", node.name.c_str());
+        if (int code = client.AddNodeProperty(&record))
+            return fail("node " + node.name + " cannot be entered", code);
+    }
+    return 0;
+}
+
+int printNodes(DemoClient& client, const outside::nodes::PlantConfig& plant) {
+    std::vector<FoundNode> found;
+    if (int code = client.searchNodes(found)) return fail("node search failed", code);
+    std::printf("Nodes found: %zu\n  %-10s %-16s %-8s %s\n", found.size(), "node", "address",
+                "type", "state");
+    for (const FoundNode& f : found) {
+        std::string name = "?";
+        std::string type = "?";
+        for (const auto& node : plant.nodes) {
+            if (toIp(node.address) != f.ip) continue;
+            name = node.name;
+            char text[16];
+            std::snprintf(text, sizeof text, "0x%X", node.type);
+            type = text;
+        }
+        std::printf("  %-10s %-16s %-8s %s\n", name.c_str(), ipText(f.ip).c_str(), type.c_str(),
+                    f.answered ? "answering" : "silent");
+    }
+    return 0;
+}
+
+// Up to two generated devices of every node, as the plant names them; at least two nodes of
+// different controller types are needed.
+int chooseDevices(DemoClient& client, const outside::nodes::PlantConfig& plant,
+                  std::vector<DemoDevice>& out) {
+    std::vector<uint16_t> types;
+    for (const auto& node : plant.nodes) {
+        int taken = 0;
+        for (const auto& generator : node.generators) {
+            if (taken == kDevicesPerNode) break;
+            DemoDevice device;
+            const std::string text = node.name + "!" + generator.device;
+            if (int code = client.resolve(text, 0, device)) {
+                std::printf("  (%s left out: %d %s)\n", text.c_str(), code,
+                            tolapi::LoadErrorMessage(static_cast<tolapi::SystemErrorCode>(code))
+                                .c_str());
+                continue;
+            }
+            out.push_back(device);
+            ++taken;
+            if (taken == 1) types.push_back(node.type);
+        }
+    }
+    std::sort(types.begin(), types.end());
+    if (std::unique(types.begin(), types.end()) - types.begin() < 2)
+        return fail("the plant needs generated devices on two nodes of different types");
+    return 0;
+}
+
+std::string valueText(DemoClient& client, DemoDevice& device) {
+    uint16_t value = 0;
+    const int code = client.readWord(device, value);
+    return code == 0 ? std::to_string(value) : "E" + std::to_string(code);
+}
+
+void printValues(DemoClient& client, std::vector<DemoDevice>& devices, int seconds) {
+    std::printf("\nValues (words unsigned 16 bits, bits 0 or 1; every %lld ms for %d s):\n  %6s",
+                static_cast<long long>(kSamplePeriod.count()), seconds, "t/ms");
+    for (const DemoDevice& d : devices) std::printf(" %14s", d.text.c_str());
+    std::printf("\n");
+    const auto start = std::chrono::steady_clock::now();
+    for (auto next = start; next < start + std::chrono::seconds(seconds); next += kSamplePeriod) {
+        std::this_thread::sleep_until(next);  // the sampling period, not a wait for a result
+        const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        std::printf("  %6lld", static_cast<long long>(at.count()));
+        for (DemoDevice& d : devices) std::printf(" %14s", valueText(client, d).c_str());
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
+// Writes a device near a generated word device (its generator does not overwrite it).
+int writeAndReadBack(DemoClient& client, const DemoDevice& first) {
+    DemoDevice target;
+    if (int code = client.resolve(first.text, kWriteOffset, target))
+        return fail("no device " + std::to_string(kWriteOffset) + " past " + first.text, code);
+    if (int code = client.writeWord(target, kWrittenValue))
+        return fail("writing " + target.text + " failed", code);
+    uint16_t back = 0;
+    if (int code = client.readWord(target, back))
+        return fail("reading back " + target.text + " failed", code);
+    std::printf("\nWrote %s = %u, read back %u\n", target.text.c_str(), kWrittenValue, back);
+    return back == kWrittenValue ? 0 : fail("the value read back differs from the one written");
+}
+
+int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, int seconds) {
+    if (int code = enterNodes(client, plant)) return code;
+    if (int code = printNodes(client, plant)) return code;
+    std::vector<DemoDevice> devices;
+    if (int code = chooseDevices(client, plant, devices)) return code;
+    printValues(client, devices, seconds);
+    const auto word = std::find_if(devices.begin(), devices.end(),
+                                   [](const DemoDevice& d) { return !d.bit; });
+    if (word == devices.end()) return fail("the plant generates no word device to write near");
+    return writeAndReadBack(client, *word);
+}
+
+}  // namespace
+
+int runDemo(const DemoOptions& options) {
+    outside::nodes::PlantConfig plant;
+    std::string error;
+    if (!outside::nodes::readPlantFile(options.plantFile, plant, error))
+        return fail("plant file " + options.plantFile.string() + ": " + error);
+
+    const fs::path binDir = fs::path(platform::programPath()).parent_path();
+    InstallSources sources;
+    sources.binDir = binDir;
+    sources.tablesDir = CORVANE_DEMO_TABLES_DIR;
+    sources.baseProject = binDir.parent_path() / "install-image" / "BaseNPJ.CVB";
+    sources.plantFile = fs::absolute(options.plantFile);
+    sources.portMap = platform::runDir() / "demo-ports.map";
+    if (installPlant(sources, error) != 0) return fail("install: " + error);
+    std::printf("System home %s\nPlant %s (%zu nodes)\n", platform::systemHome().c_str(),
+                sources.plantFile.c_str(), plant.nodes.size());
+
+    NodeProgram nodes;
+    if (nodes.start(binDir / "corvane-nodes", sources.plantFile, sources.tablesDir,
+                    sources.portMap, kNodeStartTimeout, error) != 0)
+        return fail(error);
+    std::printf("Node program ready\n");
+
+    int result = 0;
+    {
+        DemoClient client;
+        if (int code = client.start()) {
+            result = fail("the data server cannot be started", code);
+        } else {
+            std::printf("Data server running\n");
+            result = runClient(client, plant, options.seconds);
+            if (client.stopServer(kServerStopTimeout, error) != 0)
+                result = fail("ending the data server: " + error);
+            else
+                std::printf("Data server ended\n");
+        }
+    }
+    const int nodesExit = nodes.stop();
+    if (nodesExit != 0 && result == 0)
+        result = fail("the node program ended with " + std::to_string(nodesExit));
+    if (result == 0) std::printf("Node program ended\nDone\n");
+    return result;
+}
+
+}  // namespace demo
