@@ -5,14 +5,21 @@
 #include "planbase/npj_images.h"
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
+#include "tolapi/action_content.h"
 #include "tolapi/controller_types.h"
+#include "tolapi/environment.h"
 #include "tolapi/published_tables.h"
 #include "tolapi/system_log.h"
 
 #include "laddertab/table_block.h"
 #include "laddertab/table_file.h"
 
+#include "automation/class_registry.h"
+#include "platform/registry.h"
+
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -163,9 +170,59 @@ InstallImages makeInstallImages(const std::string& ladderTabFolder) {
     }
     append(images.controllerTypes, kEndRecord, sizeof kEndRecord);
     append(images.devLimits, kEndRecord, sizeof kEndRecord);
-    // TODO(action-module driver): list the installed modules once their registry exists.
-    images.attachments.assign(4, 0);
+    images.attachments = makeAttachmentImage(tolapi::CEnvironment().GetAttachmentDir());
     return images;
+}
+
+namespace {
+
+bool liesUnder(const fs::path& file, const fs::path& folder) {
+    std::error_code ec;
+    const fs::path f = fs::weakly_canonical(file, ec);
+    if (ec) return false;
+    const fs::path root = fs::weakly_canonical(folder, ec);
+    if (ec || root.empty()) return false;
+    const fs::path relative = f.lexically_relative(root);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
+bool endsWithNoCase(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    return std::equal(end.begin(), end.end(), text.end() - end.size(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+}  // namespace
+
+Image makeAttachmentImage(const std::string& contentFolder) {
+    std::vector<std::string> progIds;
+    std::string name;
+    for (DWORD i = 0; platform::RegEnumKeyEx(platform::HKEY_CLASSES_ROOT, i, &name) ==
+                      platform::ERROR_SUCCESS;
+         ++i) {
+        if (!endsWithNoCase(name, tolapi::action_content::kProgIdSuffix)) continue;
+        automation::ClassEntry entry;
+        if (automation::FAILED(automation::lookupClass(name, &entry)) ||
+            entry.kind != automation::ServerKind::InProcess ||
+            !liesUnder(entry.path, contentFolder))
+            continue;
+        if (name.size() >= sizeof(tolapi::CAttachment::ProgID)) continue;
+        progIds.push_back(name);
+    }
+    Image image(4, 0);
+    const DWORD count = static_cast<DWORD>(progIds.size());
+    std::memcpy(image.data(), &count, 4);
+    for (const std::string& progId : progIds) {
+        tolapi::CAttachment record{};
+        std::snprintf(record.Title, sizeof record.Title, "%s", progId.c_str());
+        record.Access = 3;
+        for (auto& id : record.DispIds) id = static_cast<DWORD>(-1);
+        std::snprintf(record.ProgID, sizeof record.ProgID, "%s", progId.c_str());
+        append(image, &record, sizeof record);
+    }
+    return image;
 }
 
 }  // namespace outside::tollan

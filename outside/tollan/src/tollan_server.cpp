@@ -136,6 +136,10 @@ uint32_t TollanServer::loadProject(const std::string& path, std::string& error) 
         error = "the project's tables cannot be published";
         return static_cast<uint32_t>(code);
     }
+    if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
+    m_loadedWriter = m_actionWriter;
+    if (m_loadedWriter != nullptr)
+        m_loadedWriter->actionsLoaded(load.images.actions, m_install.attachments);
     tolapi::OutputLog(1, "TOLLAN: project loaded: ", path.c_str());
     return 0;
 }
@@ -164,6 +168,8 @@ void TollanServer::stop() {
     if (!m_started) return;
     m_started = false;
     tolapi::OutputLog(1, "TOLLAN: stopping", nullptr);
+    if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
+    m_loadedWriter = nullptr;
     m_tables.end();
     m_catcher.reset();  // CatchEnd: every pitcher's slot is closed
     setStatus(kStatusStopped);

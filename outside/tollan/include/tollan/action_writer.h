@@ -1,8 +1,10 @@
 // The seam between the server and the action modules: a node's write to an action device (0xF000
 // plus the action's position, on the PC's node) goes to the action's module through this
-// interface. The action-module driver (`ITollanAttachment`) fills it; without one the server
-// answers such writes with 9425.
+// interface. `ModuleActionWriter` (module_action_writer.h) drives the modules through
+// `ITollanAttachment`; a server without a writer answers such writes with 9425.
 #pragma once
+
+#include "tollan/table_images.h"
 
 #include "tolapi/device_access_record.h"
 #include "tolapi/published_tables.h"
@@ -21,6 +23,14 @@ public:
     virtual uint32_t writeAction(const tolapi::CAction& action,
                                  const tolapi::CDevSpecification& spec, const uint8_t* data,
                                  uint32_t size) = 0;
+    // The server published a new action table (`actions`: total size, count, records) over the
+    // installed-modules table `attachments` (count, records). Called on the server's thread.
+    virtual void actionsLoaded(const Image& actions, const Image& attachments) {
+        (void)actions;
+        (void)attachments;
+    }
+    // The actions of the last load end: the server reloads or stops.
+    virtual void actionsEnded() {}
 };
 
 }  // namespace outside::tollan

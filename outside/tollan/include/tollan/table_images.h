@@ -42,7 +42,14 @@ struct ProjectLoad {
 ProjectLoad loadProjectImages(const std::string& path, const Image& attachments);
 
 // Reads every "*.TBL" table of `ladderTabFolder` (unreadable ones are logged and skipped, in
-// name order) and the action modules installed (none yet: the driver's registry comes later).
+// name order) and the action modules installed (makeAttachmentImage of the install folder's
+// "Content").
 InstallImages makeInstallImages(const std::string& ladderTabFolder);
+
+// The installed-modules table (count, records): every in-process class registered in
+// HKEY_CLASSES_ROOT whose ProgID ends in ".ActionContent" and whose library lies under
+// `contentFolder`, in registration order; the title is the ProgID, the access 3 (reads and
+// writes), the member ids -1 (the driver binds them).
+Image makeAttachmentImage(const std::string& contentFolder);
 
 }  // namespace outside::tollan

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tollan/action_writer.h"
+#include "tollan/module_action_writer.h"
 #include "tollan/plant_link.h"
 #include "tollan/table_publisher.h"
 
@@ -59,7 +60,8 @@ public:
     // Ends every connector (clients see them closed) and sets the status word 0. Idempotent.
     void stop();
 
-    // The driver of the action modules; null answers action writes with 9425.
+    // Where writes to action devices go: the server's own `ModuleActionWriter` unless another is
+    // set before start; null answers action writes with 9425.
     void setActionWriter(ActionWriter* writer) { m_actionWriter = writer; }
     ActionWriter* actionWriter() const { return m_actionWriter; }
 
@@ -86,7 +88,9 @@ private:
     TablePublisher m_tables;
     InstallImages m_install;
     std::unique_ptr<TollanCatcher> m_catcher;
-    ActionWriter* m_actionWriter = nullptr;
+    ModuleActionWriter m_moduleWriter;
+    ActionWriter* m_actionWriter = &m_moduleWriter;
+    ActionWriter* m_loadedWriter = nullptr;  // the writer told of the loaded actions
     bool m_started = false;
 };
 
