@@ -20,7 +20,7 @@ using namespace outside::nodes;
 namespace {
 
 const std::filesystem::path kTables =
-    std::filesystem::path(__FILE__).parent_path().parent_path() / "outside/laddertab/tables";
+    std::filesystem::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
 constexpr size_t kRequestBytes = kFrameHeadSize + 8;  // a device-read request
 
 // One node of type 16 served on a thread of this process.

@@ -73,6 +73,9 @@ function(corvane_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   _corvane_common(${name})
   target_link_libraries(${name} PRIVATE corvane::testing ${ARG_LIBS} GTest::gtest GTest::gmock)
+  # Tests find data in the source tree through this, never through __FILE__: ccache's base_dir
+  # makes __FILE__ relative to wherever the compiler ran.
+  target_compile_definitions(${name} PRIVATE CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Discovery at test time keeps the build from running every test program.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
@@ -83,6 +86,7 @@ function(corvane_add_bench name)
   add_executable(${name} ${ARG_SOURCES})
   _corvane_common(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_definitions(${name} PRIVATE CORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 endfunction()
 
 #   corvane_add_fuzz(<name> SOURCES ... [LIBS ...] CORPUS <dir> [ROUNDS n])

@@ -172,7 +172,7 @@ TEST_F(RegistryHiveFileTest, ThreadsOfOneProcessShareHandlesAndLoseNoValue) {
 // ones are refused.
 TEST_F(RegistryHiveFileTest, FuzzCorpusHivesOpenOrAreRefused) {
     const auto corpus =
-        std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "hive_corpus";
+        std::filesystem::path(CORVANE_SOURCE_DIR) / "platform" / "fuzz" / "hive_corpus";
     ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
     struct Case {
         const char* file;
