@@ -18,8 +18,8 @@ namespace {
 
 using platform::DWORD;
 
-// The client handle of the editor: both plant nodes, and a device symbol on RELAY2 for its word
-// "0020".
+// The client handle of the editor: both plant nodes, and device symbols on RELAY2 for its word
+// "0020" and its bit "R7".
 class ProviderSheetChecksTest : public TollanServerTest {
 protected:
     void TearDown() override {
@@ -47,6 +47,11 @@ protected:
         std::snprintf(symbol.Name, sizeof(symbol.Name), "Target");
         std::snprintf(symbol.Device, sizeof(symbol.Device), "~DEV#%04x%04x",
                       symbolWord.device.devCode, symbolWord.device.address);
+        ASSERT_EQ(m_client->AddSymbol(&symbol), 0);
+        const tolapi::CDevSpecification symbolBit = device(kRelayIp, 77, "R7", 0, 1);
+        std::snprintf(symbol.Name, sizeof(symbol.Name), "Lamp");
+        std::snprintf(symbol.Device, sizeof(symbol.Device), "~DEV#%04x%04x",
+                      symbolBit.device.devCode, symbolBit.device.address);
         ASSERT_EQ(m_client->AddSymbol(&symbol), 0);
     }
 
@@ -119,6 +124,32 @@ TEST_F(ProviderSheetChecksTest, FailuresNameTheNodeAndDeviceFromTheServersTables
         {"ConsumerDeviceOfAnotherControllerType",
          [](planbase::CPvdSheet& s) { s.firstItem->firstConsumer->ConsumerDev = "D100"; },
          deviceError("RELAY2", "D100", 9454)},
+        {"ItemDeviceUnknown", [](planbase::CPvdSheet& s) { s.firstItem->ProvidDev = "NOSUCH"; },
+         message(9304, {"PRESS1", "NOSUCH"})},
+        {"WordItemOf256", [](planbase::CPvdSheet& s) { s.firstItem->ProcidAppCount = 256; },
+         message(9306, {})},
+        {"BitItemOf17",
+         [](planbase::CPvdSheet& s) {
+             s.firstItem->ProvidDev = "M5 .BIT";
+             s.firstItem->ProcidAppCount = 17;
+             s.firstItem->firstConsumer->ConsumerDev = "R5 .BIT";
+         },
+         message(9308, {})},
+        {"ResultDeviceWord", [](planbase::CPvdSheet& s) { s.ResultDev = "D300"; },
+         message(9309, {"PRESS1", "D300"})},
+        {"ErrCodeDeviceBit", [](planbase::CPvdSheet& s) { s.ErrCodeDev = "M6 .BIT"; },
+         message(9310, {"PRESS1", "M6 .BIT"})},
+        {"ErrIPAdrDevice16Bit", [](planbase::CPvdSheet& s) { s.ErrIPAdrDev = "D301"; },
+         message(9311, {"PRESS1", "D301"})},
+        {"FinishDeviceFloat", [](planbase::CPvdSheet& s) { s.FinishDev = "D302 .FLOAT"; },
+         message(9312, {"PRESS1", "D302 .FLOAT"})},
+        {"ConsumerBitSymbolTakesOne",
+         [](planbase::CPvdSheet& s) {
+             s.firstItem->ProvidDev = "M5 .BIT";
+             s.firstItem->ProcidAppCount = 2;
+             s.firstItem->firstConsumer->ConsumerDev = "R7 .BIT";
+         },
+         message(9314, {})},
         {"ItemBeyondTheDeviceLimit",  // D9999*4 runs past D9999
          [](planbase::CPvdSheet& s) { s.firstItem->ProvidDev = "D9999"; },
          deviceError("PRESS1", "D9999", 9457)},
