@@ -20,17 +20,11 @@ struct HandleTable {
     HANDLE next = 1;
 };
 
-void closeAllAtExit();
-
 // Never destroyed, for the same reason as the table of views: handles held by static objects
 // are closed during exit, after function-local statics would already be gone. Handles still open
-// at exit are closed by an exit handler, as Windows closes a process's handles.
+// at exit are closed by `g_closeAtExit`, as Windows closes a process's handles.
 HandleTable& table() {
-    static HandleTable* handles = [] {
-        auto* created = new HandleTable;
-        std::atexit(closeAllAtExit);
-        return created;
-    }();
+    static HandleTable* handles = new HandleTable;
     return *handles;
 }
 
@@ -43,6 +37,13 @@ void closeAllAtExit() {
     }
     // Dropped here, outside the table lock, as CloseHandle does.
 }
+
+// Made when this library is loaded, before anything of the program that uses it, so it is
+// destroyed after every static object of the program: those still use their handles in their
+// destructors (a client handle's last lock, say), and only then is the rest closed.
+struct CloseAllAtExit {
+    ~CloseAllAtExit() { closeAllAtExit(); }
+} g_closeAtExit;
 
 template <typename T>
 std::shared_ptr<T> find(HANDLE handle) {

@@ -27,18 +27,11 @@ struct Views {
     std::map<const void*, View> byAddress;
 };
 
-void unmapAllAtExit();
-
 // Never destroyed: objects with static storage elsewhere (a library's master image, say) may
-// still unmap their views while the process exits. What is still mapped at exit is unmapped by an
-// exit handler, as Windows does, so an orderly last holder still removes its block; a later unmap
-// of such a view finds nothing and fails harmlessly.
+// still use and unmap their views while the process exits. What is still mapped after them is
+// unmapped by `g_unmapAtExit`, as Windows does, so an orderly last holder still removes its block.
 Views& views() {
-    static Views* all = [] {
-        auto* created = new Views;
-        std::atexit(unmapAllAtExit);
-        return created;
-    }();
+    static Views* all = new Views;
     return *all;
 }
 
@@ -51,6 +44,11 @@ void unmapAllAtExit() {
     }
     for (auto& [address, view] : left) munmap(const_cast<void*>(address), view.length);
 }
+
+// Made when this library is loaded, so destroyed after every static object of the program.
+struct UnmapAllAtExit {
+    ~UnmapAllAtExit() { unmapAllAtExit(); }
+} g_unmapAtExit;
 
 HANDLE handleOrError(DWORD error, std::shared_ptr<BlockFile> file) {
     if (error != ERROR_SUCCESS) {

@@ -397,27 +397,42 @@ TEST_F(SharedMemoryTest, ADamagedMutexBlockIsRefused) {
 
 namespace {
 
-// A holder made before the process first touches shared memory and closed by its destructor at
-// exit, as a library's static master image is.
+// A holder made before the process first touches shared memory, which still reads its view and
+// takes its mutex in its destructor at exit, as a library's static client handle does; a failure
+// ends the process with a code of its own.
 struct StaticViewHolder {
     HANDLE mapping = NULL_HANDLE;
+    HANDLE mutex = NULL_HANDLE;
     void* view = nullptr;
     ~StaticViewHolder() {
+        if (view != nullptr && static_cast<const char*>(view)[0] != 'K') _exit(4);
+        if (mutex != NULL_HANDLE) {
+            if (WaitForSingleObject(mutex, 1000) != WAIT_OBJECT_0) _exit(5);
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        }
         if (view != nullptr) UnmapViewOfFile(view);
         if (mapping != NULL_HANDLE) CloseHandle(mapping);
     }
 };
 
+StaticViewHolder g_holderBeforeFirstUse;
+
 }  // namespace
 
 CORVANE_TEST_CHILD(static_view_holder) {
-    static StaticViewHolder holder;
+    StaticViewHolder& holder = g_holderBeforeFirstUse;
     holder.mapping = CreateFileMapping("StaticHolderBlock", 64);
     holder.view = holder.mapping != NULL_HANDLE ? MapViewOfFile(holder.mapping) : nullptr;
-    return holder.view != nullptr ? 0 : 3;
+    holder.mutex = CreateMutex("StaticHolderMutex");
+    if (holder.view == nullptr || holder.mutex == NULL_HANDLE) return 3;
+    static_cast<char*>(holder.view)[0] = 'K';
+    return 0;
 }
 
-TEST_F(SharedMemoryTest, StaticHolderClosingItsBlockAtExitDoesNotCrash) {
+TEST_F(SharedMemoryTest, StaticHolderStillUsesItsBlockAndMutexAtExit) {
     auto [code, output] = runChild("static_view_holder");
     EXPECT_EQ(code, 0) << output;
+    EXPECT_FALSE(std::filesystem::exists(sharedMemoryDir(true) / "StaticHolderBlock.block"))
+        << "the last holder removes its block";
 }
