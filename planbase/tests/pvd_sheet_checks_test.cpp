@@ -203,7 +203,7 @@ TEST_P(SheetCheckTest, ShowsTheMessageAndNamesThePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, SheetCheckTest, testing::ValuesIn(checkCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& suite) { return std::string(suite.param.name); });
 
 class SheetChecksTest : public ProjectFileTest {};
 

@@ -97,8 +97,9 @@ int CPitcCncSvr::UpdateSurface(void* handle, BYTE* data, DWORD size, platform::H
         return kIllegalParameter;
     const DWORD total = static_cast<DWORD>(sizeof(CUpdateSurfaceBody)) + size;
     CUpdateSurfaceBody head{{total, 0}, handleValue(handle), window, message, size};
-    std::vector<BYTE> body = bytesOf(head);
-    if (size != 0) body.insert(body.end(), data, data + size);
+    std::vector<BYTE> body(total);
+    std::memcpy(body.data(), &head, sizeof(head));
+    if (size != 0) std::memcpy(body.data() + sizeof(head), data, size);
     return databaseRequest(BallUpdateSurface, BallUpdateSurface, body, total, nullptr, nullptr,
                            nullptr, 0);
 }

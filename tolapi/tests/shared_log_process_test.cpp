@@ -167,8 +167,8 @@ TEST_P(SharedLogProcessTest, FourWritersAndAViewerLoseAndTearNothing) {
 INSTANTIATE_TEST_SUITE_P(Rings, SharedLogProcessTest,
                          ::testing::Values(RingCase{"wrapping", 64, false},
                                            RingCase{"roomy", 4000, true}),
-                         [](const ::testing::TestParamInfo<RingCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<RingCase>& suite) {
+                             return std::string(suite.param.name);
                          });
 
 // A process that writes through the process-wide log and simply returns: the library ends the

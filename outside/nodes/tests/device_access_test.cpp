@@ -91,8 +91,10 @@ TEST_F(NodeProgramTest, RefusesAddressesOutsideTheType) {
         SCOPED_TRACE(c.name);
         std::vector<uint32_t> values;
         EXPECT_EQ(client.readDevice(c.address, c.unit, c.count, values), c.expected);
-        if (c.count > 0 && c.count <= kMaxDeviceCount)
-            EXPECT_EQ(client.writeDevice(c.address, c.unit, std::vector<uint32_t>(c.count, 1)), c.expected);
+        if (c.count > 0 && c.count <= kMaxDeviceCount) {
+            EXPECT_EQ(client.writeDevice(c.address, c.unit, std::vector<uint32_t>(c.count, 1)),
+                      c.expected);
+        }
     }
     // Refused writes changed nothing.
     std::vector<uint32_t> values;

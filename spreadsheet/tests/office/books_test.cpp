@@ -183,7 +183,7 @@ TEST_P(SaveFormats, EverythingSurvivesSaveAndReopen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFormats, ::testing::Values(".xls", ".xlsx", ".ods"),
-                         [](const auto& info) { return std::string(info.param + 1); });
+                         [](const auto& suite) { return std::string(suite.param + 1); });
 
 TEST_F(Books, ABookHeldByAnotherOfficeOpensReadOnly) {
     Workbook book = newBook();

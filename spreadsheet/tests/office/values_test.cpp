@@ -76,8 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"one row repeated on every row", 1, 3, 3, 3, 3, 3},
                       ShapeCase{"one value fills the range", 1, 1, 2, 4, 2, 4},
                       ShapeCase{"smaller block leaves the rest", 2, 2, 3, 3, 2, 2}),
-    [](const auto& info) {
-        std::string n = info.param.name;
+    [](const auto& suite) {
+        std::string n = suite.param.name;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
@@ -137,8 +137,9 @@ TEST_F(Values, TextsThatReadAsDatesBecomeDatesOutsideTextCells) {
         EXPECT_EQ(got.kind, cases[i].expected.kind) << cases[i].text;
         EXPECT_NEAR(got.number, cases[i].expected.number, 1e-9) << cases[i].text;
         EXPECT_EQ(got.text, cases[i].expected.text) << cases[i].text;
-        if (cases[i].format)
+        if (cases[i].format) {
             EXPECT_EQ(VALUE(cell.numberFormat()), cases[i].format) << cases[i].text;
+        }
         EXPECT_EQ(VALUE(VALUE(sheet.cells(i + 1, 2)).value()).at(0, 0),
                   CellValue::fromText(cases[i].text));
     }
