@@ -1,8 +1,8 @@
 // Device reads through the whole path — a client handle's pitcher throws a read ball to
-// TOLLAN.EXE, which reads the node program through the node protocol — beside a direct read from the same node
-// program through `nodeclient`, in the same run, for 1, 255 and 1020 words per request. Both
-// programs are the ones built next to this bench (the build's bin folder); they run as child
-// processes in a CORVANE_HOME of their own.
+// TOLLAN.EXE, which reads the node program through the node protocol — beside a direct read from
+// the same node program through `nodeclient`, in the same run, for 1, 255 and 1020 words per
+// request. Both programs are the ones built next to this bench (the build's bin folder); they run
+// as child processes in a CORVANE_HOME of their own.
 #include "tolapi/connector.h"
 #include "tolapi/device_access_record.h"
 #include "tolapi/wyr_ctrl.h"
@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -82,7 +81,8 @@ struct Child {
     }
     ~Child() {
         if (pid > 0) {
-            ::kill(pid, SIGKILL);  // a stopping server would send its closing notices to windows nobody pumps
+            // A stopping server would send its closing notices to windows nobody pumps.
+            ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
         if (out >= 0) ::close(out);
@@ -126,19 +126,20 @@ struct PathFixture {
         ::setenv("CORVANE_HOME", home.c_str(), 1);
         const fs::path tables = platform::installDir() / "LadderTab";
         fs::create_directories(tables);
-        for (const char* name : {"UC16.TBL", "PC.TBL"}) fs::copy_file(kTables / name, tables / name);
+        for (const char* name : {"UC16.TBL", "PC.TBL"})
+            fs::copy_file(kTables / name, tables / name);
         const fs::path plant = home / "bench.plant", ports = home / "ports.map";
         std::ofstream(plant) << "[node B]\naddress = 10.9.0.1\nport = 0\ntype = 16\n";
 
         const fs::path bin = binFolder();
-        nodes = std::make_unique<Child>(bin / "corvane-nodes",
-                                        std::vector<std::string>{plant.string(), "--tables",
-                                                                 tables.string(), "--any-port",
-                                                                 "--port-map", ports.string()});
+        nodes = std::make_unique<Child>(
+            bin / "corvane-nodes",
+            std::vector<std::string>{plant.string(), "--tables", tables.string(), "--any-port",
+                                     "--port-map", ports.string()});
         if (!nodes->waitReady(20)) fail("the node program did not start");
-        server = std::make_unique<Child>(bin / "TOLLAN.EXE",
-                                         std::vector<std::string>{"--plant", plant.string(),
-                                                                  "--port-map", ports.string()});
+        server = std::make_unique<Child>(
+            bin / "TOLLAN.EXE",
+            std::vector<std::string>{"--plant", plant.string(), "--port-map", ports.string()});
         if (!server->waitReady(20)) fail("TOLLAN.EXE did not start");
 
         client = std::make_unique<BenchClient>();

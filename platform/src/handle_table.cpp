@@ -6,7 +6,6 @@
 
 #include "platform/win_errors.h"
 
-#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <unordered_map>

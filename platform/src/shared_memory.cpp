@@ -4,7 +4,6 @@
 #include "block_file.h"
 #include "handle_table.h"
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 

@@ -32,8 +32,8 @@ protected:
         // Made now: the handle opens the master image of the test's own system home.
         m_client = std::make_unique<tolapi::CWyrCtrl>();
         ASSERT_EQ(m_client->Init(0, 0x20000), 0);
-        for (auto [name, ip, type] : {std::tuple{"PRESS1", kPressIp, 16u},
-                                      std::tuple{"RELAY2", kRelayIp, 77u}}) {
+        for (auto [name, ip, type] :
+             {std::tuple{"PRESS1", kPressIp, 16u}, std::tuple{"RELAY2", kRelayIp, 77u}}) {
             tolapi::CNodeProperty node{};
             node.Size = tolapi::kNodePropertyFullSize;
             node.IPAdr = ip;
@@ -78,7 +78,8 @@ protected:
 
     // The message of a device text the node's controller type refuses with `code`.
     static std::string deviceError(const char* node, const char* text, int code) {
-        return message(planbase::kMsgSheetDeviceError, {node, text, tolapi::LoadErrorMessage(code)});
+        return message(planbase::kMsgSheetDeviceError,
+                       {node, text, tolapi::LoadErrorMessage(code)});
     }
 
     platform::MessageBoxRecorder m_boxes;
