@@ -106,15 +106,21 @@ int DemoClient::resolve(const std::string& text, int offset, DemoDevice& out) {
     return 0;
 }
 
-int DemoClient::readWord(DemoDevice& device, uint16_t& value) {
+int DemoClient::readDevices(tolapi::CDevSpecification& spec, std::vector<uint8_t>& data) {
     DemoPitcher* pitcher = demoPitcher(*this);
     if (pitcher == nullptr) return 9348;
     pitcher->last.clear();
-    if (int code = pitcher->ReadDeviceDevSpec(&device.spec, tolapi::kThrowPumpAll, nullptr))
-        return code;
+    if (int code = pitcher->ReadDeviceDevSpec(&spec, tolapi::kThrowPumpAll, nullptr)) return code;
     if (int code = pitcher->last.code()) return code;
-    if (pitcher->last.data.size() < 2) return 9332;
-    std::memcpy(&value, pitcher->last.data.data(), 2);
+    data.swap(pitcher->last.data);
+    return 0;
+}
+
+int DemoClient::readWord(DemoDevice& device, uint16_t& value) {
+    std::vector<uint8_t> data;
+    if (int code = readDevices(device.spec, data)) return code;
+    if (data.size() < 2) return 9332;
+    std::memcpy(&value, data.data(), 2);
     if (device.bit) value &= 1;  // the first bit of the packed bits
     return 0;
 }

@@ -38,6 +38,9 @@ public:
     // Resolves `text` as one word device (unsigned 16 bits), else as one bit device; `offset`
     // devices further on: 0 or the code of the word resolution.
     int resolve(const std::string& text, int offset, DemoDevice& out);
+    // The devices of `spec`, waited for: 0 with `data` holding the answer's bytes (packed as the
+    // specification packs them), or the result code.
+    int readDevices(tolapi::CDevSpecification& spec, std::vector<uint8_t>& data);
     // One value (16 bits, or 0 and 1 for a bit device): 0 or the result code.
     int readWord(DemoDevice& device, uint16_t& value);
     int writeWord(DemoDevice& device, uint16_t value);
