@@ -5,6 +5,7 @@
 #include "plant_fixture.h"
 
 #include "watchpane/input_data_dlg.h"
+#include "watchpane/polling_time_dlg.h"
 #include "watchpane/value_formats.h"
 #include "watchpane/watch_pane_texts.h"
 
@@ -12,6 +13,7 @@
 #include "tolapi/master_image.h"
 
 #include "platform/message_box_recorder.h"
+#include "platform/window.h"
 
 #include "testing_qt/offscreen_widgets.h"
 

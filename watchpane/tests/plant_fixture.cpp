@@ -3,6 +3,7 @@
 
 #include "plant_install.h"
 
+#include "watchpane/create_watch_pane.h"
 #include "watchpane/input_data_dlg.h"
 
 #include "tolapi/published_tables.h"
@@ -75,7 +76,9 @@ void PlantTest::SetUp() {
 void PlantTest::TearDown() {
     if (m_client) {
         std::string error;
-        if (m_client->GetServerStatus(0) != 0) EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
+        if (m_client->GetServerStatus(0) != 0) {
+            EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
+        }
         m_client.reset();
     }
     m_nodes.stop();

@@ -251,7 +251,9 @@ void PaneForm::paintEvent(QPaintEvent*) {
         }
         const bool text = pane->ShownKind() == tolapi::AppKindString;
         for (const GridCell& cell : picture.cells) {
-            const QString value = fromText(cell.text);
+            QString value = fromText(cell.text);
+            // The stored 31 of a control character has no glyph of its own: a middle dot.
+            if (text) value.replace(QChar(31), QChar(0x00B7));
             // A character running past its cell is drawn whole: the rectangle only places it.
             const QRect r = textRect(cellsLeft + cell.column * cw, cell.line, cell.width);
             painter.drawText(text ? r.adjusted(0, 0, 4 * cw, 0) : r,
