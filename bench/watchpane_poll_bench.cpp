@@ -95,7 +95,7 @@ struct PollFixture {
         std::snprintf(node.NodeName, sizeof node.NodeName, "B");
         if (int code = client->AddNodeProperty(&node)) fail("node: " + std::to_string(code));
 
-        pane = new watchpane::CWatchPane(nullptr, client.get(), "B!D0", tolapi::AppKindUnsigned16,
+        pane = new watchpane::CWatchPane(0, client.get(), "B!D0", tolapi::AppKindUnsigned16,
                                          watchpane::WM_MONITOR_CLOSED, kLongPolling, 0, 5,
                                          watchpane::SYMBOL_DEVICE);
         window = std::make_unique<watchpane::CPaneWindow>(*pane);

@@ -3,7 +3,7 @@
 
 #include <new>
 
-extern "C" watchpane::CWatchPane* CreateWatchPane(watchpane::WatchPaneOwner* owner,
+extern "C" watchpane::CWatchPane* CreateWatchPane(platform::HWND owner,
                                                   tolapi::CWyrCtrl* wyrCtrl, const char* cmdText,
                                                   platform::WORD kind, platform::UINT closeMessage,
                                                   watchpane::SYMBOL_TYPE symbolType,

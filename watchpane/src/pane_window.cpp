@@ -59,9 +59,8 @@ bool CPaneWindow::PumpMessage() {
 }
 
 void CPaneWindow::TellOwner(platform::UINT message) {
-    const WatchPaneOwner* owner = m_pane != nullptr ? m_pane->Owner() : nullptr;
-    if (owner != nullptr && owner->window != 0)
-        platform::SendMessage(owner->window, message, m_hwnd, 0);
+    const platform::HWND owner = m_pane != nullptr ? m_pane->Owner() : 0;
+    if (owner != 0) platform::SendMessage(owner, message, m_hwnd, 0);
 }
 
 void CPaneWindow::PostClose() {

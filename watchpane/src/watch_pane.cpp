@@ -20,7 +20,7 @@ namespace watchpane {
 using platform::DWORD;
 using platform::WORD;
 
-CWatchPane::CWatchPane(WatchPaneOwner* owner, tolapi::CWyrCtrl* wyrCtrl, const char* cmdText,
+CWatchPane::CWatchPane(platform::HWND owner, tolapi::CWyrCtrl* wyrCtrl, const char* cmdText,
                        WORD kind, platform::UINT closeMessage, DWORD pollingTime,
                        DWORD divisionTime, int decimalPlaces, SYMBOL_TYPE symbolType)
     : m_owner(owner),

@@ -14,6 +14,7 @@
 
 #include "platform/message_box_recorder.h"
 #include "platform/window.h"
+#include "platform_qt_widgets/widget_windows.h"
 
 #include "testing_qt/offscreen_widgets.h"
 
@@ -90,6 +91,8 @@ TEST_F(PaneFormTest, AMonitorOnACounterShowsItsValuesChange) {
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->windowTitle(), "Device Monitor");
+    EXPECT_EQ(form->parentWidget(), m_ownerWidget.get()) << "the owner's widget parents it";
+    EXPECT_EQ(platform::qt::widgetOfWindow(form->Handle()), form);
     ASSERT_TRUE(waitFor([&] { return pane->Status(0) == kStatusWord; }));
     const uint16_t first = pane->WordValue(0);
     ASSERT_TRUE(waitFor([&] { return pane->WordValue(0) != first; })) << "the counter moves";

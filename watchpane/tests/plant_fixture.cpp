@@ -8,6 +8,7 @@
 
 #include "tolapi/published_tables.h"
 
+#include "platform_qt_widgets/widget_windows.h"
 #include "platform/system_home.h"
 #include "platform/window.h"
 
@@ -63,14 +64,14 @@ void PlantTest::SetUp() {
     node.PLCType = 16;
     std::snprintf(node.NodeName, sizeof node.NodeName, "PRESS1");
     ASSERT_EQ(m_client->AddNodeProperty(&node), 0);
-    m_ownerWindow = platform::CreateWindow(
-        0, [this](platform::HWND, platform::UINT message, platform::WPARAM wParam,
-                  platform::LPARAM) {
+    m_ownerWidget = std::make_unique<QWidget>();
+    m_ownerWindow = platform::qt::createWidgetWindow(
+        m_ownerWidget.get(), [this](platform::HWND, platform::UINT message,
+                                    platform::WPARAM wParam, platform::LPARAM) {
             m_ownerMessages.push_back({message, wParam});
             return platform::LRESULT{0};
         });
     ASSERT_NE(m_ownerWindow, 0u);
-    m_owner.window = m_ownerWindow;
 }
 
 void PlantTest::TearDown() {
@@ -84,7 +85,7 @@ void PlantTest::TearDown() {
     m_nodes.stop();
     // Forms closed by the tests go with deleteLater.
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (m_ownerWindow != 0) platform::DestroyWindow(m_ownerWindow);
+    m_ownerWidget.reset();  // its platform window goes with it
     m_pump.reset();
     unsetenv("CORVANE_LANGUAGE");
     SystemHomeTest::TearDown();
@@ -106,7 +107,7 @@ watchpane::CWatchPane* PlantTest::openMonitor(const char* text, platform::WORD k
                                               platform::DWORD pollingTime,
                                               watchpane::SYMBOL_TYPE type) {
     watchpane::CWatchPane* pane =
-        CreateWatchPane(&m_owner, m_client.get(), text, kind, watchpane::WM_MONITOR_CLOSED, type,
+        CreateWatchPane(m_ownerWindow, m_client.get(), text, kind, watchpane::WM_MONITOR_CLOSED, type,
                         pollingTime, 0, 5);
     EXPECT_NE(pane, nullptr);
     if (pane == nullptr) return nullptr;

@@ -14,6 +14,8 @@
 
 #include "testing/system_home.h"
 
+#include <QWidget>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -57,9 +59,10 @@ protected:
     demo::NodeProgram m_nodes;
     std::unique_ptr<demo::DemoClient> m_client;
     std::unique_ptr<platform::qt::QtMessagePump> m_pump;
+    // The owner: a widget with a platform window, as the editor's frame is.
+    std::unique_ptr<QWidget> m_ownerWidget;
     platform::HWND m_ownerWindow = 0;
     std::vector<OwnerMessage> m_ownerMessages;
-    watchpane::WatchPaneOwner m_owner{};
 };
 
 }  // namespace watchpane_test

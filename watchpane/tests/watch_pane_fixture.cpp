@@ -21,7 +21,7 @@ void WatchPaneFixture::TearDown() {
 
 watchpane::CWatchPane* WatchPaneFixture::open(const char* text, WORD kind, DWORD pollingTime,
                                               DWORD divisionTime, watchpane::SYMBOL_TYPE type) {
-    m_pane = new watchpane::CWatchPane(&m_owner, m_wyrCtrl.get(), text, kind,
+    m_pane = new watchpane::CWatchPane(m_owner, m_wyrCtrl.get(), text, kind,
                                        watchpane::WM_MONITOR_CLOSED, pollingTime, divisionTime, 5,
                                        type);
     EXPECT_TRUE(m_pane->InitWithSite(&m_site, &m_reader));

@@ -109,7 +109,7 @@ protected:
     std::unique_ptr<tolapi::CWyrCtrl> m_wyrCtrl;
     FakeSite m_site;
     FakeReader m_reader;
-    watchpane::WatchPaneOwner m_owner{};
+    platform::HWND m_owner = 0;
     watchpane::CWatchPane* m_pane = nullptr;
 };
 

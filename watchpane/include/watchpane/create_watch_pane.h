@@ -8,9 +8,10 @@
 extern "C" {
 
 // A new monitor, not yet initialised; null when memory runs out. The window deletes itself when
-// it is closed.
+// it is closed. `owner` is the frame's platform window (its handle, 32 bits, in place of the
+// frame object).
 CORVANE_WATCHPANE_EXPORT watchpane::CWatchPane* CreateWatchPane(
-    watchpane::WatchPaneOwner* owner, tolapi::CWyrCtrl* wyrCtrl, const char* cmdText,
+    platform::HWND owner, tolapi::CWyrCtrl* wyrCtrl, const char* cmdText,
     platform::WORD kind, platform::UINT closeMessage, watchpane::SYMBOL_TYPE symbolType,
     platform::DWORD pollingTime, platform::DWORD divisionTime, int decimalPlaces);
 }

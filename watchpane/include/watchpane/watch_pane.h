@@ -35,13 +35,6 @@ enum SYMBOL_TYPE : int {
     SYMBOL_CONTROLLER = 2,  // a device of a controller symbol: only the first may be written
 };
 
-// The window the monitor reports to: its platform window gets closeMessage, and its Qt widget
-// (a QWidget*, may be null) parents the dialog.
-struct WatchPaneOwner {
-    platform::HWND window = 0;
-    void* widget = nullptr;
-};
-
 // The message the editor passes as closeMessage; WPARAM is the monitor's platform window.
 inline constexpr platform::UINT WM_MONITOR_CLOSED = 9208;
 inline constexpr platform::UINT kWmClose = 0x0010;
@@ -131,7 +124,9 @@ struct GridPicture {
 
 class CORVANE_WATCHPANE_EXPORT CWatchPane {
 public:
-    CWatchPane(WatchPaneOwner* owner, tolapi::CWyrCtrl* wyrCtrl, const char* cmdText, platform::WORD kind,
+    // `owner` is the platform window that gets closeMessage (0: none); the Qt widget registered for
+    // it (platform_qt_widgets' widget windows) parents the dialog.
+    CWatchPane(platform::HWND owner, tolapi::CWyrCtrl* wyrCtrl, const char* cmdText, platform::WORD kind,
                platform::UINT closeMessage, platform::DWORD pollingTime,
                platform::DWORD divisionTime, int decimalPlaces, SYMBOL_TYPE symbolType);
     virtual ~CWatchPane();
@@ -235,7 +230,7 @@ public:
     CWatchPanePitcher* Pitcher() const { return m_pitcher.get(); }
     tolapi::CCmdLine* CmdLine() const { return m_cmdLine.get(); }
     tolapi::CWyrCtrl* WyrCtrl() const { return m_wyrCtrl; }
-    WatchPaneOwner* Owner() const { return m_owner; }
+    platform::HWND Owner() const { return m_owner; }
     platform::UINT CloseMessage() const { return m_closeMessage; }
     WatchPaneSite* Site() const { return m_site; }
     bool IsClosing() const { return m_closing; }
@@ -251,7 +246,7 @@ private:
     int devicesPerLine() const;  // device offsets per grid line
     void clampFirstVisible();
 
-    WatchPaneOwner* m_owner;
+    platform::HWND m_owner;
     platform::UINT m_closeMessage;
     tolapi::CWyrCtrl* m_wyrCtrl;
     std::unique_ptr<CWatchPanePitcher> m_pitcher;

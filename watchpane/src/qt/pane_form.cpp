@@ -7,6 +7,8 @@
 
 #include "watchpane/watch_pane_texts.h"
 
+#include "platform_qt_widgets/widget_windows.h"
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFontDatabase>
@@ -40,13 +42,14 @@ QString fromText(const std::string& text) {
 }  // namespace
 
 WatchPaneSite* CreatePaneForm(CWatchPane& pane) {
-    const WatchPaneOwner* owner = pane.Owner();
-    auto* parent = owner != nullptr ? static_cast<QWidget*>(owner->widget) : nullptr;
+    QWidget* parent = pane.Owner() != 0 ? platform::qt::widgetOfWindow(pane.Owner()) : nullptr;
     auto* form = new PaneForm(pane, parent);
     if (form->Handle() == 0) {
         delete form;
         return nullptr;
     }
+    // Others reach the monitor's widget by the handle the owner is told.
+    platform::qt::registerWidgetWindow(form->Handle(), form);
     return form;
 }
 
@@ -350,6 +353,7 @@ void PaneForm::closeEvent(QCloseEvent* event) {
 }
 
 void PaneForm::DestroySite() {
+    platform::qt::unregisterWidgetWindow(Handle());
     CPaneWindow::DestroySite();
     hide();
     deleteLater();
