@@ -14,6 +14,7 @@
 #include "tolapi/published_tables.h"
 
 #include "platform/process.h"
+#include "platform/system_home.h"
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>
@@ -124,6 +125,7 @@ struct PollFixture {
         client.reset();
         nodes.stop();
         std::error_code ec;
+        fs::remove_all(platform::sharedMemoryDir(false), ec);
         fs::remove_all(home, ec);
     }
 
@@ -178,10 +180,38 @@ void BM_BarePitcherFourReads(benchmark::State& state) {
     }
 }
 
+// Both in turn within each iteration, so a machine whose load drifts weighs on both alike: the
+// counters give each one's mean time and their ratio (monitor / bare).
+void BM_MonitorBesideBare(benchmark::State& state) {
+    PollFixture& f = fixture();
+    double monitorNs = 0;
+    double bareNs = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool cycled = f.monitorCycle();
+        const auto t1 = std::chrono::steady_clock::now();
+        const bool read = f.bareReads();
+        const auto t2 = std::chrono::steady_clock::now();
+        if (!cycled || !read) {
+            state.SkipWithError("a read failed");
+            break;
+        }
+        monitorNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+        bareNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0 && bareNs > 0) {
+        state.counters["monitor_us"] = monitorNs / n / 1000;
+        state.counters["bare_us"] = bareNs / n / 1000;
+        state.counters["ratio"] = monitorNs / bareNs;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MonitorCycle1020Words)->UseRealTime();
 BENCHMARK(BM_BarePitcherFourReads)->UseRealTime();
+BENCHMARK(BM_MonitorBesideBare)->UseRealTime();
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

@@ -133,8 +133,7 @@ void CWatchPane::OnReadDeviceFinish(DWORD error, DWORD deviceError, const void* 
             const int taken = DataSet(data, length);
             m_pollIndex += taken;
             if (taken > 0 && m_pollIndex < m_visibleEnd) {
-                startTimer(kWaitTimer, m_waitTimer, m_divisionTime);
-                m_pollState = kPollWaitChunk;
+                waitForNextChunk();
             } else {
                 const DWORD elapsed =
                     (m_site != nullptr ? m_site->TickCount() : m_cycleStart) - m_cycleStart;
@@ -148,12 +147,22 @@ void CWatchPane::OnReadDeviceFinish(DWORD error, DWORD deviceError, const void* 
             m_pollState = kPollIdle;
             break;
         case kPollRestartAsked:
-            startTimer(kWaitTimer, m_waitTimer, m_divisionTime);
-            m_pollState = kPollWaitChunk;
+            waitForNextChunk();
             break;
         default:
             break;
     }
+}
+
+void CWatchPane::waitForNextChunk() {
+    m_pollState = kPollWaitChunk;
+    if (m_divisionTime == 0) {
+        // No pause: the next read is queued now (it is sent from the message loop), without a
+        // timer message in between.
+        PollingStart();
+        return;
+    }
+    m_waitTimer = m_site != nullptr && m_site->StartTimer(kWaitTimer, m_divisionTime) ? kWaitTimer : 0;
 }
 
 int CWatchPane::DataSet(const void* data, DWORD length) {

@@ -27,6 +27,7 @@ protected:
                                                  : read.count * (read.packUnit == 2 ? 4 : 2);
             answer(std::vector<BYTE>(static_cast<size_t>(bytes), 0x31));
             if (m_pane->PollStateValue() == kPollWaitCycle) return;
+            if (m_pane->PollStateValue() == kPollReading) continue;  // no pause between chunks
             ASSERT_EQ(m_pane->PollStateValue(), kPollWaitChunk);
             fire(kWaitTimer);
         }
@@ -162,6 +163,18 @@ TEST_F(PollingTest, StopDuringAReadWaitsForItsAnswerAndRestartReadsAfterThePause
     fire(kWaitTimer);
     EXPECT_EQ(m_pane->PollStateValue(), kPollReading);
     EXPECT_EQ(m_reader.reads.size(), reads + 1);
+}
+
+TEST_F(PollingTest, WithNoPauseTheNextChunkIsQueuedAtOnce) {
+    open("LINE1!D0", tolapi::AppKindUnsigned16, 1000, 0);
+    m_pane->BuildGrid(31, 119);
+    finishCycle();
+    fire(kCycleTimer);
+    m_site.started.clear();
+    answer(words(255));
+    EXPECT_EQ(m_pane->PollStateValue(), kPollReading);
+    EXPECT_EQ(lastRead().device.address, 255);
+    EXPECT_TRUE(m_site.started.empty()) << "no timer between the chunks";
 }
 
 TEST_F(PollingTest, ARefusedReadLeavesPollingIdle) {

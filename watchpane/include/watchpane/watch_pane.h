@@ -245,6 +245,8 @@ private:
     void clearData();
     int devicesPerLine() const;  // device offsets per grid line
     void clampFirstVisible();
+    // State 2: the wait timer with divisionTime, or the next chunk at once when it is 0.
+    void waitForNextChunk();
 
     platform::HWND m_owner;
     platform::UINT m_closeMessage;
