@@ -268,9 +268,7 @@ void CWatchPane::OnLButtonDblClk(int line, int charColumn) {
     }
     std::string node;
     m_cmdLine->GetNodeName(node);
-    DeviceWriter writer = GetDeviceWriter();
-    if (!writer) writer = WriteDeviceThroughServer(m_wyrCtrl);
-    CInputDataDlg dialog(node, m_shownKind, writer);
+    CInputDataDlg dialog(node, m_shownKind, GetDeviceWriter());
     while (w * unit < m_maxDevices && (m_symbolType != SYMBOL_CONTROLLER || w == 0)) {
         std::string name;
         if (m_cmdLine->MakeNextDeviceName(name, w * unit, 1) != 0) break;

@@ -6,6 +6,8 @@
 #include "watchpane/create_watch_pane.h"
 #include "watchpane/input_data_dlg.h"
 
+#include "toleasy/toleasy.h"
+
 #include "tolapi/published_tables.h"
 
 #include "platform_qt_widgets/widget_windows.h"
@@ -75,6 +77,7 @@ void PlantTest::SetUp() {
 }
 
 void PlantTest::TearDown() {
+    EasyTerm();  // TolEasy's client handle belongs to this test's server
     if (m_client) {
         std::string error;
         if (m_client->GetServerStatus(0) != 0) {
@@ -137,7 +140,7 @@ bool PlantTest::waitFor(const std::function<bool()>& done, std::chrono::millisec
 
 int PlantTest::write(const char* device, const void* data, platform::WORD count,
                      platform::WORD kind) {
-    return watchpane::WriteDeviceThroughServer(m_client.get())("PRESS1", device, data, count, kind);
+    return WriteDevice("PRESS1", device, data, count, kind);
 }
 
 int PlantTest::readWord(const char* device, uint16_t& value) {

@@ -49,7 +49,7 @@ protected:
     // Ends and restarts the node program (its ports change; the server finds them again).
     void stopNodes();
     void startNodes();
-    // Writes through the server with the client handle's own writer: 0 or the code.
+    // Writes through TolEasy, as the monitor does: 0 or the code.
     int write(const char* device, const void* data, platform::WORD count, platform::WORD kind);
     // One 16-bit device read back through the server.
     int readWord(const char* device, uint16_t& value);

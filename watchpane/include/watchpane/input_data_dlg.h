@@ -10,10 +10,6 @@
 #include <functional>
 #include <string>
 
-namespace tolapi {
-class CWyrCtrl;
-}
-
 namespace watchpane {
 
 inline constexpr int kIdValueEdit = 1021;
@@ -29,14 +25,10 @@ using DeviceWriter = std::function<int(const char* nodeName, const char* deviceN
                                        const void* data, platform::WORD count,
                                        platform::WORD kind)>;
 
-// The writer the dialogs use; SetDeviceWriter replaces it (an empty one restores the default)
-// and returns the one it replaced. The default is WriteDeviceThroughServer.
+// The writer the dialogs use: TolEasy's WriteDevice, or the one SetDeviceWriter put in its place
+// (an empty one restores TolEasy's). SetDeviceWriter returns the one it replaced.
 CORVANE_WATCHPANE_EXPORT DeviceWriter SetDeviceWriter(DeviceWriter writer);
-CORVANE_WATCHPANE_EXPORT const DeviceWriter& GetDeviceWriter();
-
-// The default writer: the device resolved on `wyrCtrl`'s tables and written by a pitcher of its
-// own in the pumping mode (every message of the thread runs meanwhile).
-CORVANE_WATCHPANE_EXPORT DeviceWriter WriteDeviceThroughServer(tolapi::CWyrCtrl* wyrCtrl);
+CORVANE_WATCHPANE_EXPORT DeviceWriter GetDeviceWriter();
 
 // Write states.
 enum WriteState : int {
