@@ -3,6 +3,8 @@
 // the close that waits for the read in flight.
 #include "watch_pane_fixture.h"
 
+#include "watchpane/create_watch_pane.h"
+
 #include "tolapi/pitcher_requests.h"
 
 #include <gtest/gtest.h>
@@ -364,6 +366,21 @@ TEST_F(PollingTest, AKindChangeClearsTheValuesAndReadsAgainInTheNewKind) {
     const size_t reads = m_reader.reads.size();
     m_pane->KindChange({kSize32, kFormatHex}, "LINE1!D0");  // the same kind: nothing happens
     EXPECT_EQ(m_reader.reads.size(), reads);
+}
+
+TEST_F(PollingTest, CreateWatchPaneTakesTheSymbolTypeSixthAndGivesItToTheConstructorLast) {
+    CWatchPane* pane = CreateWatchPane(0, m_wyrCtrl.get(), "LINE1!D0", tolapi::AppKindHex16,
+                                       WM_MONITOR_CLOSED, SYMBOL_INTERNAL, 700, 30, 2);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->SymbolType(), SYMBOL_INTERNAL);
+    EXPECT_EQ(pane->PollingTime(), 700u);
+    EXPECT_EQ(pane->DivisionTime(), 30u);
+    EXPECT_EQ(pane->DecimalPlacesPlusOne(), 3);
+    EXPECT_EQ(pane->CurrentKind(), tolapi::AppKindHex16);
+    EXPECT_EQ(pane->CloseMessage(), WM_MONITOR_CLOSED);
+    EXPECT_EQ(pane->IntegerPlaces(), 7);
+    EXPECT_EQ(pane->GetMaxDeviceCount(), 1024);
+    delete pane;
 }
 
 TEST_F(PollingTest, PollingTimeOkStoresTheValuesAndChecksTheLineAgain) {
