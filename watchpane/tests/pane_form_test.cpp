@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -298,6 +299,33 @@ TEST_F(PaneFormTest, ANodeThatGoesAwayShowsTheErrorAndItsValuesReturn) {
     ASSERT_TRUE(waitFor([&] { return pane->Status(0) == kStatusWord; }, std::chrono::seconds(20)));
     EXPECT_EQ(pane->LastError(), 0u);
     EXPECT_TRUE(waitFor([&] { return painted(form, "Polling Time / "); }));
+    closeMonitor(pane);
+}
+
+TEST_F(PaneFormTest, TheScrollBarMovesTheRunAndTheNewDevicesAreRead) {
+    CWatchPane* pane = openMonitor("PRESS1!D0", tolapi::AppKindUnsigned16);
+    ASSERT_NE(pane, nullptr);
+    PaneForm* form = formOf(pane);
+    ASSERT_TRUE(waitFor([&] { return pane->Status(0) == kStatusWord; }));
+    form->repaint();
+    auto* bar = control<QScrollBar>(form, kIdScrollBar);
+    ASSERT_GT(bar->maximum(), 0);
+    const int page = pane->VisibleEnd() - pane->FirstVisible();
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(pane->FirstVisible(), page);
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    EXPECT_EQ(pane->FirstVisible(), pane->GetMaxDeviceCount() - page) << "clamped to the end";
+    form->repaint();
+    EXPECT_EQ(bar->value(), pane->ScrollPosition());
+    EXPECT_GE(bar->value(), bar->maximum() - 1) << "the line of the last run's start";
+    const int last = pane->GetMaxDeviceCount() - 1;
+    ASSERT_TRUE(waitFor([&] { return pane->Status(last) == kStatusWord; }))
+        << "the last devices of the run are read";
+    std::string label;
+    ASSERT_EQ(pane->CmdLine()->MakeNextDeviceName(label, pane->FirstVisible(), 1), 0);
+    EXPECT_TRUE(painted(form, QString::fromStdString(label + ":")));
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    EXPECT_EQ(pane->FirstVisible(), 0);
     closeMonitor(pane);
 }
 
