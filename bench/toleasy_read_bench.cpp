@@ -131,8 +131,25 @@ void BM_ReadByBarePitcher(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 
+// What TolEasy adds on the client: the node and device resolved into a specification, without the
+// round trip.
+void BM_ResolveOnly(benchmark::State& state) {
+    fixture();
+    const auto count = static_cast<uint16_t>(state.range(0));
+    tolapi::CDevSpecification spec{};
+    for (auto _ : state) {
+        if (int code = EasyStrToDevSpec("B", "D0", 3, 0, count, &spec, 0)) {
+            state.SkipWithError(("resolution failed, code " + std::to_string(code)).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(spec);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
 }  // namespace
 
+BENCHMARK(BM_ResolveOnly)->Arg(1020)->UseRealTime();
 BENCHMARK(BM_ReadDevice16DThroughTolEasy)->Arg(1)->Arg(255)->Arg(1020)->UseRealTime();
 BENCHMARK(BM_ReadByBarePitcher)->Arg(1)->Arg(255)->Arg(1020)->UseRealTime();
 
