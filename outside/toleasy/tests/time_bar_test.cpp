@@ -2,6 +2,8 @@
 // answers the database requests (open, control, surface) of a fake database of five records in two
 // files, posting the engine's notice when polling starts. TolEasy's time bar turns its operations
 // into those requests and passes the notice on to the caller's window.
+#include "plant_fixture.h"
+
 #include "toleasy/toleasy.h"
 
 #include "tollan/table_images.h"
@@ -17,8 +19,6 @@
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
-
-#include <poll.h>
 
 #include <chrono>
 #include <cstring>
@@ -170,19 +170,6 @@ CORVANE_TEST_CHILD(database_catcher) {
     return 0;
 }
 
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
-            platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
-}
-
 class TimeBarTest : public testing_support::SystemHomeTest {
 protected:
     void SetUp() override {
@@ -275,7 +262,7 @@ TEST_F(TimeBarTest, PositionsByTimeIndexAndNow) {
 
 TEST_F(TimeBarTest, EngineNoticesReachTheWindowWithTheTimeBar) {
     ASSERT_EQ(EasyTimeBarPollingStart(m_bar), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_notices.empty(); }));
+    ASSERT_TRUE(toleasy_test::pumpUntil([&] { return !m_notices.empty(); }));
     EXPECT_EQ(m_notices[0].first, 1u) << "the event bits";
     EXPECT_EQ(m_notices[0].second, static_cast<platform::LPARAM>(m_bar));
     uint32_t status = 0;
