@@ -17,10 +17,18 @@
 #include "platform/window.h"
 #include "testing/child_process.h"
 #include "testing/system_home.h"
+#include "testing_qt/offscreen_widgets.h"
+
+#include "platform_qt_widgets/widget_windows.h"
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QSlider>
+#include <QWidget>
+
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -308,6 +316,36 @@ TEST_F(TimeBarTest, MissingDatabaseLeavesAClosedTimeBar) {
     EXPECT_EQ(EasyGetDBHandle(bar), kDatabase);
     EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
     EXPECT_EQ(EasyDestroyTimeBar(bar), kTolEasyIllegalHandle);
+}
+
+TEST_F(TimeBarTest, WidgetShowsTheRangeAndThePosition) {
+    testing_support::offscreenApplication();
+    uint32_t bar = 0;
+    ASSERT_EQ(EasyCreateTimeBar(&bar, nullptr, "plant.#DB", m_window, 3, kNotice), 0);
+    QWidget* widget = platform::qt::widgetOfWindow(EasyGetTimeBarWindowHandle(bar));
+    ASSERT_NE(widget, nullptr) << "a widget application gets a visible time bar";
+    auto* range = widget->findChild<QLabel*>("range");
+    auto* position = widget->findChild<QLabel*>("positionText");
+    auto* slider = widget->findChild<QSlider*>("position");
+    ASSERT_TRUE(range && position && slider);
+    EXPECT_NE(range->text().indexOf(" - "), -1) << range->text().toStdString();
+    EXPECT_EQ(slider->maximum(), 4) << "five records";
+    EXPECT_EQ(slider->value(), 4) << "at the newest";
+    ASSERT_EQ(EasySetTimeBarPositionIndex(bar, 0, 1), 0);
+    EXPECT_EQ(slider->value(), 1);
+    EXPECT_NE(position->text().toStdString().find(":"), std::string::npos);
+    ASSERT_EQ(EasyShowTimeBar(bar, 1), 0);
+    EXPECT_TRUE(widget->isVisible());
+    for (const char* language : {"en", "ja"}) {
+        ::setenv("CORVANE_LANGUAGE", language, 1);
+        ASSERT_EQ(EasySetTimeBarPositionNow(bar), 0);
+        EXPECT_FALSE(testing_support::saveScreenshot(*widget, std::string("toleasy-time-bar-") + language)
+                         .empty());
+    }
+    ::unsetenv("CORVANE_LANGUAGE");
+    ASSERT_EQ(EasyShowTimeBar(bar, 0), 0);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
 }
 
 }  // namespace
