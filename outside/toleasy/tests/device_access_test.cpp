@@ -196,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(Ends, AddDevNameTest,
                          ::testing::Values(RangeEnd{"PRESS1", "D9998", 3, "D9999"},
                                            RangeEnd{"PRESS1", "M8190", 1, "M8191"},
                                            RangeEnd{"RELAY2", "9998", 3, "9999"},
-                                           RangeEnd{"RELAY2", "R998", 1, "R999"}));
+                                           RangeEnd{"RELAY2", "R998", 1, "R999"}),
+                         [](const auto& param) {
+                             return std::string(param.param.node) + "_" + param.param.start;
+                         });
 
 TEST_F(DeviceAccessTest, AddressTextsRoundTrip) {
     struct Case {
@@ -367,6 +370,8 @@ TEST_F(DeviceAccessTest, ActionModuleReadsADeviceInsideWriteAction) {
     uint16_t sum = 0;
     ASSERT_EQ(ReadDevice16D("PRESS1", "D901", &sum, 1), 0);
     EXPECT_EQ(sum, 42) << "the module wrote D900 + the written value";
+    EXPECT_EQ(WriteDeviceStrDM(m_handle, kPcIp, "Nested", "go", 2), 1025)
+        << "a text to the action named on the PC's node reaches its module";
 }
 
 }  // namespace
