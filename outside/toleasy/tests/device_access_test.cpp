@@ -376,3 +376,27 @@ TEST_F(DeviceAccessTest, ActionModuleReadsADeviceInsideWriteAction) {
 
 }  // namespace
 }  // namespace toleasy_test
+
+namespace toleasy_test {
+namespace {
+
+// A thread's pitcher and handles end with it: threads started one after the other (a later one may
+// get the id of an ended one) each read through a pitcher of their own.
+TEST_F(DeviceAccessTest, ThreadsThatEndLeaveNoPitcherBehind) {
+    const uint16_t value = 91;
+    ASSERT_EQ(WriteDevice16("PRESS1", "D950", &value, 1), 0);
+    for (int round = 0; round < 4; ++round) {
+        int32_t result = -1;
+        uint16_t read = 0;
+        std::thread reader([&] {
+            result = ReadDevice16D("PRESS1", "D950", &read, 1);
+            CreateTollanHandle();  // left for the thread's end to release
+        });
+        reader.join();
+        EXPECT_EQ(result, 0) << "round " << round;
+        EXPECT_EQ(read, 91) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace toleasy_test
