@@ -57,9 +57,15 @@ TEST_F(TolNetTest, AddressesOutsideThePlantAreRefused) {
     MtoMSocket* socket = CreateMtoMSocket(2);
     ASSERT_NE(socket, nullptr);
     m_sockets.push_back(socket);
-    const struct { const char* name; const char* address; uint32_t channel; uint32_t result, error; } cases[] = {
+    const struct {
+        const char* name;
+        const char* address;
+        uint32_t channel;
+        uint32_t result, error;
+    } cases[] = {
         {"no node there", "10.3.0.99", 0, kMtoMResultLink, uint32_t(nodes::NodeStatus::NotInPlant)},
-        {"loopback itself", "127.0.0.1", 0, kMtoMResultLink, uint32_t(nodes::NodeStatus::NotInPlant)},
+        {"loopback itself", "127.0.0.1", 0, kMtoMResultLink,
+         uint32_t(nodes::NodeStatus::NotInPlant)},
         {"not an address", "KX1", 0, kMtoMResultParameter, kMtoMErrorParameter},
         {"address with a port", "10.3.0.1:80", 0, kMtoMResultParameter, kMtoMErrorParameter},
         {"empty", "", 0, kMtoMResultParameter, kMtoMErrorParameter},
@@ -140,7 +146,8 @@ TEST_F(TolNetTest, SocketsOnTwoThreadsWorkAtOnce) {
             uint32_t isProtected = 7;
             const uint32_t list[3] = {83, 8, 8};
             const uint32_t r = MtoMDLE_List(socket, 0, list, &isProtected, nullptr, nullptr);
-            if (address == std::string(kKx1) ? (r != 0 || isProtected != 1) : r != kMtoMResultNode) ++failures;
+            if (address == std::string(kKx1) ? (r != 0 || isProtected != 1) : r != kMtoMResultNode)
+                ++failures;
             if (CloseMtoM(socket, 0) != kMtoMResultOk) ++failures;
         }
         FreeMtoMSocket(socket);
