@@ -12,14 +12,16 @@ namespace outside::tolnet::test {
 namespace {
 
 struct Event {
-    uint32_t owner, event, a, b;
+    uint32_t owner, event, a, b, lastError;
 };
 std::vector<Event> g_events;
 
+// Reads the owner as the editor's callback does, and calls TolNet on the socket from inside the
+// callback (which must not dead-lock on the call that raised the event).
 void recordEvent(MtoMSocket* socket, uint32_t event, uint32_t a, uint32_t b) {
     uint32_t owner = 0;
     std::memcpy(&owner, reinterpret_cast<const uint8_t*>(socket) + 12, sizeof owner);
-    g_events.push_back({owner, event, a, b});
+    g_events.push_back({owner, event, a, b, MtoMGetLastError(socket)});
 }
 
 TEST_F(TolNetTest, CallersOwnTheRecordsOwnerAndPortFields) {
@@ -49,6 +51,7 @@ TEST_F(TolNetTest, CallersOwnTheRecordsOwnerAndPortFields) {
     EXPECT_EQ(g_events[0].owner, owner);
     EXPECT_EQ(g_events[0].event, kMtoMEventOpened);
     EXPECT_EQ(g_events[0].a, 0x0A030001u);
+    EXPECT_EQ(g_events[0].lastError, 0u);
     EXPECT_EQ(g_events[1].event, kMtoMEventClosed);
     EXPECT_EQ(g_events[1].owner, owner);
 }
