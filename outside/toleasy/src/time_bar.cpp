@@ -87,6 +87,27 @@ TimeBars& timeBars() {
     return *t;
 }
 
+// Time bars end with the thread that made them (their windows are the thread's).
+struct TimeBarThreadExit {
+    bool armed = false;
+    ~TimeBarThreadExit() {
+        if (!armed) return;
+        std::lock_guard lock(toleasy::stateMutex());
+        auto& bars = timeBars().bars;
+        for (auto it = bars.begin(); it != bars.end();) {
+            if (it->second->thread != std::this_thread::get_id()) {
+                ++it;
+                continue;
+            }
+            if (it->second->widget != nullptr)
+                delete it->second->widget;
+            else
+                platform::DestroyWindow(it->second->window);
+            it = bars.erase(it);
+        }
+    }
+};
+
 // The time bar of `key` made on the calling thread; null otherwise.
 TimeBar* find(uint32_t key) {
     std::lock_guard lock(toleasy::stateMutex());
@@ -219,6 +240,8 @@ int32_t EasyCreateTimeBar(uint32_t* timeBar, uint32_t* openResult, const char* p
         std::lock_guard lock(toleasy::stateMutex());
         timeBars().bars[key] = std::move(bar);
     }
+    thread_local TimeBarThreadExit exit;
+    exit.armed = true;
     *timeBar = key;
     return 0;
 }

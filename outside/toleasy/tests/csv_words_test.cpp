@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"line\nbreak", "cr\r\nlf", "\n"},
                       std::vector<std::string>{" leading", "trailing ", " "},
                       std::vector<std::string>{"温度", "ﾃｽﾄ,カンマ", "é\"ü"},
-                      std::vector<std::string>{"C:/Reports/", "#", "Book1.xls", "0"}));
+                      std::vector<std::string>{"C:/Reports/", "#", "Book1.xls", "0"}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST(PackedText, EmptyTextHoldsNoField) {
     const uint32_t reader = CSVToStart("");
