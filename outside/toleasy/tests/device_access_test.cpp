@@ -293,6 +293,15 @@ TEST_F(DeviceAccessTest, SymbolsAreRecognisedAndLimited) {
     uint16_t kind = 0;
     ASSERT_EQ(EasyGetAppKind("PRESS1", "M10", &kind), 0);
     EXPECT_EQ(kind, 1);
+    ASSERT_EQ(EasyGetAppKind("PRESS1", "D10", &kind), 0);
+    EXPECT_EQ(kind, 2) << "a plain word device";
+    ASSERT_EQ(EasyGetAppKind("PRESS1", "Lamp", &kind), 0);
+    EXPECT_EQ(kind, 1) << "the bit symbol's kind";
+    ASSERT_EQ(EasyGetAppKind("PRESS1", "Speed", &kind), 0);
+    EXPECT_EQ(kind, 3) << "the word symbol's kind";
+    ASSERT_EQ(EasyGetAppKindM(m_handle, "PRESS1", "D10 .DWORD", &kind), 0);
+    EXPECT_EQ(kind, 7) << "a suffix names the kind";
+    EXPECT_NE(EasyGetAppKind("PRESS1", "NOSUCH", &kind), 0);
 }
 
 TEST_F(DeviceAccessTest, QueuedWriteArrivesFromTheMessageLoop) {

@@ -84,11 +84,13 @@ std::string makeProject(const fs::path& folder) {
     }
     EXPECT_TRUE(CDBNodePropertyClose(handle));
     EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
-    for (auto [name, device] : {std::pair{"Speed", "D100"}, std::pair{"Lamp", "M10"}}) {
+    // The data kind as TolApi reads a symbol's property: 3 unsigned 16-bit, 1 bit.
+    for (auto [name, device, kind] : {std::tuple{"Speed", "D100", 3}, std::tuple{"Lamp", "M10", 1}}) {
         planbase::CSymbolDB symbol;
         symbol.IPAdr = static_cast<planbase::LONG>(0x0A010001u);
         symbol.Symbol = name;
         symbol.Device = device;
+        symbol.Property = kind;
         EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
     }
     EXPECT_TRUE(CDBSymbolClose(handle));
