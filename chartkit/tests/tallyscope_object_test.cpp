@@ -38,7 +38,9 @@ private:
     bool* m_deleted;
 };
 
-chartkit::STallyScope* fakeView(uintptr_t n) { return reinterpret_cast<chartkit::STallyScope*>(n); }
+chartkit::STallyScope* fakeView(uintptr_t n) {
+    return reinterpret_cast<chartkit::STallyScope*>(n);
+}
 
 TEST(TallyScopeObjectTest, DefaultAttachRemembersTheViewAndSucceeds) {
     bool deleted = false;

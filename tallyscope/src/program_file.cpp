@@ -15,7 +15,9 @@
 namespace tallyscope {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 bool isKeyByte(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -43,7 +45,9 @@ void setText(char (&field)[kHeadTextSize], std::string_view value) {
     platform::utf8CopyToField(field, kHeadTextSize, value);
 }
 
-bool keyIs(std::string_view key, const char* name) { return platform::asciiICompare(key, name) == 0; }
+bool keyIs(std::string_view key, const char* name) {
+    return platform::asciiICompare(key, name) == 0;
+}
 
 }  // namespace
 
@@ -96,13 +100,15 @@ bool readProgramFile(const std::filesystem::path& file, STallyScopeProgramHead& 
     return true;
 }
 
-void insertProgramHead(std::vector<STallyScopeProgramHead>& heads, const STallyScopeProgramHead& head) {
+void insertProgramHead(std::vector<STallyScopeProgramHead>& heads,
+                       const STallyScopeProgramHead& head) {
     const auto group = static_cast<uint32_t>(head.GroupNo);
     const auto sort = static_cast<uint32_t>(head.SortNo);
     auto at = heads.begin();
     for (; at != heads.end(); ++at) {
         const auto otherGroup = static_cast<uint32_t>(at->GroupNo);
-        if (otherGroup > group || (otherGroup == group && static_cast<uint32_t>(at->SortNo) > sort)) break;
+        if (otherGroup > group || (otherGroup == group && static_cast<uint32_t>(at->SortNo) > sort))
+            break;
     }
     heads.insert(at, head);
 }
@@ -153,6 +159,8 @@ void setHostFolder(const std::filesystem::path& folder) {
     state.folder = folder;
 }
 
-std::filesystem::path programFolder() { return hostFolder() / "TallyScope"; }
+std::filesystem::path programFolder() {
+    return hostFolder() / "TallyScope";
+}
 
 }  // namespace tallyscope

@@ -1,7 +1,7 @@
 // tls_GetTallyScopeProgramList: the process's list of installed view programs, kept in a growable
 // buffer for the life of the library and read again while it is empty.
-#include "tallyscope/program_file.h"
 #include "host_folder.h"
+#include "tallyscope/program_file.h"
 #include "tallyscope/program_head.h"
 #include "tallyscope/strings.h"
 
@@ -31,10 +31,9 @@ ProgramList& programList() {
 
 void reportUnreadable(const std::filesystem::path& file) {
     const platform::StringTable& strings = tallyscopeStrings();
-    platform::MessageBox(0,
-                         platform::formatText(strings.text(kStringCantOpenProgramFile),
-                                              {file.string()}),
-                         strings.text(kStringCaption), platform::MB_OK);
+    platform::MessageBox(
+        0, platform::formatText(strings.text(kStringCantOpenProgramFile), {file.string()}),
+        strings.text(kStringCaption), platform::MB_OK);
 }
 
 }  // namespace

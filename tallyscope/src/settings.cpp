@@ -44,7 +44,8 @@ extern "C" int ts_LoadRegistry(int* settings) {
 extern "C" bool ts_SaveRegistry(const int* settings) {
     if (settings == nullptr) return false;
     tolapi::CProFile store = settingsStore();
-    store.WriteInt(kSection, kSettingMenu, static_cast<platform::DWORD>(settings[kSettingMenuEntry]));
+    store.WriteInt(kSection, kSettingMenu,
+                   static_cast<platform::DWORD>(settings[kSettingMenuEntry]));
     return store.WriteInt(kSection, kHeapButton,
                           static_cast<platform::DWORD>(settings[kHeapButtonEntry]));
 }

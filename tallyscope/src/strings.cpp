@@ -18,6 +18,8 @@ constexpr platform::StringTable kTable(kEntries, std::size(kEntries));
 
 }  // namespace
 
-const platform::StringTable& tallyscopeStrings() { return kTable; }
+const platform::StringTable& tallyscopeStrings() {
+    return kTable;
+}
 
 }  // namespace tallyscope

@@ -86,7 +86,8 @@ DWORD headPermancence(chartkit::CPermancence& archive, STallyScopeProgramHead& h
     DWORD group = static_cast<DWORD>(head.GroupNo);
     DWORD sort = static_cast<DWORD>(head.SortNo);
     chartkit::SPermancenceGroup headGroup;
-    if (DWORD r = archive.BeginGroup(&headGroup, platform::FALSE_VALUE, "1TallyScopeProgramHead")) return r;
+    if (DWORD r = archive.BeginGroup(&headGroup, platform::FALSE_VALUE, "1TallyScopeProgramHead"))
+        return r;
     if (DWORD r = archive.TextField("2ProgramName", head.DLLName, "", kHeadTextSize)) return r;
     if (DWORD r = archive.DWordField("3MajorNo", &major, 1)) return r;
     if (DWORD r = archive.DWordField("4MinorNo ", &minor, 0)) return r;

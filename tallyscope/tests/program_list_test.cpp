@@ -53,14 +53,23 @@ TEST(ProgramLineTest, NumbersTakeASignAndDigitsAndOtherwiseZero) {
         const char* value;
         int32_t expected;
     } cases[] = {
-        {"12", 12},          {"+7", 7},          {"-3", -3},
-        {"", 0},             {"-", 0},           {"abc", 0},
-        {"42abc", 42},       {"- 5", 0},         {"2147483647", 2147483647},
-        {"-2147483648", INT32_MIN}, {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
+        {"12", 12},
+        {"+7", 7},
+        {"-3", -3},
+        {"", 0},
+        {"-", 0},
+        {"abc", 0},
+        {"42abc", 42},
+        {"- 5", 0},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"99999999999", INT32_MAX},
+        {"-99999999999", INT32_MIN},
     };
     for (const auto& c : cases) {
-        const auto head = parsed({std::string("GroupNo=") + c.value, std::string("SortNo ") + c.value,
-                                  std::string("majorno=") + c.value, std::string("MinorNo=") + c.value});
+        const auto head =
+            parsed({std::string("GroupNo=") + c.value, std::string("SortNo ") + c.value,
+                    std::string("majorno=") + c.value, std::string("MinorNo=") + c.value});
         EXPECT_EQ(head.GroupNo, c.expected) << c.value;
         EXPECT_EQ(head.SortNo, c.expected) << c.value;
         EXPECT_EQ(head.MajorNo, c.expected) << c.value;
@@ -84,8 +93,8 @@ TEST(ProgramLineTest, TitlesComeFromTheUsersLanguageOnly) {
 TEST(ProgramLineTest, LongTextsAreCutTo31BytesWithoutSplittingACharacter) {
     // 10 three-byte characters (30 bytes) and one more: the 11th would end at byte 33.
     const std::string title = "あいうえおかきくけこさ";
-    const auto head = parsed({"JapaneseTitle=" + title, "DLLName=" + std::string(40, 'x')},
-                             Language::Japanese);
+    const auto head =
+        parsed({"JapaneseTitle=" + title, "DLLName=" + std::string(40, 'x')}, Language::Japanese);
     EXPECT_STREQ(head.Title, "あいうえおかきくけこ");
     EXPECT_EQ(std::strlen(head.DLLName), 31u);
 }
@@ -99,8 +108,8 @@ STallyScopeProgramHead keyed(int32_t group, int32_t sort, const char* name) {
 
 TEST(ProgramSortTest, HeadsSortByUnsignedKeysAndKeepTheOrderOfEquals) {
     std::vector<STallyScopeProgramHead> heads;
-    for (const auto& head : {keyed(2, 1, "a"), keyed(1, 5, "b"), keyed(1, 2, "c"), keyed(-1, 0, "neg"),
-                             keyed(1, 2, "d"), keyed(0, 0, "zero")}) {
+    for (const auto& head : {keyed(2, 1, "a"), keyed(1, 5, "b"), keyed(1, 2, "c"),
+                             keyed(-1, 0, "neg"), keyed(1, 2, "d"), keyed(0, 0, "zero")}) {
         tallyscope::insertProgramHead(heads, head);
     }
     std::vector<std::string> order;
@@ -168,10 +177,10 @@ TEST_F(ProgramListerTest, AJapaneseUserGetsTheJapaneseTitles) {
     write("view.INI",
           "DLLName=view.so\nEnglishGroupTitle=Graphs\nEnglishTitle=Trend\n"
           "JapaneseGroupTitle=グラフ\nJapaneseTitle=トレンド\n");
-    EXPECT_EQ(run({}, "ja"), (std::vector<std::string>{"result|0|count|1",
-                                                       "view.so|0|0|グラフ|トレンド||0|0"}));
-    EXPECT_EQ(run({}, "en"), (std::vector<std::string>{"result|0|count|1",
-                                                       "view.so|0|0|Graphs|Trend||0|0"}));
+    EXPECT_EQ(run({}, "ja"),
+              (std::vector<std::string>{"result|0|count|1", "view.so|0|0|グラフ|トレンド||0|0"}));
+    EXPECT_EQ(run({}, "en"),
+              (std::vector<std::string>{"result|0|count|1", "view.so|0|0|Graphs|Trend||0|0"}));
 }
 
 TEST_F(ProgramListerTest, AnUnreadableFileIsReportedAndTheOthersListed) {
@@ -179,13 +188,15 @@ TEST_F(ProgramListerTest, AnUnreadableFileIsReportedAndTheOthersListed) {
     fs::create_symlink(programs() / "missing-target", programs() / "broken.INI");
     const auto english = run();
     ASSERT_EQ(english.size(), 3u) << ::testing::PrintToString(english);
-    EXPECT_EQ(english[0], "box|Can't open TallyScope file (" + (programs() / "broken.INI").string() + ").");
+    EXPECT_EQ(english[0],
+              "box|Can't open TallyScope file (" + (programs() / "broken.INI").string() + ").");
     EXPECT_EQ(english[1], "result|0|count|1");
     EXPECT_EQ(english[2], "good.so|0|0||||0|0");
 
     const auto japanese = run({}, "ja");
     ASSERT_FALSE(japanese.empty());
-    EXPECT_EQ(japanese[0], "box|TallyScope ファイル (" + (programs() / "broken.INI").string() + ") を開けません。");
+    EXPECT_EQ(japanese[0], "box|TallyScope ファイル (" + (programs() / "broken.INI").string() +
+                               ") を開けません。");
 }
 
 TEST_F(ProgramListerTest, AnEmptyFolderIsReadAgainAndAFullOneIsKept) {

@@ -21,8 +21,8 @@ protected:
         EXPECT_NE(section, platform::HKEY{});
         platform::DWORD value = 0xDEAD;
         platform::DWORD size = sizeof value;
-        const auto result = platform::RegQueryValueEx(section, key, nullptr,
-                                                      reinterpret_cast<platform::BYTE*>(&value), &size);
+        const auto result = platform::RegQueryValueEx(
+            section, key, nullptr, reinterpret_cast<platform::BYTE*>(&value), &size);
         platform::RegCloseKey(section);
         return result == platform::ERROR_SUCCESS ? value : 0xDEAD;
     }
@@ -71,7 +71,7 @@ public:
     std::vector<std::string> calls;
 };
 
-TEST(LauncherHostTest, CallsReachTheRegisteredHostAndNothingWithoutOne) {
+TEST(LauncherForwardingTest, CallsReachTheRegisteredHostAndNothingWithoutOne) {
     ASSERT_EQ(ts_SetTallyScopeLuncher(nullptr), nullptr);
     EXPECT_EQ(ts_BestowRightOfInputMaster(4), 0);
     EXPECT_EQ(ts_ReleaseRightOfInputMaster(), 0);

@@ -29,7 +29,8 @@ std::string readText(const std::filesystem::path& path) {
 }
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
 }
@@ -73,7 +74,8 @@ TEST_F(ViewLifecycleTest, WizardStartBindsTsfFactoriesAndCallsInOrder) {
 TEST_F(ViewLifecycleTest, AClassNameSelectsItsOwnFactories) {
     STallyScope* view = wizardView("Alt");
     ASSERT_NE(view, nullptr);
-    EXPECT_THAT(m_control->calls, ::testing::IsSupersetOf({"Alt:F.create", "Alt:S.create", "Alt:C.create"}));
+    EXPECT_THAT(m_control->calls,
+                ::testing::IsSupersetOf({"Alt:F.create", "Alt:S.create", "Alt:C.create"}));
     for (const std::string& call : m_control->calls) EXPECT_THAT(call, Not(HasSubstr("tsf_")));
     EXPECT_EQ(ts_DestroyTallyScope(view), kDestroyDone);
 }
@@ -135,7 +137,8 @@ TEST_F(ViewLifecycleTest, AFailingFactoryOrStepLeavesNoViewAndNoObjects) {
             const auto last = std::find(calls.begin(), calls.end(), std::string(c.lastCall));
             ASSERT_NE(last, calls.end()) << c.what;
             for (auto after = last + 1; after != calls.end(); ++after) {
-                EXPECT_THAT(*after, Not(HasSubstr("Attach"))) << c.what << ": nothing runs after it";
+                EXPECT_THAT(*after, Not(HasSubstr("Attach")))
+                    << c.what << ": nothing runs after it";
                 EXPECT_THAT(*after, Not(HasSubstr("SetModify"))) << c.what;
             }
         }
@@ -151,8 +154,8 @@ TEST_F(ViewLifecycleTest, AMissingFactoryIs9561AndNothingStays) {
 }
 
 TEST_F(ViewLifecycleTest, OnlyAnInstalledPlainLibraryNameIsLoaded) {
-    for (const char* name : {"Other.so", "../install/TestView.so", "/tmp/TestView.so", "", ".",
-                             "sub\\TestView.so"}) {
+    for (const char* name :
+         {"Other.so", "../install/TestView.so", "/tmp/TestView.so", "", ".", "sub\\TestView.so"}) {
         auto head = installedHead();
         std::strncpy(head.DLLName, name, sizeof head.DLLName - 1);
         STallyScope* view = nullptr;
@@ -191,10 +194,11 @@ TEST_F(ViewLifecycleTest, SavedViewLoadsWithTheFileOrderAndNoWizard) {
     m_control->savedValue = 0;
     STallyScope* loaded = nullptr;
     ASSERT_EQ(ts_LoadStart(&loaded, file.c_str(), 77), 0u);
-    EXPECT_THAT(m_control->calls,
-                ElementsAre("tsf_:F.create", "tsf_:S.create", "tsf_:C.create", "tsf_:F.OnPermancence",
-                            "tsf_:S.OnPermancence", "tsf_:C.OnPermancence", "tsf_:F.OnPermancence1",
-                            "tsf_:S.OnAttach", "tsf_:C.OnAttach", "tsf_:F.OnAttach2(file)"));
+    EXPECT_THAT(
+        m_control->calls,
+        ElementsAre("tsf_:F.create", "tsf_:S.create", "tsf_:C.create", "tsf_:F.OnPermancence",
+                    "tsf_:S.OnPermancence", "tsf_:C.OnPermancence", "tsf_:F.OnPermancence1",
+                    "tsf_:S.OnAttach", "tsf_:C.OnAttach", "tsf_:F.OnAttach2(file)"));
     EXPECT_EQ(m_control->loadedValue, 5u);
     EXPECT_EQ(std::memcmp(&loaded->head, &head, sizeof head), 0);
     EXPECT_STREQ(loaded->path, file.c_str());
@@ -249,7 +253,8 @@ TEST_F(ViewLifecycleTest, AViewFileOfAnotherKindOrAForeignLibraryGivesNoView) {
     const std::string original = readText(file);
     for (const std::string name : {"/tmp/TestView.so", "../install/TestView.so", "Other.so"}) {
         std::string text = original;
-        replaceAll(text, "<ProgramName>TestView.so</ProgramName>", "<ProgramName>" + name + "</ProgramName>");
+        replaceAll(text, "<ProgramName>TestView.so</ProgramName>",
+                   "<ProgramName>" + name + "</ProgramName>");
         std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
         m_control->calls.clear();
         EXPECT_EQ(ts_LoadStart(&view, file.c_str(), 0), kErrorProgramNotLoaded) << name;
@@ -303,7 +308,8 @@ TEST_F(ViewLifecycleTest, ABusyViewIsDeferredAndThenDestroyedWithoutAskingAgain)
 TEST_F(ViewLifecycleTest, ADestroyUnderWayOrAStrangePointerIsRefused) {
     STallyScope* view = wizardView();
     ASSERT_NE(view, nullptr);
-    for (DWORD state : {CTallyScopeFramework::kDestroyAsking, CTallyScopeFramework::kDestroyAgreed}) {
+    for (DWORD state :
+         {CTallyScopeFramework::kDestroyAsking, CTallyScopeFramework::kDestroyAgreed}) {
         view->framework->m_destroyState = state;
         m_control->calls.clear();
         EXPECT_EQ(ts_DestroyTallyScope(view), kDestroyRefused);

@@ -41,7 +41,8 @@ TEST_F(ViewWindowTest, ActivatingRestoresTheFrameAndRunsItsWaitingMessages) {
     EXPECT_THAT(m_control->calls, ::testing::Contains("tsf_:F.note"));
     EXPECT_TRUE(frameOf(view)->isVisible());
     EXPECT_FALSE(frameOf(view)->isMinimized());
-    EXPECT_EQ(platform::qt::IsWindowTopmost(frame), platform::FALSE_VALUE) << "top-most for the call only";
+    EXPECT_EQ(platform::qt::IsWindowTopmost(frame), platform::FALSE_VALUE)
+        << "top-most for the call only";
     platform::MSG msg;
     EXPECT_TRUE(platform::PeekMessage(&msg, other, 0, 0, platform::PM_REMOVE))
         << "another window's message stays queued";

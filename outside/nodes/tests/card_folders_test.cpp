@@ -296,7 +296,6 @@ TEST(StateFileVersions, AStateWithoutCardTimesStillLoads) {
     EXPECT_TRUE(in.done());
     std::vector<uint8_t> reply;
     ByteWriter name;
-    name.data().reserve(kMaxCardPath + 2);  // keeps g++ 12 from a false array-bounds warning
     name.text("LOG/ZL00001.CSV");
     ASSERT_EQ(fresh->handle(1, RequestKind::CardRead, name.data(), 0, reply), NodeStatus::Ok);
     EXPECT_EQ(std::string(reply.begin(), reply.end()), marker);

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -323,6 +326,29 @@ TEST_F(DeviceAccessTest, HandlesBelongToTheThreadThatMadeThem) {
     EXPECT_EQ(foreignResult, kTolEasyIllegalHandle);
     EXPECT_EQ(defaultResult, 0);
     EXPECT_EQ(fromDefault, 77);
+}
+
+}  // namespace
+}  // namespace toleasy_test
+
+namespace toleasy_test {
+namespace {
+
+TEST_F(DeviceAccessTest, BackupMemoryRoundTripsThroughAFile) {
+    const std::filesystem::path image = home() / "sram.bin";
+    std::string bytes(5000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    std::ofstream(image, std::ios::binary) << bytes;
+    ASSERT_EQ(EasyBackupDataWriteM(m_handle, image.c_str(), "PRESS1", 1), 0);
+    const std::filesystem::path back = home() / "sram-back.bin";
+    ASSERT_EQ(EasyBackupDataReadM(m_handle, back.c_str(), "PRESS1", 1, 0), 0);
+    std::ifstream in(back, std::ios::binary);
+    const std::string read((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(read.size(), 6000u) << "the node's whole backup memory";
+    EXPECT_EQ(read.substr(0, bytes.size()), bytes);
+    EXPECT_NE(EasyBackupDataReadM(m_handle, back.c_str(), "NOPE", 1, 0), 0);
+    setAccessLevel(3);
+    EXPECT_EQ(EasyBackupDataWriteM(m_handle, image.c_str(), "PRESS1", 1), 9369);
 }
 
 }  // namespace

@@ -32,13 +32,20 @@ address = 10.1.0.1
 port = 0
 type = 16
 backup-size = 6000
-card-file = LOG00001.CSV csv 3
+card-file = LOG/ZL00003.CSV csv 3
+card-time = LOG/ZL00003.CSV 2026-01-05 10:00:00
+card-file = LOG/ZL00007.CSV csv 2
+card-time = LOG/ZL00007.CSV 2026-01-06 11:30:20
+card-file = LOG/README.TXT text not a logged file
+card-file = FILE/ZF00001.BIN hex 0102030405
+capture-busy = 2
 
 [node RELAY2]
 address = 10.1.0.2
 port = 0
 type = 77
 backup-size = 64
+capture-fail = 3
 
 [node PC3]
 address = 10.1.0.3

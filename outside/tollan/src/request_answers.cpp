@@ -3,6 +3,7 @@
 // that does not hold what it claims is answered with kMalformedBallCode.
 #include "tollan_catcher.h"
 
+#include "tollan/own_requests.h"
 #include "tollan/tollan_server.h"
 
 #include "tolapi/access_level.h"
@@ -299,6 +300,8 @@ uint32_t neededRight(uint16_t kind) {
     switch (kind) {
         case tolapi::BallWriteDevice:
         case tolapi::BallBackupDataWrite:
+        case kOwnCardWrite:
+        case kOwnCardCapture:
             return 4;
         case tolapi::BallLoadNetworkProject:
             return 8;
@@ -343,6 +346,7 @@ uint32_t answerBall(TollanServer& server, BallView ball) {
         case tolapi::BallIs:
             return isQuery(server, ball);
         default:
+            if (isOwnRequestKind(ball.u16(4))) return answerOwnRequest(server, ball);
             // TL items, polling view and databases wait for the database engine.
             return kNotAvailableCode;
     }

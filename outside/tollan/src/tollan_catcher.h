@@ -31,6 +31,8 @@ private:
 // Answers one ball in place (body and answer code at 28); returns the answer code. The ball has
 // at least the head and the common body start (32 bytes).
 uint32_t answerBall(TollanServer& server, BallView ball);
+// Answers a ball of the server's own kinds (own_requests.h), rights already checked.
+uint32_t answerOwnRequest(TollanServer& server, BallView& ball);
 
 class TollanCatcher : public tolapi::CConnector {
 public:

@@ -138,7 +138,7 @@ BOOL SetWindowTopmost(HWND hwnd, BOOL topmost) {
 BOOL IsWindowTopmost(HWND hwnd) {
     QWidget* top = topLevelOf(hwnd);
     return top != nullptr && top->windowFlags().testFlag(Qt::WindowStaysOnTopHint) ? TRUE_VALUE
-                                                                                    : FALSE_VALUE;
+                                                                                   : FALSE_VALUE;
 }
 
 }  // namespace platform::qt

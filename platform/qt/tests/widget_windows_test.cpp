@@ -66,10 +66,11 @@ TEST_F(WidgetWindowsTest, EntryGoesWhenTheWidgetIsDestroyed) {
 TEST_F(WidgetWindowsTest, WindowMadeForAWidgetAnswersMessagesAndEndsWithIt) {
     auto widget = std::make_unique<QWidget>();
     UINT seen = 0;
-    const HWND hwnd = qt::createWidgetWindow(widget.get(), [&](HWND, UINT message, WPARAM w, LPARAM) {
-        if (message == WM_USER) seen = w;
-        return LRESULT{message == WM_USER ? 5 : 0};
-    });
+    const HWND hwnd =
+        qt::createWidgetWindow(widget.get(), [&](HWND, UINT message, WPARAM w, LPARAM) {
+            if (message == WM_USER) seen = w;
+            return LRESULT{message == WM_USER ? 5 : 0};
+        });
     ASSERT_NE(hwnd, 0u);
     EXPECT_TRUE(IsWindow(hwnd));
     EXPECT_EQ(qt::widgetOfWindow(hwnd), widget.get());

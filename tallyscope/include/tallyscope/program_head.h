@@ -38,6 +38,6 @@ extern "C" {
 // found, every call reads it again. Returns 0 always; *count and *list (owned by the library,
 // valid while it stays loaded, read-only) are set when the pointers are not null. A program file
 // that cannot be opened is reported in a message box and left out. Host thread only.
-CORVANE_TALLYSCOPE_EXPORT int tls_GetTallyScopeProgramList(int* count,
-                                                           tallyscope::STallyScopeProgramHead** list);
+CORVANE_TALLYSCOPE_EXPORT int tls_GetTallyScopeProgramList(
+    int* count, tallyscope::STallyScopeProgramHead** list);
 }

@@ -69,17 +69,17 @@ extern "C" {
 // A new view with the program's input wizard. `startBlock` begins with its length in bytes (null:
 // an empty block). 0 and *out set, or the first failing step's code with *out null and nothing of
 // the view left. Host thread only, as every call below.
-CORVANE_TALLYSCOPE_EXPORT platform::DWORD ts_WizardStart(tallyscope::STallyScope** out,
-                                               const tallyscope::STallyScopeProgramHead* head,
-                                               platform::HWND parent, const void* startBlock);
+CORVANE_TALLYSCOPE_EXPORT platform::DWORD ts_WizardStart(
+    tallyscope::STallyScope** out, const tallyscope::STallyScopeProgramHead* head,
+    platform::HWND parent, const void* startBlock);
 
 // A view from the view file at `path`; the same results.
-CORVANE_TALLYSCOPE_EXPORT platform::DWORD ts_LoadStart(tallyscope::STallyScope** out, const char* path,
-                                             platform::HWND parent);
+CORVANE_TALLYSCOPE_EXPORT platform::DWORD ts_LoadStart(tallyscope::STallyScope** out,
+                                                       const char* path, platform::HWND parent);
 
 // Saves the view to `path` (save nonzero) or loads it from there; 0 or an error.
-CORVANE_TALLYSCOPE_EXPORT platform::DWORD ts_Permanence(tallyscope::STallyScope* view, const char* path,
-                                              int save);
+CORVANE_TALLYSCOPE_EXPORT platform::DWORD ts_Permanence(tallyscope::STallyScope* view,
+                                                        const char* path, int save);
 
 // 1 destroyed (the record is gone), 0 refused or under way or not a view, 2 busy.
 CORVANE_TALLYSCOPE_EXPORT int ts_DestroyTallyScope(tallyscope::STallyScope* view);

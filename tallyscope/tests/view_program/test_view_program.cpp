@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -31,7 +32,9 @@ TESTVIEW_EXPORT testview::Control* testview_Control() {
 
 namespace {
 
-testview::Control& control() { return *testview_Control(); }
+testview::Control& control() {
+    return *testview_Control();
+}
 
 void record(const std::string& prefix, const char* call) {
     control().calls.push_back(prefix + ":" + call);
@@ -149,14 +152,19 @@ private:
         m_frame->resize(320, 200);
         m_frame->setWindowTitle(QString("Test View %1").arg(view->key));
         m_hwnd = platform::qt::createWidgetWindow(
-            m_frame, [this, view, parent](HWND, platform::UINT message, platform::WPARAM w,
-                                         platform::LPARAM) -> platform::LRESULT {
-                return command(view, parent, message, w);
-            });
+            m_frame,
+            [this, view, parent](HWND, platform::UINT message, platform::WPARAM w, platform::LPARAM)
+                -> platform::LRESULT { return command(view, parent, message, w); });
         m_frame->show();
         if (const char* dir = std::getenv("TESTVIEW_DIR")) {
+            uint32_t length = 0;
+            std::memcpy(&length, view->startBlock, sizeof length);
+            const char* text = reinterpret_cast<const char*>(view->startBlock) + sizeof length;
+            const std::string node = length > sizeof length
+                                         ? std::string(text, strnlen(text, length - sizeof length))
+                                         : "";
             std::ofstream(std::string(dir) + "/" + testview::kFramesFile, std::ios::app)
-                << m_hwnd << " " << view->key << "\n";
+                << m_hwnd << " " << view->key << " " << node << "\n";
         }
     }
 
@@ -207,20 +215,20 @@ DWORD make(Object** out, const char* prefix, char letter, int position) {
 
 }  // namespace
 
-#define TESTVIEW_FACTORIES(prefix, name)                                                         \
+#define TESTVIEW_FACTORIES(prefix, name)                                                          \
     TESTVIEW_EXPORT DWORD prefix##CreateTallyScopeFramework(chartkit::CTallyScopeFramework** out, \
-                                                           const STallyScopeProgramHead*) {     \
-        Framework* object = nullptr;                                                             \
-        DWORD r = make(&object, name, 'F', 1);                                                   \
-        *out = object;                                                                           \
-        return r;                                                                                \
-    }                                                                                            \
+                                                            const STallyScopeProgramHead*) {      \
+        Framework* object = nullptr;                                                              \
+        DWORD r = make(&object, name, 'F', 1);                                                    \
+        *out = object;                                                                            \
+        return r;                                                                                 \
+    }                                                                                             \
     TESTVIEW_EXPORT DWORD prefix##CreateTallyScopeSource(chartkit::CTallyScopeSource** out,       \
-                                                        const STallyScopeProgramHead*) {        \
-        Source* object = nullptr;                                                                \
-        DWORD r = make(&object, name, 'S', 2);                                                   \
-        *out = object;                                                                           \
-        return r;                                                                                \
+                                                         const STallyScopeProgramHead*) {         \
+        Source* object = nullptr;                                                                 \
+        DWORD r = make(&object, name, 'S', 2);                                                    \
+        *out = object;                                                                            \
+        return r;                                                                                 \
     }
 
 TESTVIEW_FACTORIES(tsf_, "tsf_")

@@ -123,8 +123,11 @@ public:
     void u32(uint32_t v) { u16(static_cast<uint16_t>(v)); u16(static_cast<uint16_t>(v >> 16)); }
     void i64(int64_t v) { u32(static_cast<uint32_t>(v)); u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32)); }
     void bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        m_bytes.insert(m_bytes.end(), b, b + n);
+        if (n == 0) return;
+        // resize and copy rather than insert: g++ 12 warns falsely on an insert into a new vector
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + n);
+        std::memcpy(m_bytes.data() + at, p, n);
     }
     // A text as a 16-bit length and its bytes (cut at 65535).
     void text(std::string_view s) {

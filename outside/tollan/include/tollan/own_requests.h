@@ -20,8 +20,9 @@ constexpr bool isOwnRequestKind(uint16_t kind) {
     return kind >= kOwnCardList && kind <= kOwnNodeClock;
 }
 
-// Bytes of file data one card read or write ball carries at most.
-inline constexpr uint32_t kCardBlock = 65536;
+// Bytes of file data one card read ball asks room for (a card file is at most 1 MiB - 256 bytes,
+// so one ball carries it whole; a smaller ball gets it in blocks from `offset`).
+inline constexpr uint32_t kCardBlock = 1u << 20;
 // Bytes of one card list record, and the most records one list answer carries.
 inline constexpr uint32_t kCardListRecord = 32;
 inline constexpr uint32_t kMaxCardListRecords = 1024;
@@ -45,8 +46,8 @@ struct CardCaptureRequest {
     uint32_t ip;
     char name[68];  // the file the node saves its screen as ("VM00001.JPG")
 };
-// kOwnCardWrite body, then `length` bytes of the file from `offset`; `last` 1 on the final block
-// (the node receives the whole file then).
+// kOwnCardWrite body, then the whole file (`offset` 0, `length` and `total` its size; `last` 1).
+// The server writes it as prefix + five-digit number + the prefix's extension in its folder.
 struct CardWriteRequest {
     uint32_t ip;
     char prefix[4];
