@@ -2,9 +2,7 @@
 // (four reads of 255 through its pitcher, timers and message loop), beside the same four reads
 // thrown by a bare CPitcCncSvr and waited for in the same loop, in the same run. The plant is
 // run as the demo runs it: TOLLAN.EXE started by the client handle, the node program beside it.
-#include "demo_client.h"
-#include "node_program.h"
-#include "plant_install.h"
+#include "one_node_plant.h"
 
 #include "watchpane/pane_window.h"
 #include "watchpane/watch_pane.h"
@@ -13,24 +11,14 @@
 #include "tolapi/pitcher_requests.h"
 #include "tolapi/published_tables.h"
 
-#include "platform/process.h"
-#include "platform/system_home.h"
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -62,41 +50,23 @@ void pumpOne() {
 }
 
 struct PollFixture {
-    fs::path home;
-    demo::NodeProgram nodes;
-    std::unique_ptr<demo::DemoClient> client;
+    bench_plant::OneNodePlant plant;
     watchpane::CWatchPane* pane = nullptr;
     std::unique_ptr<watchpane::CPaneWindow> window;
     std::unique_ptr<BarePitcher> bare;
     tolapi::CDevSpecification chunks[kDevices / kChunk]{};
 
     PollFixture() {
-        home = fs::temp_directory_path() / ("watchpane_poll_bench_" + std::to_string(::getpid()));
-        fs::create_directories(home);
-        ::setenv("CORVANE_HOME", home.c_str(), 1);
-        const fs::path bin = fs::path(platform::programPath()).parent_path();
-        demo::InstallSources sources;
-        sources.binDir = bin;
-        sources.tablesDir = fs::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
-        sources.baseProject = bin.parent_path() / "install-image" / "BaseNPJ.CVB";
-        sources.plantFile = home / "bench.plant";
-        sources.portMap = home / "ports.map";
-        std::ofstream(sources.plantFile) << "[node B]\naddress = 10.9.0.1\nport = 0\ntype = 16\n";
-        std::string error;
-        if (demo::installPlant(sources, error) != 0) fail("install: " + error);
-        if (nodes.start(bin / "corvane-nodes", sources.plantFile, sources.tablesDir,
-                        sources.portMap, 20s, error) != 0)
-            fail(error);
-        client = std::make_unique<demo::DemoClient>();
-        if (int code = client->start()) fail("no data server: " + std::to_string(code));
+        if (std::string error = plant.start("watchpane_poll_bench"); !error.empty()) fail(error);
+        demo::DemoClient* client = plant.client.get();
         tolapi::CNodeProperty node{};
         node.Size = tolapi::kNodePropertyFullSize;
-        node.IPAdr = 0x0A090001;
+        node.IPAdr = bench_plant::kNodeIp;
         node.PLCType = 16;
-        std::snprintf(node.NodeName, sizeof node.NodeName, "B");
+        std::snprintf(node.NodeName, sizeof node.NodeName, "%s", bench_plant::kNodeName);
         if (int code = client->AddNodeProperty(&node)) fail("node: " + std::to_string(code));
 
-        pane = new watchpane::CWatchPane(0, client.get(), "B!D0", tolapi::AppKindUnsigned16,
+        pane = new watchpane::CWatchPane(0, client, "B!D0", tolapi::AppKindUnsigned16,
                                          watchpane::WM_MONITOR_CLOSED, kLongPolling, 0, 5,
                                          watchpane::SYMBOL_DEVICE);
         window = std::make_unique<watchpane::CPaneWindow>(*pane);
@@ -105,7 +75,7 @@ struct PollFixture {
         if (pane->VisibleEnd() != kDevices) fail("visible run " + std::to_string(pane->VisibleEnd()));
         finishCycle();
 
-        bare = std::make_unique<BarePitcher>(client.get());
+        bare = std::make_unique<BarePitcher>(client);
         if (bare->InitBall() != 0) fail("bare pitcher");
         tolapi::CCmdLine line(bare.get());
         for (int i = 0; i < kDevices / kChunk; ++i) {
@@ -120,13 +90,7 @@ struct PollFixture {
         bare.reset();
         if (pane != nullptr) pane->DestroyWindow();
         window.reset();
-        std::string error;
-        if (client->stopServer(20s, error) != 0) std::fprintf(stderr, "%s\n", error.c_str());
-        client.reset();
-        nodes.stop();
-        std::error_code ec;
-        fs::remove_all(platform::sharedMemoryDir(false), ec);
-        fs::remove_all(home, ec);
+        plant.stop();
     }
 
     // Pumps until the monitor's cycle is complete: false when it stopped on an error.

@@ -1,6 +1,9 @@
 // The interaction handler of our books: answers the office's questions without a person.
 #include "interaction_handler.h"
 
+#include "question_repeats.h"
+#include "uno_util.h"
+
 #include <com/sun/star/document/OwnLockOnDocumentRequest.hpp>
 #include <com/sun/star/task/XInteractionAbort.hpp>
 #include <com/sun/star/task/XInteractionApprove.hpp>
@@ -60,21 +63,11 @@ public:
 private:
     bool repeatedTooOften(const ::rtl::OUString& kind) {
         std::lock_guard lock(m_mutex);
-        const auto now = std::chrono::steady_clock::now();
-        if (kind == m_lastKind && now - m_lastTime <= kRepeatWindow) {
-            ++m_repeats;
-        } else {
-            m_lastKind = kind;
-            m_repeats = 1;
-        }
-        m_lastTime = now;
-        return m_repeats > kMaxRepeats;
+        return m_repeats.tooOften(toUtf8(kind), std::chrono::steady_clock::now());
     }
 
     std::mutex m_mutex;
-    ::rtl::OUString m_lastKind;
-    std::chrono::steady_clock::time_point m_lastTime;
-    int m_repeats = 0;
+    detail::QuestionRepeats m_repeats{kMaxRepeats, kRepeatWindow};
 };
 
 }  // namespace

@@ -80,7 +80,8 @@ EasyClient* client(int& code);
 // True once EasyInit made the client handle (a second EasyInit is refused).
 bool initialisedByCall();
 
-// The calling thread's pitcher for calls without a server handle: null with `code` set.
+// The calling thread's pitcher for calls without a server handle: null with `code` set. It ends
+// with the thread, as do the server handles the thread made.
 EasyPitcher* threadPitcher(int& code);
 
 // The pitcher of a server handle made on the calling thread; null for any other key.

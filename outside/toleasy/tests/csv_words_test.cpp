@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"line\nbreak", "cr\r\nlf", "\n"},
                       std::vector<std::string>{" leading", "trailing ", " "},
                       std::vector<std::string>{"温度", "ﾃｽﾄ,カンマ", "é\"ü"},
-                      std::vector<std::string>{"C:/Reports/", "#", "Book1.xls", "0"}));
+                      std::vector<std::string>{"C:/Reports/", "#", "Book1.xls", "0"}),
+    [](const auto& param) { return "Case" + std::to_string(param.index); });
 
 TEST(PackedText, EmptyTextHoldsNoField) {
     const uint32_t reader = CSVToStart("");
@@ -192,6 +193,25 @@ TEST(ConstantText, LengthIsTheBytesStoredAsAString) {
     EXPECT_EQ(GetConstStringLenght("#New Book"), 9);
     EXPECT_EQ(GetConstStringLenght(""), 0);
     EXPECT_EQ(GetConstStringLenght("温度"), 6);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> words(const char* line) {
+    std::vector<std::string> out;
+    const char* cursor = line;
+    char field[64];
+    while (GetCSVWord(&cursor, field, sizeof field) == 0) out.emplace_back(field);
+    EXPECT_EQ(cursor, nullptr);
+    return out;
+}
+
+TEST(CsvWords, TrailingSeparatorEndsWithAnEmptyField) {
+    EXPECT_EQ(words("D100,Speed,"), (std::vector<std::string>{"D100", "Speed", ""}));
+    EXPECT_EQ(words(",,"), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(words(""), (std::vector<std::string>{""}));
 }
 
 }  // namespace

@@ -196,7 +196,10 @@ INSTANTIATE_TEST_SUITE_P(Ends, AddDevNameTest,
                          ::testing::Values(RangeEnd{"PRESS1", "D9998", 3, "D9999"},
                                            RangeEnd{"PRESS1", "M8190", 1, "M8191"},
                                            RangeEnd{"RELAY2", "9998", 3, "9999"},
-                                           RangeEnd{"RELAY2", "R998", 1, "R999"}));
+                                           RangeEnd{"RELAY2", "R998", 1, "R999"}),
+                         [](const auto& param) {
+                             return std::string(param.param.node) + "_" + param.param.start;
+                         });
 
 TEST_F(DeviceAccessTest, AddressTextsRoundTrip) {
     struct Case {
@@ -349,6 +352,50 @@ TEST_F(DeviceAccessTest, BackupMemoryRoundTripsThroughAFile) {
     EXPECT_NE(EasyBackupDataReadM(m_handle, back.c_str(), "NOPE", 1, 0), 0);
     setAccessLevel(3);
     EXPECT_EQ(EasyBackupDataWriteM(m_handle, image.c_str(), "PRESS1", 1), 9369);
+}
+
+}  // namespace
+}  // namespace toleasy_test
+
+namespace toleasy_test {
+namespace {
+
+// The action "Nested" of the project: its module reads D900 of PRESS1 through TolEasy inside
+// WriteAction, while TOLLAN.EXE answers the write on its one thread.
+TEST_F(DeviceAccessTest, ActionModuleReadsADeviceInsideWriteAction) {
+    const uint16_t device = 25;
+    ASSERT_EQ(WriteDevice16("PRESS1", "D900", &device, 1), 0);
+    const uint16_t written = 17;
+    EXPECT_EQ(WriteDevice16("PC3", "Nested", &written, 1), 1025) << "the module's result: D900 + 1000";
+    uint16_t sum = 0;
+    ASSERT_EQ(ReadDevice16D("PRESS1", "D901", &sum, 1), 0);
+    EXPECT_EQ(sum, 42) << "the module wrote D900 + the written value";
+    EXPECT_EQ(WriteDeviceStrDM(m_handle, kPcIp, "Nested", "go", 2), 1025)
+        << "a text to the action named on the PC's node reaches its module";
+}
+
+}  // namespace
+}  // namespace toleasy_test
+
+namespace toleasy_test {
+namespace {
+
+// A thread's pitcher and handles end with it: threads started one after the other (a later one may
+// get the id of an ended one) each read through a pitcher of their own.
+TEST_F(DeviceAccessTest, ThreadsThatEndLeaveNoPitcherBehind) {
+    const uint16_t value = 91;
+    ASSERT_EQ(WriteDevice16("PRESS1", "D950", &value, 1), 0);
+    for (int round = 0; round < 4; ++round) {
+        int32_t result = -1;
+        uint16_t read = 0;
+        std::thread reader([&] {
+            result = ReadDevice16D("PRESS1", "D950", &read, 1);
+            CreateTollanHandle();  // left for the thread's end to release
+        });
+        reader.join();
+        EXPECT_EQ(result, 0) << "round " << round;
+        EXPECT_EQ(read, 91) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_P(CopiedNotes, KeepOneCaptionPerNoteAndTheSheetsOwnCallouts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CopiedNotes, ::testing::Values(".xls", ".ods"),
+INSTANTIATE_TEST_SUITE_P(Formats, CopiedNotes, ::testing::Values(".xls", ".xlsx", ".ods", ".ots"),
                          [](const auto& suite) { return std::string(suite.param + 1); });
 
 }  // namespace

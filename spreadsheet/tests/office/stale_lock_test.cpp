@@ -1,5 +1,6 @@
-// An office that died with a book open leaves the book's lock file; a later office saving over
-// that path goes through at once instead of asking about the lock without end.
+// An office that died with a book open leaves the book's lock file; what it saved stays whole, and
+// a later office saving over that path goes through at once instead of asking about the lock
+// without end.
 #include "office_fixture.h"
 
 #include <filesystem>
@@ -28,6 +29,12 @@ TEST_F(StaleLock, SavingOverABookOfAKilledOfficeGoesThrough) {
     crashed.killOfficeForTest();
     EXPECT_EQ(held.worksheet(1).status().code, ErrorCode::OfficeGone);
     ASSERT_TRUE(std::filesystem::exists(lockFileOf(path)));  // left behind by the dead office
+
+    // What the dead office saved before it died is whole.
+    Workbook earlier = VALUE(app().openWorkbook(path.string()));
+    EXPECT_EQ(VALUE(VALUE(VALUE(earlier.worksheet(1)).cells(1, 1)).value()).at(0, 0),
+              CellValue::fromText("old"));
+    ASSERT_OK(earlier.close(false));
 
     Workbook book = newBook();
     ASSERT_OK(VALUE(VALUE(book.worksheet(1)).cells(1, 1)).setValue(CellValue::fromText("new")));
