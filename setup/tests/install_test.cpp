@@ -8,6 +8,7 @@
 #include "setup/version_record.h"
 
 #include "recording_ui.h"
+#include "test_files.h"
 
 #include "automation/class_registry.h"
 #include "platform/registry.h"
@@ -140,6 +141,21 @@ TEST(VersionRecordTest, StagedFilesCarryTheirVersionAndOthersNone) {
     EXPECT_FALSE(readVersionRecord(std::string(SETUP_INSTALL_IMAGE) + "/Setup.Inf").has_value());
     EXPECT_FALSE(readVersionRecord(SETUP_REGSERVER_PROGRAM).has_value());  // built, never staged
     EXPECT_FALSE(readVersionRecord("/nonexistent").has_value());
+}
+
+TEST(VersionRecordTest, AHandMadeFileIsReadAndEveryCutOfItIsRefused) {
+    const std::string bytes = setup_test::readFile(std::string(CORVANE_SOURCE_DIR) + "/setup/fuzz/corpus/version-record.elf");
+    const std::vector<char> file(bytes.begin(), bytes.end());
+    const auto record = parseVersionRecord(file);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->fileVersion, "1.2.10.0");
+    EXPECT_EQ(record->codePage, 0x04B0);
+    // The section headers lie at the end: any shorter file loses them or the record.
+    for (size_t size = 0; size < file.size(); ++size)
+        EXPECT_FALSE(parseVersionRecord(std::vector<char>(file.begin(), file.begin() + size)).has_value()) << size;
+    std::vector<char> badMagic = file;
+    badMagic[64 + 28] = 'X';  // first byte of the record, behind the name table
+    EXPECT_FALSE(parseVersionRecord(badMagic).has_value());
 }
 
 TEST(VersionRecordTest, VersionTextsCompareAsFourHexadecimalNumbers) {
