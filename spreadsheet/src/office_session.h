@@ -7,6 +7,7 @@
 #include "spreadsheet/export.h"
 
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 
 #include <atomic>
@@ -71,6 +72,9 @@ public:
     };
 
     void markDisposed() { m_disposed = true; }
+
+    // The office's sheet import function (see sheet_import.h), set up on first use.
+    css::uno::Reference<css::script::provider::XScript> sheetImporter;
 
 private:
     OfficeSession() = default;

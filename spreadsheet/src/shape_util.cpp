@@ -10,8 +10,14 @@
 #include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/graphic/XGraphicProvider.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/drawing/XShapes.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationShapeSupplier.hpp>
+#include <com/sun/star/sheet/XSheetAnnotationsSupplier.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/text/XSimpleText.hpp>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace ::com::sun::star;
@@ -86,6 +92,39 @@ std::vector<Reference<drawing::XShape>> pictures(const Reference<sheet::XSpreads
         if (shapeType(shape) == "com.sun.star.drawing.GraphicObjectShape") result.push_back(shape);
     }
     return result;
+}
+
+void removeDuplicateNoteCaptions(const Reference<sheet::XSpreadsheet>& sheet) {
+    Reference<sheet::XSheetAnnotationsSupplier> notesSupplier(sheet, UNO_QUERY);
+    if (!notesSupplier.is()) return;
+    Reference<container::XIndexAccess> notes(notesSupplier->getAnnotations(), UNO_QUERY_THROW);
+    if (notes->getCount() == 0) return;
+    // The notes' own captions, and the texts of notes whose duplicate may still be found.
+    std::vector<Reference<uno::XInterface>> owned;
+    std::vector<OUString> unmatched;
+    for (sal_Int32 i = 0; i < notes->getCount(); ++i) {
+        Reference<sheet::XSheetAnnotationShapeSupplier> note(notes->getByIndex(i), UNO_QUERY);
+        if (!note.is()) continue;
+        Reference<drawing::XShape> caption = note->getAnnotationShape();
+        if (!caption.is()) continue;
+        owned.emplace_back(caption, UNO_QUERY);
+        unmatched.push_back(Reference<text::XSimpleText>(note, UNO_QUERY_THROW)->getString());
+    }
+    Reference<drawing::XDrawPageSupplier> supplier(sheet, UNO_QUERY_THROW);
+    Reference<drawing::XDrawPage> page = supplier->getDrawPage();
+    Reference<drawing::XShapes> shapes(page, UNO_QUERY_THROW);
+    for (sal_Int32 i = page->getCount() - 1; i >= 0 && !unmatched.empty(); --i) {
+        Reference<drawing::XShape> shape(page->getByIndex(i), UNO_QUERY_THROW);
+        if (shapeType(shape) != "com.sun.star.drawing.CaptionShape") continue;
+        Reference<uno::XInterface> identity(shape, UNO_QUERY);
+        if (std::find(owned.begin(), owned.end(), identity) != owned.end()) continue;
+        Reference<text::XSimpleText> text(shape, UNO_QUERY);
+        if (!text.is()) continue;
+        auto match = std::find(unmatched.begin(), unmatched.end(), text->getString());
+        if (match == unmatched.end()) continue;  // a callout of the sheet's own
+        unmatched.erase(match);
+        shapes->remove(shape);
+    }
 }
 
 }  // namespace spreadsheet::detail

@@ -23,6 +23,11 @@ css::uno::Reference<css::drawing::XShape> insertGraphic(
 std::vector<css::uno::Reference<css::drawing::XShape>> pictures(
     const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
 
+// Removes the caption objects of the sheet's drawing page that belong to no cell note but
+// duplicate one: a copied sheet carries its notes' captions twice (the notes' own and those
+// copied with the drawing page). Other shapes, callouts among them, are left alone.
+void removeDuplicateNoteCaptions(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
+
 std::string shapeType(const css::uno::Reference<css::drawing::XShape>& shape);
 
 }  // namespace spreadsheet::detail

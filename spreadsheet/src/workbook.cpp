@@ -2,6 +2,7 @@
 #include "spreadsheet/workbook.h"
 
 #include "model_impl.h"
+#include "sheet_import.h"
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
@@ -254,6 +255,22 @@ Status Workbook::addBasicModuleForTest(const std::string& module, const std::str
                                                      UNO_QUERY_THROW);
         if (modules->hasByName(toOUString(module))) modules->removeByName(toOUString(module));
         modules->insertByName(toOUString(module), Any(toOUString(source)));
+    });
+}
+
+Result<int32_t> Workbook::importSheetForTest(const Workbook& source, const std::string& sheetName,
+                                             int32_t position, bool locked) {
+    if (source.isNull()) return Status::error(ErrorCode::InvalidArgument, "no source book");
+    return guarded<int32_t>(m_impl, [&] {
+        if (source.m_impl->closed || source.m_impl->session != m_impl->session)
+            fail(ErrorCode::InvalidArgument, "the source book is not open in this application");
+        const auto at = static_cast<sal_Int16>(position - 1);
+        const sal_Int32 index =
+            locked ? detail::importSheetLocked(*m_impl->session, m_impl->document,
+                                               source.m_impl->document, sheetName, at)
+                   : detail::importSheetUnlocked(m_impl->document, source.m_impl->document,
+                                                 sheetName, at);
+        return static_cast<int32_t>(index + 1);
     });
 }
 

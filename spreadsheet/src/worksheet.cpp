@@ -4,6 +4,7 @@
 #include "model_impl.h"
 #include "printing.h"
 #include "shape_util.h"
+#include "sheet_import.h"
 
 #include "spreadsheet/workbook.h"
 
@@ -13,11 +14,11 @@
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
-#include <com/sun/star/sheet/XSpreadsheets2.hpp>
 #include <com/sun/star/sheet/XUsedAreaCursor.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace ::com::sun::star;
@@ -113,61 +114,67 @@ Status Worksheet::activate() {
     });
 }
 
+namespace {
+
+// Copies `source` into `target` at `position` (0-based; the sheet count appends) and returns
+// the copy, made the active sheet.
+Worksheet copySheet(const std::shared_ptr<detail::SheetImpl>& source,
+                    const std::shared_ptr<detail::BookImpl>& target, sal_Int16 position) {
+    if (target->closed) fail(ErrorCode::ObjectGone, "the target book was closed");
+    if (target->session != source->book->session) {
+        // Copying between two office processes crashes the target office.
+        fail(ErrorCode::InvalidArgument,
+             "sheets can only be copied between books of one application");
+    }
+    std::shared_ptr<detail::AppImpl> app = source->book->requireApp();
+    const std::string name = detail::sheetNameOf(source->sheet);
+    Reference<sheet::XSpreadsheets> sheets = target->document->getSheets();
+    const std::string newName = copyName(sheets, name);
+    Reference<sheet::XSpreadsheet> copy;
+    if (target == source->book) {
+        sheets->copyByName(toOUString(name), toOUString(newName), position);
+        copy.set(sheets->getByName(toOUString(newName)), UNO_QUERY_THROW);
+    } else {
+        const sal_Int32 index = detail::importSheetLocked(
+            *target->session, target->document, source->book->document, name, position);
+        copy = detail::sheetAt(*target, index);
+        if (!copy.is()) fail(ErrorCode::Failed, "the copy of '" + name + "' is not in the book");
+        Reference<container::XNamed> named(copy, UNO_QUERY_THROW);
+        if (toUtf8(named->getName()) != newName) named->setName(toOUString(newName));
+    }
+    detail::removeDuplicateNoteCaptions(copy);
+    detail::activateSheet(*app, target, copy);
+    return detail::makeSheet(target, copy);
+}
+
+sal_Int16 sheetCount(const detail::BookImpl& book) {
+    Reference<container::XIndexAccess> all(book.document->getSheets(), UNO_QUERY_THROW);
+    return static_cast<sal_Int16>(all->getCount());
+}
+
+}  // namespace
+
 Result<Worksheet> Worksheet::copyBefore(const Worksheet& before) {
     if (!m_impl || before.isNull())
         return Status::error(ErrorCode::InvalidArgument, "no sheet to copy before");
-    const std::shared_ptr<detail::BookImpl>& target = before.impl()->book;
-    return guarded<Worksheet>(m_impl->book, [&] {
-        if (target->closed) fail(ErrorCode::ObjectGone, "the target book was closed");
-        if (target->session != m_impl->book->session) {
-            // Copying between two office processes crashes the target office.
-            fail(ErrorCode::InvalidArgument,
-                 "sheets can only be copied between books of one application");
-        }
-        std::shared_ptr<detail::AppImpl> app = m_impl->book->requireApp();
-        const std::string name = detail::sheetNameOf(m_impl->sheet);
-        Reference<sheet::XSpreadsheets> sheets = target->document->getSheets();
-        const sal_Int16 position = detail::sheetIndexOf(*target, before.impl()->sheet);
-        const std::string newName = copyName(sheets, name);
-        if (target == m_impl->book) {
-            sheets->copyByName(toOUString(name), toOUString(newName), position);
-        } else {
-            // Both books' drawing layers exist before the import: importing shapes into a book
-            // whose drawing layer is still to be made has crashed the office.
-            drawPageOf(m_impl->sheet)->getCount();
-            drawPageOf(before.impl()->sheet)->getCount();
-            Reference<sheet::XSpreadsheets2> sheets2(sheets, UNO_QUERY_THROW);
-            sal_Int32 index =
-                sheets2->importSheet(m_impl->book->document, toOUString(name), position);
-            Reference<sheet::XSpreadsheet> imported = detail::sheetAt(*target, index);
-            Reference<container::XNamed> named(imported, UNO_QUERY_THROW);
-            if (toUtf8(named->getName()) != newName) named->setName(toOUString(newName));
-        }
-        Reference<sheet::XSpreadsheet> copy(sheets->getByName(toOUString(newName)),
-                                            UNO_QUERY_THROW);
-        detail::activateSheet(*app, target, copy);
-        return detail::makeSheet(target, copy);
+    const std::shared_ptr<detail::SheetImpl>& anchor = before.impl();
+    return guarded<Worksheet>(bookOf(m_impl), [&] {
+        if (!bookOf(anchor)) fail(ErrorCode::ObjectGone, "the sheet to copy before was deleted");
+        return copySheet(m_impl, anchor->book, detail::sheetIndexOf(*anchor->book, anchor->sheet));
     });
 }
 
 Result<Worksheet> Worksheet::copyAfter(const Worksheet& after) {
-    if (after.isNull()) return Status::error(ErrorCode::InvalidArgument, "no sheet to copy after");
-    Result<Worksheet> next = after.next();
-    if (next.ok()) return copyBefore(next.value());
-    if (next.status().code != ErrorCode::NotFound) return next.status();
-    // After the last sheet: copy before it, then move the copy behind it.
-    Result<Worksheet> copy = copyBefore(after);
-    if (!copy.ok()) return copy;
-    Status moved = guardedStatus(bookOf(copy.value().impl()), [&] {
-        const auto& target = copy.value().impl();
-        Reference<container::XIndexAccess> all(target->book->document->getSheets(),
-                                               UNO_QUERY_THROW);
-        target->book->document->getSheets()->moveByName(
-            toOUString(detail::sheetNameOf(target->sheet)),
-            static_cast<sal_Int16>(all->getCount()));
+    if (!m_impl || after.isNull())
+        return Status::error(ErrorCode::InvalidArgument, "no sheet to copy after");
+    const std::shared_ptr<detail::SheetImpl>& anchor = after.impl();
+    return guarded<Worksheet>(bookOf(m_impl), [&] {
+        if (!bookOf(anchor)) fail(ErrorCode::ObjectGone, "the sheet to copy after was deleted");
+        const sal_Int16 index = detail::sheetIndexOf(*anchor->book, anchor->sheet);
+        // After the last sheet the copy is appended (the count as position).
+        return copySheet(m_impl, anchor->book,
+                         std::min<sal_Int16>(index + 1, sheetCount(*anchor->book)));
     });
-    if (!moved.ok()) return moved;
-    return copy;
 }
 
 Result<bool> Worksheet::visible() const {

@@ -263,7 +263,7 @@ NodeStatus NodeClient::listCard(std::vector<CardEntry>& out, Timeout timeout) {
     out.clear();
     for (uint32_t i = 0; i < count && !in.failed(); ++i) {
         CardEntry e;
-        e.name = in.text(kMaxCardName).value_or("");
+        e.name = in.text(kMaxCardPath).value_or("");
         e.size = in.u32();
         out.push_back(std::move(e));
     }
@@ -278,6 +278,67 @@ NodeStatus NodeClient::cardFile(RequestKind kind, const std::string& name, std::
     Reply r = request(kind, w.data(), timeout);
     if (kind == RequestKind::CardRead && r.status == NodeStatus::Ok) bytes = std::move(r.payload);
     return r.status;
+}
+
+NodeStatus NodeClient::listCardFolder(const std::string& folder, std::vector<CardFolderEntry>& out,
+                                      Timeout timeout) {
+    ByteWriter w;
+    w.text(folder);
+    Reply r = request(RequestKind::CardFolder, w.data(), timeout);
+    if (r.status != NodeStatus::Ok) return r.status;
+    ByteReader in(r.payload);
+    const uint32_t count = in.u32();
+    out.clear();
+    for (uint32_t i = 0; i < count && !in.failed(); ++i) {
+        CardFolderEntry e;
+        e.name = in.text(kMaxCardName).value_or("");
+        e.size = in.u32();
+        e.time.date = in.u16();
+        e.time.time = in.u16();
+        out.push_back(std::move(e));
+    }
+    return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
+}
+
+NodeStatus NodeClient::fetchCard(uint16_t kindCode, uint32_t first, uint32_t last, CardFetched& out,
+                                 Timeout timeout) {
+    ByteWriter w;
+    w.u16(kindCode);
+    w.u32(first);
+    w.u32(last);
+    Reply r = request(RequestKind::CardFetch, w.data(), timeout);
+    if (r.status != NodeStatus::Ok) return r.status;
+    ByteReader in(r.payload);
+    out = CardFetched{};
+    const uint32_t found = in.u32();
+    if (found > 1) return NodeStatus::BadReply;
+    if (found == 1) {
+        out.found = true;
+        out.path = in.text(kMaxCardPath).value_or("");
+        out.time.date = in.u16();
+        out.time.time = in.u16();
+        const uint32_t size = in.u32();
+        if (in.failed() || size != in.remaining()) return NodeStatus::BadReply;
+        out.bytes.resize(size);
+        in.bytes(out.bytes.data(), size);
+    }
+    return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
+}
+
+NodeStatus NodeClient::jpegSave(const std::string& name, uint32_t& response, Timeout timeout) {
+    ByteWriter w;
+    w.text(name);
+    Reply r = request(RequestKind::CardJpegSave, w.data(), timeout);
+    if (r.status != NodeStatus::Ok) return r.status;
+    ByteReader in(r.payload);
+    response = in.u32();
+    return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
+}
+
+NodeStatus NodeClient::support(std::string_view feature, Timeout timeout) {
+    ByteWriter w;
+    w.text(feature);
+    return request(RequestKind::Support, w.data(), timeout).status;
 }
 
 NodeStatus NodeClient::clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout) {

@@ -71,17 +71,6 @@ std::vector<std::string_view> words(std::string_view s) {
 
 }  // namespace
 
-bool isValidCardName(std::string_view name) {
-    if (name.empty() || name.size() > kMaxCardName) return false;
-    if (name == "." || name == "..") return false;
-    for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '-';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 namespace {
 
 bool parseContent(std::string_view word, bool card, CardContent& out) {
@@ -262,13 +251,41 @@ bool readPlantText(std::string_view text, PlantConfig& out, std::string& error) 
             if (node->cardFiles.size() >= kMaxCardFiles) return fail("more than 256 card files");
             CardFileConfig c;
             const size_t space = value.find_first_of(" \t");
-            c.name = std::string(value.substr(0, space));
-            if (!isValidCardName(c.name)) return fail("card file name \"" + c.name + "\" is not valid");
+            const std::string given(value.substr(0, space));
+            auto path = canonicalCardPath(given);
+            if (!path) return fail("card file name \"" + given + "\" is not valid");
+            c.name = *path;
             for (const auto& other : node->cardFiles)
                 if (lower(other.name) == lower(c.name)) return fail("card file " + c.name + " given twice");
             if (space == std::string_view::npos) return fail("card-file needs a content kind");
             if (!parseContentLine(value.substr(space), true, c.content, c.argument, why)) return fail(why);
             node->cardFiles.push_back(std::move(c));
+        } else if (key == "card-time") {
+            const size_t space = value.find_first_of(" \t");
+            const std::string given(value.substr(0, space));
+            auto path = canonicalCardPath(given);
+            CardFileConfig* file = nullptr;
+            for (auto& other : node->cardFiles)
+                if (path && lower(other.name) == lower(*path)) file = &other;
+            if (!file) return fail("card-time names no card file given before: \"" + given + "\"");
+            auto time = space == std::string_view::npos ? std::nullopt : parseDosTime(trim(value.substr(space)));
+            if (!time) return fail("card-time needs a time \"YYYY-MM-DD hh:mm:ss\" of 1980-2107");
+            file->time = time;
+        } else if (key == "symbol-date") {
+            if (!parseNumber(value, 0, 0xFFFFFFFF, n)) return fail("symbol-date must be a number 0-0xFFFFFFFF");
+            node->symbolDate = static_cast<uint32_t>(n);
+        } else if (key == "online-upload" || key == "protection-info") {
+            const std::string v = lower(value);
+            if (v != "yes" && v != "no") return fail(key + " must be yes or no");
+            (key == "online-upload" ? node->onlineUpload : node->protectionInfo) = v == "yes";
+        } else if (key == "capture-busy") {
+            if (!parseNumber(value, 0, 100, n)) return fail("capture-busy must be 0-100");
+            node->captureBusy = static_cast<uint32_t>(n);
+        } else if (key == "capture-fail") {
+            const std::string v(value);
+            if (v.size() != 1 || !((v[0] >= '1' && v[0] <= '7') || (v[0] >= 'a' && v[0] <= 'c')))
+                return fail("capture-fail must be one of 1-7, a, b, c");
+            node->captureFailure = v[0];
         } else if (key == "flash") {
             FlashFileConfig f;
             const size_t space = value.find_first_of(" \t");

@@ -23,6 +23,8 @@ const char* statusText(NodeStatus status) {
     case NodeStatus::StateWriteFailed: return "state file could not be written";
     case NodeStatus::BadName: return "bad file name";
     case NodeStatus::FrameRefused: return "frame refused";
+    case NodeStatus::NotSupported: return "not supported";
+    case NodeStatus::NoProtectionInfo: return "no protection information";
     case NodeStatus::NotInPlant: return "address not in the plant";
     case NodeStatus::ConnectFailed: return "connection failed";
     case NodeStatus::TimedOut: return "timed out";

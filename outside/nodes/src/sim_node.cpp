@@ -104,6 +104,7 @@ std::unique_ptr<SimNode> SimNode::create(const NodeConfig& config,
         node->m_generators.push_back(gen);
     }
     size_t cardBytes = 0;
+    const DosTime started = dosTimeOf(systemMs());
     for (const auto& c : config.cardFiles) {
         std::vector<uint8_t> bytes;
         if (!loadContent(c.content, c.argument, c.name, folder, kMaxCardFileBytes, bytes, error)) {
@@ -115,7 +116,7 @@ std::unique_ptr<SimNode> SimNode::create(const NodeConfig& config,
             error = where + "card files exceed the card's 64 MiB";
             return nullptr;
         }
-        node->m_card[cardKey(c.name)] = {c.name, std::move(bytes)};
+        node->m_card[cardKey(c.name)] = {c.name, std::move(bytes), c.time.value_or(started)};
     }
     for (const auto& f : config.flashFiles) {
         std::vector<uint8_t> bytes;
@@ -125,6 +126,13 @@ std::unique_ptr<SimNode> SimNode::create(const NodeConfig& config,
         }
         node->m_flash[f.number] = std::move(bytes);
     }
+    if (config.symbolDate) {
+        std::vector<uint8_t> symbols(kSymbolFileSize, 0);
+        for (size_t i = 0; i < 4; ++i)
+            symbols[kSymbolDateOffset + i] = static_cast<uint8_t>(*config.symbolDate >> (8 * i));
+        node->m_projects[kSymbolFileNumber] = std::move(symbols);
+    }
+    node->m_captureBusyLeft = config.captureBusy;
     return node;
 }
 
@@ -133,6 +141,106 @@ std::string SimNode::cardKey(const std::string& name) {
     for (char& c : key)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return key;
+}
+
+int64_t SimNode::nodeClockMs() const {
+    return systemMs() + m_clockOffsetMs;
+}
+
+NodeStatus SimNode::storeCardFile(const std::string& path, std::vector<uint8_t> bytes, DosTime time) {
+    if (bytes.size() > kMaxCardFileBytes) return NodeStatus::TooLarge;
+    const std::string key = cardKey(path);
+    size_t used = bytes.size();
+    for (const auto& [k, f] : m_card)
+        if (k != key) used += f.bytes.size();
+    if (used > kCardCapacity) return NodeStatus::TooLarge;
+    m_card[key] = {path, std::move(bytes), time};
+    return NodeStatus::Ok;
+}
+
+NodeStatus SimNode::cardFolderList(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+    ByteReader r(payload);
+    auto given = r.text(kMaxCardFolder);
+    if (!given || !r.done()) return NodeStatus::BadPayload;
+    auto folder = cardFolder(*given);
+    if (!folder) return NodeStatus::BadName;
+    ByteWriter w;
+    uint32_t count = 0;
+    w.u32(0);  // the count, filled in below
+    for (const auto& [key, file] : m_card) {
+        std::string fileFolder, name;
+        splitCardPath(file.path, fileFolder, name);
+        if (fileFolder != *folder) continue;
+        w.text(name);
+        w.u32(static_cast<uint32_t>(file.bytes.size()));
+        w.u16(file.time.date);
+        w.u16(file.time.time);
+        ++count;
+    }
+    for (size_t i = 0; i < 4; ++i) w.data()[i] = static_cast<uint8_t>(count >> (8 * i));
+    reply = std::move(w.data());
+    return NodeStatus::Ok;
+}
+
+NodeStatus SimNode::cardFetch(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+    ByteReader r(payload);
+    const uint16_t code = r.u16();
+    const uint32_t first = r.u32();
+    const uint32_t last = r.u32();
+    if (!r.done()) return NodeStatus::BadPayload;
+    const CardFile* found = nullptr;
+    uint32_t foundNumber = 0;
+    if (auto prefix = prefixOfKindCode(code)) {
+        // The prefix's folder first; a card that keeps such files in its root serves them too.
+        for (const std::string& folder : {folderOfPrefix(*prefix), std::string()}) {
+            for (const auto& [key, file] : m_card) {
+                std::string fileFolder, name;
+                splitCardPath(file.path, fileFolder, name);
+                if (fileFolder != folder) continue;
+                auto number = numberOfCardFile(name, *prefix);
+                if (!number || *number < first || *number > last) continue;
+                if (!found || *number < foundNumber) {
+                    found = &file;
+                    foundNumber = *number;
+                }
+            }
+            if (found || folder.empty()) break;
+        }
+    }
+    ByteWriter w;
+    w.u32(found ? 1 : 0);
+    if (found) {
+        w.text(found->path);
+        w.u16(found->time.date);
+        w.u16(found->time.time);
+        w.u32(static_cast<uint32_t>(found->bytes.size()));
+        w.bytes(found->bytes.data(), found->bytes.size());
+    }
+    reply = std::move(w.data());
+    return NodeStatus::Ok;
+}
+
+NodeStatus SimNode::cardJpegSave(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+    ByteReader r(payload);
+    auto name = r.text(kMaxCardName);
+    if (!name || !r.done()) return NodeStatus::BadPayload;
+    if (!isValidCardName(*name)) return NodeStatus::BadName;
+    uint32_t response = kCaptureSaved;
+    if (m_config.captureFailure != 0) {
+        response = static_cast<uint8_t>(m_config.captureFailure);
+    } else if (m_captureBusyLeft > 0) {
+        --m_captureBusyLeft;
+        response = kCaptureBusy;
+    } else if (storeCardFile("CAPTURE/" + *name, screenCaptureJpeg(), dosTimeOf(nodeClockMs())) !=
+               NodeStatus::Ok) {
+        response = kCaptureCardWriteError;
+    } else {
+        m_captureBusyLeft = m_config.captureBusy;  // the next save meets the same busy node
+    }
+    ByteWriter w;
+    w.u32(response);
+    reply = std::move(w.data());
+    return NodeStatus::Ok;
 }
 
 void SimNode::applyGenerators(int64_t programMs) {
@@ -262,8 +370,8 @@ NodeStatus SimNode::handle(uint64_t connection, RequestKind kind, const std::vec
         if (!payload.empty()) return NodeStatus::BadPayload;
         w.u32(static_cast<uint32_t>(m_card.size()));
         for (const auto& [key, file] : m_card) {
-            w.text(file.first);
-            w.u32(static_cast<uint32_t>(file.second.size()));
+            w.text(file.path);
+            w.u32(static_cast<uint32_t>(file.bytes.size()));
         }
         return finish(NodeStatus::Ok);
     }
@@ -271,16 +379,16 @@ NodeStatus SimNode::handle(uint64_t connection, RequestKind kind, const std::vec
     case RequestKind::CardDelete:
     case RequestKind::CardCapture:
     case RequestKind::CardWrite: {
-        auto name = r.text(kMaxCardName);
-        if (!name) return NodeStatus::BadPayload;
-        // Letters, digits, '.', '_', '-': a name, never a path.
-        if (!isValidCardName(*name)) return NodeStatus::BadName;
-        const std::string key = cardKey(*name);
-        auto it = m_card.find(key);
+        auto given = r.text(kMaxCardPath);
+        if (!given) return NodeStatus::BadPayload;
+        // A name, or a card folder and a name; never any other path.
+        auto path = canonicalCardPath(*given);
+        if (!path) return NodeStatus::BadName;
+        auto it = m_card.find(cardKey(*path));
         if (kind == RequestKind::CardRead) {
             if (!r.done()) return NodeStatus::BadPayload;
             if (it == m_card.end()) return NodeStatus::NoSuchFile;
-            w.bytes(it->second.second.data(), it->second.second.size());
+            w.bytes(it->second.bytes.data(), it->second.bytes.size());
             return finish(NodeStatus::Ok);
         }
         if (kind == RequestKind::CardDelete) {
@@ -297,13 +405,18 @@ NodeStatus SimNode::handle(uint64_t connection, RequestKind kind, const std::vec
             bytes.resize(r.remaining());
             r.bytes(bytes.data(), bytes.size());
         }
-        if (bytes.size() > kMaxCardFileBytes) return NodeStatus::TooLarge;
-        size_t used = bytes.size();
-        for (const auto& [k, f] : m_card)
-            if (k != key) used += f.second.size();
-        if (used > kCardCapacity) return NodeStatus::TooLarge;
-        m_card[key] = {*name, std::move(bytes)};
-        return NodeStatus::Ok;
+        return storeCardFile(*path, std::move(bytes), dosTimeOf(nodeClockMs()));
+    }
+    case RequestKind::CardFolder: return cardFolderList(payload, reply);
+    case RequestKind::CardFetch: return cardFetch(payload, reply);
+    case RequestKind::CardJpegSave: return cardJpegSave(payload, reply);
+    case RequestKind::Support: {
+        auto feature = r.text(64);
+        if (!feature || !r.done()) return NodeStatus::BadPayload;
+        // Callers pad the feature name with blanks.
+        while (!feature->empty() && feature->back() == ' ') feature->pop_back();
+        if (*feature == kOnlineUploadFeature && m_config.onlineUpload) return NodeStatus::Ok;
+        return NodeStatus::NotSupported;
     }
     case RequestKind::FlashRead: {
         const uint16_t number = r.u16();
@@ -326,6 +439,7 @@ NodeStatus SimNode::handle(uint64_t connection, RequestKind kind, const std::vec
     }
     case RequestKind::ProjectProtection:
         if (!payload.empty()) return NodeStatus::BadPayload;
+        if (!m_config.protectionInfo) return NodeStatus::NoProtectionInfo;
         w.u32(m_config.passwordSha256.empty() ? 0 : 1);
         return finish(NodeStatus::Ok);
     case RequestKind::ProjectPassword: {
@@ -351,7 +465,7 @@ NodeStatus SimNode::handle(uint64_t connection, RequestKind kind, const std::vec
         return NodeStatus::Ok;
     case RequestKind::ClockGet:
         if (!payload.empty()) return NodeStatus::BadPayload;
-        w.i64(systemMs() + m_clockOffsetMs);
+        w.i64(nodeClockMs());
         w.i64(programMs);
         return finish(NodeStatus::Ok);
     case RequestKind::ClockSet: {
@@ -377,9 +491,11 @@ void SimNode::saveState(ByteWriter& out) const {
     out.bytes(m_backup.data(), m_backup.size());
     out.u32(static_cast<uint32_t>(m_card.size()));
     for (const auto& [key, file] : m_card) {
-        out.text(file.first);
-        out.u32(static_cast<uint32_t>(file.second.size()));
-        out.bytes(file.second.data(), file.second.size());
+        out.text(file.path);
+        out.u32(static_cast<uint32_t>(file.bytes.size()));
+        out.bytes(file.bytes.data(), file.bytes.size());
+        out.u16(file.time.date);
+        out.u16(file.time.time);
     }
     auto blobs = [&](const std::map<uint16_t, std::vector<uint8_t>>& m) {
         out.u32(static_cast<uint32_t>(m.size()));
@@ -394,7 +510,7 @@ void SimNode::saveState(ByteWriter& out) const {
     out.i64(m_clockOffsetMs);
 }
 
-bool SimNode::loadState(ByteReader& in, std::string& error) {
+bool SimNode::loadState(ByteReader& in, uint32_t version, std::string& error) {
     const std::string where = "node \"" + m_config.name + "\": ";
     auto bad = [&](const std::string& what) {
         error = where + what;
@@ -416,12 +532,18 @@ bool SimNode::loadState(ByteReader& in, std::string& error) {
     if (in.failed() || cards > kMaxCardFiles * 64) return bad("card list is damaged");
     m_card.clear();
     for (uint32_t i = 0; i < cards; ++i) {
-        auto name = in.text(kMaxCardName);
+        auto given = in.text(kMaxCardPath);
+        auto path = given ? canonicalCardPath(*given) : std::nullopt;
         const uint32_t size = in.u32();
-        if (!name || in.failed() || size > kMaxCardFileBytes || size > in.remaining()) return bad("card file is damaged");
+        if (!path || in.failed() || size > kMaxCardFileBytes || size > in.remaining()) return bad("card file is damaged");
         std::vector<uint8_t> bytes(size);
         in.bytes(bytes.data(), size);
-        m_card[cardKey(*name)] = {*name, std::move(bytes)};
+        DosTime time = dosTimeOf(nodeClockMs());
+        if (version >= 2) {
+            time.date = in.u16();
+            time.time = in.u16();
+        }
+        m_card[cardKey(*path)] = {*path, std::move(bytes), time};
     }
     auto blobs = [&](std::map<uint16_t, std::vector<uint8_t>>& m) {
         const uint32_t n = in.u32();

@@ -49,7 +49,9 @@ bool readStateFile(const std::filesystem::path& path,
         return false;
     }
     ByteReader r(bytes);
-    if (r.u32() != kStateMagic || r.u32() != kStateVersion) {
+    const uint32_t magic = r.u32();
+    const uint32_t version = r.u32();
+    if (magic != kStateMagic || version < 1 || version > kStateVersion) {
         error = path.string() + " is not a node state file";
         return false;
     }
@@ -67,7 +69,7 @@ bool readStateFile(const std::filesystem::path& path,
             error = path.string() + ": node \"" + name.value_or("?") + "\" is not in the plant";
             return false;
         }
-        if (!node->loadState(r, error)) {
+        if (!node->loadState(r, version, error)) {
             error = path.string() + ": " + error;
             return false;
         }

@@ -47,6 +47,17 @@ TEST(PlantFileReader, RefusesMalformedPlantsWithAClearMessage) {
         {"generator option unknown", kHead + "generator = D1 counter speed=3\n", "line 4: unknown generator option \"speed\""},
         {"generator period 0", kHead + "generator = D1 counter period-ms=0\n", "line 4: generator option \"period-ms\" has a bad value"},
         {"generator option without value", kHead + "generator = D1 counter step\n", "line 4: generator option \"step\" is not key=value"},
+        {"card folder unknown", kHead + "card-file = DATA/A.CSV text x\n", "line 4: card file name \"DATA/A.CSV\" is not valid"},
+        {"card folder path deeper", kHead + "card-file = LOG/X/A.CSV text x\n", "line 4: card file name \"LOG/X/A.CSV\" is not valid"},
+        {"card time before its file", kHead + "card-time = A.CSV 2026-01-01 00:00:00\ncard-file = A.CSV text x\n", "line 4: card-time names no card file given before"},
+        {"card time malformed", kHead + "card-file = A.CSV text x\ncard-time = A.CSV 2026-02-30 00:00:00\n", "line 5: card-time needs a time"},
+        {"card time missing", kHead + "card-file = A.CSV text x\ncard-time = A.CSV\n", "line 5: card-time needs a time"},
+        {"symbol date too large", kHead + "symbol-date = 0x100000000\n", "line 4: symbol-date must be a number"},
+        {"online upload maybe", kHead + "online-upload = maybe\n", "line 4: online-upload must be yes or no"},
+        {"protection info 1", kHead + "protection-info = 1\n", "line 4: protection-info must be yes or no"},
+        {"capture busy too often", kHead + "capture-busy = 101\n", "line 4: capture-busy must be 0-100"},
+        {"capture failure 8", kHead + "capture-fail = 8\n", "line 4: capture-fail must be one of"},
+        {"capture failure d", kHead + "capture-fail = d\n", "line 4: capture-fail must be one of"},
         {"random walk without bounds", kHead + "generator = D1 random-walk start=5\n", "line 4: random-walk needs min <= start <= max"},
     };
     for (const auto& c : cases) {

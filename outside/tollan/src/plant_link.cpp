@@ -202,4 +202,11 @@ NodeResult PlantLink::writeBackup(uint32_t ip, uint32_t offset, const std::vecto
     });
 }
 
+NodeResult PlantLink::onCardNode(uint32_t ip,
+                                 const std::function<uint16_t(nd::NodeClient&)>& call) {
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return static_cast<nd::NodeStatus>(call(client));
+    });
+}
+
 }  // namespace outside::tollan

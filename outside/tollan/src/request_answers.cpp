@@ -5,6 +5,7 @@
 
 #include "node_serving.h"
 
+#include "tollan/own_requests.h"
 #include "tollan/tollan_server.h"
 
 #include "tolapi/access_level.h"
@@ -301,6 +302,8 @@ uint32_t neededRight(uint16_t kind) {
     switch (kind) {
         case tolapi::BallWriteDevice:
         case tolapi::BallBackupDataWrite:
+        case kOwnCardWrite:
+        case kOwnCardCapture:
             return 4;
         case tolapi::BallLoadNetworkProject:
             return 8;
@@ -382,6 +385,7 @@ uint32_t answerKind(TollanServer& server, BallView ball) {
         case tolapi::BallIs:
             return isQuery(server, ball);
         default:
+            if (isOwnRequestKind(ball.u16(4))) return answerOwnRequest(server, ball);
             // TL items, polling view and databases wait for the database engine.
             return kNotAvailableCode;
     }

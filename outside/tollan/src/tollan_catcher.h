@@ -31,6 +31,8 @@ private:
 // Answers one ball in place (body and answer code at 28); returns the answer code. The ball has
 // at least the head and the common body start (32 bytes).
 uint32_t answerBall(TollanServer& server, BallView ball);
+// Answers a ball of the server's own kinds (own_requests.h), rights already checked.
+uint32_t answerOwnRequest(TollanServer& server, BallView& ball);
 // The checks of every ball before its kind is looked at (form, size, the caller's right): 0 or
 // the refusal's code. Uses the master lock: serving thread only.
 uint32_t checkBall(TollanServer& server, BallView ball);

@@ -7,6 +7,7 @@
 
 #include "tolapi/access_level.h"
 #include "tolapi/environment.h"
+#include "tolapi/node_address.h"
 #include "tolapi/queue_connector.h"
 #include "tolapi/system_log.h"
 
@@ -71,6 +72,19 @@ uint32_t TollanServer::accessLevel() {
     return level;
 }
 
+void TollanServer::publishPcAddresses() {
+    m_master.ComLock();
+    tolapi::CWYRMemImage* image = m_master.GetImage();
+    tolapi::WORD count = 0;
+    for (const PlantNode& node : m_plant.nodes()) {
+        if (count == tolapi::kServerValues) break;
+        if (tolapi::IsWindowsPC(node.type)) image->serverValues[count++] = node.ip;
+    }
+    for (int i = count; i < tolapi::kServerValues; ++i) image->serverValues[i] = 0;
+    image->serverValueCount = count;
+    m_master.ComUnlock();
+}
+
 uint32_t TollanServer::levelWithoutCode() {
     tolapi::CEnvironment environment;
     tolapi::CWP codes(&environment);
@@ -111,6 +125,7 @@ int TollanServer::start(std::string& error) {
     m_started = true;
     setStatus(kStatusStarting);
     setAccessLevel(levelWithoutCode());
+    publishPcAddresses();
 
     code = m_tables.init(&m_master);
     tolapi::CEnvironment environment;

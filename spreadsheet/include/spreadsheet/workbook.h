@@ -51,6 +51,11 @@ public:
 
     // Adds a Basic module with its source to the book's "Standard" library (tests make macros).
     Status addBasicModuleForTest(const std::string& module, const std::string& source);
+    // Imports the sheet named `sheetName` of `source` at `position` (1-based; one past the last
+    // appends) and returns the copy's place: through the locked path that sheet copies take, or
+    // with the office's bare import call (benchmarks hold the two against each other).
+    Result<int32_t> importSheetForTest(const Workbook& source, const std::string& sheetName,
+                                       int32_t position, bool locked);
 
     const std::shared_ptr<detail::BookImpl>& impl() const { return m_impl; }
 

@@ -78,6 +78,30 @@ public:
     // CardRead, CardWrite (with `bytes`), CardDelete or CardCapture of one named card file.
     NodeStatus cardFile(RequestKind kind, const std::string& name, std::vector<uint8_t>& bytes,
                         Timeout timeout = kDefaultTimeout);
+    // The files of one card folder ("" the root, or one of kCardFolders) with their times.
+    struct CardFolderEntry {
+        std::string name;
+        uint32_t size = 0;
+        DosTime time;
+    };
+    NodeStatus listCardFolder(const std::string& folder, std::vector<CardFolderEntry>& out,
+                              Timeout timeout = kDefaultTimeout);
+    // The file of the lowest number in first..last with the prefix of `kindCode` (see
+    // prefixOfKindCode), from the prefix's folder or else the root; Ok with found false when
+    // there is none.
+    struct CardFetched {
+        bool found = false;
+        std::string path;
+        DosTime time;
+        std::vector<uint8_t> bytes;
+    };
+    NodeStatus fetchCard(uint16_t kindCode, uint32_t first, uint32_t last, CardFetched& out,
+                         Timeout timeout = kDefaultTimeout);
+    // Has the node save its screen as CAPTURE/`name`; `response` is kCaptureSaved or the node's
+    // response code (kCaptureBusy: try again).
+    NodeStatus jpegSave(const std::string& name, uint32_t& response, Timeout timeout = kDefaultTimeout);
+    // Ok when the node supports `feature` (kOnlineUploadFeature), else NotSupported.
+    NodeStatus support(std::string_view feature, Timeout timeout = kDefaultTimeout);
     // Node clock (ms since the epoch, as set) and the program's clock (ms since it started).
     NodeStatus clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout = kDefaultTimeout);
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,10 @@ struct GeneratorConfig {
 enum class CardContent { Csv, Jpeg, Hex, Text, File };
 
 struct CardFileConfig {
-    std::string name;  // "LOG00001.CSV", "VM00001.JPG"
+    std::string name;  // a card path: "LOG00001.CSV", "LOG/ZL00001.CSV", "CAPTURE/VM00001.JPG"
     CardContent content = CardContent::Text;
     std::string argument;  // rows for csv, hex digits, text, or a path relative to the plant file
+    std::optional<DosTime> time;  // "card-time"; none: the time the program starts
 };
 
 struct FlashFileConfig {
@@ -61,6 +63,11 @@ struct NodeConfig {
     std::vector<CardFileConfig> cardFiles;
     std::vector<FlashFileConfig> flashFiles;
     std::vector<GeneratorConfig> generators;
+    std::optional<uint32_t> symbolDate;  // project file 1 with this date at byte 10
+    bool onlineUpload = true;      // Support answers NotSupported when false
+    bool protectionInfo = true;    // ProjectProtection answers NoProtectionInfo when false
+    uint32_t captureBusy = 0;      // busy answers before each screen save succeeds
+    char captureFailure = 0;       // '1'-'7', 'a'-'c': every screen save fails with it
     int line = 0;  // line of the section head, for messages
 };
 
@@ -73,9 +80,6 @@ struct PlantConfig {
 bool readPlantText(std::string_view text, PlantConfig& out, std::string& error);
 // Reads a plant file (at most kMaxPlantFileBytes); relative paths resolve beside it.
 bool readPlantFile(const std::filesystem::path& path, PlantConfig& out, std::string& error);
-
-// A card file name: 1-64 letters, digits, '.', '_' or '-', and not "." or "..".
-bool isValidCardName(std::string_view name);
 
 // A generator's value at `ms` milliseconds of the program's clock.
 int64_t generatorValue(const GeneratorConfig& g, int64_t ms);

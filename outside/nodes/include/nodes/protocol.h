@@ -2,6 +2,8 @@
 // a bounded little-endian byte reader and writer for payloads. Shared by node and client.
 #pragma once
 
+#include "nodes/card_folders.h"
+
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -20,11 +22,23 @@ inline constexpr uint16_t kReplyBit = 0x8000;
 
 inline constexpr uint32_t kMaxDeviceCount = 4096;   // values per device request
 inline constexpr uint32_t kMaxBackupBlock = 65536;  // bytes per backup-memory request
-inline constexpr size_t kMaxCardName = 64;
 inline constexpr uint32_t kMaxCardFileBytes = kMaxPayload - 256;
 inline constexpr uint16_t kMaxFlashFile = 64;
 inline constexpr uint32_t kMaxFlashFileBytes = 65536;
 inline constexpr size_t kPasswordBlockSize = 24;
+
+// The answer of CardJpegSave: 0 when the screen was saved, else the node's response code: 'b'
+// (98) while the node is busy (try again), '1'-'7', 'a' or 'c' for a failed save.
+inline constexpr uint32_t kCaptureSaved = 0;
+inline constexpr uint32_t kCaptureBusy = 'b';
+inline constexpr uint32_t kCaptureCardWriteError = '5';  // the card is full
+// The feature that Support asks about for reading files of a running node.
+inline constexpr std::string_view kOnlineUploadFeature = "ONLINEUPLOAD";
+// Project file 1 holds the symbol date (32 bits at byte 10) when the plant gives one.
+inline constexpr uint16_t kSymbolFileNumber = 1;
+inline constexpr size_t kSymbolDateOffset = 10;
+inline constexpr size_t kSymbolFileSize = kSymbolDateOffset + 4 + 2;  // head, date, reserved
+static_assert(kSymbolFileSize == 16);
 
 enum class RequestKind : uint16_t {
     Identity = 1,
@@ -47,6 +61,10 @@ enum class RequestKind : uint16_t {
     ClockGet = 18,
     ClockSet = 19,
     SaveState = 20,
+    CardFolder = 21,
+    CardFetch = 22,
+    CardJpegSave = 23,
+    Support = 24,
 };
 
 // Result codes carried in a reply head (0 success). Client-side codes start at 100.
@@ -67,6 +85,8 @@ enum class NodeStatus : uint16_t {
     StateWriteFailed = 13,
     BadName = 14,
     FrameRefused = 15,
+    NotSupported = 16,
+    NoProtectionInfo = 17,
     // Client side only.
     NotInPlant = 100,
     ConnectFailed = 101,
@@ -103,8 +123,11 @@ public:
     void u32(uint32_t v) { u16(static_cast<uint16_t>(v)); u16(static_cast<uint16_t>(v >> 16)); }
     void i64(int64_t v) { u32(static_cast<uint32_t>(v)); u32(static_cast<uint32_t>(static_cast<uint64_t>(v) >> 32)); }
     void bytes(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        m_bytes.insert(m_bytes.end(), b, b + n);
+        if (n == 0) return;
+        // resize and copy rather than insert: g++ 12 warns falsely on an insert into a new vector
+        const size_t at = m_bytes.size();
+        m_bytes.resize(at + n);
+        std::memcpy(m_bytes.data() + at, p, n);
     }
     // A text as a 16-bit length and its bytes (cut at 65535).
     void text(std::string_view s) {

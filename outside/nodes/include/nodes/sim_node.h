@@ -37,7 +37,8 @@ public:
 
     // What persists in the state file.
     void saveState(ByteWriter& out) const;
-    bool loadState(ByteReader& in, std::string& error);
+    // `version` is the state file's: files of version 1 carry no card file times.
+    bool loadState(ByteReader& in, uint32_t version, std::string& error);
 
 private:
     SimNode(const NodeConfig& config, const laddertab::ControllerTable& table);
@@ -52,6 +53,18 @@ private:
     void applyGenerators(int64_t programMs);
     bool passwordMatches(const std::string& password) const;
     static std::string cardKey(const std::string& name);
+    int64_t nodeClockMs() const;
+
+    struct CardFile {
+        std::string path;  // as given, folder upper-cased: "LOG/ZL00001.CSV"
+        std::vector<uint8_t> bytes;
+        DosTime time;
+    };
+    // Stores a card file unless it or the card would grow too large.
+    NodeStatus storeCardFile(const std::string& path, std::vector<uint8_t> bytes, DosTime time);
+    NodeStatus cardFolderList(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
+    NodeStatus cardFetch(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
+    NodeStatus cardJpegSave(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
 
     NodeStatus readDevice(const std::vector<uint8_t>& payload, int64_t programMs, std::vector<uint8_t>& reply);
     NodeStatus writeDevice(const std::vector<uint8_t>& payload);
@@ -62,12 +75,13 @@ private:
     DeviceMemory m_memory;
     std::vector<Generator> m_generators;
     std::vector<uint8_t> m_backup;
-    std::map<std::string, std::pair<std::string, std::vector<uint8_t>>> m_card;  // key: upper-case name
+    std::map<std::string, CardFile> m_card;  // key: upper-case path
     std::map<uint16_t, std::vector<uint8_t>> m_flash;
     std::map<uint16_t, std::vector<uint8_t>> m_projects;
     std::set<uint64_t> m_unlocked;
     int64_t m_clockOffsetMs = 0;
     uint32_t m_resetCount = 0;
+    uint32_t m_captureBusyLeft = 0;  // busy answers before the next screen save succeeds
 };
 
 // The memory card's total capacity.

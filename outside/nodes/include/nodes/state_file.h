@@ -12,7 +12,8 @@
 namespace outside::nodes {
 
 inline constexpr uint32_t kStateMagic = 0x534E5643;  // "CVNS"
-inline constexpr uint32_t kStateVersion = 1;
+// Version 2 added each card file's time; files of version 1 still load.
+inline constexpr uint32_t kStateVersion = 2;
 inline constexpr uint64_t kMaxStateFileBytes = 1ull << 32;
 
 // Writes the nodes' state to `path` through a temporary file and a rename.

@@ -6,10 +6,15 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+namespace outside::nodes {
+class NodeClient;
+}
 
 namespace outside::tollan {
 
@@ -29,6 +34,14 @@ struct PlantNode {
     std::string address;  // dotted, as configured
     uint32_t ip = 0;      // the same as the system's DWORD form
     uint16_t type = 0;
+};
+
+// A memory-card file as a card request finds it: its card path and DOS date and time.
+struct CardFileInfo {
+    std::string path;
+    uint32_t size = 0;
+    uint16_t dosDate = 0;
+    uint16_t dosTime = 0;
 };
 
 struct NodeIdentity {
@@ -63,6 +76,18 @@ public:
     NodeResult readBackup(uint32_t ip, uint32_t offset, uint32_t length, std::vector<uint8_t>& out);
     NodeResult writeBackup(uint32_t ip, uint32_t offset, const std::vector<uint8_t>& bytes);
 
+    // Memory card (plant_link_card.cpp): the files of a folder ("" the root); the file of `prefix`
+    // and `number` (`found` false when there is none); a file written at a card path; the
+    // node's screen saved as CAPTURE/`name` (`response` 0 or the node's response code); the node's
+    // clock in milliseconds since 1970.
+    NodeResult listCardFolder(uint32_t ip, const std::string& folder,
+                              std::vector<CardFileInfo>& out);
+    NodeResult fetchCardFile(uint32_t ip, const std::string& prefix, uint32_t number, bool& found,
+                             CardFileInfo& info, std::vector<uint8_t>& bytes);
+    NodeResult writeCardFile(uint32_t ip, const std::string& path, const std::vector<uint8_t>& bytes);
+    NodeResult saveScreen(uint32_t ip, const std::string& name, uint32_t& response);
+    NodeResult clock(uint32_t ip, int64_t& msSinceEpoch);
+
     // Dotted text of the system's DWORD form of an address.
     static std::string dotted(uint32_t ip);
 
@@ -72,6 +97,9 @@ public:
 
 private:
     const PlantNode* find(uint32_t ip) const;
+    // One request of the card family on the node's connection; the lambda returns the node's status.
+    NodeResult onCardNode(uint32_t ip,
+                          const std::function<uint16_t(outside::nodes::NodeClient&)>& call);
 
     std::vector<PlantNode> m_nodes;
     std::unique_ptr<Connections> m_connections;

@@ -92,6 +92,9 @@ public:
 
 private:
     void setStatus(uint32_t status);
+    // The addresses of the plant's PC nodes (at most ten) as the published server values of the
+    // master header, before any client attaches: the PC's own addresses for its clients.
+    void publishPcAddresses();
 
     ServerOptions m_options;
     tolapi::CWYRMaster m_master;

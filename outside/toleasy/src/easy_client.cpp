@@ -1,0 +1,229 @@
+// TolEasy's client handle and pitchers. The client handle is made once per process; each thread
+// that calls a function without a server handle gets a pitcher of its own (a pitcher's window
+// belongs to the thread that made it), and each server handle is a pitcher of the thread that
+// created it.
+#include "easy_client.h"
+
+#include "tollan/own_requests.h"
+
+#include "tolapi/ball_header.h"
+#include "tolapi/safe_master_lock.h"
+#include "tolapi/system_log.h"
+
+#include <cstring>
+#include <map>
+
+namespace toleasy {
+
+using platform::DWORD;
+
+namespace {
+
+constexpr int kDualCalled = 9400;  // "TolEasy.DLL Function dual called..."
+
+struct HandleEntry {
+    std::unique_ptr<EasyPitcher> pitcher;
+    std::thread::id thread;
+};
+
+struct ProcessState {
+    std::unique_ptr<EasyClient> client;
+    std::thread::id clientThread;
+    bool initialisedByCall = false;
+    std::map<std::thread::id, std::unique_ptr<EasyPitcher>> threadPitchers;
+    std::map<uint32_t, HandleEntry> handles;
+    uint32_t nextHandle = 1;
+};
+
+ProcessState& state() {
+    static ProcessState* s = new ProcessState;  // lives to the end of the process
+    return *s;
+}
+
+}  // namespace
+
+std::recursive_mutex& stateMutex() {
+    static std::recursive_mutex* m = new std::recursive_mutex;
+    return *m;
+}
+
+// ---- pitcher ----
+
+void EasyPitcher::record(DWORD ballResult, DWORD answerCode) {
+    last.arrived = true;
+    last.ballResult = ballResult;
+    last.answerCode = answerCode;
+}
+
+void EasyPitcher::OnReadDeviceFinish(DWORD ballResult, DWORD answerCode, void* data, DWORD length,
+                                     tolapi::SCompoundDevice* compound) {
+    record(ballResult, answerCode);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (bytes != nullptr) last.data.assign(bytes, bytes + length);
+    if (compound != nullptr) {
+        DWORD count = 0;
+        std::memcpy(&count, &compound->Count, sizeof count);
+        for (DWORD i = 0; i < count; ++i) last.compound.push_back(GetReadCompoundDeviceResult(i));
+    }
+    if (compoundRunning) {
+        if (compoundBuffer != nullptr && bytes != nullptr)
+            std::memcpy(compoundBuffer, bytes, length < compoundBytes ? length : compoundBytes);
+        compoundRunning = false;
+    }
+}
+
+void EasyPitcher::OnWriteDeviceFinish(DWORD ballResult, DWORD answerCode) {
+    record(ballResult, answerCode);
+}
+
+void EasyPitcher::OnBackupDataReadFinish(DWORD ballResult, DWORD answerCode) {
+    record(ballResult, answerCode);
+}
+
+void EasyPitcher::OnBackupDataWriteFinish(DWORD ballResult, DWORD answerCode) {
+    record(ballResult, answerCode);
+}
+
+void EasyPitcher::OnCheckBall(DWORD ballResult, void* ball) {
+    auto* data = static_cast<uint8_t*>(ball);
+    const DWORD size = GetBallSize();
+    if (data == nullptr || size < 32 ||
+        !outside::tollan::isOwnRequestKind(reinterpret_cast<tolapi::CBallHeader*>(data)->command)) {
+        CPitcCncSvr::OnCheckBall(ballResult, ball);
+        return;
+    }
+    DWORD answer = 0;
+    std::memcpy(&answer, data + 28, 4);
+    record(ballResult, answer);
+    last.data.assign(data + 32, data + size);
+}
+
+int EasyPitcher::throwOwnRequest(platform::WORD kind, const std::vector<uint8_t>& body,
+                                 DWORD answerRoom) {
+    tolapi::CSafeMasterLock lock(this);
+    if (CheckThrowBall()) return 9366;
+    const DWORD requestSize = static_cast<DWORD>(8 + body.size());
+    const DWORD room = requestSize > 8 + answerRoom ? requestSize : 8 + answerRoom;
+    if (int code = SetupBall(room, 0)) return code;
+    uint8_t* data = ballData();
+    auto* head = reinterpret_cast<tolapi::CBallHeader*>(data);
+    head->command = kind;
+    std::memcpy(data + 24, &requestSize, 4);
+    const DWORD zero = 0;
+    std::memcpy(data + 28, &zero, 4);
+    if (!body.empty()) std::memcpy(data + 32, body.data(), body.size());
+    last.clear();
+    const int mode = waitType == tolapi::kThrowNoWait ? kDefaultWaitType : waitType;
+    if (int code = ThrowBall(mode, false)) return code;
+    return last.code();
+}
+
+std::unique_ptr<tolapi::CPitcCncSvr> EasyClient::MakePitcher() {
+    return std::make_unique<EasyPitcher>(this);
+}
+
+// ---- process state ----
+
+EasyClient* client(int& code) {
+    std::lock_guard lock(stateMutex());
+    ProcessState& s = state();
+    if (!s.client) {
+        auto made = std::make_unique<EasyClient>();
+        code = made->Init(0, kTolEasyApplicationId);
+        if (code != 0) return nullptr;
+        s.client = std::move(made);
+        s.clientThread = std::this_thread::get_id();
+    }
+    code = 0;
+    return s.client.get();
+}
+
+bool initialisedByCall() {
+    std::lock_guard lock(stateMutex());
+    return state().initialisedByCall;
+}
+
+EasyPitcher* threadPitcher(int& code) {
+    std::lock_guard lock(stateMutex());
+    EasyClient* c = client(code);
+    if (c == nullptr) return nullptr;
+    ProcessState& s = state();
+    const auto self = std::this_thread::get_id();
+    if (self == s.clientThread) return static_cast<EasyPitcher*>(c->GetPitcher());
+    auto& slot = s.threadPitchers[self];
+    if (!slot) {
+        auto made = std::make_unique<EasyPitcher>(c);
+        code = made->InitBall();
+        if (code != 0) {
+            s.threadPitchers.erase(self);
+            return nullptr;
+        }
+        slot = std::move(made);
+    }
+    return slot.get();
+}
+
+EasyPitcher* handlePitcher(uint32_t handle) {
+    std::lock_guard lock(stateMutex());
+    auto it = state().handles.find(handle);
+    if (it == state().handles.end() || it->second.thread != std::this_thread::get_id())
+        return nullptr;
+    return it->second.pitcher.get();
+}
+
+int withPitcher(uint32_t handle, const std::function<int(EasyPitcher&)>& work) {
+    EasyPitcher* pitcher = nullptr;
+    int code = 0;
+    if (handle == 0) {
+        pitcher = threadPitcher(code);
+        if (pitcher == nullptr) return code;
+    } else {
+        pitcher = handlePitcher(handle);
+        if (pitcher == nullptr) return 9401;  // "Appointed Access Handle is illegal data"
+    }
+    return work(*pitcher);
+}
+
+int initClient() {
+    std::lock_guard lock(stateMutex());
+    if (state().initialisedByCall) return kDualCalled;
+    int code = 0;
+    if (client(code) == nullptr) return code;
+    state().initialisedByCall = true;
+    return 0;
+}
+
+void terminateClient() {
+    std::lock_guard lock(stateMutex());
+    ProcessState& s = state();
+    s.handles.clear();
+    s.threadPitchers.clear();
+    s.client.reset();
+    s.initialisedByCall = false;
+}
+
+uint32_t createHandle() {
+    std::lock_guard lock(stateMutex());
+    int code = 0;
+    EasyClient* c = client(code);
+    if (c == nullptr) return 0;
+    auto pitcher = std::make_unique<EasyPitcher>(c);
+    if (pitcher->InitBall() != 0) return 0;
+    ProcessState& s = state();
+    uint32_t key = s.nextHandle;
+    while (key == 0 || s.handles.count(key) != 0) ++key;
+    s.nextHandle = key + 1;
+    s.handles[key] = HandleEntry{std::move(pitcher), std::this_thread::get_id()};
+    return key;
+}
+
+int deleteHandle(uint32_t handle) {
+    std::lock_guard lock(stateMutex());
+    auto it = state().handles.find(handle);
+    if (it == state().handles.end() || it->second.thread != std::this_thread::get_id())
+        return 9401;
+    state().handles.erase(it);
+    return 0;
+}
+
+}  // namespace toleasy

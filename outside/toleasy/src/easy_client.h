@@ -1,0 +1,102 @@
+// TolEasy's process state: its own client handle on the data server (a CWyrCtrl with an application
+// id of its own), the pitchers it throws requests with (one per thread for the calls without a
+// handle, one per server handle), and the answer each pitcher keeps of its last request.
+#pragma once
+
+#include "tolapi/cmd_line.h"
+#include "tolapi/pitcher_requests.h"
+#include "tolapi/wyr_ctrl.h"
+
+#include "platform/win_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace toleasy {
+
+// The application id of TolEasy's client handle (high word).
+inline constexpr platform::DWORD kTolEasyApplicationId = 0x00E50000;
+
+// The wait type new server handles start with: pump the thread's messages until the answer.
+inline constexpr int kDefaultWaitType = tolapi::kThrowPumpAll;
+
+// What a pitcher's result operations were given for the request in flight.
+struct LastAnswer {
+    bool arrived = false;
+    platform::DWORD ballResult = 0;
+    platform::DWORD answerCode = 0;
+    std::vector<uint8_t> data;            // device values, or a request of our own's answer bytes
+    std::vector<platform::DWORD> compound;  // each compound entry's result
+
+    void clear() { *this = LastAnswer{}; }
+    // 0, the first non-zero of ball result and answer code, or 9346 when nothing arrived.
+    int code() const {
+        if (!arrived) return 9346;
+        return static_cast<int>(ballResult != 0 ? ballResult : answerCode);
+    }
+};
+
+class EasyPitcher : public tolapi::CPitcCncSvr {
+public:
+    explicit EasyPitcher(tolapi::WyrCtrlLink* owner) : CPitcCncSvr(owner) {}
+
+    LastAnswer last;
+    int waitType = kDefaultWaitType;
+    // A started compound read: where its data go, and whether its answer has come.
+    void* compoundBuffer = nullptr;
+    platform::DWORD compoundBytes = 0;
+    bool compoundRunning = false;
+
+    void OnReadDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode, void* data,
+                            platform::DWORD length, tolapi::SCompoundDevice* compound) override;
+    void OnWriteDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
+    void OnBackupDataReadFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
+    void OnBackupDataWriteFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
+    void OnCheckBall(platform::DWORD ballResult, void* ball) override;
+
+    // Throws a request of the server stand-in's own kinds: `body` from offset 32 of the ball (after
+    // the request size and the answer code), `answerRoom` further bytes for the answer. The
+    // answer's bytes from offset 32 land in `last.data`. 0 or the code.
+    int throwOwnRequest(platform::WORD kind, const std::vector<uint8_t>& body,
+                        platform::DWORD answerRoom);
+
+private:
+    void record(platform::DWORD ballResult, platform::DWORD answerCode);
+};
+
+class EasyClient : public tolapi::CWyrCtrl {
+protected:
+    std::unique_ptr<tolapi::CPitcCncSvr> MakePitcher() override;
+};
+
+// The client handle, made (with the server started when none runs) on first use: null with `code`
+// set when it cannot be made.
+EasyClient* client(int& code);
+// True once EasyInit made the client handle (a second EasyInit is refused).
+bool initialisedByCall();
+
+// The calling thread's pitcher for calls without a server handle: null with `code` set.
+EasyPitcher* threadPitcher(int& code);
+
+// The pitcher of a server handle made on the calling thread; null for any other key.
+EasyPitcher* handlePitcher(uint32_t handle);
+
+// Runs `work` with the pitcher of `handle` (0: the calling thread's own), mapping a missing one to
+// its code.
+int withPitcher(uint32_t handle, const std::function<int(EasyPitcher&)>& work);
+
+// Public lifecycle, behind the exports.
+int initClient();
+void terminateClient();
+uint32_t createHandle();
+int deleteHandle(uint32_t handle);
+
+// The one lock of TolEasy's tables (handles, readers, time bars).
+std::recursive_mutex& stateMutex();
+
+}  // namespace toleasy

@@ -1,0 +1,197 @@
+// Packed texts and CSV words: every text survives a round trip through the builder and the reader,
+// plain comma-separated node lines parse, and the reader's edges (end, past the end, numbers as
+// text, small buffers) behave as callers rely on.
+#include "toleasy/toleasy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string pack(const std::vector<std::string>& fields) {
+    const uint32_t builder = ToCSVStart();
+    EXPECT_NE(builder, 0u);
+    for (const std::string& f : fields) EXPECT_EQ(StrToCSV(builder, f.c_str()), 0);
+    uint32_t needed = 0;
+    EXPECT_EQ(ToCSVEnd(builder, nullptr, 0, &needed), kTolEasyTextTooLong);
+    std::string text(needed, '\0');
+    EXPECT_EQ(ToCSVEnd(builder, text.data(), needed, nullptr), 0);
+    text.resize(needed - 1);
+    return text;
+}
+
+std::vector<std::string> unpack(const std::string& text) {
+    std::vector<std::string> fields;
+    const uint32_t reader = CSVToStart(text.c_str());
+    EXPECT_NE(reader, 0u);
+    while (IsCSVEnd(reader) == 0) {
+        char field[512];
+        EXPECT_EQ(CSVToStr(reader, field, sizeof field), 0);
+        fields.emplace_back(field);
+        if (fields.size() > 100) break;  // a reader that never ends
+    }
+    EXPECT_EQ(CSVToEnd(reader), 0);
+    return fields;
+}
+
+class PackedTextRoundTrip : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(PackedTextRoundTrip, ReadsBackTheTextsWritten) {
+    const std::vector<std::string>& fields = GetParam();
+    EXPECT_EQ(unpack(pack(fields)), fields);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PackedTextRoundTrip,
+    ::testing::Values(std::vector<std::string>{"plain"},
+                      std::vector<std::string>{"a,b", "c"},
+                      std::vector<std::string>{"say \"hi\"", "\"", "\"\""},
+                      std::vector<std::string>{"", "", ""},
+                      std::vector<std::string>{""},
+                      std::vector<std::string>{"line\nbreak", "cr\r\nlf", "\n"},
+                      std::vector<std::string>{" leading", "trailing ", " "},
+                      std::vector<std::string>{"温度", "ﾃｽﾄ,カンマ", "é\"ü"},
+                      std::vector<std::string>{"C:/Reports/", "#", "Book1.xls", "0"}));
+
+TEST(PackedText, EmptyTextHoldsNoField) {
+    const uint32_t reader = CSVToStart("");
+    EXPECT_EQ(IsCSVEnd(reader), kCsvEnd);
+    EXPECT_EQ(CSVToEnd(reader), 0);
+    EXPECT_EQ(pack({}), "");
+}
+
+TEST(PackedText, PlainNodeLinesParse) {
+    EXPECT_EQ(unpack("No.,Date,Time,D100,D101"),
+              (std::vector<std::string>{"No.", "Date", "Time", "D100", "D101"}));
+    EXPECT_EQ(unpack("1,2026/12/17,05:30:00,17,-3\r\n"),
+              (std::vector<std::string>{"1", "2026/12/17", "05:30:00", "17", "-3"}));
+    EXPECT_EQ(unpack("a,,b,"), (std::vector<std::string>{"a", "", "b", ""}));
+}
+
+TEST(PackedText, ReadingPastTheEndLeavesTheFieldAsItWas) {
+    const uint32_t reader = CSVToStart("only");
+    char field[16] = "old";
+    EXPECT_EQ(CSVToStr(reader, field, sizeof field), 0);
+    EXPECT_STREQ(field, "only");
+    EXPECT_EQ(IsCSVEnd(reader), -1);
+    std::strcpy(field, "previous");
+    EXPECT_NE(CSVToStr(reader, field, sizeof field), 0);
+    EXPECT_STREQ(field, "previous");
+    int16_t number = 42;
+    EXPECT_NE(CSVToShort(reader, &number), 0);
+    EXPECT_EQ(number, 42);
+    CSVToEnd(reader);
+}
+
+TEST(PackedText, NumbersComeBackInTheKindsWritten) {
+    const uint32_t builder = ToCSVStart();
+    ASSERT_EQ(ShortToCSV(builder, -32768), 0);
+    ASSERT_EQ(StrToCSV(builder, "text, with comma"), 0);
+    ASSERT_EQ(LongToCSV(builder, 2147483647), 0);
+    ASSERT_EQ(ShortToCSV(builder, 7), 0);
+    char packed[128];
+    ASSERT_EQ(ToCSVEnd(builder, packed, sizeof packed, nullptr), 0);
+    const uint32_t reader = CSVToStart(packed);
+    int16_t s = 0;
+    int32_t l = 0;
+    char text[64];
+    EXPECT_EQ(CSVToShort(reader, &s), 0);
+    EXPECT_EQ(s, -32768);
+    EXPECT_EQ(CSVToStr(reader, text, sizeof text), 0);
+    EXPECT_STREQ(text, "text, with comma");
+    EXPECT_EQ(CSVToLong(reader, &l), 0);
+    EXPECT_EQ(l, 2147483647);
+    EXPECT_EQ(CSVToShort(reader, &s), 0);
+    EXPECT_EQ(s, 7);
+    EXPECT_EQ(IsCSVEnd(reader), kCsvEnd);
+    CSVToEnd(reader);
+}
+
+TEST(PackedText, ShortReadsANumberWrittenAsText) {
+    const uint32_t reader = CSVToStart("12, 34 ,x,70000,-5");
+    int16_t v = 0;
+    EXPECT_EQ(CSVToShort(reader, &v), 0);
+    EXPECT_EQ(v, 12);
+    EXPECT_EQ(CSVToShort(reader, &v), 0);
+    EXPECT_EQ(v, 34);
+    EXPECT_EQ(CSVToShort(reader, &v), kTolEasyTypeMismatch);
+    EXPECT_EQ(CSVToShort(reader, &v), kTolEasyTypeMismatch) << "70000 does not fit 16 bits";
+    EXPECT_EQ(v, 34);
+    EXPECT_EQ(CSVToShort(reader, &v), 0);
+    EXPECT_EQ(v, -5);
+    CSVToEnd(reader);
+}
+
+TEST(PackedText, SmallBufferKeepsTheBuilderOpen) {
+    const uint32_t builder = ToCSVStart();
+    ASSERT_EQ(StrToCSV(builder, "abcdef"), 0);
+    char small[4];
+    uint32_t needed = 0;
+    EXPECT_EQ(ToCSVEnd(builder, small, sizeof small, &needed), kTolEasyTextTooLong);
+    EXPECT_EQ(needed, 7u);
+    char whole[7];
+    EXPECT_EQ(ToCSVEnd(builder, whole, sizeof whole, nullptr), 0);
+    EXPECT_STREQ(whole, "abcdef");
+    EXPECT_EQ(ToCSVEnd(builder, whole, sizeof whole, nullptr), kTolEasyIllegalHandle);
+}
+
+TEST(PackedText, FieldCutToTheBufferNeverSplitsACharacter) {
+    const uint32_t reader = CSVToStart("温度計");  // 9 bytes
+    char field[5];
+    EXPECT_EQ(CSVToStr(reader, field, sizeof field), kTolEasyTextTooLong);
+    EXPECT_STREQ(field, "温");
+    CSVToEnd(reader);
+}
+
+TEST(PackedText, UnknownKeysAreRefused) {
+    EXPECT_EQ(StrToCSV(0xFFFFFF, "x"), kTolEasyIllegalHandle);
+    EXPECT_EQ(IsCSVEnd(0xFFFFFF), kCsvEnd);
+    EXPECT_EQ(CSVToEnd(0xFFFFFF), kTolEasyIllegalHandle);
+    const uint32_t builder = ToCSVStart();
+    EXPECT_EQ(CSVToEnd(builder), kTolEasyIllegalHandle) << "a builder is no reader";
+    char out[8];
+    EXPECT_EQ(ToCSVEnd(builder, out, sizeof out, nullptr), 0);
+}
+
+TEST(CsvWords, SplitAPlainSymbolLine) {
+    const char* line = "10.0.0.5,TEMP,D0100,.WORD,1000";
+    const char* cursor = line;
+    std::vector<std::string> fields;
+    char field[64];
+    while (GetCSVWord(&cursor, field, sizeof field) == 0) fields.emplace_back(field);
+    EXPECT_EQ(fields, (std::vector<std::string>{"10.0.0.5", "TEMP", "D0100", ".WORD", "1000"}));
+    EXPECT_EQ(cursor, nullptr);
+}
+
+TEST(CsvWords, ReadWhatSetWrites) {
+    const std::vector<std::string> texts = {"Speed", "a,b", "say \"x\"", "", "温度,1"};
+    std::string line;
+    for (const std::string& t : texts) {
+        char field[64];
+        ASSERT_EQ(SetCSVWord(t.c_str(), field, sizeof field), 0);
+        if (!line.empty()) line += ',';
+        line += field;
+    }
+    const char* cursor = line.c_str();
+    std::vector<std::string> back;
+    char field[64];
+    while (GetCSVWord(&cursor, field, sizeof field) == 0) back.emplace_back(field);
+    EXPECT_EQ(back, texts);
+}
+
+TEST(CsvWords, SetCutsToTheBuffer) {
+    char field[4];
+    EXPECT_EQ(SetCSVWord("a,b", field, sizeof field), kTolEasyTextTooLong);
+    EXPECT_EQ(std::string(field), "\"a,");
+}
+
+TEST(ConstantText, LengthIsTheBytesStoredAsAString) {
+    EXPECT_EQ(GetConstStringLenght("#New Book"), 9);
+    EXPECT_EQ(GetConstStringLenght(""), 0);
+    EXPECT_EQ(GetConstStringLenght("温度"), 6);
+}
+
+}  // namespace

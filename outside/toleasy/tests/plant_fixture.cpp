@@ -1,0 +1,173 @@
+// The shared plant of TolEasy's tests: the node program and TOLLAN.EXE exec'ed from child routines
+// of the test program, the shipped LadderTab tables in the install folder, and a project made
+// with the project database and loaded by a client handle of the test.
+#include "plant_fixture.h"
+
+#include "toleasy/toleasy.h"
+
+#include "planbase/base_project.h"
+#include "planbase/npj_records.h"
+#include "planbase/npj_tables.h"
+
+#include "tolapi/wyr_ctrl.h"
+
+#include "platform/system_home.h"
+#include "platform/window.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <tuple>
+#include <vector>
+
+namespace toleasy_test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kPlant = R"([node PRESS1]
+address = 10.1.0.1
+port = 0
+type = 16
+backup-size = 6000
+card-file = LOG/ZL00003.CSV csv 3
+card-time = LOG/ZL00003.CSV 2026-01-05 10:00:00
+card-file = LOG/ZL00007.CSV csv 2
+card-time = LOG/ZL00007.CSV 2026-01-06 11:30:20
+card-file = LOG/README.TXT text not a logged file
+card-file = FILE/ZF00001.BIN hex 0102030405
+capture-busy = 2
+
+[node RELAY2]
+address = 10.1.0.2
+port = 0
+type = 77
+backup-size = 64
+capture-fail = 3
+
+[node PC3]
+address = 10.1.0.3
+port = 0
+type = 255
+)";
+
+int execProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    std::string path = program;
+    argv.push_back(path.data());
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    return 127;
+}
+
+// A project of the plant's three nodes, a word symbol and a bit symbol of PRESS1.
+std::string makeProject(const fs::path& folder) {
+    const std::string path = (folder / "plant.npj").string();
+    std::string message;
+    EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
+    NpjTableHandle handle = nullptr;
+    EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
+    for (auto [name, ip, type] : {std::tuple{"PRESS1", 0x0A010001u, 16},
+                                  std::tuple{"RELAY2", 0x0A010002u, 77},
+                                  std::tuple{"PC3", 0x0A010003u, 255}}) {
+        planbase::CNodePropertyDB row;
+        row.My = name;
+        row.IPAdr = static_cast<planbase::LONG>(ip);
+        row.PLCType = type;
+        EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
+    }
+    EXPECT_TRUE(CDBNodePropertyClose(handle));
+    EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
+    for (auto [name, device] : {std::pair{"Speed", "D100"}, std::pair{"Lamp", "M10"}}) {
+        planbase::CSymbolDB symbol;
+        symbol.IPAdr = static_cast<planbase::LONG>(0x0A010001u);
+        symbol.Symbol = name;
+        symbol.Device = device;
+        EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
+    }
+    EXPECT_TRUE(CDBSymbolClose(handle));
+    return path;
+}
+
+}  // namespace
+
+CORVANE_TEST_CHILD(toleasy_nodes) {
+    return execProgram(TOLEASY_NODES_PROGRAM, args);
+}
+CORVANE_TEST_CHILD(toleasy_server) {
+    return execProgram(TOLEASY_TOLLAN_PROGRAM, args);
+}
+
+struct PlantTest::Plant {
+    testing_support::ScopedSystemHome home;
+    testing_support::ChildProcess nodes;
+    testing_support::ChildProcess server;
+    tolapi::CWyrCtrl loader;  // the test's own client, which loads the project
+};
+
+std::unique_ptr<PlantTest::Plant> PlantTest::s_plant;
+
+const fs::path& PlantTest::home() {
+    return s_plant->home.path();
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        platform::MSG msg;
+        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(&msg);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
+        poll(&fd, 1, 5);
+    }
+}
+
+void PlantTest::SetUpTestSuite() {
+    s_plant = std::make_unique<Plant>();
+    const fs::path tables = platform::installDir() / "LadderTab";
+    fs::create_directories(tables);
+    for (const char* name : {"UC16.TBL", "RP77.TBL", "PC.TBL"})
+        fs::copy_file(fs::path(TOLEASY_TABLES_DIR) / name, tables / name);
+    const fs::path plant = home() / "test.plant";
+    const fs::path ports = home() / "ports.map";
+    std::ofstream(plant) << kPlant;
+    s_plant->nodes = testing_support::ChildProcess::start(
+        "toleasy_nodes",
+        {plant.string(), "--tables", TOLEASY_TABLES_DIR, "--any-port", "--port-map", ports.string()});
+    ASSERT_TRUE(s_plant->nodes.waitForLine("READY", 20s)) << s_plant->nodes.output();
+    s_plant->server = testing_support::ChildProcess::start(
+        "toleasy_server", {"--plant", plant.string(), "--port-map", ports.string()});
+    ASSERT_TRUE(s_plant->server.waitForLine("READY", 20s)) << s_plant->server.output();
+    ASSERT_EQ(s_plant->loader.Init(0, 0x30000), 0);
+    const std::string project = makeProject(home());
+    ASSERT_EQ(s_plant->loader.LoadNetworkProject(project.c_str(), 0, 1), 0);
+}
+
+void PlantTest::TearDownTestSuite() {
+    EasyTerm();
+    if (!s_plant) return;
+    s_plant->loader.MenberDelete();
+    if (s_plant->server.pid() > 0) s_plant->server.kill();
+    if (s_plant->nodes.pid() > 0) s_plant->nodes.kill();
+    s_plant.reset();
+}
+
+void PlantTest::SetUp() {
+    ASSERT_TRUE(s_plant) << "the plant did not start";
+    setAccessLevel(15);
+}
+
+void PlantTest::setAccessLevel(uint32_t level) {
+    tolapi::CWYRMaster* master = s_plant->loader.GetWyrMaster();
+    master->ComLock();
+    master->GetImage()->accessLevel = level;
+    master->ComUnlock();
+}
+
+}  // namespace toleasy_test

@@ -1,0 +1,44 @@
+// The plant of TolEasy's tests, shared by the tests of one suite: three nodes (UC16, RP77 and a
+// PC) served by the node program, TOLLAN.EXE on that plant (both child processes), and a project
+// of those nodes with two symbols loaded into the server. TolEasy makes its own client handle on
+// first use and is ended with the suite.
+#pragma once
+
+#include "testing/child_process.h"
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace toleasy_test {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* kPressIp = "10.1.0.1";  // PRESS1, type 16
+inline constexpr const char* kRelayIp = "10.1.0.2";  // RELAY2, type 77
+inline constexpr const char* kPcIp = "10.1.0.3";     // PC3, type 255
+
+class PlantTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static const std::filesystem::path& home();
+    // Sets the server's access level in the master header (15, 7, 3 or 1).
+    static void setAccessLevel(uint32_t level);
+
+private:
+    struct Plant;
+    static std::unique_ptr<Plant> s_plant;
+};
+
+// Pumps this thread's messages until `done` or the time-out; false on time-out.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
+
+}  // namespace toleasy_test

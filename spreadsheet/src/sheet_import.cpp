@@ -1,0 +1,101 @@
+// The locked sheet import: a Basic function kept in the office's application library, set up
+// once per office and called through the script provider.
+#include "sheet_import.h"
+
+#include "model_impl.h"
+
+#include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/lang/XMultiComponentFactory.hpp>
+#include <com/sun/star/script/XLibraryContainer.hpp>
+#include <com/sun/star/script/provider/XScript.hpp>
+#include <com/sun/star/script/provider/XScriptProvider.hpp>
+#include <com/sun/star/script/provider/theMasterScriptProviderFactory.hpp>
+#include <com/sun/star/sheet/XSpreadsheets2.hpp>
+
+using namespace ::com::sun::star;
+using ::com::sun::star::uno::Any;
+using ::com::sun::star::uno::Reference;
+using ::com::sun::star::uno::UNO_QUERY_THROW;
+
+namespace spreadsheet::detail {
+namespace {
+
+constexpr const char* kLibrary = "CorvaneSheetCopy";
+constexpr const char* kModule = "Import";
+
+// The error handler matters: without one a failed import (a missing sheet name, say) ends the
+// function with its default result, which would read as the index of a copy.
+constexpr const char* kSource = R"(Option Explicit
+
+Function ImportSheet(target As Object, source As Object, sheetName As String, position As Integer) As String
+    On Error GoTo Failed
+    ImportSheet = "ok " & CStr(target.getSheets().importSheet(source, sheetName, position))
+    Exit Function
+Failed:
+    ImportSheet = "error " & CStr(Err) & " " & Error$
+End Function
+)";
+
+Reference<script::provider::XScript> importScript(OfficeSession& session) {
+    if (session.sheetImporter.is()) return session.sheetImporter;
+    const Reference<uno::XComponentContext>& context = session.context();
+    Reference<script::XLibraryContainer> libraries(
+        context->getServiceManager()->createInstanceWithContext(
+            "com.sun.star.script.ApplicationScriptLibraryContainer", context),
+        UNO_QUERY_THROW);
+    const OUString library = OUString::createFromAscii(kLibrary);
+    if (!libraries->hasByName(library)) libraries->createLibrary(library);
+    libraries->loadLibrary(library);
+    Reference<container::XNameContainer> modules(libraries->getByName(library), UNO_QUERY_THROW);
+    const OUString module = OUString::createFromAscii(kModule);
+    // Always our own text: a profile copied from elsewhere may hold an older one.
+    if (modules->hasByName(module)) modules->removeByName(module);
+    modules->insertByName(module, Any(OUString::createFromAscii(kSource)));
+    Reference<script::provider::XScriptProvider> provider(
+        script::provider::theMasterScriptProviderFactory::get(context)->createScriptProvider(
+            Any(OUString("user"))),
+        UNO_QUERY_THROW);
+    session.sheetImporter = provider->getScript(
+        toOUString(std::string("vnd.sun.star.script:") + kLibrary + "." + kModule +
+                   ".ImportSheet?language=Basic&location=application"));
+    if (!session.sheetImporter.is())
+        fail(ErrorCode::Failed, "the office did not set up its sheet import function");
+    return session.sheetImporter;
+}
+
+}  // namespace
+
+sal_Int32 importSheetLocked(OfficeSession& session,
+                            const Reference<sheet::XSpreadsheetDocument>& target,
+                            const Reference<sheet::XSpreadsheetDocument>& source,
+                            const std::string& name, sal_Int16 position) {
+    Reference<script::provider::XScript> script = importScript(session);
+    uno::Sequence<Any> params(4);
+    Any* param = params.getArray();
+    param[0] <<= target;
+    param[1] <<= source;
+    param[2] <<= toOUString(name);
+    param[3] <<= position;
+    uno::Sequence<sal_Int16> outIndex;
+    uno::Sequence<Any> outValues;
+    OUString answer;
+    script->invoke(params, outIndex, outValues) >>= answer;
+    const std::string text = toUtf8(answer);
+    if (text.rfind("ok ", 0) == 0) {
+        char* end = nullptr;
+        const long index = std::strtol(text.c_str() + 3, &end, 10);
+        if (end && *end == '\0' && index >= 0) return static_cast<sal_Int32>(index);
+    }
+    const std::string reason = text.rfind("error ", 0) == 0 ? text.substr(6) : text;
+    fail(ErrorCode::Failed, "the sheet '" + name + "' could not be copied: " +
+                                (reason.empty() ? "no answer from the office" : reason));
+}
+
+sal_Int32 importSheetUnlocked(const Reference<sheet::XSpreadsheetDocument>& target,
+                              const Reference<sheet::XSpreadsheetDocument>& source,
+                              const std::string& name, sal_Int16 position) {
+    Reference<sheet::XSpreadsheets2> sheets(target->getSheets(), UNO_QUERY_THROW);
+    return sheets->importSheet(source, toOUString(name), position);
+}
+
+}  // namespace spreadsheet::detail
