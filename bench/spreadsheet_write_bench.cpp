@@ -1,7 +1,9 @@
 // Writing a 100 x 100 block of numbers and texts into a sheet: through the automation object
 // model (Range.Value with a two-dimensional array, as the action modules write), beside the
-// office's own array call on the same range; and the start of an office process.
+// office's own array call on the same range; a sheet copied between books through the locked
+// path beside the office's bare import call; and the start of an office process.
 #include "spreadsheet/application.h"
+#include "spreadsheet/area_carrier.h"
 #include "spreadsheet/excel_application.h"
 
 #include "automation/dispatch.h"
@@ -120,6 +122,60 @@ void BM_OfficeArrayCall(benchmark::State& state) {
     }
 }
 
+// A sheet copied from one book into another: through the locked path that sheet copies take,
+// beside the office's bare import call, in one office. The copy is appended after the last sheet
+// (where the bare call does not crash the office) and removed again outside the timing.
+struct SharedCopy {
+    SharedCopy() {
+        home();
+        app = spreadsheet::Application::create();
+        source = app.addWorkbook().value();
+        auto sheet = source.worksheet(1).value();
+        sheet.setName("Data");
+        spreadsheet::CellBlock values(20, 10);
+        for (int r = 0; r < values.rows; ++r)
+            for (int c = 0; c < values.columns; ++c)
+                values.at(r, c) = (c % 2) ? spreadsheet::CellValue::fromText("t" + std::to_string(r))
+                                          : spreadsheet::CellValue::fromNumber(r * c + 0.5);
+        sheet.cells(1, 1).value().resize(20, 10).value().setValue(values);
+        auto area = sheet.range("B24:E30").value();
+        spreadsheet::addActionArea(sheet, area, "RangeSelectInfo1", "Group=G1");
+        target = app.addWorkbook().value();
+    }
+    ~SharedCopy() { app.quit(); }
+    spreadsheet::Application app;
+    spreadsheet::Workbook source;
+    spreadsheet::Workbook target;
+};
+
+SharedCopy& sharedCopy() {
+    static SharedCopy s;
+    return s;
+}
+
+void sheetCopy(benchmark::State& state, bool locked) {
+    SharedCopy& shared = sharedCopy();
+    for (auto _ : state) {
+        const int32_t after = shared.target.worksheetCount().value() + 1;
+        const auto start = std::chrono::steady_clock::now();
+        auto index = shared.target.importSheetForTest(shared.source, "Data", after, locked);
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (!index.ok() || !shared.target.worksheet(index.value()).value().remove().ok()) {
+            state.SkipWithError("the sheet copy failed");
+            break;
+        }
+    }
+}
+
+void BM_SheetCopyLocked(benchmark::State& state) {
+    sheetCopy(state, true);
+}
+
+void BM_SheetCopyBareImport(benchmark::State& state) {
+    sheetCopy(state, false);
+}
+
 // From nothing to an office that answers (its first book made), then its end.
 void BM_OfficeStart(benchmark::State& state) {
     home();
@@ -143,6 +199,13 @@ BENCHMARK(BM_OfficeArrayCall)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0)
     ->Name("BM_OfficeArrayCall_again");
+BENCHMARK(BM_SheetCopyBareImport)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_SheetCopyLocked)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);
+BENCHMARK(BM_SheetCopyBareImport)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->MinTime(1.0)
+    ->Name("BM_SheetCopyBareImport_again");
 BENCHMARK(BM_OfficeStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace

@@ -4,34 +4,21 @@
 // request. The plant is installed and run as the demo runs it: the programs built next to this
 // bench, in a CORVANE_HOME of the bench's own, the server started by the client as every client
 // starts it.
-#include "demo_client.h"
-#include "node_program.h"
-#include "plant_install.h"
+#include "one_node_plant.h"
 
 #include "nodes/node_client.h"
 
-#include "platform/process.h"
-#include "platform/system_home.h"
-
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
 namespace {
 
-constexpr uint32_t kNodeIp = 0x0A090001;  // 10.9.0.1, type 16
 const DEVADRSTR kFirstWord{0x1000, 0};
 
 [[noreturn]] void fail(const std::string& text) {
@@ -42,54 +29,31 @@ const DEVADRSTR kFirstWord{0x1000, 0};
 // A plant of one node served by the node program and TOLLAN.EXE, a client handle on that
 // server, and a direct connection to the node.
 struct PathFixture {
-    fs::path home;
-    demo::NodeProgram nodes;
-    std::unique_ptr<demo::DemoClient> client;
+    bench_plant::OneNodePlant plant;
     outside::nodes::NodeClient direct;
     std::vector<uint8_t> data;
 
     PathFixture() {
-        home = fs::temp_directory_path() / ("tollan_path_bench_" + std::to_string(::getpid()));
-        fs::create_directories(home);
-        ::setenv("CORVANE_HOME", home.c_str(), 1);
-        const fs::path bin = fs::path(platform::programPath()).parent_path();
-        demo::InstallSources sources;
-        sources.binDir = bin;
-        sources.tablesDir = fs::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
-        sources.baseProject = bin.parent_path() / "install-image" / "BaseNPJ.CVB";
-        sources.plantFile = home / "bench.plant";
-        sources.portMap = home / "ports.map";
-        std::ofstream(sources.plantFile) << "[node B]\naddress = 10.9.0.1\nport = 0\ntype = 16\n";
+        if (std::string error = plant.start("tollan_path_bench"); !error.empty()) fail(error);
         std::string error;
-        if (demo::installPlant(sources, error) != 0) fail("install: " + error);
-        if (nodes.start(bin / "corvane-nodes", sources.plantFile, sources.tablesDir,
-                        sources.portMap, 20s, error) != 0)
-            fail(error);
-        client = std::make_unique<demo::DemoClient>();
-        if (int code = client->start()) fail("no data server: " + std::to_string(code));
         outside::nodes::NodeDirectory directory;
-        if (!directory.loadPortMap(sources.portMap, error)) fail(error);
-        if (direct.connect(directory, "10.9.0.1") != outside::nodes::NodeStatus::Ok)
+        if (!directory.loadPortMap(plant.portMap, error)) fail(error);
+        if (direct.connect(directory, bench_plant::kNodeAddress) != outside::nodes::NodeStatus::Ok)
             fail("no connection to the node");
     }
     ~PathFixture() {
         direct.close();
-        std::string error;
-        if (client->stopServer(20s, error) != 0) std::fprintf(stderr, "%s\n", error.c_str());
-        client.reset();
-        nodes.stop();
-        std::error_code ec;
-        fs::remove_all(home, ec);
+        plant.stop();
     }
 
     // One read of `words` 16-bit devices, waited for: 0 or the failure's code.
     int readThroughServer(uint16_t words) {
         tolapi::CDevSpecification spec{};
-        spec.nodeAddress = kNodeIp;
+        spec.nodeAddress = bench_plant::kNodeIp;
         spec.device = {kFirstWord.code, kFirstWord.address};
         spec.packUnit = tolapi::PackUnitWord16;
         spec.count = words;
-        return client->readDevices(spec, data);
+        return plant.client->readDevices(spec, data);
     }
 };
 

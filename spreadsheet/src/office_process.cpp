@@ -53,6 +53,17 @@ std::string fileUrl(const std::filesystem::path& path) {
     return url;
 }
 
+// Initialises `attr` so that the office starts with SIGPIPE at its default action: we ignore it
+// for the bridge, and an ignored signal would stay ignored across the office's exec.
+void defaultSignalsFor(posix_spawnattr_t* attr) {
+    posix_spawnattr_init(attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(attr, &defaults);
+    posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGDEF);
+}
+
 }  // namespace
 
 bool seedProfile(const std::filesystem::path& profileDir, std::string& error) {
@@ -92,9 +103,12 @@ bool primeProfile(const std::filesystem::path& profileDir, std::string& error) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attr;
+    defaultSignalsFor(&attr);
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, kLauncher, &actions, nullptr, argv.data(), envp.data());
+    int rc = posix_spawn(&pid, kLauncher, &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
     if (rc != 0) {
         error = std::string("cannot start ") + kLauncher + ": " + std::strerror(rc);
         return false;
@@ -194,9 +208,9 @@ bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::st
                                      0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    defaultSignalsFor(&attr);
     // Its own process group, so that a kill reaches the launcher and the office together.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
     posix_spawnattr_setpgroup(&attr, 0);
     pid_t pid = -1;
     int rc = posix_spawn(&pid, kLauncher, &actions, &attr, argv.data(), envp.data());

@@ -17,6 +17,8 @@
 #include <rtl/bootstrap.hxx>
 
 #include <atomic>
+#include <csignal>
+#include <mutex>
 #include <cstdlib>
 
 #include <unistd.h>
@@ -59,6 +61,18 @@ private:
     std::atomic<OfficeSession*> m_session;
 };
 
+// The bridge writes to the office's pipe; a write after the office died raises SIGPIPE, whose
+// default action ends the whole program. Ignored here unless the program chose a handler itself.
+void ignoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (sigaction(SIGPIPE, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+            current.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
+}
+
 bool displayExists() {
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -70,6 +84,7 @@ bool displayExists() {
 std::shared_ptr<OfficeSession> OfficeSession::start(bool visible, std::string& error) {
     Reference<uno::XComponentContext> local = localContext(error);
     if (!local.is()) return nullptr;
+    ignoreBrokenPipes();
     static std::atomic<unsigned> counter{0};
     const std::string name = "office-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
     std::filesystem::path runDir = platform::runDir();

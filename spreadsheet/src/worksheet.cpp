@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace ::com::sun::star;
 using ::com::sun::star::uno::Any;
@@ -48,23 +49,28 @@ bool validSheetName(const std::string& name) {
     return characters <= kMaxSheetName;
 }
 
-bool nameTaken(const Reference<sheet::XSpreadsheets>& sheets, const std::string& name) {
-    Reference<container::XIndexAccess> all(sheets, UNO_QUERY_THROW);
-    for (sal_Int32 i = 0; i < all->getCount(); ++i) {
-        Reference<sheet::XSpreadsheet> s(all->getByIndex(i), UNO_QUERY_THROW);
-        if (strcasecmp(detail::sheetNameOf(s).c_str(), name.c_str()) == 0) return true;
-    }
-    return false;
+// The names of the book's sheets, in one call.
+std::vector<std::string> sheetNames(const Reference<sheet::XSpreadsheets>& sheets) {
+    std::vector<std::string> names;
+    for (const OUString& name : sheets->getElementNames()) names.push_back(toUtf8(name));
+    return names;
+}
+
+bool nameTaken(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& taken) {
+        return strcasecmp(taken.c_str(), name.c_str()) == 0;
+    });
 }
 
 // The name a copy gets: the original's, or "Name (2)", "Name (3)" ... when that is taken.
 std::string copyName(const Reference<sheet::XSpreadsheets>& sheets, const std::string& base) {
-    if (!nameTaken(sheets, base)) return base;
+    const std::vector<std::string> names = sheetNames(sheets);
+    if (!nameTaken(names, base)) return base;
     for (int n = 2;; ++n) {
         std::string suffix = " (" + std::to_string(n) + ")";
         std::string stem = base;
         if (stem.size() + suffix.size() > kMaxSheetName) stem.resize(kMaxSheetName - suffix.size());
-        if (!nameTaken(sheets, stem + suffix)) return stem + suffix;
+        if (!nameTaken(names, stem + suffix)) return stem + suffix;
     }
 }
 
@@ -91,7 +97,7 @@ Status Worksheet::setName(const std::string& name) {
         const std::string current = detail::sheetNameOf(m_impl->sheet);
         if (current == name) return;
         if (strcasecmp(current.c_str(), name.c_str()) != 0 &&
-            nameTaken(m_impl->book->document->getSheets(), name))
+            nameTaken(sheetNames(m_impl->book->document->getSheets()), name))
             fail(ErrorCode::InvalidArgument, "a sheet named '" + name + "' exists already");
         Reference<container::XNamed> named(m_impl->sheet, UNO_QUERY_THROW);
         named->setName(toOUString(name));

@@ -180,4 +180,15 @@ std::pair<int, std::string> runChild(const std::string& name, const std::vector<
     return {*code, child.output()};
 }
 
+int execProgram(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> copy = args;
+    std::string path = program;
+    std::vector<char*> argv;
+    argv.push_back(path.data());
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(path.c_str(), argv.data());
+    return 127;
+}
+
 }  // namespace testing_support

@@ -1,5 +1,7 @@
 // Fuzz entry: the first byte picks the plant-file reader or the request decoder; the rest is the
-// plant text, or frames answered by a node of a shipped controller type.
+// plant text, or frames answered by a node of a shipped controller type (their payloads are also
+// read as card replies, as a client reads them).
+#include "nodes/node_client.h"
 #include "nodes/plant_file.h"
 #include "nodes/protocol.h"
 #include "nodes/sim_node.h"
@@ -57,6 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> reply;
         const auto kind = static_cast<RequestKind>(head.kind);
         if (kind != RequestKind::SaveState) node().handle(1, kind, payload, static_cast<int64_t>(head.id), reply);
+        // The payload read as a client reads a node's card replies.
+        std::vector<NodeClient::CardFolderEntry> files;
+        NodeClient::decodeCardFolder(payload, files);
+        NodeClient::CardFetched fetched;
+        NodeClient::decodeCardFetched(payload, fetched);
         p += length;
         n -= length;
     }

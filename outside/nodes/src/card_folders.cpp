@@ -141,8 +141,9 @@ std::optional<DosTime> parseDosTime(std::string_view text) {
                     &second, &extra) != 6)
         return std::nullopt;
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 || day > kDays[month - 1] ||
-        hour > 23 || minute > 59 || second > 59 || hour < 0 || minute < 0 || second < 0)
+    if (year < 1980 || year > 2107 || month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] || hour > 23 || minute > 59 || second > 59 || hour < 0 ||
+        minute < 0 || second < 0)
         return std::nullopt;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     if (month == 2 && day == 29 && !leap) return std::nullopt;

@@ -280,13 +280,8 @@ NodeStatus NodeClient::cardFile(RequestKind kind, const std::string& name, std::
     return r.status;
 }
 
-NodeStatus NodeClient::listCardFolder(const std::string& folder, std::vector<CardFolderEntry>& out,
-                                      Timeout timeout) {
-    ByteWriter w;
-    w.text(folder);
-    Reply r = request(RequestKind::CardFolder, w.data(), timeout);
-    if (r.status != NodeStatus::Ok) return r.status;
-    ByteReader in(r.payload);
+NodeStatus NodeClient::decodeCardFolder(const std::vector<uint8_t>& payload, std::vector<CardFolderEntry>& out) {
+    ByteReader in(payload);
     const uint32_t count = in.u32();
     out.clear();
     for (uint32_t i = 0; i < count && !in.failed(); ++i) {
@@ -295,20 +290,13 @@ NodeStatus NodeClient::listCardFolder(const std::string& folder, std::vector<Car
         e.size = in.u32();
         e.time.date = in.u16();
         e.time.time = in.u16();
-        out.push_back(std::move(e));
+        if (!in.failed()) out.push_back(std::move(e));
     }
     return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
 }
 
-NodeStatus NodeClient::fetchCard(uint16_t kindCode, uint32_t first, uint32_t last, CardFetched& out,
-                                 Timeout timeout) {
-    ByteWriter w;
-    w.u16(kindCode);
-    w.u32(first);
-    w.u32(last);
-    Reply r = request(RequestKind::CardFetch, w.data(), timeout);
-    if (r.status != NodeStatus::Ok) return r.status;
-    ByteReader in(r.payload);
+NodeStatus NodeClient::decodeCardFetched(const std::vector<uint8_t>& payload, CardFetched& out) {
+    ByteReader in(payload);
     out = CardFetched{};
     const uint32_t found = in.u32();
     if (found > 1) return NodeStatus::BadReply;
@@ -323,6 +311,26 @@ NodeStatus NodeClient::fetchCard(uint16_t kindCode, uint32_t first, uint32_t las
         in.bytes(out.bytes.data(), size);
     }
     return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
+}
+
+NodeStatus NodeClient::listCardFolder(const std::string& folder, std::vector<CardFolderEntry>& out,
+                                      Timeout timeout) {
+    ByteWriter w;
+    w.text(folder);
+    Reply r = request(RequestKind::CardFolder, w.data(), timeout);
+    if (r.status != NodeStatus::Ok) return r.status;
+    return decodeCardFolder(r.payload, out);
+}
+
+NodeStatus NodeClient::fetchCard(uint16_t kindCode, uint32_t first, uint32_t last, CardFetched& out,
+                                 Timeout timeout) {
+    ByteWriter w;
+    w.u16(kindCode);
+    w.u32(first);
+    w.u32(last);
+    Reply r = request(RequestKind::CardFetch, w.data(), timeout);
+    if (r.status != NodeStatus::Ok) return r.status;
+    return decodeCardFetched(r.payload, out);
 }
 
 NodeStatus NodeClient::jpegSave(const std::string& name, uint32_t& response, Timeout timeout) {

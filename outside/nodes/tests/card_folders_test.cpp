@@ -15,19 +15,35 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(CardPaths, NamesOrOneKnownFolderAndANameOnly) {
-    const struct { const char* given; const char* canonical; } cases[] = {
-        {"ZL00001.CSV", "ZL00001.CSV"}, {"log/ZL00001.CSV", "LOG/ZL00001.CSV"},
-        {"Capture/vm00001.jpg", "CAPTURE/vm00001.jpg"}, {"FILE/ZF00002.BIN", "FILE/ZF00002.BIN"},
-        {"TREND/a", "TREND/a"}, {"ALARM/ZH00001.CSV", "ALARM/ZH00001.CSV"},
-        {"", nullptr}, {"/", nullptr}, {"LOG/", nullptr}, {"/ZL00001.CSV", nullptr},
-        {"OTHER/ZL00001.CSV", nullptr}, {"LOG/../x", nullptr}, {"LOG/A/B", nullptr},
-        {"LOG/..", nullptr}, {"../LOG", nullptr}, {"LOG\\ZL1.CSV", nullptr},
+    const struct {
+        const char* given;
+        const char* canonical;
+    } cases[] = {
+        {"ZL00001.CSV", "ZL00001.CSV"},
+        {"log/ZL00001.CSV", "LOG/ZL00001.CSV"},
+        {"Capture/vm00001.jpg", "CAPTURE/vm00001.jpg"},
+        {"FILE/ZF00002.BIN", "FILE/ZF00002.BIN"},
+        {"TREND/a", "TREND/a"},
+        {"ALARM/ZH00001.CSV", "ALARM/ZH00001.CSV"},
+        {"", nullptr},
+        {"/", nullptr},
+        {"LOG/", nullptr},
+        {"/ZL00001.CSV", nullptr},
+        {"OTHER/ZL00001.CSV", nullptr},
+        {"LOG/../x", nullptr},
+        {"LOG/A/B", nullptr},
+        {"LOG/..", nullptr},
+        {"../LOG", nullptr},
+        {"LOG\\ZL1.CSV", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
         auto path = canonicalCardPath(c.given);
-        if (c.canonical == nullptr) EXPECT_FALSE(path.has_value());
-        else EXPECT_EQ(path.value_or("-"), c.canonical);
+        if (c.canonical == nullptr) {
+            EXPECT_FALSE(path.has_value());
+        } else {
+            EXPECT_EQ(path.value_or("-"), c.canonical);
+        }
     }
     std::string folder, name;
     splitCardPath("LOG/ZL00001.CSV", folder, name);
@@ -39,7 +55,11 @@ TEST(CardPaths, NamesOrOneKnownFolderAndANameOnly) {
 }
 
 TEST(CardPaths, KindCodesGivePrefixesAndTheirFolders) {
-    const struct { uint16_t code; const char* prefix; const char* folder; } cases[] = {
+    const struct {
+        uint16_t code;
+        const char* prefix;
+        const char* folder;
+    } cases[] = {
         {0x4C5A, "ZL", "LOG"},     {0x545A, "ZT", "TREND"}, {0x535A, "ZS", "TREND"},
         {0x485A, "ZH", "ALARM"},   {0x475A, "ZG", "ALARM"}, {0x415A, "ZA", "ALARM"},
         {0x465A, "ZF", "FILE"},    {0x525A, "ZR", "FILE"},  {0x4D56, "VM", "CAPTURE"},
@@ -57,11 +77,23 @@ TEST(CardPaths, KindCodesGivePrefixesAndTheirFolders) {
 }
 
 TEST(CardPaths, LoggedFileNumbers) {
-    const struct { const char* name; const char* prefix; int64_t number; } cases[] = {
-        {"ZL00007.CSV", "ZL", 7},  {"zl00007.csv", "ZL", 7},   {"ZL123456.CSV", "ZL", 123456},
-        {"ZL0.X", "ZL", 0},        {"ZL4294967295.C", "ZL", 4294967295},
-        {"ZL4294967296.C", "ZL", -1}, {"ZL.CSV", "ZL", -1},    {"ZL00007", "ZL", -1},
-        {"ZL0000A.CSV", "ZL", -1}, {"ZT00007.CSV", "ZL", -1},  {"Z", "ZL", -1}, {"ZL1.CSV", "", -1},
+    const struct {
+        const char* name;
+        const char* prefix;
+        int64_t number;
+    } cases[] = {
+        {"ZL00007.CSV", "ZL", 7},
+        {"zl00007.csv", "ZL", 7},
+        {"ZL123456.CSV", "ZL", 123456},
+        {"ZL0.X", "ZL", 0},
+        {"ZL4294967295.C", "ZL", 4294967295},
+        {"ZL4294967296.C", "ZL", -1},
+        {"ZL.CSV", "ZL", -1},
+        {"ZL00007", "ZL", -1},
+        {"ZL0000A.CSV", "ZL", -1},
+        {"ZT00007.CSV", "ZL", -1},
+        {"Z", "ZL", -1},
+        {"ZL1.CSV", "", -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,10 +105,16 @@ TEST(CardPaths, LoggedFileNumbers) {
 }
 
 TEST(CardPaths, DosTimesFromTextAndFromTheClock) {
-    const struct { const char* text; uint16_t date; uint16_t time; } good[] = {
+    const struct {
+        const char* text;
+        uint16_t date;
+        uint16_t time;
+    } good[] = {
         {"1980-01-01 00:00:00", 0x0021, 0x0000},
-        {"2001-04-03 02:05:09", uint16_t((21 << 9) | (4 << 5) | 3), uint16_t((2 << 11) | (5 << 5) | 4)},
-        {"2024-02-29 23:59:59", uint16_t((44 << 9) | (2 << 5) | 29), uint16_t((23 << 11) | (59 << 5) | 29)},
+        {"2001-04-03 02:05:09", uint16_t((21 << 9) | (4 << 5) | 3),
+         uint16_t((2 << 11) | (5 << 5) | 4)},
+        {"2024-02-29 23:59:59", uint16_t((44 << 9) | (2 << 5) | 29),
+         uint16_t((23 << 11) | (59 << 5) | 29)},
         {"2107-12-31 12:00:00", uint16_t((127 << 9) | (12 << 5) | 31), uint16_t(12 << 11)},
     };
     for (const auto& c : good) {
@@ -101,6 +139,33 @@ TEST(CardPaths, DosTimesFromTextAndFromTheClock) {
     local.tm_isdst = -1;
     const int64_t ms = int64_t(std::mktime(&local)) * 1000 + 999;
     EXPECT_EQ(dosTimeOf(ms), *parseDosTime("2026-03-04 05:06:08"));
+}
+
+TEST(CardReplies, RepliesThatDoNotHoldWhatTheySayAreBadReplies) {
+    ByteWriter good;
+    good.u32(1);
+    good.text("LOG/ZL00001.CSV");
+    good.u16(0x21);
+    good.u16(0);
+    good.u32(3);
+    good.bytes("a,b", 3);
+    NodeClient::CardFetched fetched;
+    ASSERT_EQ(NodeClient::decodeCardFetched(good.data(), fetched), NodeStatus::Ok);
+    EXPECT_EQ(fetched.path, "LOG/ZL00001.CSV");
+    EXPECT_EQ(fetched.bytes, (std::vector<uint8_t>{'a', ',', 'b'}));
+    auto cut = good.data();
+    cut.pop_back();  // one byte short of its size
+    EXPECT_EQ(NodeClient::decodeCardFetched(cut, fetched), NodeStatus::BadReply);
+    auto longer = good.data();
+    longer.push_back(0);
+    EXPECT_EQ(NodeClient::decodeCardFetched(longer, fetched), NodeStatus::BadReply);
+    EXPECT_EQ(NodeClient::decodeCardFetched({2, 0, 0, 0}, fetched), NodeStatus::BadReply);
+    EXPECT_EQ(NodeClient::decodeCardFetched({0, 0, 0, 0}, fetched), NodeStatus::Ok);
+    EXPECT_FALSE(fetched.found);
+
+    std::vector<NodeClient::CardFolderEntry> files;
+    EXPECT_EQ(NodeClient::decodeCardFolder({0xFF, 0xFF, 0xFF, 0xFF}, files), NodeStatus::BadReply);
+    EXPECT_TRUE(files.empty());  // a huge count over an empty list reads nothing
 }
 
 const char* kCardPlant = R"([node PANEL1]
@@ -165,7 +230,12 @@ TEST_F(NodeProgramTest, CardFoldersListTheirFilesWithTimes) {
 TEST_F(NodeProgramTest, CardFetchGivesTheLowestNumberOfTheKindInRange) {
     startProgram(kCardPlant);
     NodeClient client = connect("10.2.0.1");
-    const struct { const char* name; uint16_t code; uint32_t first, last; const char* path; } cases[] = {
+    const struct {
+        const char* name;
+        uint16_t code;
+        uint32_t first, last;
+        const char* path;
+    } cases[] = {
         {"exact number in its folder", 0x4C5A, 7, 7, "LOG/ZL00007.CSV"},
         {"lowest of a range", 0x4C5A, 0, 100, "LOG/ZL00003.CSV"},
         {"root when its folder has none in range", 0x4C5A, 4, 6, "ZL00004.CSV"},
@@ -192,7 +262,8 @@ TEST_F(NodeProgramTest, CardFetchGivesTheLowestNumberOfTheKindInRange) {
     ASSERT_EQ(client.cardFile(RequestKind::CardRead, "LOG/ZL00003.CSV", bytes), NodeStatus::Ok);
     EXPECT_EQ(fetched.bytes, bytes);
     EXPECT_EQ(fetched.time, *parseDosTime("2026-01-02 03:04:06"));
-    EXPECT_EQ(client.request(RequestKind::CardFetch, {0x5A, 0x4C, 1}).status, NodeStatus::BadPayload);
+    EXPECT_EQ(client.request(RequestKind::CardFetch, {0x5A, 0x4C, 1}).status,
+              NodeStatus::BadPayload);
 }
 
 TEST_F(NodeProgramTest, ScreenSaveAnswersBusyThenSavesIntoTheCaptureFolder) {
@@ -238,7 +309,8 @@ TEST_F(NodeProgramTest, OnlineUploadProtectionInfoAndSymbolFileFollowThePlant) {
     EXPECT_EQ(other.support("ONLINEUPLOAD "), NodeStatus::NotSupported);
 
     EXPECT_EQ(panel.request(RequestKind::ProjectProtection, {}).status, NodeStatus::Ok);
-    EXPECT_EQ(other.request(RequestKind::ProjectProtection, {}).status, NodeStatus::NoProtectionInfo);
+    EXPECT_EQ(other.request(RequestKind::ProjectProtection, {}).status,
+              NodeStatus::NoProtectionInfo);
 
     ByteWriter number;
     number.u16(kSymbolFileNumber);
@@ -247,7 +319,8 @@ TEST_F(NodeProgramTest, OnlineUploadProtectionInfoAndSymbolFileFollowThePlant) {
     ASSERT_EQ(symbols.payload.size(), kSymbolFileSize);
     ByteReader date(symbols.payload.data() + kSymbolDateOffset, 4);
     EXPECT_EQ(date.u32(), 0x5A3C1E0Fu);
-    EXPECT_EQ(other.request(RequestKind::ProjectRead, number.data()).status, NodeStatus::NoSuchFile);
+    EXPECT_EQ(other.request(RequestKind::ProjectRead, number.data()).status,
+              NodeStatus::NoSuchFile);
 }
 
 TEST_F(NodeProgramTest, CardFileTimesSurviveTheStateFile) {
@@ -255,7 +328,8 @@ TEST_F(NodeProgramTest, CardFileTimesSurviveTheStateFile) {
     {
         NodeClient client = connect("10.2.0.1");
         std::vector<uint8_t> bytes = {9, 9};
-        ASSERT_EQ(client.cardFile(RequestKind::CardWrite, "TREND/ZT00001.CSV", bytes), NodeStatus::Ok);
+        ASSERT_EQ(client.cardFile(RequestKind::CardWrite, "TREND/ZT00001.CSV", bytes),
+                  NodeStatus::Ok);
     }
     ASSERT_EQ(stopProgram(), 0);
     startProgram(kCardPlant);
@@ -271,12 +345,14 @@ TEST_F(NodeProgramTest, CardFileTimesSurviveTheStateFile) {
 TEST(StateFileVersions, AStateWithoutCardTimesStillLoads) {
     PlantConfig plant;
     std::string error;
-    ASSERT_TRUE(readPlantText("[node A]\naddress = 10.0.0.1\ntype = 16\n"
-                              "card-file = LOG/ZL00001.CSV text marker-bytes\n",
-                              plant, error))
+    ASSERT_TRUE(
+        readPlantText("[node A]\naddress = 10.0.0.1\ntype = 16\n"
+                      "card-file = LOG/ZL00001.CSV text marker-bytes\n",
+                      plant, error))
         << error;
     laddertab::ControllerTable table;
-    ASSERT_TRUE(laddertab::readTableFile(std::filesystem::path(NODES_TABLES_DIR) / "UC16.TBL", table, error));
+    ASSERT_TRUE(laddertab::readTableFile(std::filesystem::path(NODES_TABLES_DIR) / "UC16.TBL",
+                                         table, error));
     auto node = SimNode::create(plant.nodes[0], table, {}, error);
     ASSERT_TRUE(node) << error;
     ByteWriter saved;

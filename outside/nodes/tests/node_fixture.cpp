@@ -14,14 +14,7 @@ using namespace std::chrono_literals;
 }
 
 CORVANE_TEST_CHILD(node_program) {
-    std::vector<char*> argv;
-    std::string program = NODES_PROGRAM;
-    std::vector<std::string> copy = args;
-    argv.push_back(program.data());
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    return 127;
+    return testing_support::execProgram(NODES_PROGRAM, args);
 }
 
 void NodeProgramTest::SetUp() {

@@ -150,6 +150,11 @@ int32_t CSVToEnd(uint32_t reader) {
 int32_t GetCSVWord(const char** cursor, char* field, uint32_t size) {
     if (cursor == nullptr || field == nullptr || size == 0) return kTolEasyIllegalParameter;
     if (*cursor == nullptr) return kTolEasyNotRegistered;
+    if (**cursor == '\0') {
+        // What follows a last separator (or an empty line) is one empty field.
+        *cursor = nullptr;
+        return toleasy::copyText("", field, size);
+    }
     toleasy::csv::FieldReader reader(*cursor);
     std::optional<std::string> text = reader.next();
     if (!text) {

@@ -195,3 +195,22 @@ TEST(ConstantText, LengthIsTheBytesStoredAsAString) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> words(const char* line) {
+    std::vector<std::string> out;
+    const char* cursor = line;
+    char field[64];
+    while (GetCSVWord(&cursor, field, sizeof field) == 0) out.emplace_back(field);
+    EXPECT_EQ(cursor, nullptr);
+    return out;
+}
+
+TEST(CsvWords, TrailingSeparatorEndsWithAnEmptyField) {
+    EXPECT_EQ(words("D100,Speed,"), (std::vector<std::string>{"D100", "Speed", ""}));
+    EXPECT_EQ(words(",,"), (std::vector<std::string>{"", "", ""}));
+    EXPECT_EQ(words(""), (std::vector<std::string>{""}));
+}
+
+}  // namespace

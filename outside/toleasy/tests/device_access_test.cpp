@@ -353,3 +353,21 @@ TEST_F(DeviceAccessTest, BackupMemoryRoundTripsThroughAFile) {
 
 }  // namespace
 }  // namespace toleasy_test
+
+namespace toleasy_test {
+namespace {
+
+// The action "Nested" of the project: its module reads D900 of PRESS1 through TolEasy inside
+// WriteAction, while TOLLAN.EXE answers the write on its one thread.
+TEST_F(DeviceAccessTest, ActionModuleReadsADeviceInsideWriteAction) {
+    const uint16_t device = 25;
+    ASSERT_EQ(WriteDevice16("PRESS1", "D900", &device, 1), 0);
+    const uint16_t written = 17;
+    EXPECT_EQ(WriteDevice16("PC3", "Nested", &written, 1), 1025) << "the module's result: D900 + 1000";
+    uint16_t sum = 0;
+    ASSERT_EQ(ReadDevice16D("PRESS1", "D901", &sum, 1), 0);
+    EXPECT_EQ(sum, 42) << "the module wrote D900 + the written value";
+}
+
+}  // namespace
+}  // namespace toleasy_test

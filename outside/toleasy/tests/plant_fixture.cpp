@@ -11,6 +11,8 @@
 
 #include "tolapi/wyr_ctrl.h"
 
+#include "automation/class_registry.h"
+
 #include "platform/system_home.h"
 #include "platform/window.h"
 
@@ -90,6 +92,14 @@ std::string makeProject(const fs::path& folder) {
         EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
     }
     EXPECT_TRUE(CDBSymbolClose(handle));
+    EXPECT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
+    planbase::CActionDB action;
+    action.ActionName = "Nested";
+    action.AttachmentObject = "EasyTest.ActionContent";
+    action.ActionNo = 0xF000;
+    action.Parameter = "PRESS1";
+    EXPECT_TRUE(CDBActionRecordWrite(handle, &action));
+    EXPECT_TRUE(CDBActionClose(handle));
     return path;
 }
 
@@ -134,6 +144,12 @@ void PlantTest::SetUpTestSuite() {
     fs::create_directories(tables);
     for (const char* name : {"UC16.TBL", "RP77.TBL", "PC.TBL"})
         fs::copy_file(fs::path(TOLEASY_TABLES_DIR) / name, tables / name);
+    // The test action module, installed and registered before the server lists the modules.
+    const fs::path content = platform::installDir() / "Content";
+    fs::create_directories(content);
+    const fs::path module = content / "EasyTestActions.so";
+    fs::copy_file(TOLEASY_TEST_ACTION_MODULE, module);
+    ASSERT_EQ(automation::registerServerLibrary(module.string()), automation::S_OK);
     const fs::path plant = home() / "test.plant";
     const fs::path ports = home() / "ports.map";
     std::ofstream(plant) << kPlant;

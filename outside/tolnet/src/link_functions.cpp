@@ -88,7 +88,8 @@ uint32_t OpenDorERID(MtoMSocket* socket, uint32_t channel, const char* address) 
         id.text(64);
         if (id.text(64).value_or("") != address) {
             dropLink(state);
-            return fail(state, kMtoMResultLink, static_cast<uint32_t>(nd::NodeStatus::ConnectFailed));
+            return fail(state, kMtoMResultLink,
+                        static_cast<uint32_t>(nd::NodeStatus::ConnectFailed));
         }
         state.address = address;
         state.record->nodeAddress = ntohl(parsed.s_addr);

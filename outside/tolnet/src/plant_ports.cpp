@@ -16,7 +16,7 @@ uint16_t lookUpNodePort(const std::string& address, uint32_t& lastError) {
     const std::string plantFile = platform::GetPrivateProfileString("Plant", "File", "", settings);
     nodes::NodeDirectory directory;
     std::string error;
-    const bool loaded = !portMap.empty() ? directory.loadPortMap(portMap, error)
+    const bool loaded = !portMap.empty()     ? directory.loadPortMap(portMap, error)
                         : !plantFile.empty() ? directory.loadPlantFile(plantFile, error)
                                              : false;
     if (!loaded) {

@@ -18,8 +18,8 @@ struct SocketState {
     std::recursive_mutex mutex;
     std::unique_ptr<MtoMSocket> record;
     MtoMEventCallBack callback = nullptr;
-    nodes::NodeClient link;  // the link of channel 0
-    std::string address;     // the node's configured address while linked
+    nodes::NodeClient link;    // the link of channel 0
+    std::string address;       // the node's configured address while linked
     bool downloading = false;  // MtoMDLE_Communication started a download on this link
 };
 

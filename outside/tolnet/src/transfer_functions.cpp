@@ -16,8 +16,8 @@ namespace {
 // At most this many file numbers are tried by one file read.
 constexpr uint32_t kMaxFileReadRange = 64;
 
-uint32_t simpleRequest(SocketState& state, nd::RequestKind kind, const std::vector<uint8_t>& payload,
-                       nd::Reply* reply = nullptr) {
+uint32_t simpleRequest(SocketState& state, nd::RequestKind kind,
+                       const std::vector<uint8_t>& payload, nd::Reply* reply = nullptr) {
     nd::Reply r = state.link.request(kind, payload, kRequestTimeout);
     if (r.status != nd::NodeStatus::Ok) return nodeFailure(state, r.status);
     if (reply) *reply = std::move(r);
@@ -40,8 +40,8 @@ uint32_t MtoMDLE_Communication(MtoMSocket* socket, uint32_t channel) {
     });
 }
 
-uint32_t MtoMDLE_List(MtoMSocket* socket, uint32_t channel, const uint32_t request[3], uint32_t* isProtected,
-                      uint32_t* second, uint32_t* third) {
+uint32_t MtoMDLE_List(MtoMSocket* socket, uint32_t channel, const uint32_t request[3],
+                      uint32_t* isProtected, uint32_t* second, uint32_t* third) {
     return onLink(socket, channel, [&](SocketState& state) {
         if (request == nullptr || request[0] != kMtoMProjectFileKind || isProtected == nullptr)
             return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
@@ -60,7 +60,8 @@ uint32_t MtoMDLE_List(MtoMSocket* socket, uint32_t channel, const uint32_t reque
     });
 }
 
-uint32_t MtoMDLE_Password(MtoMSocket* socket, uint32_t channel, const uint8_t block[24], uint32_t* accepted) {
+uint32_t MtoMDLE_Password(MtoMSocket* socket, uint32_t channel, const uint8_t block[24],
+                          uint32_t* accepted) {
     return onLink(socket, channel, [&](SocketState& state) {
         if (block == nullptr) return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
         std::vector<uint8_t> payload(block, block + nd::kPasswordBlockSize);
@@ -71,16 +72,16 @@ uint32_t MtoMDLE_Password(MtoMSocket* socket, uint32_t channel, const uint8_t bl
     });
 }
 
-uint32_t MtoMDLE_FileWrite(MtoMSocket* socket, uint32_t channel, const uint32_t request[2], uint32_t length,
-                           const void* image) {
+uint32_t MtoMDLE_FileWrite(MtoMSocket* socket, uint32_t channel, const uint32_t request[2],
+                           uint32_t length, const void* image) {
     return onLink(socket, channel, [&](SocketState& state) {
         if (request == nullptr || request[0] != kMtoMProjectFileKind || image == nullptr ||
             length > nd::kMaxPayload)
             return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
         if (!state.downloading) return fail(state, kMtoMResultSequence, kMtoMErrorSequence);
         const auto* bytes = static_cast<const uint8_t*>(image);
-        const uint32_t result =
-            simpleRequest(state, nd::RequestKind::ProjectDownload, std::vector<uint8_t>(bytes, bytes + length));
+        const uint32_t result = simpleRequest(state, nd::RequestKind::ProjectDownload,
+                                              std::vector<uint8_t>(bytes, bytes + length));
         if (result == kMtoMResultOk) raise(state, kMtoMEventTransferred, length, channel);
         return result;
     });
@@ -93,19 +94,20 @@ uint32_t MtoMDLE_Reset(MtoMSocket* socket, uint32_t channel) {
     });
 }
 
-uint32_t MtoMDLE_FileRead(MtoMSocket* socket, uint32_t channel, const uint32_t request[3], uint32_t* count,
-                          uint32_t answer[4], void* buffer, uint32_t bufferSize) {
+uint32_t MtoMDLE_FileRead(MtoMSocket* socket, uint32_t channel, const uint32_t request[3],
+                          uint32_t* count, uint32_t answer[4], void* buffer, uint32_t bufferSize) {
     return onLink(socket, channel, [&](SocketState& state) {
-        if (request == nullptr || request[0] != kMtoMProjectFileKind || count == nullptr || answer == nullptr ||
-            buffer == nullptr || request[1] > request[2] || request[2] - request[1] >= kMaxFileReadRange ||
-            request[2] > 0xFFFF)
+        if (request == nullptr || request[0] != kMtoMProjectFileKind || count == nullptr ||
+            answer == nullptr || buffer == nullptr || request[1] > request[2] ||
+            request[2] - request[1] >= kMaxFileReadRange || request[2] > 0xFFFF)
             return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
         *count = 0;
         std::memset(answer, 0, 4 * sizeof(uint32_t));
         for (uint32_t number = request[1]; number <= request[2]; ++number) {
             nd::ByteWriter w;
             w.u16(static_cast<uint16_t>(number));
-            nd::Reply r = state.link.request(nd::RequestKind::ProjectRead, w.data(), kRequestTimeout);
+            nd::Reply r =
+                state.link.request(nd::RequestKind::ProjectRead, w.data(), kRequestTimeout);
             if (r.status == nd::NodeStatus::NoSuchFile) continue;
             if (r.status != nd::NodeStatus::Ok) return nodeFailure(state, r.status);
             if (r.payload.size() > bufferSize)
@@ -134,7 +136,8 @@ uint32_t MtoMDLE_Support(MtoMSocket* socket, uint32_t channel, const char* featu
     });
 }
 
-uint32_t MtoMDLE_CF_JPEGSave(MtoMSocket* socket, uint32_t channel, const char* name, uint32_t reserved) {
+uint32_t MtoMDLE_CF_JPEGSave(MtoMSocket* socket, uint32_t channel, const char* name,
+                             uint32_t reserved) {
     return onLink(socket, channel, [&](SocketState& state) {
         if (name == nullptr) return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
         uint32_t response = 0;
@@ -145,8 +148,9 @@ uint32_t MtoMDLE_CF_JPEGSave(MtoMSocket* socket, uint32_t channel, const char* n
     });
 }
 
-uint32_t MtoMDLE_FileReadCard(MtoMSocket* socket, uint32_t channel, const uint32_t request[3], uint32_t* count,
-                              uint32_t info[4], const char* folder, const char* name, const char* extension) {
+uint32_t MtoMDLE_FileReadCard(MtoMSocket* socket, uint32_t channel, const uint32_t request[3],
+                              uint32_t* count, uint32_t info[4], const char* folder,
+                              const char* name, const char* extension) {
     return onLink(socket, channel, [&](SocketState& state) {
         const std::string destination = orEmpty(folder) + orEmpty(name) + orEmpty(extension);
         if (request == nullptr || count == nullptr || request[0] > 0xFFFF || destination.empty())
@@ -154,8 +158,8 @@ uint32_t MtoMDLE_FileReadCard(MtoMSocket* socket, uint32_t channel, const uint32
         *count = 0;
         if (info) std::memset(info, 0, 4 * sizeof(uint32_t));
         nd::NodeClient::CardFetched fetched;
-        const nd::NodeStatus status = state.link.fetchCard(static_cast<uint16_t>(request[0]), request[1],
-                                                           request[2], fetched, kRequestTimeout);
+        const nd::NodeStatus status = state.link.fetchCard(
+            static_cast<uint16_t>(request[0]), request[1], request[2], fetched, kRequestTimeout);
         if (status != nd::NodeStatus::Ok) return nodeFailure(state, status);
         if (!fetched.found) return succeed(state);
         if (!replaceFile(destination, fetched.bytes))

@@ -10,12 +10,14 @@ namespace {
 
 std::vector<uint8_t> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
 }
 
 std::vector<uint8_t> cardFile(nodes::NodeClient& client, const std::string& path) {
     std::vector<uint8_t> bytes;
-    EXPECT_EQ(client.cardFile(nodes::RequestKind::CardRead, path, bytes), nodes::NodeStatus::Ok) << path;
+    EXPECT_EQ(client.cardFile(nodes::RequestKind::CardRead, path, bytes), nodes::NodeStatus::Ok)
+        << path;
     return bytes;
 }
 
@@ -37,8 +39,8 @@ TEST_F(TolNetTest, ScreenCaptureIsRetriedAfterBusyAndCopiedToThePc) {
     std::filesystem::create_directories(folder);
     const uint32_t request[3] = {0x4D56, 1, 1};
     uint32_t count = 1, info[4] = {};
-    ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, request, &count, info, (folder.string() + "/").c_str(),
-                                   "KX120010403020509", ".JPG"),
+    ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, request, &count, info,
+                                   (folder.string() + "/").c_str(), "KX120010403020509", ".JPG"),
               kMtoMResultOk);
     EXPECT_EQ(count, 1u);
     nodes::NodeClient client = nodeClient(kKx1);
@@ -65,7 +67,8 @@ TEST_F(TolNetTest, FailedScreenSavesGiveTheNodesResponse) {
     const uint32_t request[3] = {0x4D56, 1, 1};
     uint32_t count = 1;
     const std::string target = (home() / "x.JPG").string();
-    ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, request, &count, nullptr, "", target.c_str(), ""), kMtoMResultOk);
+    ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, request, &count, nullptr, "", target.c_str(), ""),
+              kMtoMResultOk);
     EXPECT_EQ(count, 0u);
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_EQ(MtoMDLE_CF_JPEGSave(socket, 0, "../VM00001.JPG", 0), kMtoMResultNode);
@@ -102,7 +105,8 @@ TEST_F(TolNetTest, LoggedCardFileIsCopiedAsTheCsvActionAsks) {
         std::filesystem::remove(target);
         const uint32_t request[3] = {c.code, c.number, c.number};
         uint32_t count = 0, info[4] = {};
-        ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, request, &count, info, "", target.c_str(), ""), kMtoMResultOk);
+        ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, request, &count, info, "", target.c_str(), ""),
+                  kMtoMResultOk);
         EXPECT_EQ(count, c.cardPath ? 1u : 0u);
         EXPECT_EQ(std::filesystem::exists(target), c.cardPath != nullptr);
         if (c.cardPath) {
@@ -112,7 +116,9 @@ TEST_F(TolNetTest, LoggedCardFileIsCopiedAsTheCsvActionAsks) {
     }
     const uint32_t seven[3] = {0x4C5A, 7, 7};
     uint32_t count = 0, info[4] = {};
-    ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "", (folder / "a.csv").c_str(), ""), kMtoMResultOk);
+    ASSERT_EQ(
+        MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "", (folder / "a.csv").c_str(), ""),
+        kMtoMResultOk);
     const nodes::DosTime stamped = *nodes::parseDosTime("2026-01-05 10:00:00");
     EXPECT_EQ(info[3], (uint32_t(stamped.date) << 16) | stamped.time);
 
@@ -121,16 +127,21 @@ TEST_F(TolNetTest, LoggedCardFileIsCopiedAsTheCsvActionAsks) {
         std::ofstream old(folder / "old.csv");
         old << std::string(100000, 'x');
     }
-    ASSERT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "", (folder / "old.csv").c_str(), ""),
-              kMtoMResultOk);
+    ASSERT_EQ(
+        MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "", (folder / "old.csv").c_str(), ""),
+        kMtoMResultOk);
     EXPECT_EQ(readFile(folder / "old.csv"), cardFile(client, "LOG/ZL00007.CSV"));
-    EXPECT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "", (folder / "none" / "a.csv").c_str(), ""),
+    EXPECT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "",
+                                   (folder / "none" / "a.csv").c_str(), ""),
               kMtoMResultLocalFile);
     EXPECT_EQ(MtoMGetLastError(socket), kMtoMErrorLocalFile);
     EXPECT_EQ(count, 0u);
-    EXPECT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, folder.c_str(), "", ""), kMtoMResultLocalFile);
-    EXPECT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "", "", ""), kMtoMResultParameter);
-    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"a.csv", "old.csv"}));  // no temporary file left
+    EXPECT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, folder.c_str(), "", ""),
+              kMtoMResultLocalFile);
+    EXPECT_EQ(MtoMDLE_FileReadCard(socket, 0, seven, &count, info, "", "", ""),
+              kMtoMResultParameter);
+    EXPECT_EQ(filesIn(folder),
+              (std::vector<std::string>{"a.csv", "old.csv"}));  // no temporary file left
 
     EXPECT_EQ(CloseMtoM(socket, 0), kMtoMResultOk);
     EXPECT_EQ(FreeMtoMSocket(socket), kMtoMResultOk);

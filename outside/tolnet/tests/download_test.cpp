@@ -108,7 +108,8 @@ TEST_F(TolNetTest, NodeWithoutProtectionInformationAnswersListWith54) {
     const uint32_t other[3] = {84, 8, 8};
     EXPECT_EQ(MtoMDLE_List(socket, 0, other, &isProtected, nullptr, nullptr), kMtoMResultParameter);
     const uint32_t otherWrite[2] = {82, 200};
-    EXPECT_EQ(MtoMDLE_FileWrite(socket, 0, otherWrite, uint32_t(head.size()), head.data()), kMtoMResultParameter);
+    EXPECT_EQ(MtoMDLE_FileWrite(socket, 0, otherWrite, uint32_t(head.size()), head.data()),
+              kMtoMResultParameter);
     EXPECT_EQ(MtoMDLE_FileWrite(socket, 0, kWrite, 0x200000, head.data()), kMtoMResultParameter);
 }
 
@@ -119,7 +120,8 @@ TEST_F(TolNetTest, SymbolDateIsAtByte10OfFile1) {
     std::vector<uint8_t> buffer(65535, 0xEE);
     const uint32_t request[3] = {83, 1, 1};
     uint32_t count = 0, answer[4] = {};
-    ASSERT_EQ(MtoMDLE_FileRead(socket, 0, request, &count, answer, buffer.data(), uint32_t(buffer.size())),
+    ASSERT_EQ(MtoMDLE_FileRead(socket, 0, request, &count, answer, buffer.data(),
+                               uint32_t(buffer.size())),
               kMtoMResultOk);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(answer[0], 83u);
@@ -132,13 +134,16 @@ TEST_F(TolNetTest, SymbolDateIsAtByte10OfFile1) {
 
     // A buffer too small is refused without writing past it.
     std::vector<uint8_t> small(8, 0xEE);
-    EXPECT_EQ(MtoMDLE_FileRead(socket, 0, request, &count, answer, small.data(), uint32_t(small.size())),
-              kMtoMResultBufferTooSmall);
+    EXPECT_EQ(
+        MtoMDLE_FileRead(socket, 0, request, &count, answer, small.data(), uint32_t(small.size())),
+        kMtoMResultBufferTooSmall);
     EXPECT_EQ(small, std::vector<uint8_t>(8, 0xEE));
     const uint32_t wide[3] = {83, 1, 1000};
-    EXPECT_EQ(MtoMDLE_FileRead(socket, 0, wide, &count, answer, buffer.data(), 65535), kMtoMResultParameter);
+    EXPECT_EQ(MtoMDLE_FileRead(socket, 0, wide, &count, answer, buffer.data(), 65535),
+              kMtoMResultParameter);
     const uint32_t later[3] = {83, 2, 9};
-    ASSERT_EQ(MtoMDLE_FileRead(socket, 0, later, &count, answer, buffer.data(), 65535), kMtoMResultOk);
+    ASSERT_EQ(MtoMDLE_FileRead(socket, 0, later, &count, answer, buffer.data(), 65535),
+              kMtoMResultOk);
     EXPECT_EQ(count, 0u);
 
     // A node without file 1, and one without online upload.
@@ -146,7 +151,8 @@ TEST_F(TolNetTest, SymbolDateIsAtByte10OfFile1) {
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(MtoMDLE_Support(other, 0, "ONLINEUPLOAD "), kMtoMResultNode);
     EXPECT_EQ(MtoMGetLastError(other), uint32_t(nodes::NodeStatus::NotSupported));
-    ASSERT_EQ(MtoMDLE_FileRead(other, 0, request, &count, answer, buffer.data(), 65535), kMtoMResultOk);
+    ASSERT_EQ(MtoMDLE_FileRead(other, 0, request, &count, answer, buffer.data(), 65535),
+              kMtoMResultOk);
     EXPECT_EQ(count, 0u);
 }
 

@@ -12,14 +12,16 @@ namespace outside::tolnet::test {
 namespace {
 
 struct Event {
-    uint32_t owner, event, a, b;
+    uint32_t owner, event, a, b, lastError;
 };
 std::vector<Event> g_events;
 
+// Reads the owner as the editor's callback does, and calls TolNet on the socket from inside the
+// callback (which must not dead-lock on the call that raised the event).
 void recordEvent(MtoMSocket* socket, uint32_t event, uint32_t a, uint32_t b) {
     uint32_t owner = 0;
     std::memcpy(&owner, reinterpret_cast<const uint8_t*>(socket) + 12, sizeof owner);
-    g_events.push_back({owner, event, a, b});
+    g_events.push_back({owner, event, a, b, MtoMGetLastError(socket)});
 }
 
 TEST_F(TolNetTest, CallersOwnTheRecordsOwnerAndPortFields) {
@@ -49,6 +51,7 @@ TEST_F(TolNetTest, CallersOwnTheRecordsOwnerAndPortFields) {
     EXPECT_EQ(g_events[0].owner, owner);
     EXPECT_EQ(g_events[0].event, kMtoMEventOpened);
     EXPECT_EQ(g_events[0].a, 0x0A030001u);
+    EXPECT_EQ(g_events[0].lastError, 0u);
     EXPECT_EQ(g_events[1].event, kMtoMEventClosed);
     EXPECT_EQ(g_events[1].owner, owner);
 }
@@ -57,9 +60,15 @@ TEST_F(TolNetTest, AddressesOutsideThePlantAreRefused) {
     MtoMSocket* socket = CreateMtoMSocket(2);
     ASSERT_NE(socket, nullptr);
     m_sockets.push_back(socket);
-    const struct { const char* name; const char* address; uint32_t channel; uint32_t result, error; } cases[] = {
+    const struct {
+        const char* name;
+        const char* address;
+        uint32_t channel;
+        uint32_t result, error;
+    } cases[] = {
         {"no node there", "10.3.0.99", 0, kMtoMResultLink, uint32_t(nodes::NodeStatus::NotInPlant)},
-        {"loopback itself", "127.0.0.1", 0, kMtoMResultLink, uint32_t(nodes::NodeStatus::NotInPlant)},
+        {"loopback itself", "127.0.0.1", 0, kMtoMResultLink,
+         uint32_t(nodes::NodeStatus::NotInPlant)},
         {"not an address", "KX1", 0, kMtoMResultParameter, kMtoMErrorParameter},
         {"address with a port", "10.3.0.1:80", 0, kMtoMResultParameter, kMtoMErrorParameter},
         {"empty", "", 0, kMtoMResultParameter, kMtoMErrorParameter},
@@ -140,7 +149,8 @@ TEST_F(TolNetTest, SocketsOnTwoThreadsWorkAtOnce) {
             uint32_t isProtected = 7;
             const uint32_t list[3] = {83, 8, 8};
             const uint32_t r = MtoMDLE_List(socket, 0, list, &isProtected, nullptr, nullptr);
-            if (address == std::string(kKx1) ? (r != 0 || isProtected != 1) : r != kMtoMResultNode) ++failures;
+            if (address == std::string(kKx1) ? (r != 0 || isProtected != 1) : r != kMtoMResultNode)
+                ++failures;
             if (CloseMtoM(socket, 0) != kMtoMResultOk) ++failures;
         }
         FreeMtoMSocket(socket);

@@ -4,24 +4,17 @@
 #include "platform/profile.h"
 #include "platform/system_home.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
-#include <unistd.h>
 
 namespace outside::tolnet::test {
 
 using namespace std::chrono_literals;
 
 CORVANE_TEST_CHILD(node_program) {
-    std::vector<char*> argv;
-    std::string program = NODES_PROGRAM;
-    std::vector<std::string> copy = args;
-    argv.push_back(program.data());
-    for (auto& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
-    return 127;
+    return testing_support::execProgram(NODES_PROGRAM, args);
 }
 
 void TolNetTest::SetUp() {
@@ -42,8 +35,8 @@ void TolNetTest::startNodes() {
     }
     std::filesystem::remove(mapPath());
     m_nodes = testing_support::ChildProcess::start(
-        "node_program", {plantPath().string(), "--tables", NODES_TABLES_DIR, "--any-port", "--port-map",
-                         mapPath().string()});
+        "node_program", {plantPath().string(), "--tables", NODES_TABLES_DIR, "--any-port",
+                         "--port-map", mapPath().string()});
     ASSERT_TRUE(m_nodes.waitForLine("READY", 20s)) << m_nodes.output();
     std::filesystem::create_directories(platform::installDir());
     const auto ini = platform::installDir() / "Tollan.INI";

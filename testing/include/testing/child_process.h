@@ -61,6 +61,10 @@ private:
     std::optional<int> m_exitCode;
 };
 
+// Replaces the calling process (a child routine) with `program` and its arguments; returns 127
+// only when the program could not be started.
+int execProgram(const std::string& program, const std::vector<std::string>& args);
+
 // Starts a child, waits for it to end and returns (exit code, output); exit code -1 on time-out.
 std::pair<int, std::string> runChild(const std::string& name, const std::vector<std::string>& args = {},
                                      std::chrono::milliseconds timeout = std::chrono::seconds(60));

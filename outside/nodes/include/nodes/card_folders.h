@@ -12,7 +12,7 @@
 namespace outside::nodes {
 
 inline constexpr size_t kMaxCardName = 64;
-inline constexpr size_t kMaxCardFolder = 7;                        // "CAPTURE"
+inline constexpr size_t kMaxCardFolder = 7;                                // "CAPTURE"
 inline constexpr size_t kMaxCardPath = kMaxCardFolder + 1 + kMaxCardName;  // folder, '/', name
 static_assert(kMaxCardPath == 72);
 

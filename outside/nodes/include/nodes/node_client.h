@@ -97,6 +97,10 @@ public:
     };
     NodeStatus fetchCard(uint16_t kindCode, uint32_t first, uint32_t last, CardFetched& out,
                          Timeout timeout = kDefaultTimeout);
+    // The reply payloads of CardFolder and CardFetch read back (untrusted: BadReply when they do
+    // not hold what the node protocol says).
+    static NodeStatus decodeCardFolder(const std::vector<uint8_t>& payload, std::vector<CardFolderEntry>& out);
+    static NodeStatus decodeCardFetched(const std::vector<uint8_t>& payload, CardFetched& out);
     // Has the node save its screen as CAPTURE/`name`; `response` is kCaptureSaved or the node's
     // response code (kCaptureBusy: try again).
     NodeStatus jpegSave(const std::string& name, uint32_t& response, Timeout timeout = kDefaultTimeout);

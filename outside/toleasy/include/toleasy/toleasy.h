@@ -277,7 +277,8 @@ TOLEASY_API int32_t CSVToShort(uint32_t reader, int16_t* value);
 TOLEASY_API int32_t CSVToLong(uint32_t reader, int32_t* value);
 TOLEASY_API int32_t CSVToEnd(uint32_t reader);
 // The next field of a line from `*cursor`, which then stands after the field's separator (null
-// after the last field): 0, or kTolEasyNotRegistered when no field is left.
+// after the last field): 0, or kTolEasyNotRegistered when no field is left (`*cursor` null). A
+// line ending in a separator ends with an empty field; an empty line is one empty field.
 TOLEASY_API int32_t GetCSVWord(const char** cursor, char* field, uint32_t size);
 // `text` as one CSV field (quoted when it must be).
 TOLEASY_API int32_t SetCSVWord(const char* text, char* field, uint32_t size);

@@ -19,13 +19,13 @@ struct MtoMSocket {
     uint32_t nodeAddress;   // IPv4 address of the linked node, most significant byte first
     uint32_t nodePort;      // where that node listens on 127.0.0.1 (from the plant's port map)
     uint8_t reserved[1224];
-    uint32_t port;          // the caller's: the project's UDP port
+    uint32_t port;  // the caller's: the project's UDP port
 };
 #pragma pack(pop)
 
 }  // extern "C"
 
-inline constexpr uint32_t kMtoMSocketMagic = 0x534D5643;  // "CVMS"
+inline constexpr uint32_t kMtoMSocketMagic = 0x534D5643;     // "CVMS"
 inline constexpr size_t kMtoMSocketSize = 8 * 4 + 1224 + 4;  // eight fields, reserved, port
 static_assert(sizeof(MtoMSocket) == kMtoMSocketSize && kMtoMSocketSize == 1260);
 static_assert(offsetof(MtoMSocket, owner) == 12);

@@ -1,0 +1,78 @@
+// The plant of the whole-path benchmarks: one UC-16 node "B" at 10.9.0.1 served by the node
+// program, installed as the demo installs it in a CORVANE_HOME of the benchmark's own, and
+// TOLLAN.EXE started by a client handle as every client starts it. Header only; the benchmark
+// links corvane_demo.
+#pragma once
+
+#include "demo_client.h"
+#include "node_program.h"
+#include "plant_install.h"
+
+#include "platform/process.h"
+#include "platform/system_home.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace bench_plant {
+
+inline constexpr const char* kNodeName = "B";
+inline constexpr const char* kNodeAddress = "10.9.0.1";
+inline constexpr uint32_t kNodeIp = 0x0A090001;
+
+struct OneNodePlant {
+    std::filesystem::path home;
+    std::filesystem::path portMap;
+    demo::NodeProgram nodes;
+    std::unique_ptr<demo::DemoClient> client;
+
+    // Installs the plant under a home named after `benchName` and this process, starts the node
+    // program and the server: "" or what failed.
+    std::string start(const std::string& benchName) {
+        namespace fs = std::filesystem;
+        using namespace std::chrono_literals;
+        home = fs::temp_directory_path() / (benchName + "_" + std::to_string(::getpid()));
+        fs::create_directories(home);
+        ::setenv("CORVANE_HOME", home.c_str(), 1);
+        const fs::path bin = fs::path(platform::programPath()).parent_path();
+        demo::InstallSources sources;
+        sources.binDir = bin;
+        sources.tablesDir = fs::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
+        sources.baseProject = bin.parent_path() / "install-image" / "BaseNPJ.CVB";
+        sources.plantFile = home / "bench.plant";
+        sources.portMap = portMap = home / "ports.map";
+        std::ofstream(sources.plantFile) << "[node " << kNodeName << "]\naddress = "
+                                         << kNodeAddress << "\nport = 0\ntype = 16\n";
+        std::string error;
+        if (demo::installPlant(sources, error) != 0) return "install: " + error;
+        if (nodes.start(bin / "corvane-nodes", sources.plantFile, sources.tablesDir, portMap, 20s,
+                        error) != 0)
+            return error;
+        client = std::make_unique<demo::DemoClient>();
+        if (int code = client->start()) return "no data server: " + std::to_string(code);
+        return {};
+    }
+
+    // Ends the server, the node program, and removes the home and its shared blocks.
+    void stop() {
+        using namespace std::chrono_literals;
+        if (client) {
+            std::string error;
+            if (client->stopServer(20s, error) != 0) std::fprintf(stderr, "%s\n", error.c_str());
+            client.reset();
+        }
+        nodes.stop();
+        std::error_code ec;
+        std::filesystem::remove_all(platform::sharedMemoryDir(false), ec);
+        std::filesystem::remove_all(home, ec);
+    }
+};
+
+}  // namespace bench_plant

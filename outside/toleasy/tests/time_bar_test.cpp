@@ -1,0 +1,326 @@
+// Time bars and surfaces against a catcher: a child process publishes the server's tables and
+// answers the database requests (open, control, surface) of a fake database of five records in two
+// files, posting the engine's notice when polling starts. TolEasy's time bar turns its operations
+// into those requests and passes the notice on to the caller's window.
+#include "toleasy/toleasy.h"
+
+#include "tollan/table_images.h"
+#include "tollan/table_publisher.h"
+
+#include "tolapi/ball_header.h"
+#include "tolapi/connector.h"
+#include "tolapi/master_image.h"
+
+#include "platform/system_home.h"
+#include "platform/window.h"
+#include "testing/child_process.h"
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::DWORD;
+
+constexpr DWORD kDatabase = 0x51;
+constexpr int32_t kFirstTime = 1000;  // record r (counted over both files) is at 1000 + 10 r
+constexpr DWORD kRecordsOfFile[2] = {3, 2};
+
+uint32_t get32(const uint8_t* b, size_t at) {
+    uint32_t v;
+    std::memcpy(&v, b + at, 4);
+    return v;
+}
+void put32(uint8_t* b, size_t at, uint32_t v) {
+    std::memcpy(b + at, &v, 4);
+}
+
+// The catcher of the fake database: answers kinds 263 (open), 266 (surface) and 267 (control).
+class DatabaseCatcher : public tolapi::CConnector {
+public:
+    int OnCatchBall(DWORD thrower, void* ball) override {
+        auto* b = static_cast<uint8_t*>(ball);
+        const DWORD size = GetCaughtBallSize(thrower);
+        if (b == nullptr || size < 32) return 9332;
+        const uint16_t kind = reinterpret_cast<tolapi::CBallHeader*>(b)->command;
+        put32(b, 28, answer(kind, b, size));
+        ReleaseBall(thrower, 0);
+        return 0;
+    }
+
+private:
+    uint32_t answer(uint16_t kind, uint8_t* b, DWORD size) {
+        if (kind == 263 && size >= 302) {
+            const std::string name(reinterpret_cast<const char*>(b + 32), strnlen(reinterpret_cast<const char*>(b + 32), 261));
+            m_window = get32(b, 293);
+            m_message = get32(b, 297);
+            const bool missing = name == "missing.#DB";
+            put32(b, 32, missing ? 0xFFFFFFFF : kDatabase);
+            return missing ? 9582 : 0;
+        }
+        if (kind == 266 && size >= 48) {
+            const uint32_t length = get32(b, 44);
+            if (48ull + length > size || length < 24) return 9505;
+            const uint32_t op = get32(b, 48 + 16);
+            const uint32_t dataLength = get32(b, 48 + 20);
+            std::cout << "SURFACE " << op << " " << dataLength << " "
+                      << std::string(reinterpret_cast<const char*>(b + 72), dataLength) << std::endl;
+            return 0;
+        }
+        if (kind == 267 && size >= 381) return control(get32(b, 36), b);
+        return 9350;
+    }
+
+    // Record r's file and index, and back.
+    static bool recordOf(DWORD file, DWORD index, int& r) {
+        if (file > 1 || index >= kRecordsOfFile[file]) return false;
+        r = static_cast<int>(file == 0 ? index : kRecordsOfFile[0] + index);
+        return true;
+    }
+
+    uint32_t control(uint32_t code, uint8_t* b) {
+        uint8_t* status = b + 48;
+        switch (code) {
+            case 1:
+                m_polling = 2;
+                platform::PostMessage(m_window, m_message, 1, kDatabase);
+                return 0;
+            case 2:
+                m_polling = 0;
+                return 0;
+            case 5:
+                put32(status, 309, 2);
+                return 0;
+            case 6: {
+                const uint32_t file = get32(status, 309);
+                if (file > 1) return 9595;
+                put32(status, 313, kRecordsOfFile[file]);
+                return 0;
+            }
+            case 7: {
+                const auto time = static_cast<int32_t>(get32(status, 301));
+                const uint32_t tolerance = get32(status, 305);
+                int best = -1;
+                for (int r = 0; r < 5; ++r) {
+                    const int32_t t = kFirstTime + 10 * r;
+                    if (t <= time && static_cast<uint32_t>(time - t) < tolerance) best = r;
+                }
+                if (best < 0) return 9588;
+                put32(status, 309, best < 3 ? 0 : 1);
+                put32(status, 313, best < 3 ? best : best - 3);
+                return 0;
+            }
+            case 8: {
+                int r = 0;
+                if (!recordOf(get32(status, 309), get32(status, 313), r)) return 9588;
+                put32(status, 301, static_cast<uint32_t>(kFirstTime + 10 * r));
+                return 0;
+            }
+            case 9:
+                put32(status, 0, m_polling);
+                return 0;
+            case 10:
+                put32(status, 4, 2);  // a ring-buffer database
+                return 0;
+            case 11: {
+                const uint32_t owner = get32(b, 44);
+                if (m_surfaceOwner != 0 && m_surfaceOwner != owner) return 9583;
+                m_surfaceOwner = owner;
+                return 0;
+            }
+            default:
+                return 9350;
+        }
+    }
+
+    uint32_t m_window = 0;
+    uint32_t m_message = 0;
+    uint32_t m_polling = 0;
+    uint32_t m_surfaceOwner = 0;
+};
+
+CORVANE_TEST_CHILD(database_catcher) {
+    tolapi::CWYRMaster master;
+    if (master.Open() != 0) return 1;
+    outside::tollan::TablePublisher tables;
+    DatabaseCatcher catcher;
+    if (catcher.Init(&master, 0, tolapi::kServerCatcherId, tolapi::EConnector_Kind::Catcher) != 0)
+        return 2;
+    if (tables.init(&master) != 0 ||
+        tables.publishInstall(outside::tollan::makeInstallImages(
+            (platform::installDir() / "LadderTab").string() + "/")) != 0 ||
+        tables.publishProject(outside::tollan::emptyProjectImages()) != 0)
+        return 3;
+    master.ComLock();
+    master.GetImage()->programStatus[0] = 2;
+    master.ComUnlock();
+    std::cout << "READY" << std::endl;
+    platform::MSG msg;
+    while (platform::GetMessage(&msg, 0, 0, 0)) platform::DispatchMessage(&msg);
+    return 0;
+}
+
+bool pumpUntil(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+        platform::MSG msg;
+        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(&msg);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
+        poll(&fd, 1, 5);
+    }
+}
+
+class TimeBarTest : public testing_support::SystemHomeTest {
+protected:
+    void SetUp() override {
+        SystemHomeTest::SetUp();
+        m_catcher = testing_support::ChildProcess::start("database_catcher");
+        ASSERT_TRUE(m_catcher.waitForLine("READY", 20s)) << m_catcher.output();
+        m_window = platform::CreateWindow(0, [this](platform::HWND h, platform::UINT m,
+                                                    platform::WPARAM w, platform::LPARAM l) {
+            if (m == kNotice) m_notices.push_back({w, l});
+            return platform::DefWindowProc(h, m, w, l);
+        });
+        uint32_t opened = 99;
+        ASSERT_EQ(EasyCreateTimeBar(&m_bar, &opened, "plant.#DB", m_window, 3, kNotice), 0);
+        EXPECT_EQ(opened, 0u);
+    }
+    void TearDown() override {
+        EXPECT_EQ(EasyDestroyTimeBar(m_bar), 0);
+        EasyTerm();
+        platform::DestroyWindow(m_window);
+        m_catcher.kill();
+        SystemHomeTest::TearDown();
+    }
+
+    static constexpr platform::UINT kNotice = 3024;
+    testing_support::ChildProcess m_catcher;
+    platform::HWND m_window = 0;
+    uint32_t m_bar = 0;
+    std::vector<std::pair<platform::WPARAM, platform::LPARAM>> m_notices;
+};
+
+TEST_F(TimeBarTest, RangeAndCountsComeFromTheDatabase) {
+    EXPECT_EQ(EasyGetDBHandle(m_bar), kDatabase);
+    EXPECT_NE(EasyGetTimeBarWindowHandle(m_bar), 0u);
+    int32_t first = 0;
+    int32_t last = 0;
+    uint32_t files = 0;
+    uint32_t records = 0;
+    ASSERT_EQ(EasyGetTimeBarRange(m_bar, &first, &last, &files, &records), 0);
+    EXPECT_EQ(first, 1000);
+    EXPECT_EQ(last, 1040);
+    EXPECT_EQ(files, 2u);
+    EXPECT_EQ(records, 2u);
+    uint32_t count = 0;
+    ASSERT_EQ(EasyGetTimeBarMaxFileNo(m_bar, &count), 0);
+    EXPECT_EQ(count, 2u);
+    ASSERT_EQ(EasyGetTimeBarMaxIndex(m_bar, 0, &count), 0);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(EasyGetTimeBarMaxIndex(m_bar, 7, &count), 9595);
+}
+
+TEST_F(TimeBarTest, PositionsByTimeIndexAndNow) {
+    uint32_t status = 99;
+    uint32_t file = 9;
+    uint32_t index = 9;
+    int32_t time = 0;
+    ASSERT_EQ(EasyGetTimeBarPositionStatus(m_bar, &status), 0);
+    EXPECT_EQ(status, 0u) << "a new time bar follows the newest record";
+    ASSERT_EQ(EasyGetTimeBarPositionIndex(m_bar, &file, &index), 0);
+    EXPECT_EQ(file, 1u);
+    EXPECT_EQ(index, 1u);
+
+    EXPECT_EQ(EasyBackwardConfirmation(m_bar, 0, -1), 0);
+    ASSERT_EQ(EasySetTimeBarPositionTime(m_bar, 1015), 0);
+    ASSERT_EQ(EasyGetTimeBarPositionIndex(m_bar, &file, &index), 0);
+    EXPECT_EQ(file, 0u);
+    EXPECT_EQ(index, 1u) << "the record before the time";
+    ASSERT_EQ(EasyGetTimeBarPositionTime(m_bar, &time), 0);
+    EXPECT_EQ(time, 1010);
+    EXPECT_EQ(EasySetTimeBarPositionTime(m_bar, 999), 9416);
+    EXPECT_EQ(EasySetTimeBarPositionTime(m_bar, 1041), 9416);
+    EXPECT_EQ(EasyBackwardConfirmation(m_bar, 0, 1), 0);
+    EXPECT_EQ(EasySetTimeBarPositionTime(m_bar, 1015), 9416) << "no record exactly at the time";
+    EXPECT_EQ(EasySetTimeBarPositionTime(m_bar, 1030), 0);
+
+    ASSERT_EQ(EasySetTimeBarPositionIndex(m_bar, 1, 0), 0);
+    ASSERT_EQ(EasyGetTimeBarPositionTime(m_bar, &time), 0);
+    EXPECT_EQ(time, 1030);
+    EXPECT_EQ(EasySetTimeBarPositionIndex(m_bar, 1, 5), 9416);
+    ASSERT_EQ(EasyGetTimeBarPositionStatus(m_bar, &status), 0);
+    EXPECT_EQ(status, 3u);
+
+    ASSERT_EQ(EasyLockTimeBar(m_bar), 0);
+    EXPECT_EQ(EasySetTimeBarPositionNow(m_bar), 9410) << "a locked time bar stays where it is";
+    ASSERT_EQ(EasyUnlockTimeBar(m_bar), 0);
+    EXPECT_EQ(EasyUnlockTimeBar(m_bar), kTolEasyIllegalParameter);
+    ASSERT_EQ(EasySetTimeBarPositionNow(m_bar), 0);
+    ASSERT_EQ(EasyGetTimeBarPositionTime(m_bar, &time), 0);
+    EXPECT_EQ(time, 1040);
+}
+
+TEST_F(TimeBarTest, EngineNoticesReachTheWindowWithTheTimeBar) {
+    ASSERT_EQ(EasyTimeBarPollingStart(m_bar), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !m_notices.empty(); }));
+    EXPECT_EQ(m_notices[0].first, 1u) << "the event bits";
+    EXPECT_EQ(m_notices[0].second, static_cast<platform::LPARAM>(m_bar));
+    uint32_t status = 0;
+    ASSERT_EQ(EasyGetTimeBarPollingStatus(m_bar, &status), 0);
+    EXPECT_EQ(status, 2u);
+    ASSERT_EQ(EasyTimeBarPollingStop(m_bar), 0);
+    ASSERT_EQ(EasyGetTimeBarPollingStatus(m_bar, &status), 0);
+    EXPECT_EQ(status, 0u);
+    uint32_t gathering[2] = {};
+    ASSERT_EQ(EasyGetTimeBarGatheringStatus(m_bar, gathering, 2), 0);
+    EXPECT_EQ(gathering[0], 2u) << "a ring-buffer database";
+}
+
+TEST_F(TimeBarTest, SurfaceIsLockedByOneWindowAndUpdatedWhenTheEngineAnswers) {
+    const platform::HWND other = 0x7777;
+    ASSERT_EQ(EasyLockSurface(m_bar, m_window), 0);
+    EXPECT_EQ(EasyLockSurface(m_bar, other), 9583);
+    const uint32_t handle = CreateTollanHandle();
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(EasyLinkTimeBarM(handle, m_bar), 0);
+    EXPECT_EQ(EasyLinkTimeBarM(handle, m_bar), 9411);
+    EXPECT_EQ(EasySetTimeBarWriteModeM(handle, 2), 0);
+    const uint8_t image[] = {'f', 'i', 'e', 'l', 'd', 's'};
+    ASSERT_EQ(EasyUpdateSurfaceM(handle, EasyGetDBHandle(m_bar), image, sizeof image, m_window, 0),
+              0);
+    EXPECT_TRUE(m_catcher.waitForLine("SURFACE 0 6 fields", 10s)) << m_catcher.output();
+    EXPECT_EQ(EasyUpdateSurfaceM(handle, EasyGetDBHandle(m_bar), image, 1, m_window, 4),
+              kTolEasyIllegalParameter);
+    ASSERT_EQ(EasyUnlinkTimeBarM(handle, m_bar), 0);
+    EXPECT_EQ(EasyUnlinkTimeBarM(handle, m_bar), 9412);
+    EXPECT_EQ(DeleteTollanHandle(handle), 0);
+}
+
+TEST_F(TimeBarTest, MissingDatabaseLeavesAClosedTimeBar) {
+    uint32_t bar = 0;
+    uint32_t opened = 0;
+    ASSERT_EQ(EasyCreateTimeBar(&bar, &opened, "missing.#DB", m_window, 4, 0), 0);
+    EXPECT_EQ(opened, 9582u);
+    EXPECT_EQ(EasyGetDBHandle(bar), 0xFFFFFFFFu);
+    int32_t first = 0;
+    EXPECT_EQ(EasyGetTimeBarRange(bar, &first, nullptr, nullptr, nullptr), 9585);
+    ASSERT_EQ(EasyChangeTimeBarDataBase(bar, "plant.#DB"), 0);
+    EXPECT_EQ(EasyGetDBHandle(bar), kDatabase);
+    EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
+    EXPECT_EQ(EasyDestroyTimeBar(bar), kTolEasyIllegalHandle);
+}
+
+}  // namespace
