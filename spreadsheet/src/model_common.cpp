@@ -104,6 +104,14 @@ Worksheet makeSheet(const std::shared_ptr<BookImpl>& book,
     auto impl = std::make_shared<SheetImpl>();
     impl->book = book;
     impl->sheet = sheet;
+    if (book) {
+        auto& handles = book->sheetHandles;
+        if (handles.size() >= 2 * book->sheetHandlesPruned + 16) {
+            std::erase_if(handles, [](const std::weak_ptr<SheetImpl>& h) { return h.expired(); });
+            book->sheetHandlesPruned = handles.size();
+        }
+        handles.push_back(impl);
+    }
     return Worksheet(impl);
 }
 

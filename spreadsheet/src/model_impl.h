@@ -68,6 +68,10 @@ struct BookImpl {
     std::string filterName;  // the format it was loaded in
     bool closed = false;
     int lockedControllers = 0;
+    // The sheet handles made for this book, so that deleting a sheet marks every handle of it:
+    // the office's object of a deleted sheet answers for the book's first sheet instead.
+    std::vector<std::weak_ptr<SheetImpl>> sheetHandles;
+    size_t sheetHandlesPruned = 0;  // the count after the last pruning of expired handles
 
     std::shared_ptr<AppImpl> requireApp() const;
 };

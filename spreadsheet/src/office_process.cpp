@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <rtl/digest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -51,6 +53,29 @@ std::string fileUrl(const std::filesystem::path& path) {
         }
     }
     return url;
+}
+
+// The office's named pipes are sockets "/tmp/OSL_PIPE_<uid>_<name>": the one it accepts our
+// connection on, and its single-instance pipe, named after an MD5 of its profile's URL in UTF-16
+// (each byte in hex without a leading zero). It removes both when it ends normally.
+void removePipeSockets(const std::filesystem::path& profileDir, const std::string& acceptPipe) {
+    const std::string prefix = "/tmp/OSL_PIPE_" + std::to_string(getuid()) + "_";
+    const std::string url = fileUrl(profileDir);
+    std::u16string wide(url.begin(), url.end());  // the URL is ASCII (fileUrl escapes the rest)
+    sal_uInt8 digest[RTL_DIGEST_LENGTH_MD5];
+    rtl_digest_MD5(wide.data(), static_cast<sal_uInt32>(wide.size() * sizeof(char16_t)), digest,
+                   sizeof digest);
+    std::string hash;
+    char hex[3];
+    for (sal_uInt8 byte : digest) {
+        std::snprintf(hex, sizeof hex, "%x", byte);
+        hash += hex;
+    }
+    for (const std::string& name : {acceptPipe, "SingleOfficeIPC_" + hash}) {
+        std::error_code ec;
+        const std::filesystem::path socket = prefix + name;
+        if (std::filesystem::is_socket(socket, ec)) std::filesystem::remove(socket, ec);
+    }
 }
 
 // Initialises `attr` so that the office starts with SIGPIPE at its default action: we ignore it
@@ -163,6 +188,7 @@ OfficeProcess::~OfficeProcess() {
     if (m_launcherPid > 0) {
         kill();
     }
+    if (!m_pipeName.empty()) removePipeSockets(m_profileDir, m_pipeName);
     if (!m_profileDir.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(m_profileDir, ec);
@@ -172,6 +198,7 @@ OfficeProcess::~OfficeProcess() {
 bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::string& pipeName,
                           bool headless, std::string& error) {
     m_profileDir = profileDir;
+    m_pipeName = pipeName;
     if (!prepareProfile(profileDir.parent_path(), profileDir, error)) {
         return false;
     }

@@ -16,7 +16,9 @@ public:
     OfficeProcess() = default;
     OfficeProcess(const OfficeProcess&) = delete;
     OfficeProcess& operator=(const OfficeProcess&) = delete;
-    ~OfficeProcess();  // kills an office still running and removes the profile folder
+    // Kills an office still running and removes the profile folder and the office's pipe sockets
+    // (an office that was killed or crashed leaves them in /tmp).
+    ~OfficeProcess();
 
     // Seeds a fresh profile in `profileDir` and starts the office listening on the pipe
     // `pipeName`. Headless when `headless`. False with `error` set when the launcher cannot start.
@@ -51,6 +53,7 @@ private:
     bool m_launcherReaped = true;
     bool m_connected = false;
     std::filesystem::path m_profileDir;
+    std::string m_pipeName;
 };
 
 // Writes the settings a new profile starts with: the last-version mark that skips the first-start

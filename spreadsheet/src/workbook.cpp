@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace ::com::sun::star;
 using ::com::sun::star::uno::Any;
 using ::com::sun::star::uno::Reference;
@@ -59,6 +62,19 @@ std::string locationPath(const BookImpl& book) {
     return urlToPath(toUtf8(storable->getLocation()));
 }
 
+// True when another process holds a lock on the file: an office that has the book open locks it
+// (one that died holds nothing, even when its lock file is still there).
+bool lockedByAnotherProcess(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    const bool locked = fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
 void storeTo(BookImpl& book, const std::string& path) {
     std::string filter = filterForExtension(lowerExtension(path));
     if (filter.empty()) {
@@ -66,6 +82,10 @@ void storeTo(BookImpl& book, const std::string& path) {
         filter = book.filterName.empty() ? "MS Excel 97" : book.filterName;
     }
     std::error_code ec;
+    // A book that an office has open is not replaced under it (the office answers our question
+    // about its lock file as if the lock were stale). The book's own file is ours to replace.
+    if (!std::filesystem::equivalent(path, locationPath(book), ec) && lockedByAnotherProcess(path))
+        fail(ErrorCode::Failed, "the file is open in another program: " + path);
     std::filesystem::remove(path, ec);  // the file lying there is replaced
     Reference<frame::XStorable> storable(book.document, UNO_QUERY_THROW);
     uno::Sequence<beans::PropertyValue> args =

@@ -241,9 +241,18 @@ Status Worksheet::remove() {
             app->selection->sheet->sheet == m_impl->sheet)
             app->selection.reset();
         if (app->copyPending && app->copySheet == m_impl->sheet) app->copyPending = false;
-        m_impl->book->document->getSheets()->removeByName(
-            toOUString(detail::sheetNameOf(m_impl->sheet)));
+        const std::string name = detail::sheetNameOf(m_impl->sheet);
+        // Every other handle of this sheet goes with it (names are unique within a book).
+        std::vector<std::shared_ptr<detail::SheetImpl>> same;
+        for (const auto& weak : m_impl->book->sheetHandles) {
+            auto other = weak.lock();
+            if (other && other != m_impl && !other->removed &&
+                detail::sheetNameOf(other->sheet) == name)
+                same.push_back(other);
+        }
+        m_impl->book->document->getSheets()->removeByName(toOUString(name));
         m_impl->removed = true;
+        for (const auto& other : same) other->removed = true;
     });
 }
 

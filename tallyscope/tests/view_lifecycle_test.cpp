@@ -178,6 +178,10 @@ TEST_F(ViewLifecycleTest, SavedViewLoadsWithTheFileOrderAndNoWizard) {
     EXPECT_STREQ(saved->path, file.c_str());
     EXPECT_THAT(m_control->calls, ElementsAre("tsf_:F.OnPermancence", "tsf_:S.OnPermancence",
                                               "tsf_:C.OnPermancence", "tsf_:F.OnPermancence1"));
+    const std::string tooLong = (home() / std::string(300, 'v')).string();
+    EXPECT_EQ(ts_Permanence(saved, tooLong.c_str(), 1), chartkit::kErrorFileOpen)
+        << "a path longer than the record holds is refused, not cut";
+    EXPECT_STREQ(saved->path, file.c_str());
     EXPECT_EQ(ts_DestroyTallyScope(saved), kDestroyDone);
 
     const std::string text = readText(file);

@@ -249,6 +249,31 @@ TEST_F(PollingTest, AnAnswerLongerThanTheChunkIsCutToTheChunk) {
     EXPECT_EQ(m_pane->WordValue(99), 9);
 }
 
+TEST_F(PollingTest, AnswersOfAnyLengthStayInsideTheChunkForEveryKind) {
+    const std::vector<BYTE> flood(70000, 0xA5);
+    for (WORD kind = 1; kind <= 12; ++kind) {
+        open(kind == tolapi::AppKindBit ? "LINE1!M0" : "LINE1!D0", kind);
+        m_pane->BuildGrid(60, 119);
+        m_pane->OnVScroll(CWatchPane::kBottom, 0);  // the last devices that can be shown
+        m_pane->BuildGrid(60, 119);
+        answer(words(1));
+        m_pane->PollingStop();
+        m_pane->OnTimerPollingCycle();  // a cycle from firstVisible
+        ASSERT_EQ(m_pane->PollStateValue(), kPollReading) << "kind " << kind;
+        EXPECT_EQ(m_pane->PollIndex(), m_pane->FirstVisible());
+        const int from = m_pane->PollIndex();
+        const int chunk = m_pane->ChunkCount();
+        for (DWORD length : {0u, 1u, 3u, 65535u, 70000u}) {
+            const int taken = m_pane->DataSet(flood.data(), length);
+            EXPECT_LE(taken, chunk) << "kind " << kind << " length " << length;
+            EXPECT_LE(from + taken, static_cast<int>(kStatusBytes));
+        }
+        EXPECT_EQ(m_pane->Status(from + chunk), kStatusNotRead) << "kind " << kind;
+        m_pane->Destroyed();
+        m_pane = nullptr;
+    }
+}
+
 TEST_F(PollingTest, AnUnchangedChunkCausesNoRepaint) {
     open("LINE1!D0", tolapi::AppKindUnsigned16);
     m_pane->BuildGrid(6, 119);

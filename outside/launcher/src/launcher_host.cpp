@@ -4,6 +4,7 @@
 #include "tallyscope/program_head.h"
 
 #include "platform/log.h"
+#include "platform/string_table.h"
 #include "platform/window.h"
 #include "platform_qt_widgets/widget_windows.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace outside::launcher {
@@ -21,8 +23,22 @@ namespace {
 
 constexpr platform::UINT kMessageClose = 0x0010;  // WM_CLOSE, posted to the time bar window
 
-void logCall(const std::string& text) {
-    platform::logLine("TallyScopeLuncher: " + text);
+constexpr uint32_t kStringTimeBarCaption = 1;
+constexpr uint32_t kStringTimeBarText = 2;
+
+constexpr platform::StringEntry kStrings[] = {
+    {kStringTimeBarCaption, "System time bar", "システムタイムバー"},
+    {kStringTimeBarText, "The system time bar runs in this window.",
+     "このウィンドウでシステムタイムバーが動作します。"},
+};
+constexpr platform::StringTable kStringTable(kStrings, std::size(kStrings));
+
+QString text(uint32_t id) {
+    return QString::fromUtf8(kStringTable.text(id).c_str());
+}
+
+void logCall(const std::string& line) {
+    platform::logLine("TallyScopeLuncher: " + line);
 }
 
 }  // namespace
@@ -96,9 +112,9 @@ platform::DWORD LauncherHost::openViewFile(const std::string& path) {
 
 void LauncherHost::showTimeBarWindow() {
     m_timeBarWindow = std::make_unique<QWidget>();
-    m_timeBarWindow->setWindowTitle("System time bar");
+    m_timeBarWindow->setWindowTitle(text(kStringTimeBarCaption));
     auto* layout = new QVBoxLayout(m_timeBarWindow.get());
-    layout->addWidget(new QLabel(QStringLiteral("System time bar")));
+    layout->addWidget(new QLabel(text(kStringTimeBarText)));
     m_timeBarWindow->resize(360, 80);
     const platform::HWND hwnd = platform::qt::createWidgetWindow(
         m_timeBarWindow.get(),
@@ -109,7 +125,9 @@ void LauncherHost::showTimeBarWindow() {
             return 1;
         });
     m_timeBarWindow->setAttribute(Qt::WA_DeleteOnClose, false);
-    QObject::connect(qApp, &QApplication::lastWindowClosed, [this] { endWhenNoWindowIsLeft(); });
+    // Closed by the user as well as by WM_CLOSE; the connection goes with the window.
+    QObject::connect(qApp, &QApplication::lastWindowClosed, m_timeBarWindow.get(),
+                     [this] { endWhenNoWindowIsLeft(); });
     m_timeBarWindow->show();
     logCall("time bar window " + std::to_string(hwnd));
 }

@@ -11,6 +11,7 @@
 #include "tolapi/system_log.h"
 
 #include <cstring>
+#include <iterator>
 #include <map>
 
 namespace toleasy {
@@ -28,7 +29,6 @@ struct HandleEntry {
 
 struct ProcessState {
     std::unique_ptr<EasyClient> client;
-    std::thread::id clientThread;
     bool initialisedByCall = false;
     std::map<std::thread::id, std::unique_ptr<EasyPitcher>> threadPitchers;
     std::map<uint32_t, HandleEntry> handles;
@@ -132,7 +132,6 @@ EasyClient* client(int& code) {
         code = made->Init(0, kTolEasyApplicationId);
         if (code != 0) return nullptr;
         s.client = std::move(made);
-        s.clientThread = std::this_thread::get_id();
     }
     code = 0;
     return s.client.get();
@@ -143,13 +142,36 @@ bool initialisedByCall() {
     return state().initialisedByCall;
 }
 
+namespace {
+
+// Ends, on the thread itself, what TolEasy made for a thread when the thread ends: its pitcher and
+// the server handles it made (their windows belong to it, and a later thread may get its id).
+struct ThreadExit {
+    bool armed = false;
+    ~ThreadExit() {
+        if (!armed) return;
+        std::lock_guard lock(stateMutex());
+        ProcessState& s = state();
+        const auto self = std::this_thread::get_id();
+        s.threadPitchers.erase(self);
+        for (auto it = s.handles.begin(); it != s.handles.end();)
+            it = it->second.thread == self ? s.handles.erase(it) : std::next(it);
+    }
+};
+
+void armThreadExit() {
+    thread_local ThreadExit exit;
+    exit.armed = true;
+}
+
+}  // namespace
+
 EasyPitcher* threadPitcher(int& code) {
     std::lock_guard lock(stateMutex());
     EasyClient* c = client(code);
     if (c == nullptr) return nullptr;
     ProcessState& s = state();
     const auto self = std::this_thread::get_id();
-    if (self == s.clientThread) return static_cast<EasyPitcher*>(c->GetPitcher());
     auto& slot = s.threadPitchers[self];
     if (!slot) {
         auto made = std::make_unique<EasyPitcher>(c);
@@ -159,6 +181,7 @@ EasyPitcher* threadPitcher(int& code) {
             return nullptr;
         }
         slot = std::move(made);
+        armThreadExit();
     }
     return slot.get();
 }
@@ -214,14 +237,14 @@ uint32_t createHandle() {
     while (key == 0 || s.handles.count(key) != 0) ++key;
     s.nextHandle = key + 1;
     s.handles[key] = HandleEntry{std::move(pitcher), std::this_thread::get_id()};
+    armThreadExit();
     return key;
 }
 
 int deleteHandle(uint32_t handle) {
     std::lock_guard lock(stateMutex());
     auto it = state().handles.find(handle);
-    if (it == state().handles.end() || it->second.thread != std::this_thread::get_id())
-        return 9401;
+    if (it == state().handles.end() || it->second.thread != std::this_thread::get_id()) return 9401;
     state().handles.erase(it);
     return 0;
 }

@@ -30,7 +30,7 @@ struct LastAnswer {
     bool arrived = false;
     platform::DWORD ballResult = 0;
     platform::DWORD answerCode = 0;
-    std::vector<uint8_t> data;            // device values, or a request of our own's answer bytes
+    std::vector<uint8_t> data;              // device values, or a request of our own's answer bytes
     std::vector<platform::DWORD> compound;  // each compound entry's result
 
     void clear() { *this = LastAnswer{}; }
@@ -80,7 +80,8 @@ EasyClient* client(int& code);
 // True once EasyInit made the client handle (a second EasyInit is refused).
 bool initialisedByCall();
 
-// The calling thread's pitcher for calls without a server handle: null with `code` set.
+// The calling thread's pitcher for calls without a server handle: null with `code` set. It ends
+// with the thread, as do the server handles the thread made.
 EasyPitcher* threadPitcher(int& code);
 
 // The pitcher of a server handle made on the calling thread; null for any other key.

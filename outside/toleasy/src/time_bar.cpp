@@ -6,10 +6,14 @@
 #include "toleasy/toleasy.h"
 
 #include "easy_client.h"
+#include "time_bar_widget.h"
 
 #include "tolapi/ball_command.h"
 
 #include "platform/window.h"
+#include "platform_qt_widgets/widget_windows.h"
+
+#include <QWidget>
 
 #include <cstring>
 #include <map>
@@ -56,6 +60,7 @@ struct TimeBar {
     std::thread::id thread;
     std::unique_ptr<toleasy::EasyPitcher> pitcher;
     platform::HWND window = 0;  // the time bar's own window
+    QWidget* widget = nullptr;  // its visible part, in a process with a widget application
     platform::HWND client = 0;
     platform::UINT message = 0;
     std::string path;
@@ -81,6 +86,27 @@ TimeBars& timeBars() {
     static TimeBars* t = new TimeBars;  // lives to the end of the process
     return *t;
 }
+
+// Time bars end with the thread that made them (their windows are the thread's).
+struct TimeBarThreadExit {
+    bool armed = false;
+    ~TimeBarThreadExit() {
+        if (!armed) return;
+        std::lock_guard lock(toleasy::stateMutex());
+        auto& bars = timeBars().bars;
+        for (auto it = bars.begin(); it != bars.end();) {
+            if (it->second->thread != std::this_thread::get_id()) {
+                ++it;
+                continue;
+            }
+            if (it->second->widget != nullptr)
+                delete it->second->widget;
+            else
+                platform::DestroyWindow(it->second->window);
+            it = bars.erase(it);
+        }
+    }
+};
 
 // The time bar of `key` made on the calling thread; null otherwise.
 TimeBar* find(uint32_t key) {
@@ -136,6 +162,26 @@ int range(TimeBar& bar, int32_t& first, int32_t& last, DWORD& files, DWORD& reco
     return timeOf(bar, files - 1, records - 1, last);
 }
 
+// Shows the database's range and the position in the time bar's widget, when it has one.
+void refresh(TimeBar& bar) {
+    if (bar.widget == nullptr) return;
+    toleasy::TimeBarView view;
+    DWORD files = 0;
+    DWORD lastRecords = 0;
+    if (range(bar, view.first, view.last, files, lastRecords) == 0) {
+        for (DWORD f = 0; f < files; ++f) {
+            DWORD records = 0;
+            if (recordCount(bar, f, records) != 0) break;
+            if (f < bar.file) view.records += records;
+            view.total += records;
+        }
+    }
+    view.now = bar.mode == Position::Now || bar.mode == Position::LastRead;
+    view.records += bar.index + 1;
+    view.time = bar.time;
+    toleasy::showTimeBarView(bar.widget, view);
+}
+
 template <typename Work>
 int32_t withBar(uint32_t key, Work work) {
     TimeBar* bar = find(key);
@@ -172,24 +218,30 @@ int32_t EasyCreateTimeBar(uint32_t* timeBar, uint32_t* openResult, const char* p
         timeBars().next = key + 1;
     }
     TimeBar* raw = bar.get();
-    bar->window = platform::CreateWindow(0, [raw, key](platform::HWND hwnd, platform::UINT msg,
-                                                       platform::WPARAM wParam,
-                                                       platform::LPARAM lParam) {
+    platform::WindowProc proc = [raw, key](platform::HWND hwnd, platform::UINT msg,
+                                           platform::WPARAM wParam, platform::LPARAM lParam) {
         if (msg == kEngineNotice) {
             if (raw->client != 0 && raw->message != 0)
                 platform::PostMessage(raw->client, raw->message, wParam,
                                       static_cast<platform::LPARAM>(key));
+            refresh(*raw);
             return platform::LRESULT{1};
         }
         return platform::DefWindowProc(hwnd, msg, wParam, lParam);
-    });
+    };
+    bar->widget = toleasy::makeTimeBarWidget();
+    bar->window = bar->widget != nullptr ? platform::qt::createWidgetWindow(bar->widget, proc)
+                                         : platform::CreateWindow(0, proc);
     if (bar->window == 0) return kTimeBarNotCreated;
     const int opened = open(*bar, path);
+    refresh(*bar);
     if (openResult != nullptr) *openResult = static_cast<uint32_t>(opened);
     {
         std::lock_guard lock(toleasy::stateMutex());
         timeBars().bars[key] = std::move(bar);
     }
+    thread_local TimeBarThreadExit exit;
+    exit.armed = true;
     *timeBar = key;
     return 0;
 }
@@ -197,7 +249,10 @@ int32_t EasyCreateTimeBar(uint32_t* timeBar, uint32_t* openResult, const char* p
 int32_t EasyDestroyTimeBar(uint32_t timeBar) {
     TimeBar* bar = find(timeBar);
     if (bar == nullptr) return kTolEasyIllegalHandle;
-    platform::DestroyWindow(bar->window);
+    if (bar->widget != nullptr)
+        delete bar->widget;  // its window goes with it
+    else
+        platform::DestroyWindow(bar->window);
     std::lock_guard lock(toleasy::stateMutex());
     timeBars().bars.erase(timeBar);
     return 0;
@@ -211,6 +266,7 @@ platform::HWND EasyGetTimeBarWindowHandle(uint32_t timeBar) {
 int32_t EasyShowTimeBar(uint32_t timeBar, int32_t show) {
     return withBar(timeBar, [&](TimeBar& bar) {
         bar.shown = show != 0;
+        if (bar.widget != nullptr) bar.widget->setVisible(bar.shown);
         return 0;
     });
 }
@@ -223,12 +279,17 @@ int32_t EasyLinkTimeBarM(uint32_t handle, uint32_t timeBar) {
 }
 
 int32_t EasyUnlinkTimeBarM(uint32_t handle, uint32_t timeBar) {
-    return withBar(timeBar, [&](TimeBar& bar) { return bar.linked.erase(handle) == 1 ? 0 : kNotLinked; });
+    return withBar(timeBar,
+                   [&](TimeBar& bar) { return bar.linked.erase(handle) == 1 ? 0 : kNotLinked; });
 }
 
 int32_t EasyChangeTimeBarDataBase(uint32_t timeBar, const char* path) {
     if (path == nullptr) return kTolEasyIllegalParameter;
-    return withUnlockedBar(timeBar, [&](TimeBar& bar) { return open(bar, path); });
+    return withUnlockedBar(timeBar, [&](TimeBar& bar) {
+        const int code = open(bar, path);
+        refresh(bar);
+        return code;
+    });
 }
 
 uint32_t EasyGetDBHandle(uint32_t timeBar) {
@@ -315,6 +376,7 @@ int32_t EasySetTimeBarPositionTime(uint32_t timeBar, int32_t time) {
         bar.index = index;
         bar.time = found;
         bar.mode = Position::Past;
+        refresh(bar);
         return 0;
     });
 }
@@ -361,6 +423,7 @@ int32_t EasySetTimeBarPositionIndex(uint32_t timeBar, uint32_t file, uint32_t in
         bar.index = index;
         bar.time = found;
         bar.mode = Position::Index;
+        refresh(bar);
         return 0;
     });
 }
@@ -368,6 +431,7 @@ int32_t EasySetTimeBarPositionIndex(uint32_t timeBar, uint32_t file, uint32_t in
 int32_t EasySetTimeBarPositionNow(uint32_t timeBar) {
     return withUnlockedBar(timeBar, [](TimeBar& bar) {
         bar.mode = Position::Now;
+        refresh(bar);
         return 0;
     });
 }
@@ -430,11 +494,12 @@ int32_t EasySetTimeBarWriteModeM(uint32_t handle, uint32_t mode) {
 }
 
 int32_t EasyLockSurface(uint32_t timeBar, platform::HWND window) {
-    return withBar(timeBar, [&](TimeBar& bar) { return control(bar, kLockSurface, nullptr, window); });
+    return withBar(timeBar,
+                   [&](TimeBar& bar) { return control(bar, kLockSurface, nullptr, window); });
 }
 
-int32_t EasyUpdateSurfaceM(uint32_t handle, uint32_t database, const uint8_t* data,
-                           uint32_t length, platform::HWND window, uint32_t operation) {
+int32_t EasyUpdateSurfaceM(uint32_t handle, uint32_t database, const uint8_t* data, uint32_t length,
+                           platform::HWND window, uint32_t operation) {
     if ((data == nullptr && length != 0) || operation > 3 || length > (1u << 30))
         return kTolEasyIllegalParameter;
     // The engine's surface block: three reserved words, the lock owner, the operation, the

@@ -2,6 +2,8 @@
 // answers the database requests (open, control, surface) of a fake database of five records in two
 // files, posting the engine's notice when polling starts. TolEasy's time bar turns its operations
 // into those requests and passes the notice on to the caller's window.
+#include "plant_fixture.h"
+
 #include "toleasy/toleasy.h"
 
 #include "tollan/table_images.h"
@@ -15,12 +17,18 @@
 #include "platform/window.h"
 #include "testing/child_process.h"
 #include "testing/system_home.h"
+#include "testing_qt/offscreen_widgets.h"
+
+#include "platform_qt_widgets/widget_windows.h"
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
+#include <QLabel>
+#include <QSlider>
+#include <QWidget>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <iostream>
@@ -61,7 +69,8 @@ public:
 private:
     uint32_t answer(uint16_t kind, uint8_t* b, DWORD size) {
         if (kind == 263 && size >= 302) {
-            const std::string name(reinterpret_cast<const char*>(b + 32), strnlen(reinterpret_cast<const char*>(b + 32), 261));
+            const std::string name(reinterpret_cast<const char*>(b + 32),
+                                   strnlen(reinterpret_cast<const char*>(b + 32), 261));
             m_window = get32(b, 293);
             m_message = get32(b, 297);
             const bool missing = name == "missing.#DB";
@@ -74,7 +83,8 @@ private:
             const uint32_t op = get32(b, 48 + 16);
             const uint32_t dataLength = get32(b, 48 + 20);
             std::cout << "SURFACE " << op << " " << dataLength << " "
-                      << std::string(reinterpret_cast<const char*>(b + 72), dataLength) << std::endl;
+                      << std::string(reinterpret_cast<const char*>(b + 72), dataLength)
+                      << std::endl;
             return 0;
         }
         if (kind == 267 && size >= 381) return control(get32(b, 36), b);
@@ -170,30 +180,17 @@ CORVANE_TEST_CHILD(database_catcher) {
     return 0;
 }
 
-bool pumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
-            platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
-}
-
 class TimeBarTest : public testing_support::SystemHomeTest {
 protected:
     void SetUp() override {
         SystemHomeTest::SetUp();
         m_catcher = testing_support::ChildProcess::start("database_catcher");
         ASSERT_TRUE(m_catcher.waitForLine("READY", 20s)) << m_catcher.output();
-        m_window = platform::CreateWindow(0, [this](platform::HWND h, platform::UINT m,
-                                                    platform::WPARAM w, platform::LPARAM l) {
-            if (m == kNotice) m_notices.push_back({w, l});
-            return platform::DefWindowProc(h, m, w, l);
-        });
+        m_window = platform::CreateWindow(
+            0, [this](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+                if (m == kNotice) m_notices.push_back({w, l});
+                return platform::DefWindowProc(h, m, w, l);
+            });
         uint32_t opened = 99;
         ASSERT_EQ(EasyCreateTimeBar(&m_bar, &opened, "plant.#DB", m_window, 3, kNotice), 0);
         EXPECT_EQ(opened, 0u);
@@ -275,7 +272,7 @@ TEST_F(TimeBarTest, PositionsByTimeIndexAndNow) {
 
 TEST_F(TimeBarTest, EngineNoticesReachTheWindowWithTheTimeBar) {
     ASSERT_EQ(EasyTimeBarPollingStart(m_bar), 0);
-    ASSERT_TRUE(pumpUntil([&] { return !m_notices.empty(); }));
+    ASSERT_TRUE(toleasy_test::pumpUntil([&] { return !m_notices.empty(); }));
     EXPECT_EQ(m_notices[0].first, 1u) << "the event bits";
     EXPECT_EQ(m_notices[0].second, static_cast<platform::LPARAM>(m_bar));
     uint32_t status = 0;
@@ -321,6 +318,37 @@ TEST_F(TimeBarTest, MissingDatabaseLeavesAClosedTimeBar) {
     EXPECT_EQ(EasyGetDBHandle(bar), kDatabase);
     EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
     EXPECT_EQ(EasyDestroyTimeBar(bar), kTolEasyIllegalHandle);
+}
+
+TEST_F(TimeBarTest, WidgetShowsTheRangeAndThePosition) {
+    testing_support::offscreenApplication();
+    uint32_t bar = 0;
+    ASSERT_EQ(EasyCreateTimeBar(&bar, nullptr, "plant.#DB", m_window, 3, kNotice), 0);
+    QWidget* widget = platform::qt::widgetOfWindow(EasyGetTimeBarWindowHandle(bar));
+    ASSERT_NE(widget, nullptr) << "a widget application gets a visible time bar";
+    auto* range = widget->findChild<QLabel*>("range");
+    auto* position = widget->findChild<QLabel*>("positionText");
+    auto* slider = widget->findChild<QSlider*>("position");
+    ASSERT_TRUE(range && position && slider);
+    EXPECT_NE(range->text().indexOf(" - "), -1) << range->text().toStdString();
+    EXPECT_EQ(slider->maximum(), 4) << "five records";
+    EXPECT_EQ(slider->value(), 4) << "at the newest";
+    ASSERT_EQ(EasySetTimeBarPositionIndex(bar, 0, 1), 0);
+    EXPECT_EQ(slider->value(), 1);
+    EXPECT_NE(position->text().toStdString().find(":"), std::string::npos);
+    ASSERT_EQ(EasyShowTimeBar(bar, 1), 0);
+    EXPECT_TRUE(widget->isVisible());
+    for (const char* language : {"en", "ja"}) {
+        ::setenv("CORVANE_LANGUAGE", language, 1);
+        ASSERT_EQ(EasySetTimeBarPositionNow(bar), 0);
+        EXPECT_FALSE(
+            testing_support::saveScreenshot(*widget, std::string("toleasy-time-bar-") + language)
+                .empty());
+    }
+    ::unsetenv("CORVANE_LANGUAGE");
+    ASSERT_EQ(EasyShowTimeBar(bar, 0), 0);
+    EXPECT_FALSE(widget->isVisible());
+    EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
 }
 
 }  // namespace

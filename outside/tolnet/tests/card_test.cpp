@@ -95,6 +95,7 @@ TEST_F(TolNetTest, LoggedCardFileIsCopiedAsTheCsvActionAsks) {
         {"logging data 7", 0x4C5A, 7, "LOG/ZL00007.CSV"},
         {"logging data 3", 0x4C5A, 3, "LOG/ZL00003.CSV"},
         {"alarm history 1", 0x485A, 1, "ALARM/ZH00001.CSV"},
+        {"an empty file is a file", 0x4C5A, 9, "LOG/ZL00009.CSV"},
         {"no file 5", 0x4C5A, 5, nullptr},
         {"trend data", 0x545A, 7, nullptr},
         {"kind text of another language: code 0", 0, 7, nullptr},

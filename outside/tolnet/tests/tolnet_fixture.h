@@ -28,6 +28,7 @@ card-file = LOG/ZL00003.CSV csv 2
 card-file = LOG/ZL00007.CSV csv 5
 card-time = LOG/ZL00007.CSV 2026-01-05 10:00:00
 card-file = ALARM/ZH00001.CSV text 1,alarm,on
+card-file = LOG/ZL00009.CSV text
 symbol-date = 0x5A3C1E0F
 capture-busy = 2
 

@@ -3,6 +3,7 @@
 #include "office_fixture.h"
 
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <thread>
 
@@ -56,6 +57,13 @@ TEST_F(OfficeGone, AProgramWhoseOfficeIsKilledDuringACallGetsTheStatusAndGoesOn)
     EXPECT_NE(printed.find("gone " + gone + "\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("after " + gone + "\n"), std::string::npos) << printed;
     EXPECT_NE(printed.find("again alive\n"), std::string::npos) << printed;
+    // The killed offices' pipe sockets are gone with the program's sessions.
+    const std::string mark = "_office-" + std::to_string(pid) + "-";
+    for (const auto& entry : std::filesystem::directory_iterator("/tmp")) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_FALSE(name.rfind("OSL_PIPE_", 0) == 0 && name.find(mark) != std::string::npos)
+            << "left behind: " << entry.path();
+    }
 }
 
 // The SIGPIPE bit of a process's ignored signals, from /proc.

@@ -145,6 +145,22 @@ TEST_F(SheetCopy, AnImportThatFailsIsAnErrorAndAddsNoSheet) {
     EXPECT_EQ(VALUE(target.worksheetCount()), 3);
 }
 
+TEST_F(SheetCopy, AHandleOfASheetDeletedThroughAnotherHandleIsGone) {
+    Workbook source = newBook();
+    Worksheet first = VALUE(source.worksheet(1));
+    ASSERT_OK(first.setName("First"));
+    ASSERT_OK(VALUE(source.addWorksheetAfter(first)).setName("Gone"));
+    Worksheet stale = VALUE(source.worksheet("Gone"));
+    ASSERT_OK(VALUE(source.worksheet("gone")).remove());
+    // The office's object of the deleted sheet would answer for "First": the handle must not.
+    EXPECT_EQ(stale.name().status().code, ErrorCode::ObjectGone);
+    Workbook target = newBook();
+    EXPECT_EQ(stale.copyBefore(VALUE(target.worksheet(1))).status().code, ErrorCode::ObjectGone);
+    EXPECT_EQ(VALUE(target.worksheetCount()), 1);
+    EXPECT_EQ(VALUE(first.name()), "First");
+    EXPECT_EQ(VALUE(source.worksheetCount()), 1);
+}
+
 class CopiedNotes : public SheetCopy, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CopiedNotes, KeepOneCaptionPerNoteAndTheSheetsOwnCallouts) {
@@ -187,7 +203,7 @@ TEST_P(CopiedNotes, KeepOneCaptionPerNoteAndTheSheetsOwnCallouts) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, CopiedNotes, ::testing::Values(".xls", ".ods"),
+INSTANTIATE_TEST_SUITE_P(Formats, CopiedNotes, ::testing::Values(".xls", ".xlsx", ".ods", ".ots"),
                          [](const auto& suite) { return std::string(suite.param + 1); });
 
 }  // namespace

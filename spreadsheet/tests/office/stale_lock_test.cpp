@@ -53,5 +53,27 @@ TEST_F(StaleLock, SavingOverABookOfAKilledOfficeGoesThrough) {
     crashed.quit();
 }
 
+TEST_F(StaleLock, ABookAnotherOfficeHasOpenIsNotReplaced) {
+    const std::filesystem::path path = dir() / "held.xls";
+    spreadsheet::Application holder = spreadsheet::Application::create();
+    Workbook held = VALUE(holder.addWorkbook());
+    ASSERT_OK(VALUE(VALUE(held.worksheet(1)).cells(1, 1)).setValue(CellValue::fromText("held")));
+    ASSERT_OK(held.saveAs(path.string()));
+    const std::string before = readFile(path.string());
+
+    Workbook book = newBook();
+    app().setCallTimeoutForTest(30000);
+    const spreadsheet::Status saved = book.saveAs(path.string());
+    app().setCallTimeoutForTest(0);
+    EXPECT_EQ(saved.code, ErrorCode::Failed) << saved.message;
+    EXPECT_TRUE(app().running());
+    EXPECT_EQ(readFile(path.string()), before);
+    // Its own file a book may always save over; once the other office let go, so may others.
+    ASSERT_OK(held.saveAs(path.string()));
+    ASSERT_OK(held.close(false));
+    ASSERT_OK(book.saveAs(path.string()));
+    ASSERT_OK(holder.quit());
+}
+
 }  // namespace
 }  // namespace spreadsheet_test

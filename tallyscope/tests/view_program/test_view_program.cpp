@@ -40,7 +40,8 @@ void record(const std::string& prefix, const char* call) {
     control().calls.push_back(prefix + ":" + call);
 }
 
-// The parts every object shares: its factory prefix, the call log and the live count.
+// The parts every object shares: its factory prefix, the call log, the live count, and the
+// operations that only record themselves and answer as the control block says.
 template <class Base>
 class Recorded : public Base {
 public:
@@ -48,6 +49,28 @@ public:
         ++control().liveObjects;
     }
     ~Recorded() override { --control().liveObjects; }
+
+    DWORD OnPermancence(chartkit::CPermancence*) override {
+        note("OnPermancence");
+        return 0;
+    }
+    DWORD OnPermancence1(chartkit::CPermancence*) override {
+        note("OnPermancence1");
+        return 0;
+    }
+    DWORD OnAttach(STallyScope* view, HWND parent) override {
+        note("OnAttach");
+        Base::OnAttach(view, parent);
+        return m_letter == 'S' ? control().sourceAttachResult : control().calculatorAttachResult;
+    }
+    bool OnIsDestroyTallyScope() override {
+        note("OnIsDestroyTallyScope");
+        const testview::Control& c = control();
+        return !(m_letter == 'S'   ? c.refuseSource
+                 : m_letter == 'C' ? c.refuseCalculator
+                                   : c.refuseFramework);
+    }
+    void OnDestroyTallyScope() override { note("OnDestroyTallyScope"); }
 
 protected:
     void note(const char* operation) {
@@ -60,24 +83,6 @@ protected:
 class Source : public Recorded<chartkit::CTallyScopeSource> {
 public:
     using Recorded::Recorded;
-    DWORD OnPermancence(chartkit::CPermancence*) override {
-        note("OnPermancence");
-        return 0;
-    }
-    DWORD OnPermancence1(chartkit::CPermancence*) override {
-        note("OnPermancence1");
-        return 0;
-    }
-    DWORD OnAttach(STallyScope* view, HWND parent) override {
-        note("OnAttach");
-        CTallyScopeSource::OnAttach(view, parent);
-        return control().sourceAttachResult;
-    }
-    bool OnIsDestroyTallyScope() override {
-        note("OnIsDestroyTallyScope");
-        return !control().refuseSource;
-    }
-    void OnDestroyTallyScope() override { note("OnDestroyTallyScope"); }
     DWORD OnInputWizard() override {
         note("OnInputWizard");
         return control().wizardResult;
@@ -87,24 +92,6 @@ public:
 class Calculator : public Recorded<chartkit::CTallyScopeCalculator> {
 public:
     using Recorded::Recorded;
-    DWORD OnPermancence(chartkit::CPermancence*) override {
-        note("OnPermancence");
-        return 0;
-    }
-    DWORD OnPermancence1(chartkit::CPermancence*) override {
-        note("OnPermancence1");
-        return 0;
-    }
-    DWORD OnAttach(STallyScope* view, HWND parent) override {
-        note("OnAttach");
-        CTallyScopeCalculator::OnAttach(view, parent);
-        return control().calculatorAttachResult;
-    }
-    bool OnIsDestroyTallyScope() override {
-        note("OnIsDestroyTallyScope");
-        return !control().refuseCalculator;
-    }
-    void OnDestroyTallyScope() override { note("OnDestroyTallyScope"); }
 };
 
 class Framework : public Recorded<chartkit::CTallyScopeFramework> {
@@ -122,15 +109,6 @@ public:
         if (!archive->IsSaving()) control().loadedValue = value;
         return 0;
     }
-    DWORD OnPermancence1(chartkit::CPermancence*) override {
-        note("OnPermancence1");
-        return 0;
-    }
-    bool OnIsDestroyTallyScope() override {
-        note("OnIsDestroyTallyScope");
-        return !control().refuseFramework;
-    }
-    void OnDestroyTallyScope() override { note("OnDestroyTallyScope"); }
     DWORD OnAttach2(STallyScope* view, HWND parent, bool newView) override {
         note(newView ? "OnAttach2(new)" : "OnAttach2(file)");
         m_view = view;

@@ -41,6 +41,7 @@ public:
     void showTimeBarWindow();
 
     platform::HWND window() const { return m_window; }
+    QWidget* timeBarWindow() const { return m_timeBarWindow.get(); }
     size_t viewCount() const { return m_views.size(); }
 
     // ITallyScopeLuncher. `value` of the input-master right is the view's key: 1 when the view
