@@ -1,8 +1,8 @@
 // ReadDevice16D of 1, 255 and 1020 words through TolEasy — node and device by name, resolved
 // through the server's tables at every call — beside the same read thrown by a bare CPitcCncSvr
 // with a prepared device specification, in the same run. The plant is installed and run as the
-// demo runs it (the node program and TOLLAN.EXE as built, in a CORVANE_HOME of the bench's own), and
-// a project naming its node is loaded, as the editor loads one.
+// demo runs it (the node program and TOLLAN.EXE as built, in a CORVANE_HOME of the bench's own),
+// and a project naming its node is loaded, as the editor loads one.
 #include "one_node_plant.h"
 
 #include "toleasy/toleasy.h"

@@ -114,3 +114,5 @@ function(corvane_add_fuzz name)
   _corvane_common(fuzz_${name})
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
 endfunction()
+
+include(CorvaneStaging)

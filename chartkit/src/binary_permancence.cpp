@@ -85,7 +85,8 @@ DWORD CBinaryPermancence::WriteText(const char* key, const char* text) {
     return writeRecord(EBinaryRecordKind::Value, key, text, std::strlen(text) + 1);
 }
 DWORD CBinaryPermancence::WriteString(const char* key, const std::string* value) {
-    return writeRecord(EBinaryRecordKind::Value, key, value->c_str(), value->size() + 1);
+    // Up to its first NUL, as a C string, like the text form.
+    return WriteText(key, value->c_str());
 }
 DWORD CBinaryPermancence::WriteGroupOpen() {
     return writeRecord(EBinaryRecordKind::GroupOpen, CurrentGroup()->key, nullptr, 0);
@@ -100,8 +101,14 @@ DWORD CBinaryPermancence::NextToken() {
     m_head.kind = data[0];
     m_head.key = static_cast<char>(data[1]);
     m_head.length = static_cast<uint16_t>(data[2] | (data[3] << 8));
-    if (m_head.kind < 1 || m_head.kind > 3) return kErrorFileStructure;
+    // A record of an unknown kind is neither an opening nor a closing: where a group is searched
+    // that is 9572; inside a group it cannot be loaded or skipped (9578).
     return 0;
+}
+
+bool CBinaryPermancence::knownKind() const {
+    return m_head.kind >= static_cast<uint8_t>(EBinaryRecordKind::Value) &&
+           m_head.kind <= static_cast<uint8_t>(EBinaryRecordKind::GroupClose);
 }
 
 bool CBinaryPermancence::IsOpenTag() {
@@ -121,6 +128,8 @@ bool CBinaryPermancence::IsEnd() {
 }
 
 DWORD CBinaryPermancence::SkipValues() {
+    // An unknown record's length cannot be trusted to reach the next head.
+    if (!knownKind()) return kErrorFileStructure;
     // Only value records carry a payload; the length of a group record means nothing.
     if (m_head.kind != static_cast<uint8_t>(EBinaryRecordKind::Value)) return 0;
     return GetStream()->Skip(m_head.length);

@@ -236,6 +236,28 @@ TEST_P(PermancenceGroupTest, TheFiftyFirstFieldOfAGroupIsRefusedWithoutWritingPa
     EXPECT_EQ(r, kErrorFileStructure);
 }
 
+TEST_P(PermancenceGroupTest, AStringIsSavedUpToItsFirstNul) {
+    const std::string value("ab\0cd", 5);
+    std::string bytes = saveBytes(GetParam(), [&](CPermancence* a) {
+        SPermancenceGroup g;
+        std::string saved = value;
+        a->BeginGroup(&g, false, "1G");
+        a->StringField("1S", &saved, "");
+        return a->EndGroup();
+    });
+    EXPECT_EQ(bytes.find("cd"), std::string::npos) << "nothing after the NUL is written";
+    std::string loaded = "unset";
+    ASSERT_EQ(loadBytes(GetParam(), bytes,
+                        [&](CPermancence* a) {
+                            SPermancenceGroup g;
+                            a->BeginGroup(&g, false, "1G");
+                            a->StringField("1S", &loaded, "");
+                            return a->EndGroup();
+                        }),
+              0u);
+    EXPECT_EQ(loaded, "ab");
+}
+
 INSTANTIATE_TEST_SUITE_P(Forms, PermancenceGroupTest, ::testing::Values(Form::Text, Form::Binary),
                          formCaseName);
 

@@ -1,6 +1,8 @@
 // Places of one installed system, all derived from CORVANE_HOME.
 #include "platform/system_home.h"
 
+#include "platform/registry.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +26,17 @@ std::filesystem::path systemHome() {
     return base / ".local" / "share" / "corvane";
 }
 
-std::filesystem::path installDir() { return systemHome() / "install"; }
+std::filesystem::path installDir() {
+    // The installer writes the folder it installed into as "Dir" (with its trailing separator);
+    // a home nobody installed into, or a value that is no absolute path, keeps the default.
+    const auto dir = regReadString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Dir");
+    if (dir && !dir->empty() && dir->front() == '/') {
+        std::filesystem::path path = std::filesystem::path(*dir).lexically_normal();
+        if (!path.has_filename() && path != path.root_path()) path = path.parent_path();
+        return path;
+    }
+    return systemHome() / "install";
+}
 
 std::filesystem::path registryDir() { return systemHome() / "registry"; }
 

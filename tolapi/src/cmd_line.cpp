@@ -208,19 +208,12 @@ int CCmdLine::resolveDevice(WORD kindArgument) {
     if (m_wyrCtrl->FindSymbol(symbol, m_ip, &name, true, 0)) {
         if (!m_bitAccess && !kindGiven) m_kind = static_cast<WORD>(symbol.Property & 0xFFFF);
         const std::string device(symbol.Device, strnlen(symbol.Device, sizeof(symbol.Device)));
-        DEVADRSTR qmr{};
-        WORD bit = 0;
-        if (const int fields = QMRDevCheck(device.c_str(), &qmr, &bit)) {
-            m_device = qmr;
-            if (fields == 2) {
-                m_bitAccess = true;
-                m_bit = bit;
-                m_kind = AppKindBit;
-            }
+        if (takeQmrText(device, true)) {
             m_resolvedText = device;
         } else {
+            const std::string address = splitSymbolBit(device);
             const WORD kind = m_bitAccess ? 0 : m_kind;
-            if (m_pitcher->StrToDevAdr(device.c_str(), &m_device, m_plcType, kind)) {
+            if (m_pitcher->StrToDevAdr(address.c_str(), &m_device, m_plcType, kind)) {
                 m_resolvedText = device;
             } else if (m_pitcher->StrToDevAdr(m_deviceText.c_str(), &m_device, m_plcType, kind)) {
                 m_resolvedText = m_deviceText;
@@ -248,11 +241,47 @@ int CCmdLine::resolveDevice(WORD kindArgument) {
         m_resolvedText = m_deviceText;
         return 0;
     }
+    // A "~QMR#" bit form written as the device names its bit as a symbol's text does; the word
+    // form is converted below like any other device text.
+    if (takeQmrText(m_deviceText, false)) {
+        m_resolvedText = m_deviceText;
+        return 0;
+    }
     if (!m_pitcher->StrToDevAdr(m_deviceText.c_str(), &m_device, m_plcType,
                                 m_bitAccess ? 0 : m_kind))
         return kNotDevice;
     m_resolvedText = m_deviceText;
     return 0;
+}
+
+bool CCmdLine::takeQmrText(const std::string& text, bool wordForm) {
+    DEVADRSTR qmr{};
+    WORD bit = 0;
+    const int fields = QMRDevCheck(text.c_str(), &qmr, &bit);
+    if (fields == 0 || (fields == 1 && !wordForm)) return false;
+    m_device = qmr;
+    if (fields == 2) {
+        m_bitAccess = true;
+        m_bit = bit;
+        m_kind = AppKindBit;
+    }
+    return true;
+}
+
+std::string CCmdLine::splitSymbolBit(const std::string& text) {
+    // The controller's own bit forms ("D10.3") stay with LadderTab; only ".X" and digits at the
+    // end name the bit the way a command line's suffix does.
+    const size_t dot = text.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 2 >= text.size() ||
+        (text[dot + 1] != 'X' && text[dot + 1] != 'x'))
+        return text;
+    const char* digits = text.c_str() + dot + 2;
+    DWORD bit = 0;
+    if (!readDigits(digits, bit) || *digits != '\0') return text;
+    m_bitAccess = true;
+    m_bit = static_cast<WORD>(bit > 0xFFFF ? 0xFFFF : bit);
+    m_kind = AppKindBit;
+    return text.substr(0, dot);
 }
 
 int CCmdLine::NodeNameToIPAdr(const char* node, DWORD* address) {
@@ -272,7 +301,9 @@ int CCmdLine::GetDeviceProperty() {
     if (found == nullptr) return kNotDevice;
     const CDevLimit entry = *found;  // the pitcher's fixed entries change with the next call
     m_position = m_device.address;
-    if ((m_plcType & 0xA000) == 0xA000)
+    // The machine number is part of the controller's own addresses only; the "~QMR#" area's
+    // addresses would lose their high bits to the cut and fall out of the area's range.
+    if ((m_plcType & 0xA000) == 0xA000 && (m_device.devCode & 0xFE80) != kQmrDevCode)
         m_position = ToCutMachineNo(devAddressAsDword(m_device), m_device.address);
     m_first = entry.Lowest;
     m_last = entry.Highest;
@@ -339,8 +370,10 @@ int CCmdLine::MakeDevSpecification(int offset, WORD count) {
     m_made = false;
     m_spec.nodeAddress = m_ip;
     m_spec.device = m_device;
-    if (offset < 0) return kOutOfRange;
-    const auto off = static_cast<uint64_t>(offset);
+    if (count == 0) return kIllegalLengthRange;
+    // The count is judged before the offset: a negative offset is out of range only once the
+    // count is valid.
+    const auto off = static_cast<uint64_t>(offset < 0 ? 0 : offset);
     uint64_t scaledOffset = 0;
     uint64_t scaledCount = 0;
     // A text starting inside a word also needs the bytes of that word before it.
@@ -356,7 +389,7 @@ int CCmdLine::MakeDevSpecification(int offset, WORD count) {
     }
     if (scaledCount == 0 || scaledCount > packLimit(kindPackUnit(m_kindPack)))
         return kIllegalLengthRange;
-    if (m_unitsLeft < scaledOffset + scaledCount) return kOutOfRange;
+    if (offset < 0 || m_unitsLeft < scaledOffset + scaledCount) return kOutOfRange;
 
     switch (m_kindPack) {
         case 0x0100:

@@ -31,7 +31,9 @@ CEnvironment::~CEnvironment() = default;
 void CEnvironment::CEnvironmentInit(const char* folder) {
     m_proFile = std::make_unique<CProFile>();
     m_proFile->Init(kCompany, kApplication, true);
-    m_corvaneDir = readString("Dir", folder != nullptr ? folder : "");
+    // A null folder has no default to record: an empty "Dir" would be taken as the install
+    // folder by every later object.
+    m_corvaneDir = readString("Dir", folder);
     if (m_corvaneDir.empty() && folder == nullptr) return;
 
     m_systemFlag = readInt("SystemFlag", kDefaultSystemFlag);

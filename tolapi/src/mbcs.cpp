@@ -36,4 +36,28 @@ int MbsCopyN(char* destination, const char* source, int n) {
     return static_cast<int>(copied);
 }
 
+uint32_t MbsLastChar(const char* text) {
+    if (text == nullptr) return 0;
+    // Walk character by character: only the start of the last character tells its length.
+    const char* last = nullptr;
+    for (const char* p = text; *p != '\0'; p += MbsCharLength(p)) last = p;
+    if (last == nullptr) return 0;
+    uint32_t value = 0;
+    for (const char* p = last; *p != '\0'; ++p) value = (value << 8) | static_cast<unsigned char>(*p);
+    return value;
+}
+
+bool IsPathSeparatorLast(const char* text) {
+    const uint32_t last = MbsLastChar(text);
+    return last == '\\' || last == '/';
+}
+
+void AddPathSeparator(std::string& text) {
+    if (!IsPathSeparatorLast(text.c_str())) text += '/';
+}
+
+void RemovePathSeparator(std::string& text) {
+    if (IsPathSeparatorLast(text.c_str())) text.pop_back();
+}
+
 }  // namespace tolapi

@@ -25,6 +25,7 @@ constexpr int kServerCannotStart = 9348;
 constexpr int kStudioCannotStart = 9349;
 constexpr int kNotAdministrator = 9370;
 constexpr int kIllegalParameter = 9406;
+constexpr int kBallInFlight = 9366;
 constexpr int kNotPublished = 9344;
 
 using Clock = std::chrono::steady_clock;
@@ -224,6 +225,8 @@ int CWyrCtrl::LoadNetworkProject(const char* path, DWORD flags, int wait) {
     if (path == nullptr || std::strlen(path) >= sizeof(CLoadNetworkProjectBody::Path))
         return kIllegalParameter;
     CSafeMasterLock lock(m_pitcher.get());
+    // The ball still holds a waiting request: writing into it would lose that request's answer.
+    if (m_pitcher->CheckThrowBall()) return kBallInFlight;
     if (int code = m_pitcher->SetupBall(sizeof(CLoadNetworkProjectBody), 0)) return code;
     auto* ball = static_cast<BYTE*>(m_pitcher->GetBlock()->MemAccess());
     auto* head = reinterpret_cast<CBallHeader*>(ball);

@@ -97,8 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"LINE1!TEMP", 0, 0, 3, 0x1000, 100, 0x0101, 1},
         LineCase{"LINE1!TEMP .DWORD", 0, 0, 7, 0x1000, 100, 0x0201, 2},
         LineCase{"LINE1!GTEMP", 0, 0, 2, 0x1000, 200, 0x0101, 1},
-        LineCase{"LINE1!Q5", 0, 0, 3, 0x4080, 10004, 0x0101, 1},
-        LineCase{"LINE1!QBIT", 0, 0, 1, 0x4083, 10005, 0x0100, 1},
+        // the "~QMR#" area is one of 32-bit words: a symbol's 16-bit kind is refused
+        LineCase{"LINE1!Q5", 0, 9456},
+        LineCase{"LINE1!Q5 .DWORD", 0, 0, 7, 0x4080, 10004, 0x0202, 1},
+        LineCase{"LINE1!QBIT", 0, 0, 1, 0x4083, 10005, 0x0200, 1},
         LineCase{"LINE1!TOTAL", 0, 0, 6, 0x1680, 10, 0x0202, 1},
         LineCase{"LINE1!TOTAL .WORD", 0, 9456}, LineCase{"LINE1!BROKEN", 0, 9460},
         // bad texts
@@ -189,8 +191,16 @@ TEST_F(CmdLineFixture, OffsetsAdvanceWithinTheDevicesRangeOnly) {
         {"LINE1!D100 .STRING", 3, 1, 0, 0x1000, 101, 1},
         {"LINE1!DL10 .STRING", 3, 2, 0, 0x1680, 10, 2},
         // an area whose first address is not 0 counts from its first address
-        {"LINE1!Q5", 19995, 1, 0, 0x4080, 29999, 1},
-        {"LINE1!Q5", 19996, 1, 9457, 0, 0, 0},
+        {"LINE1!Q5 .DWORD", 19995, 1, 0, 0x4080, 29999, 1},
+        {"LINE1!Q5 .DWORD", 19996, 1, 9457, 0, 0, 0},
+        {"LINE1!Q5 .REAL", 9997, 1, 0, 0x4080, 29998, 2},
+        {"LINE1!Q5 .REAL", 9998, 1, 9457, 0, 0, 0},
+        // the count is judged before the offset; a count of 0 is never made up by the offset
+        {"LINE1!D10 .*0", -1, 0, 9459, 0, 0, 0},
+        {"LINE1!D10 .*0", 0, 0, 9459, 0, 0, 0},
+        {"LINE1!D10", -1, 1100, 9459, 0, 0, 0},
+        {"LINE1!D10 .STRING .*0", 1, 0, 9459, 0, 0, 0},
+        {"LINE1!D10 .STRING", -1, 1, 9457, 0, 0, 0},
     };
     for (const Case& c : cases) {
         CCmdLine line(pitcher());
@@ -209,12 +219,101 @@ TEST_F(CmdLineFixture, OffsetsAdvanceWithinTheDevicesRangeOnly) {
 TEST_F(CmdLineFixture, BitRangeOfAWordAreaIsScaledFromItsFirstAddress) {
     CCmdLine line(pitcher());
     ASSERT_EQ(line.SplitCmdLine(nullptr, "LINE1!QBIT", 0, 0), 0);
-    const DWORD left = (29999u * 16 + 15) - (10005u * 16 + 3) + 1;
+    const DWORD left = (29999u * 32 + 31) - (10005u * 32 + 3) + 1;
     EXPECT_EQ(line.GetUnitsLeft(), left);
     EXPECT_EQ(line.MakeDevSpecification(static_cast<int>(left) - 1, 1), 0);
     EXPECT_EQ(line.GetDevSpecification()->device.address, 29999);
-    EXPECT_EQ(line.GetDevSpecification()->device.devCode, 0x408F);
+    EXPECT_EQ(line.GetDevSpecification()->device.devCode, 0x409F);
     EXPECT_EQ(line.MakeDevSpecification(static_cast<int>(left), 1), 9457);
+}
+
+// The "~QMR#" internal area on every shipped controller type: 32-bit words, so word kinds are
+// refused, double words, floats and texts packed as on any 32-bit device, and its bits 0 to 31.
+TEST_F(CmdLineFixture, QmrAreaIsOneOf32BitWordsOnEveryType) {
+    struct KindCase {
+        const char* device;
+        WORD kind;
+        int code;
+        KindPack pack;
+        WORD units;  // for 3 devices (texts: 3 characters)
+        DWORD bytes;
+        WORD devCode;
+    };
+    const KindCase kinds[] = {
+        {"~QMR#5", 1, 9454, 0, 0, 0, 0},  // bits only with a bit number
+        {"~QMR#5", 2, 9456, 0, 0, 0, 0},
+        {"~QMR#5", 3, 9456, 0, 0, 0, 0},
+        {"~QMR#5", 4, 9456, 0, 0, 0, 0},
+        {"~QMR#5", 5, 9456, 0, 0, 0, 0},
+        {"~QMR#5", 6, 0, 0x0202, 3, 12, 0x4080},
+        {"~QMR#5", 7, 0, 0x0202, 3, 12, 0x4080},
+        {"~QMR#5", 8, 0, 0x0202, 3, 12, 0x4080},
+        {"~QMR#5", 9, 0, 0x0402, 3, 12, 0x4080},
+        {"~QMR#5", 10, 0, 0x0602, 3, 12, 0x4080},
+        {"~QMR#5", 11, 0, 0x0702, 6, 24, 0x4080},
+        {"~QMR#5", 12, 0, 0x0502, 1, 4, 0x4080},
+        {"~QMR#5.X20", 0, 0, 0x0200, 3, 2, 0x4094},
+        {"~QMR#5 .X31", 0, 0, 0x0200, 3, 2, 0x409F},
+        {"~QMR#5 .X32", 0, 9454, 0, 0, 0, 0},
+        {"~QMR#5.X32", 0, 9454, 0, 0, 0, 0},
+    };
+    for (const TestNode& node : kNodes) {
+        for (const KindCase& c : kinds) {
+            const std::string text = std::string(node.name) + "!" + c.device;
+            SCOPED_TRACE(text + " kind " + std::to_string(c.kind));
+            CCmdLine line(pitcher());
+            ASSERT_EQ(line.SplitCmdLine(nullptr, text.c_str(), c.kind, 0), c.code);
+            if (c.code != 0) continue;
+            ASSERT_EQ(line.MakeDevSpecification(0, 3), 0);
+            const CDevSpecification* spec = line.GetDevSpecification();
+            EXPECT_EQ(spec->device.devCode, c.devCode);
+            EXPECT_EQ(spec->device.address, 10004);
+            EXPECT_EQ(spec->kindPack(), c.pack);
+            EXPECT_EQ(spec->count, c.units);
+            EXPECT_EQ(wd_GetDataPackSize(spec->packUnit, spec->count), c.bytes);
+            EXPECT_EQ(line.GetAppKindDeviceByteSize(3), c.bytes);
+        }
+    }
+}
+
+// A symbol's device text may carry its bit as ".X" and a number: it names that bit, as the same
+// text with a ".X" suffix does.
+TEST_F(CmdLineFixture, SymbolWithABitFormNamesThatBit) {
+    const DWORD line1 = kNodes[0].ip;
+    const CSymbol added[] = {
+        makeSymbol(line1, "WBIT", "D10.X3", 3),
+        makeSymbol(line1, "LBIT", "DL10.x31", 6),
+        makeSymbol(line1, "QBIT20", "~QMR#5.X20", 1),
+        makeSymbol(line1, "WBIT16", "D10.X16", 3),
+    };
+    for (const CSymbol& symbol : added) ASSERT_EQ(m_wyrCtrl->AddSymbol(&symbol), 0) << symbol.Name;
+    struct Case {
+        const char* symbol;
+        const char* same;  // the same device written with a suffix; null: refused with `code`
+        int code;
+    };
+    const Case cases[] = {
+        {"LINE1!WBIT", "LINE1!D10 .X3", 0},
+        {"LINE1!LBIT", "LINE1!DL10 .X31", 0},
+        {"LINE1!QBIT20", "LINE1!~QMR#5 .X20", 0},
+        {"LINE1!WBIT16", nullptr, 9454},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        CCmdLine bySymbol(pitcher());
+        ASSERT_EQ(bySymbol.CmdLineToDevSpecification(nullptr, c.symbol, 0, 0, 1), c.code);
+        if (c.same == nullptr) continue;
+        CCmdLine bySuffix(pitcher());
+        ASSERT_EQ(bySuffix.CmdLineToDevSpecification(nullptr, c.same, 0, 0, 1), 0);
+        EXPECT_TRUE(bySymbol.IsBitAccess());
+        EXPECT_EQ(bySymbol.GetAppKind(), 1);
+        EXPECT_EQ(bySymbol.GetDevSpecification()->device.devCode,
+                  bySuffix.GetDevSpecification()->device.devCode);
+        EXPECT_EQ(bySymbol.GetDevSpecification()->device.address,
+                  bySuffix.GetDevSpecification()->device.address);
+        EXPECT_EQ(bySymbol.GetDevSpecification()->kindPack(),
+                  bySuffix.GetDevSpecification()->kindPack());
+    }
 }
 
 TEST_F(CmdLineFixture, NextDeviceNamesAndSizesFollowTheKind) {

@@ -63,6 +63,18 @@ TEST_F(EnvironmentTest, NoFolderAndNoStoredFolderReadsNothingMore) {
     EXPECT_EQ(environment.GetCorvaneDir(), "");
     EXPECT_EQ(number("SystemFlag"), std::nullopt);
     EXPECT_EQ(environment.GetDefaultSamplingTime(), 0u);
+    EXPECT_EQ(text("Dir"), std::nullopt) << "a null folder records no install folder";
+}
+
+TEST_F(EnvironmentTest, NullFolderLeavesTheInstallFolderToTheNextObject) {
+    { CEnvironment nothing(nullptr); }
+    CEnvironment environment;
+    EXPECT_EQ(environment.GetCorvaneDir(), installFolder());
+    EXPECT_EQ(environment.CorvaneServer(), installFolder() + "TOLLAN.EXE");
+    EXPECT_EQ(text("Dir"), installFolder());
+    CEnvironment again(nullptr);
+    EXPECT_EQ(again.GetCorvaneDir(), installFolder()) << "a stored folder is read as usual";
+    EXPECT_EQ(again.GetDefaultSamplingTime(), 1000u);
 }
 
 struct FlagCase {

@@ -70,3 +70,41 @@ TEST(MbsCopyNTest, CopiesWholeCharactersWithinTheLimit) {
 }
 
 }  // namespace
+
+TEST(PathSeparatorTest, LastCharacterIsReadWholeSoOnlyARealSeparatorCounts) {
+    struct Case { const char* text; uint32_t last; bool separatorLast; };
+    const Case cases[] = {
+        {"", 0, false},
+        {"a", 'a', false},
+        {"/opt/app/", '/', true},
+        {"C:\\App\\", '\\', true},
+        {"/opt/\xE6\x97\xA5", 0xE697A5, false},  // a character after the separator
+        {"\xC3\xA9", 0xC3A9, false},
+        {"x\xE6\x97", 0x97, false},  // a cut character counts byte by byte
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tolapi::MbsLastChar(c.text), c.last) << c.text;
+        EXPECT_EQ(tolapi::IsPathSeparatorLast(c.text), c.separatorLast) << c.text;
+    }
+    EXPECT_EQ(tolapi::MbsLastChar(nullptr), 0u);
+    EXPECT_FALSE(tolapi::IsPathSeparatorLast(nullptr));
+}
+
+TEST(PathSeparatorTest, AddAndRemoveChangeOnlyOneFinalSeparator) {
+    struct Case { std::string text; std::string added; std::string removed; };
+    const Case cases[] = {
+        {"", "/", ""},
+        {"/opt/app", "/opt/app/", "/opt/app"},
+        {"/opt/app/", "/opt/app/", "/opt/app"},
+        {"/opt/app//", "/opt/app//", "/opt/app/"},
+        {"C:\\App\\", "C:\\App\\", "C:\\App"},
+        {"/opt/\xE6\x97\xA5", "/opt/\xE6\x97\xA5/", "/opt/\xE6\x97\xA5"},
+    };
+    for (const Case& c : cases) {
+        std::string added = c.text, removed = c.text;
+        tolapi::AddPathSeparator(added);
+        tolapi::RemovePathSeparator(removed);
+        EXPECT_EQ(added, c.added) << c.text;
+        EXPECT_EQ(removed, c.removed) << c.text;
+    }
+}

@@ -15,6 +15,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -87,6 +90,54 @@ TEST_F(WyrCtrlTollanTest, ClientsOfTheStartedServerShareTablesLoadsAndItsEnd) {
     ASSERT_TRUE(pitcher_test::pumpFor([&] { return first.saw("stopped"); }));
     ASSERT_TRUE(second.waitForLine("STOPPED", 60s)) << second.output();
     EXPECT_EQ(second.wait(60s), 0);
+}
+
+// A client that notes the answers of its own requests.
+class AnsweredPitcher : public CPitcCncSvr {
+public:
+    using CPitcCncSvr::CPitcCncSvr;
+    void OnIsFinish(DWORD ballResult, DWORD answerCode, CIsResponse* block) override {
+        answers.push_back("is " + std::to_string(ballResult) + " " + std::to_string(answerCode) +
+                          " kind " + std::to_string(block != nullptr ? block->Kind : 0));
+    }
+    std::vector<std::string> answers;
+};
+
+class AnsweredClient : public NoticeClient {
+public:
+    std::unique_ptr<CPitcCncSvr> MakePitcher() override {
+        return std::make_unique<AnsweredPitcher>(this);
+    }
+    void OnLoadNetworkProjectFinish(DWORD ballResult, DWORD answerCode, DWORD flags) override {
+        notices.push_back("load finished " + std::to_string(ballResult) + " " +
+                          std::to_string(answerCode) + " " + std::to_string(flags));
+    }
+    const std::vector<std::string>& answers() const {
+        return static_cast<AnsweredPitcher*>(GetPitcher())->answers;
+    }
+};
+
+TEST_F(WyrCtrlTollanTest, ProjectLoadWhileARequestWaitsIsRefusedAndTheRequestIsAnswered) {
+    AnsweredClient first;
+    ASSERT_EQ(first.Init(0, 0x20000), 0);
+    NoticeClient second;
+    ASSERT_EQ(second.Init(0, 0x30000), 0);
+    const std::string project = (home() / "empty.npj").string();
+    std::string message;
+    ASSERT_EQ(planbase::createBaseProject(project, &message), 0) << message;
+
+    // Thrown without waiting: the answer stays in the ball until the release is pumped.
+    ASSERT_EQ(first.GetPitcher()->IsDirect(1, kNodes[0].ip, kThrowNoWait), 0);
+    ASSERT_TRUE(first.GetPitcher()->CheckThrowBall());
+    EXPECT_EQ(first.LoadNetworkProject(project.c_str(), 7, kThrowPumpAll), 9366);
+    ASSERT_TRUE(pitcher_test::pumpFor([&] { return !first.answers().empty(); }));
+    EXPECT_EQ(first.answers(), std::vector<std::string>{"is 0 0 kind 1"});
+
+    // A load sent afterwards is the only one anybody hears of.
+    ASSERT_EQ(first.LoadNetworkProject(project.c_str(), 5, kThrowPumpAll), 0);
+    ASSERT_TRUE(pitcher_test::pumpFor([&] { return second.saw("loaded 5"); }));
+    EXPECT_EQ(first.notices, std::vector<std::string>{"load finished 0 0 5"});
+    EXPECT_EQ(second.notices, std::vector<std::string>{"loaded 5"});
 }
 
 }  // namespace

@@ -349,7 +349,7 @@ TEST_F(PollingTest, MaxDevicesAndSymbolTypeFollowTheCommandLine) {
         {"LINE1!D9900", 3, 100, SYMBOL_DEVICE},
         {"LINE1!D9900", 7, 50, SYMBOL_DEVICE},
         {"LINE1!D9990", 12, 20, SYMBOL_DEVICE},
-        {"LINE1!Q5", 3, 1024, SYMBOL_INTERNAL},
+        {"LINE1!Q5", 7, 1024, SYMBOL_INTERNAL},  // an area of 32-bit words
         {"LINE1!CTRL", 3, 255, SYMBOL_CONTROLLER},
         {"LINE1!CTRL", 7, 127, SYMBOL_CONTROLLER},
     };

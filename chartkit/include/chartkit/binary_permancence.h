@@ -33,7 +33,8 @@ public:
     DWORD SkipElement() override;
     bool IsOpenTag() override;
     bool IsCloseTag() override;
-    // Reads the next head; 9570 when fewer than 4 bytes remain, 9578 for an unknown record kind.
+    // Reads the next head; 9570 when fewer than 4 bytes remain. A head of an unknown record kind
+    // is read too: it is neither an opening nor a closing, and skipping it gives 9578.
     DWORD NextToken() override;
     BOOL IsName(const char* key) override;
     std::string GetTokenName() override;
@@ -60,6 +61,7 @@ public:
 private:
     DWORD writeRecord(EBinaryRecordKind kind, const char* key, const void* payload, size_t size);
     DWORD skipElement(int depth);
+    bool knownKind() const;
 
     SBinaryRecordHead m_head{};
 };

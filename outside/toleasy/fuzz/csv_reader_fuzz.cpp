@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++words;
     }
     // An empty line is one empty field to GetCSVWord and no field to the packed-text reader.
-    if (words != (text.empty() ? 1 : fields.size())) broken("GetCSVWord found another number of fields");
+    if (words != (text.empty() ? 1 : fields.size()))
+        broken("GetCSVWord found another number of fields");
 
     // Fields cut to 63 bytes are whole characters and pack back to themselves.
     const uint32_t builder = ToCSVStart();

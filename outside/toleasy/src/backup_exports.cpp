@@ -19,8 +19,8 @@ int32_t EasyBackupDataReadM(uint32_t handle, const char* path, const char* node,
     if (path == nullptr || node == nullptr) return kTolEasyIllegalParameter;
     return toleasy::withPitcher(handle, [&](toleasy::EasyPitcher& pitcher) {
         pitcher.last.clear();
-        if (int code = pitcher.BackupDataRead(path, node, kind, append != 0 ? 1 : 0,
-                                              waitedMode(pitcher)))
+        if (int code =
+                pitcher.BackupDataRead(path, node, kind, append != 0 ? 1 : 0, waitedMode(pitcher)))
             return code;
         return pitcher.last.code();
     });

@@ -66,7 +66,8 @@ int32_t writeLocalFile(const char* path, const uint8_t* bytes, size_t size) {
     part += ".part";
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (size > 0) out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        if (size > 0)
+            out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
         out.flush();
         if (!out) {
             std::error_code ec;
@@ -99,7 +100,8 @@ int32_t EasyGetListInCard(const char* node, const char* folder, int32_t* count,
             return code;
         const std::vector<uint8_t>& data = pitcher.last.data;
         uint32_t n = readU32(data, 0);
-        if (n > (data.size() - 4) / own::kCardListRecord) n = static_cast<uint32_t>((data.size() - 4) / own::kCardListRecord);
+        if (n > (data.size() - 4) / own::kCardListRecord)
+            n = static_cast<uint32_t>((data.size() - 4) / own::kCardListRecord);
         if (int code = writeLocalFile(listPath, data.data() + 4, size_t{n} * own::kCardListRecord))
             return code;
         if (count != nullptr) *count = static_cast<int32_t>(n);
@@ -153,7 +155,8 @@ int32_t EasyFileWriteCard(const char* node, const char* path, const char* prefix
     if (!copyField(request.prefix, prefix)) return kTolEasyIllegalParameter;
     std::ifstream in(path, std::ios::binary);
     if (!in) return kLocalFileError;
-    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     if (file.size() > kMaxCardFile) return 9359;  // "file size error"
     request.number = static_cast<uint32_t>(number);
     request.length = request.total = static_cast<uint32_t>(file.size());

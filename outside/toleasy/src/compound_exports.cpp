@@ -188,9 +188,8 @@ int32_t EasyCanLink(CDevSpecification* group, const CDevSpecification* record, u
     group->count = static_cast<platform::WORD>(end - g.position);
     if (offset != nullptr) {
         const uint64_t units = r.position - g.position;
-        *offset = static_cast<uint32_t>(group->packUnit == tolapi::PackUnitBit
-                                            ? units
-                                            : units * unitBytes(group->packUnit));
+        *offset = static_cast<uint32_t>(
+            group->packUnit == tolapi::PackUnitBit ? units : units * unitBytes(group->packUnit));
     }
     return 1;
 }

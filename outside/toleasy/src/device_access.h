@@ -17,8 +17,8 @@ enum class Freshness { CacheLifeTime, Direct };
 
 struct ResolvedDevice {
     tolapi::CDevSpecification spec{};
-    uint16_t kind = 0;      // the data kind the access uses
-    uint32_t plcType = 0;   // the node's controller type
+    uint16_t kind = 0;     // the data kind the access uses
+    uint32_t plcType = 0;  // the node's controller type
 };
 
 // Resolves `device` (on `node`, which may be empty when the text names it) for `count` values of

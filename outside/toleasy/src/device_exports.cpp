@@ -44,8 +44,8 @@ int readInto(uint32_t handle, const char* node, const char* device, uint16_t kin
     });
 }
 
-int writeFrom(uint32_t handle, const char* node, const char* device, uint16_t kind,
-              uint16_t count, const void* values) {
+int writeFrom(uint32_t handle, const char* node, const char* device, uint16_t kind, uint16_t count,
+              const void* values) {
     if (values == nullptr || count == 0) return kTolEasyIllegalParameter;
     const size_t size = tolapi::SizeofBinData(kind, count);
     if (size == 0) return kTolEasyIllegalParameter;
@@ -66,11 +66,13 @@ Variant valuesToVariant(const std::vector<uint8_t>& bytes, uint16_t kind, uint16
         const auto* text = reinterpret_cast<const char*>(bytes.data());
         return Variant(std::string(text, strnlen(text, bytes.size())));
     }
-    const bool wide = kind == kKindSigned32 || kind == kKindUnsigned32 || kind == 8 ||
-                      kind == kKindBcd32;
+    const bool wide =
+        kind == kKindSigned32 || kind == kKindUnsigned32 || kind == 8 || kind == kKindBcd32;
     const bool real = kind == kKindFloat || kind == kKindDouble;
     SafeArray array;
-    SafeArray::create(real ? VarType::R8 : wide ? VarType::I4 : VarType::I2,
+    SafeArray::create(real   ? VarType::R8
+                      : wide ? VarType::I4
+                             : VarType::I2,
                       {{0, static_cast<uint32_t>(count)}}, &array);
     for (uint16_t i = 0; i < count; ++i) {
         Variant* element = array.at(i);
@@ -204,8 +206,8 @@ int32_t WriteDevice(const char* node, const char* device, const void* values, ui
     return writeFrom(0, node, device, kind, count, values);
 }
 
-int32_t ReadDeviceVariantDM(uint32_t handle, const char* node, const char* device,
-                            Variant* values, uint16_t count, uint16_t kind) {
+int32_t ReadDeviceVariantDM(uint32_t handle, const char* node, const char* device, Variant* values,
+                            uint16_t count, uint16_t kind) {
     if (values == nullptr || count == 0) return kTolEasyIllegalParameter;
     const uint16_t readKind = kind == tolapi::kKindBitInWord ? kKindBit : kind;
     if (tolapi::SizeofBinData(readKind, count) == 0) return kTolEasyIllegalParameter;

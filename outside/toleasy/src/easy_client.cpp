@@ -244,8 +244,7 @@ uint32_t createHandle() {
 int deleteHandle(uint32_t handle) {
     std::lock_guard lock(stateMutex());
     auto it = state().handles.find(handle);
-    if (it == state().handles.end() || it->second.thread != std::this_thread::get_id())
-        return 9401;
+    if (it == state().handles.end() || it->second.thread != std::this_thread::get_id()) return 9401;
     state().handles.erase(it);
     return 0;
 }

@@ -30,7 +30,7 @@ struct LastAnswer {
     bool arrived = false;
     platform::DWORD ballResult = 0;
     platform::DWORD answerCode = 0;
-    std::vector<uint8_t> data;            // device values, or a request of our own's answer bytes
+    std::vector<uint8_t> data;              // device values, or a request of our own's answer bytes
     std::vector<platform::DWORD> compound;  // each compound entry's result
 
     void clear() { *this = LastAnswer{}; }

@@ -28,7 +28,8 @@ int32_t EasyGetWaitTypeM(uint32_t handle) {
 }
 
 int32_t EasySetWaitTypeM(uint32_t handle, int32_t type) {
-    if (type < tolapi::kThrowNoWait || type > tolapi::kThrowPollNoPost) return kTolEasyIllegalParameter;
+    if (type < tolapi::kThrowNoWait || type > tolapi::kThrowPollNoPost)
+        return kTolEasyIllegalParameter;
     toleasy::EasyPitcher* pitcher = toleasy::handlePitcher(handle);
     if (pitcher == nullptr) return kTolEasyIllegalHandle;
     pitcher->waitType = type;

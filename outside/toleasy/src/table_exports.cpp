@@ -207,14 +207,13 @@ int32_t DevNameToSymbol(const char* node, const char* device, uint16_t kind, cha
 
 int32_t EasyIsS1Symbol(const char* node, const char* device) {
     tolapi::CSymbol symbol{};
-    const int32_t found = withClient([&](EasyClient& c) {
-        return findSymbol(c, node, device, symbol) ? 1 : 0;
-    });
+    const int32_t found =
+        withClient([&](EasyClient& c) { return findSymbol(c, node, device, symbol) ? 1 : 0; });
     return found == 1 ? 1 : 0;
 }
 
-int32_t EasyS1AccessCountCheck(const char* node, const char* device, uint16_t kind,
-                               uint16_t count, int32_t read, uint16_t* maximum) {
+int32_t EasyS1AccessCountCheck(const char* node, const char* device, uint16_t kind, uint16_t count,
+                               int32_t read, uint16_t* maximum) {
     int32_t largest = -1;
     toleasy::withPitcher(0, [&](EasyPitcher& pitcher) {
         toleasy::ResolvedDevice resolved;
@@ -267,7 +266,8 @@ int32_t GetAllSymbolsCount(const char* node, uint16_t* count) {
 
 int32_t GetSpecifiedSymbolInformation(const char* node, uint16_t index, tolapi::CSymbol* record) {
     if (record == nullptr) return kTolEasyIllegalParameter;
-    return withClient([&](EasyClient& c) { return c.GetSpecifiedSymbolProperty(record, node, index); });
+    return withClient(
+        [&](EasyClient& c) { return c.GetSpecifiedSymbolProperty(record, node, index); });
 }
 
 int32_t GetSpecifiedNodeName(uint16_t index, char* name, uint32_t size, uint32_t* ip,

@@ -279,7 +279,8 @@ int32_t EasyLinkTimeBarM(uint32_t handle, uint32_t timeBar) {
 }
 
 int32_t EasyUnlinkTimeBarM(uint32_t handle, uint32_t timeBar) {
-    return withBar(timeBar, [&](TimeBar& bar) { return bar.linked.erase(handle) == 1 ? 0 : kNotLinked; });
+    return withBar(timeBar,
+                   [&](TimeBar& bar) { return bar.linked.erase(handle) == 1 ? 0 : kNotLinked; });
 }
 
 int32_t EasyChangeTimeBarDataBase(uint32_t timeBar, const char* path) {
@@ -493,11 +494,12 @@ int32_t EasySetTimeBarWriteModeM(uint32_t handle, uint32_t mode) {
 }
 
 int32_t EasyLockSurface(uint32_t timeBar, platform::HWND window) {
-    return withBar(timeBar, [&](TimeBar& bar) { return control(bar, kLockSurface, nullptr, window); });
+    return withBar(timeBar,
+                   [&](TimeBar& bar) { return control(bar, kLockSurface, nullptr, window); });
 }
 
-int32_t EasyUpdateSurfaceM(uint32_t handle, uint32_t database, const uint8_t* data,
-                           uint32_t length, platform::HWND window, uint32_t operation) {
+int32_t EasyUpdateSurfaceM(uint32_t handle, uint32_t database, const uint8_t* data, uint32_t length,
+                           platform::HWND window, uint32_t operation) {
     if ((data == nullptr && length != 0) || operation > 3 || length > (1u << 30))
         return kTolEasyIllegalParameter;
     // The engine's surface block: three reserved words, the lock owner, the operation, the

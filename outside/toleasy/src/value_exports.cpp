@@ -44,8 +44,8 @@ uint16_t GetConstStringLenght(const char* text) {
     constexpr platform::WORD kRoom = 0xFFFF;
     std::vector<uint8_t> bytes(kRoom, 0);
     platform::DWORD error = 0;
-    const platform::WORD stored = tolapi::StrToBinData(text, tolapi::kKindString, kRoom,
-                                                       bytes.data(), &error);
+    const platform::WORD stored =
+        tolapi::StrToBinData(text, tolapi::kKindString, kRoom, bytes.data(), &error);
     return error == 0 ? stored : 0;
 }
 

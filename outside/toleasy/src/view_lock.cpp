@@ -21,9 +21,9 @@ constexpr int32_t kHeldByAnother = 9583;  // "...already editing (locking) the f
 #pragma pack(push, 1)
 // TolEasy's 16 bytes at offset 8 of the image.
 struct ViewLock {
-    uint32_t owner;      // process id of the holder, 0 when free
-    uint32_t depth;      // nested locks of the holder
-    uint64_t ownerStart; // the holder's start time (clock ticks since boot), against reused ids
+    uint32_t owner;       // process id of the holder, 0 when free
+    uint32_t depth;       // nested locks of the holder
+    uint64_t ownerStart;  // the holder's start time (clock ticks since boot), against reused ids
 };
 #pragma pack(pop)
 static_assert(sizeof(ViewLock) == sizeof(tolapi::TLEasyCommonImage::toleasy));

@@ -90,9 +90,8 @@ TEST_F(CardTest, NodeClockIsADateNearNow) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    const double today = automation::makeDate(local.tm_year + 1900, local.tm_mon + 1,
-                                              local.tm_mday, local.tm_hour, local.tm_min,
-                                              local.tm_sec);
+    const double today = automation::makeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                                              local.tm_hour, local.tm_min, local.tm_sec);
     EXPECT_NEAR(clock.asDate(), today, 1.0 / 24) << "within the hour";
     EXPECT_EQ(EasyGetKXTimeVariant("NOPE", &clock), kTolEasyNodeNotRegistered);
 }

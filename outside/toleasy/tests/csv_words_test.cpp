@@ -46,11 +46,9 @@ TEST_P(PackedTextRoundTrip, ReadsBackTheTextsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, PackedTextRoundTrip,
-    ::testing::Values(std::vector<std::string>{"plain"},
-                      std::vector<std::string>{"a,b", "c"},
+    ::testing::Values(std::vector<std::string>{"plain"}, std::vector<std::string>{"a,b", "c"},
                       std::vector<std::string>{"say \"hi\"", "\"", "\"\""},
-                      std::vector<std::string>{"", "", ""},
-                      std::vector<std::string>{""},
+                      std::vector<std::string>{"", "", ""}, std::vector<std::string>{""},
                       std::vector<std::string>{"line\nbreak", "cr\r\nlf", "\n"},
                       std::vector<std::string>{" leading", "trailing ", " "},
                       std::vector<std::string>{"温度", "ﾃｽﾄ,カンマ", "é\"ü"},

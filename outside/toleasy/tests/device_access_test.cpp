@@ -33,9 +33,9 @@ protected:
 
 struct WordDevice {
     const char* node;
-    const char* word;     // a 16-bit device
+    const char* word;        // a 16-bit device
     const char* doubleWord;  // where a 32-bit value goes
-    const char* bit;      // a bit device
+    const char* bit;         // a bit device
 };
 
 class EachControllerType : public DeviceAccessTest,
@@ -47,7 +47,8 @@ TEST_P(EachControllerType, SixteenBitFormsReadWhatWasWritten) {
     ASSERT_EQ(WriteDevice16(d.node, d.word, written, 3), 0);
     uint16_t direct[3] = {};
     ASSERT_EQ(ReadDevice16D(d.node, d.word, direct, 3), 0);
-    EXPECT_EQ(std::vector<uint16_t>(direct, direct + 3), std::vector<uint16_t>(written, written + 3));
+    EXPECT_EQ(std::vector<uint16_t>(direct, direct + 3),
+              std::vector<uint16_t>(written, written + 3));
     uint16_t cached[3] = {};
     ASSERT_EQ(ReadDevice16(d.node, d.word, cached, 3), 0);
     EXPECT_EQ(cached[2], 0xFFFF);
@@ -207,8 +208,11 @@ TEST_F(DeviceAccessTest, AddressTextsRoundTrip) {
         const char* text;
         uint16_t kind;
         const char* written;  // as the controller type writes it
-    } cases[] = {{16, "D100", 2, "D100"}, {16, "DL20", 6, "DL20"}, {16, "M7", 1, "M7"},
-                 {77, "0042", 2, "42"},   {77, "R5", 1, "R5"}};
+    } cases[] = {{16, "D100", 2, "D100"},
+                 {16, "DL20", 6, "DL20"},
+                 {16, "M7", 1, "M7"},
+                 {77, "0042", 2, "42"},
+                 {77, "R5", 1, "R5"}};
     for (const Case& c : cases) {
         tolapi::DEVADRSTR address{};
         ASSERT_NE(EasyStrToDevAdrM(m_handle, c.text, &address, c.type, c.kind), 0) << c.text;
@@ -310,9 +314,8 @@ TEST_F(DeviceAccessTest, QueuedWriteArrivesFromTheMessageLoop) {
     const uint16_t value = 4321;
     ASSERT_EQ(WriteDeviceM(m_handle, "PRESS1", "D700", &value, 1, 3), 0);
     uint16_t back = 0;
-    EXPECT_TRUE(pumpUntil([&] {
-        return ReadDevice16D("PRESS1", "D700", &back, 1) == 0 && back == 4321;
-    }));
+    EXPECT_TRUE(
+        pumpUntil([&] { return ReadDevice16D("PRESS1", "D700", &back, 1) == 0 && back == 4321; }));
     EXPECT_EQ(EasySetWaitTypeM(m_handle, 5), kTolEasyIllegalParameter);
 }
 
@@ -375,7 +378,8 @@ TEST_F(DeviceAccessTest, ActionModuleReadsADeviceInsideWriteAction) {
     const uint16_t device = 25;
     ASSERT_EQ(WriteDevice16("PRESS1", "D900", &device, 1), 0);
     const uint16_t written = 17;
-    EXPECT_EQ(WriteDevice16("PC3", "Nested", &written, 1), 1025) << "the module's result: D900 + 1000";
+    EXPECT_EQ(WriteDevice16("PC3", "Nested", &written, 1), 1025)
+        << "the module's result: D900 + 1000";
     uint16_t sum = 0;
     ASSERT_EQ(ReadDevice16D("PRESS1", "D901", &sum, 1), 0);
     EXPECT_EQ(sum, 42) << "the module wrote D900 + the written value";

@@ -13,8 +13,10 @@
 namespace {
 
 std::vector<std::string> declaredExports() {
-    std::ifstream header(std::string(CORVANE_SOURCE_DIR) + "/outside/toleasy/include/toleasy/toleasy.h");
-    const std::string text((std::istreambuf_iterator<char>(header)), std::istreambuf_iterator<char>());
+    std::ifstream header(std::string(CORVANE_SOURCE_DIR) +
+                         "/outside/toleasy/include/toleasy/toleasy.h");
+    const std::string text((std::istreambuf_iterator<char>(header)),
+                           std::istreambuf_iterator<char>());
     const std::regex declaration(R"(TOLEASY_API[^;(\n]*?\b([A-Za-z_][A-Za-z0-9_]*)\s*\()");
     std::vector<std::string> names;
     for (auto it = std::sregex_iterator(text.begin(), text.end(), declaration);

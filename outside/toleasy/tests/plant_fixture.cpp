@@ -73,9 +73,9 @@ std::string makeProject(const fs::path& folder) {
     EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
     NpjTableHandle handle = nullptr;
     EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-    for (auto [name, ip, type] : {std::tuple{"PRESS1", 0x0A010001u, 16},
-                                  std::tuple{"RELAY2", 0x0A010002u, 77},
-                                  std::tuple{"PC3", 0x0A010003u, 255}}) {
+    for (auto [name, ip, type] :
+         {std::tuple{"PRESS1", 0x0A010001u, 16}, std::tuple{"RELAY2", 0x0A010002u, 77},
+          std::tuple{"PC3", 0x0A010003u, 255}}) {
         planbase::CNodePropertyDB row;
         row.My = name;
         row.IPAdr = static_cast<planbase::LONG>(ip);
@@ -85,7 +85,8 @@ std::string makeProject(const fs::path& folder) {
     EXPECT_TRUE(CDBNodePropertyClose(handle));
     EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
     // The data kind as TolApi reads a symbol's property: 3 unsigned 16-bit, 1 bit.
-    for (auto [name, device, kind] : {std::tuple{"Speed", "D100", 3}, std::tuple{"Lamp", "M10", 1}}) {
+    for (auto [name, device, kind] :
+         {std::tuple{"Speed", "D100", 3}, std::tuple{"Lamp", "M10", 1}}) {
         planbase::CSymbolDB symbol;
         symbol.IPAdr = static_cast<planbase::LONG>(0x0A010001u);
         symbol.Symbol = name;
@@ -156,8 +157,8 @@ void PlantTest::SetUpTestSuite() {
     const fs::path ports = home() / "ports.map";
     std::ofstream(plant) << kPlant;
     s_plant->nodes = testing_support::ChildProcess::start(
-        "toleasy_nodes",
-        {plant.string(), "--tables", TOLEASY_TABLES_DIR, "--any-port", "--port-map", ports.string()});
+        "toleasy_nodes", {plant.string(), "--tables", TOLEASY_TABLES_DIR, "--any-port",
+                          "--port-map", ports.string()});
     ASSERT_TRUE(s_plant->nodes.waitForLine("READY", 20s)) << s_plant->nodes.output();
     s_plant->server = testing_support::ChildProcess::start(
         "toleasy_server", {"--plant", plant.string(), "--port-map", ports.string()});

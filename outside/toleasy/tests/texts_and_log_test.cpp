@@ -35,7 +35,9 @@ TEST_F(TextsTest, GivesTheTextOfEveryKindOfCode) {
         const char* expected;
     } cases[] = {
         {9353, "Node name is not registered. (9353)"},
-        {9369, "Cannot execute because current mode is not data write mode.\nPlease log on again. (9369)"},
+        {9369,
+         "Cannot execute because current mode is not data write mode.\nPlease log on again. "
+         "(9369)"},
         {14, "Memory request cannot be made."},
         {101, "File read error"},
         {12345, "System Error Code = 3039h "},

@@ -69,7 +69,8 @@ public:
 private:
     uint32_t answer(uint16_t kind, uint8_t* b, DWORD size) {
         if (kind == 263 && size >= 302) {
-            const std::string name(reinterpret_cast<const char*>(b + 32), strnlen(reinterpret_cast<const char*>(b + 32), 261));
+            const std::string name(reinterpret_cast<const char*>(b + 32),
+                                   strnlen(reinterpret_cast<const char*>(b + 32), 261));
             m_window = get32(b, 293);
             m_message = get32(b, 297);
             const bool missing = name == "missing.#DB";
@@ -82,7 +83,8 @@ private:
             const uint32_t op = get32(b, 48 + 16);
             const uint32_t dataLength = get32(b, 48 + 20);
             std::cout << "SURFACE " << op << " " << dataLength << " "
-                      << std::string(reinterpret_cast<const char*>(b + 72), dataLength) << std::endl;
+                      << std::string(reinterpret_cast<const char*>(b + 72), dataLength)
+                      << std::endl;
             return 0;
         }
         if (kind == 267 && size >= 381) return control(get32(b, 36), b);
@@ -184,11 +186,11 @@ protected:
         SystemHomeTest::SetUp();
         m_catcher = testing_support::ChildProcess::start("database_catcher");
         ASSERT_TRUE(m_catcher.waitForLine("READY", 20s)) << m_catcher.output();
-        m_window = platform::CreateWindow(0, [this](platform::HWND h, platform::UINT m,
-                                                    platform::WPARAM w, platform::LPARAM l) {
-            if (m == kNotice) m_notices.push_back({w, l});
-            return platform::DefWindowProc(h, m, w, l);
-        });
+        m_window = platform::CreateWindow(
+            0, [this](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+                if (m == kNotice) m_notices.push_back({w, l});
+                return platform::DefWindowProc(h, m, w, l);
+            });
         uint32_t opened = 99;
         ASSERT_EQ(EasyCreateTimeBar(&m_bar, &opened, "plant.#DB", m_window, 3, kNotice), 0);
         EXPECT_EQ(opened, 0u);
@@ -339,8 +341,9 @@ TEST_F(TimeBarTest, WidgetShowsTheRangeAndThePosition) {
     for (const char* language : {"en", "ja"}) {
         ::setenv("CORVANE_LANGUAGE", language, 1);
         ASSERT_EQ(EasySetTimeBarPositionNow(bar), 0);
-        EXPECT_FALSE(testing_support::saveScreenshot(*widget, std::string("toleasy-time-bar-") + language)
-                         .empty());
+        EXPECT_FALSE(
+            testing_support::saveScreenshot(*widget, std::string("toleasy-time-bar-") + language)
+                .empty());
     }
     ::unsetenv("CORVANE_LANGUAGE");
     ASSERT_EQ(EasyShowTimeBar(bar, 0), 0);

@@ -162,8 +162,8 @@ uint32_t cardCapture(TollanServer& server, BallView& ball) {
     uint32_t response = 0;
     for (int attempt = 0; attempt < kCaptureTries; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(kCaptureRetryGap);
-        if (uint32_t code = linkCode(server.plant().saveScreen(request.ip, name, response),
-                                     kCaptureFailed))
+        if (uint32_t code =
+                linkCode(server.plant().saveScreen(request.ip, name, response), kCaptureFailed))
             return code;
         if (response != kCaptureBusyResponse) break;
     }

@@ -13,7 +13,9 @@ namespace platform {
 // that switch homes see the switch.
 CORVANE_PLATFORM_EXPORT std::filesystem::path systemHome();
 
-// systemHome()/"install": the install folder ("Dir" of the environment key).
+// The install folder: "Dir" of HKEY_CURRENT_USER "Software\VANTARO\Corvane_Net\Environment" as
+// the installer wrote it (without its trailing separator) when it is an absolute path, else
+// systemHome()/"install".
 CORVANE_PLATFORM_EXPORT std::filesystem::path installDir();
 
 // systemHome()/"registry": the hives of the registry stand-in.

@@ -76,12 +76,13 @@ private:
                     platform::DWORD sampling);
     int readSuffixes(const char*& p);
     int resolveDevice(platform::WORD kindArgument);
-    // Bit 7 of a code marks a 32-bit device, except in the "~QMR#" area's code, whose words are
-    // 16 bits.
-    bool is32BitDevice() const {
-        return (m_device.devCode & kDevCode32Bit) != 0 &&
-               (m_device.devCode & 0xFE80) != kQmrDevCode;
-    }
+    // Bit 7 of a code marks a 32-bit device; the "~QMR#" area's code 0x4080 is one.
+    bool is32BitDevice() const { return (m_device.devCode & kDevCode32Bit) != 0; }
+    // Takes a "~QMR#" text as the device (a bit form sets bit access): true when taken. Without
+    // `wordForm` only a bit form is taken.
+    bool takeQmrText(const std::string& text, bool wordForm);
+    // Splits a ".X<bit>" ending off a symbol's device text: the device part, or the whole text.
+    std::string splitSymbolBit(const std::string& text);
 
     CPitcCncSvr* m_pitcher;
     CWyrCtrl* m_wyrCtrl;

@@ -5,6 +5,8 @@
 #include "tolapi/export.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace tolapi {
 
@@ -24,5 +26,19 @@ CORVANE_TOLAPI_EXPORT int MbsICmp(const char* a, const char* b);
 // bytes); a character that would not fit whole is dropped with the rest. n below 1 gives an
 // empty text. Returns the number of bytes copied.
 CORVANE_TOLAPI_EXPORT int MbsCopyN(char* destination, const char* source, int n);
+
+// The last character of `text`: an ASCII byte as itself, a multi-byte character as its bytes
+// read as one big-endian number (lead byte x 256 + trail byte for two bytes); 0 for an empty or
+// null text. A separator byte inside a multi-byte character never counts as a separator.
+CORVANE_TOLAPI_EXPORT uint32_t MbsLastChar(const char* text);
+
+// True when the last character of `text` is "\\" or "/".
+CORVANE_TOLAPI_EXPORT bool IsPathSeparatorLast(const char* text);
+
+// Appends "/" (the separator of paths here) unless the last character is already a separator.
+CORVANE_TOLAPI_EXPORT void AddPathSeparator(std::string& text);
+
+// Drops one final separator from a non-empty text.
+CORVANE_TOLAPI_EXPORT void RemovePathSeparator(std::string& text);
 
 }  // namespace tolapi

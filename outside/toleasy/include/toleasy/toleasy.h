@@ -31,14 +31,14 @@
 #define TOLEASY_API CORVANE_TOLEASY_EXPORT
 
 // Result codes of TolEasy's own (the others are TolApi's and the server's).
-inline constexpr int32_t kTolEasyIllegalHandle = 9401;    // unknown server handle or reader
-inline constexpr int32_t kTolEasyIllegalParameter = 9406; // a null or out-of-range argument
-inline constexpr int32_t kTolEasyVariantError = 9417;     // a VARIANT of the wrong shape
-inline constexpr int32_t kTolEasyTypeMismatch = 9405;     // a value that does not fit the kind
-inline constexpr int32_t kTolEasyTextTooLong = 9565;      // a text cut to the caller's buffer
+inline constexpr int32_t kTolEasyIllegalHandle = 9401;     // unknown server handle or reader
+inline constexpr int32_t kTolEasyIllegalParameter = 9406;  // a null or out-of-range argument
+inline constexpr int32_t kTolEasyVariantError = 9417;      // a VARIANT of the wrong shape
+inline constexpr int32_t kTolEasyTypeMismatch = 9405;      // a value that does not fit the kind
+inline constexpr int32_t kTolEasyTextTooLong = 9565;       // a text cut to the caller's buffer
 inline constexpr int32_t kTolEasyNodeNotRegistered = 9353;
-inline constexpr int32_t kTolEasyNotRegistered = 9371;    // no entry at that index
-inline constexpr int32_t kTolEasyNotConnected = 9347;     // the server is not running
+inline constexpr int32_t kTolEasyNotRegistered = 9371;  // no entry at that index
+inline constexpr int32_t kTolEasyNotConnected = 9347;   // the server is not running
 // IsCSVEnd's answer when no field is left.
 inline constexpr int32_t kCsvEnd = -1;
 // Controller type reported for every PC node by EasyGetIPAdr.
@@ -100,9 +100,9 @@ TOLEASY_API int32_t AddDevName(const char* node, const char* start, char* name, 
 // TolApi's device address dialog for `node` starting at `device`: 0 accepted (`name` filled),
 // 1 cancelled, else a code. With `offerKind` 1 the dialog also offers the data kind, starting at
 // `kind`, and returns the chosen one in `kindOut` (which may be null otherwise).
-TOLEASY_API int32_t DevNameInputDlg(const char* node, const char* device, char* name,
-                                    uint32_t size, uint16_t kind, uint16_t* kindOut,
-                                    int32_t offerKind, int32_t reserved);
+TOLEASY_API int32_t DevNameInputDlg(const char* node, const char* device, char* name, uint32_t size,
+                                    uint16_t kind, uint16_t* kindOut, int32_t offerKind,
+                                    int32_t reserved);
 // The symbol of `node` whose device is `device`: 0 and its name, else 9408.
 TOLEASY_API int32_t DevNameToSymbol(const char* node, const char* device, uint16_t kind,
                                     char* symbol, uint32_t size);
@@ -199,7 +199,8 @@ TOLEASY_API int32_t WriteDeviceM(uint32_t handle, const char* node, const char* 
 // ---- Compound reads and device specifications ------------------------------------------------
 
 // Prepares a read of `spec` with `count` linked records on the handle.
-TOLEASY_API int32_t EasyCreateCompoundDeviceM(uint32_t handle, const tolapi::CDevSpecification* spec,
+TOLEASY_API int32_t EasyCreateCompoundDeviceM(uint32_t handle,
+                                              const tolapi::CDevSpecification* spec,
                                               uint32_t count);
 // Record i: its specification and its byte offset in the read's buffer.
 TOLEASY_API int32_t EasySetCompoundDeviceM(uint32_t handle, uint32_t index,
@@ -213,8 +214,8 @@ TOLEASY_API int32_t EasyIsFinishM(uint32_t handle, uint32_t* status);
 TOLEASY_API uint32_t EasyGetReadCompoundDeviceResultM(uint32_t handle, uint32_t index);
 // A specification for `count` devices of `kind` from `device` (+ `offset` units) on `node`.
 TOLEASY_API int32_t EasyStrToDevSpec(const char* node, const char* device, uint16_t kind,
-                                     int32_t offset, uint16_t count, tolapi::CDevSpecification* spec,
-                                     int32_t reserved);
+                                     int32_t offset, uint16_t count,
+                                     tolapi::CDevSpecification* spec, int32_t reserved);
 // Makes a specification direct (no cache life time, no sampling).
 TOLEASY_API int32_t EasyChangeDevSpecDirect(tolapi::CDevSpecification* spec);
 // The node's name and the device text of a specification.
@@ -227,7 +228,8 @@ TOLEASY_API int32_t KindPackToAppKind(const tolapi::CDevSpecification* spec, uin
 TOLEASY_API uint32_t EasyGetDataSize(const tolapi::CDevSpecification* spec);
 // Order of two devices: -2 or 2 when node or kind pack differ (by node, then kind pack), else -1,
 // 0 or 1 by first address.
-TOLEASY_API int32_t EasyDevCmp(const tolapi::CDevSpecification* a, const tolapi::CDevSpecification* b);
+TOLEASY_API int32_t EasyDevCmp(const tolapi::CDevSpecification* a,
+                               const tolapi::CDevSpecification* b);
 // Non-zero when `record` can be read within `group` (same node and kind pack, within one
 // request's limit); the group then covers it and `offset` receives the record's byte offset (for
 // bit units: its bit offset) in the group's data.
@@ -272,7 +274,8 @@ TOLEASY_API uint32_t CSVToStart(const char* text);
 TOLEASY_API int32_t IsCSVEnd(uint32_t reader);
 // The next field. Past the end the field is left as it was and the result is kTolEasyNotRegistered.
 TOLEASY_API int32_t CSVToStr(uint32_t reader, char* field, uint32_t size);
-// The next field read as a number (text of a decimal integer); kTolEasyTypeMismatch when it is none.
+// The next field read as a number (text of a decimal integer); kTolEasyTypeMismatch when it is
+// none.
 TOLEASY_API int32_t CSVToShort(uint32_t reader, int16_t* value);
 TOLEASY_API int32_t CSVToLong(uint32_t reader, int32_t* value);
 TOLEASY_API int32_t CSVToEnd(uint32_t reader);

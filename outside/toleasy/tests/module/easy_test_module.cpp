@@ -25,10 +25,8 @@ public:
                             call.result() = Variant(int32_t{1});
                             return S_OK;
                         })
-                .put("Parameter",
-                     [](NestedAction& self, Call& call) {
-                         return call.putValue().toText(&self.m_node);
-                     })
+                .put("Parameter", [](NestedAction& self,
+                                     Call& call) { return call.putValue().toText(&self.m_node); })
                 .get("DefaultAppKind",
                      [](NestedAction&, Call& call) {
                          call.result() = Variant(int16_t{3});

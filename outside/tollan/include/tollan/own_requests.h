@@ -37,9 +37,9 @@ struct CardListRequest {
 // block, then the block.
 struct CardReadRequest {
     uint32_t ip;
-    char prefix[4];    // two letters and a NUL ("ZL")
-    uint32_t number;   // file number 1 .. 99999
-    uint32_t offset;   // first byte of the block
+    char prefix[4];   // two letters and a NUL ("ZL")
+    uint32_t number;  // file number 1 .. 99999
+    uint32_t offset;  // first byte of the block
 };
 // kOwnCardCapture body; no answer data.
 struct CardCaptureRequest {

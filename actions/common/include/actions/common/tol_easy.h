@@ -1,0 +1,105 @@
+// The server access library's operations as the action modules call them: one interface, bound
+// by name to "TolEasy.DLL" at the first call of each operation (boundTolEasy()), or replaced by a
+// test double. Texts are UTF-8; a 32-bit result of 0 means success.
+#pragma once
+
+#include "automation/variant.h"
+
+#include <cstdint>
+#include <string>
+
+namespace actions {
+
+// Result of an operation whose function the library does not export, or of any operation when the
+// library cannot be loaded.
+inline constexpr int32_t kTolEasyNotBound = 9332;
+
+// Log levels of EasyOutputLog.
+inline constexpr uint8_t kLogError = 4;
+inline constexpr uint8_t kLogStart = 8;
+inline constexpr uint8_t kLogEnd = 16;
+inline constexpr uint8_t kLogNotice = 32;
+inline constexpr uint8_t kLogInformation = 64;
+
+// Data kinds the modules name.
+inline constexpr uint16_t kKindBit = 1;
+inline constexpr uint16_t kKindUnsigned16 = 3;
+inline constexpr uint16_t kKindHex16 = 4;
+inline constexpr uint16_t kKindUnsigned32 = 7;
+inline constexpr uint16_t kKindHex32 = 8;
+inline constexpr uint16_t kKindString = 12;
+inline constexpr uint16_t kKindBitWords = 513;  // bits read each into a whole word (0x0201)
+
+class TolEasyApi {
+public:
+    virtual ~TolEasyApi() = default;
+
+    // Server handles: 0 when none can be made.
+    virtual uint32_t CreateTollanHandle() = 0;
+    virtual int32_t DeleteTollanHandle(uint32_t handle) = 0;
+
+    // One server-log line at `level` with the module's tag.
+    virtual int32_t EasyOutputLog(uint8_t level, const std::string& tag, const std::string& text) = 0;
+    // The text of a library code (at most 511 bytes).
+    virtual std::string EasyLoadErrorMessage(int32_t code) = 0;
+
+    // The node's dotted address (0 when the node is known) and its controller type.
+    virtual int32_t EasyGetIPAdr(const std::string& node, std::string& address, int32_t& nodeType) = 0;
+    // The port of direct node access and the project flags.
+    virtual int32_t EasyGetPortNo(int32_t& port, int32_t& flags) = 0;
+
+    // The node's backup-memory data of `kind` into `path` (appended when `append` is 1).
+    virtual int32_t EasyBackupDataReadM(uint32_t handle, const std::string& path,
+                                        const std::string& node, int32_t kind, int32_t append) = 0;
+    // The device's data kind, 1 to 12.
+    virtual int32_t EasyGetAppKindM(uint32_t handle, const std::string& node,
+                                    const std::string& device, uint16_t& kind) = 0;
+    // An array whose element 0 holds the value (kind 12: the text).
+    virtual int32_t ReadDeviceVariantDM(uint32_t handle, const std::string& node,
+                                        const std::string& device, automation::Variant& values,
+                                        uint16_t count, uint16_t kind) = 0;
+    virtual int32_t WriteDeviceVariantM(uint32_t handle, const std::string& node,
+                                        const std::string& device, const automation::Variant& value,
+                                        uint16_t count, uint16_t kind) = 0;
+    // One value of a fixed kind (BCD arrives as binary).
+    virtual int32_t ReadDeviceBitDM(uint32_t handle, const std::string& node,
+                                    const std::string& device, uint16_t& value) = 0;
+    virtual int32_t ReadDevice16DM(uint32_t handle, const std::string& node,
+                                   const std::string& device, int16_t& value) = 0;
+    virtual int32_t ReadDeviceBCD16DM(uint32_t handle, const std::string& node,
+                                      const std::string& device, int16_t& value) = 0;
+    virtual int32_t ReadDevice32DM(uint32_t handle, const std::string& node,
+                                   const std::string& device, int32_t& value) = 0;
+    virtual int32_t ReadDeviceBCD32DM(uint32_t handle, const std::string& node,
+                                      const std::string& device, int32_t& value) = 0;
+    virtual int32_t ReadDeviceFloatDM(uint32_t handle, const std::string& node,
+                                      const std::string& device, float& value) = 0;
+    virtual int32_t ReadDeviceDoubleDM(uint32_t handle, const std::string& node,
+                                       const std::string& device, double& value) = 0;
+    // A text of at most 255 bytes.
+    virtual int32_t ReadDeviceStrDM(uint32_t handle, const std::string& node,
+                                    const std::string& device, std::string& text) = 0;
+
+    // Packed texts: values come back in the order and kinds written. 0 builder/reader: none.
+    virtual uint32_t ToCSVStart() = 0;
+    virtual int32_t ShortToCSV(uint32_t builder, int16_t value) = 0;
+    virtual int32_t StrToCSV(uint32_t builder, const std::string& value) = 0;
+    virtual int32_t LongToCSV(uint32_t builder, int32_t value) = 0;
+    virtual int32_t ToCSVEnd(uint32_t builder, std::string& text) = 0;
+    virtual uint32_t CSVToStart(const std::string& text) = 0;
+    // Past the end a field is left as it was.
+    virtual int32_t CSVToShort(uint32_t reader, int16_t& value) = 0;
+    virtual int32_t CSVToStr(uint32_t reader, std::string& value) = 0;
+    virtual int32_t CSVToLong(uint32_t reader, int32_t& value) = 0;
+    virtual int32_t CSVToEnd(uint32_t reader) = 0;
+};
+
+// The process's binding to TolEasy by name. The library is looked up by its name (so the copy the
+// server already loaded is the one used) and, failing that, at `libraryPath` when one was set.
+// Thread-safe; each function is resolved at its first call.
+TolEasyApi& boundTolEasy();
+// Where to load the library from when no loaded copy is found (tests, programs that do not link
+// it). Call before the first operation.
+void setTolEasyLibraryPath(const std::string& libraryPath);
+
+}  // namespace actions

@@ -1,0 +1,234 @@
+// TolEasyApi over "TolEasy.DLL" bound by name: the library is loaded at the first call of any
+// operation, each exported function is looked up at its own first call and kept.
+#include "actions/common/tol_easy.h"
+
+#include "platform/dynamic_library.h"
+#include "platform/log.h"
+
+#include <array>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace actions {
+namespace {
+
+constexpr const char* kLibraryName = "TolEasy.DLL";
+constexpr uint32_t kErrorTextSize = 512;
+constexpr uint32_t kAddressSize = 50;
+constexpr uint32_t kDeviceTextSize = 256;  // 255 bytes and the NUL
+constexpr int32_t kTextTooLong = 9565;
+
+class BoundTolEasy final : public TolEasyApi {
+public:
+    void setPath(const std::string& path) {
+        std::lock_guard lock(m_mutex);
+        m_path = path;
+    }
+
+    uint32_t CreateTollanHandle() override {
+        auto fn = resolve<uint32_t (*)()>("CreateTollanHandle");
+        return fn ? fn() : 0;
+    }
+    int32_t DeleteTollanHandle(uint32_t handle) override {
+        return call<int32_t (*)(uint32_t)>("DeleteTollanHandle", handle);
+    }
+    int32_t EasyOutputLog(uint8_t level, const std::string& tag, const std::string& text) override {
+        return call<int32_t (*)(uint8_t, const char*, const char*)>("EasyOutputLog", level,
+                                                                     tag.c_str(), text.c_str());
+    }
+    std::string EasyLoadErrorMessage(int32_t code) override {
+        std::array<char, kErrorTextSize> buffer{};
+        call<int32_t (*)(int32_t, char*, uint32_t)>("EasyLoadErrorMessage", code, buffer.data(),
+                                                     kErrorTextSize);
+        buffer.back() = '\0';
+        return buffer.data();
+    }
+    int32_t EasyGetIPAdr(const std::string& node, std::string& address, int32_t& nodeType) override {
+        std::array<char, kAddressSize> buffer{};
+        int32_t r = call<int32_t (*)(const char*, char*, uint32_t, int32_t*)>(
+            "EasyGetIPAdr", node.c_str(), buffer.data(), kAddressSize, &nodeType);
+        buffer.back() = '\0';
+        if (r == 0) address = buffer.data();
+        return r;
+    }
+    int32_t EasyGetPortNo(int32_t& port, int32_t& flags) override {
+        return call<int32_t (*)(int32_t*, int32_t*)>("EasyGetPortNo", &port, &flags);
+    }
+    int32_t EasyBackupDataReadM(uint32_t handle, const std::string& path, const std::string& node,
+                                int32_t kind, int32_t append) override {
+        return call<int32_t (*)(uint32_t, const char*, const char*, int32_t, int32_t)>(
+            "EasyBackupDataReadM", handle, path.c_str(), node.c_str(), kind, append);
+    }
+    int32_t EasyGetAppKindM(uint32_t handle, const std::string& node, const std::string& device,
+                            uint16_t& kind) override {
+        return call<int32_t (*)(uint32_t, const char*, const char*, uint16_t*)>(
+            "EasyGetAppKindM", handle, node.c_str(), device.c_str(), &kind);
+    }
+    int32_t ReadDeviceVariantDM(uint32_t handle, const std::string& node, const std::string& device,
+                                automation::Variant& values, uint16_t count,
+                                uint16_t kind) override {
+        return call<int32_t (*)(uint32_t, const char*, const char*, automation::Variant*, uint16_t,
+                                uint16_t)>("ReadDeviceVariantDM", handle, node.c_str(),
+                                           device.c_str(), &values, count, kind);
+    }
+    int32_t WriteDeviceVariantM(uint32_t handle, const std::string& node, const std::string& device,
+                                const automation::Variant& value, uint16_t count,
+                                uint16_t kind) override {
+        return call<int32_t (*)(uint32_t, const char*, const char*, const automation::Variant*,
+                                uint16_t, uint16_t)>("WriteDeviceVariantM", handle, node.c_str(),
+                                                     device.c_str(), &value, count, kind);
+    }
+    int32_t ReadDeviceBitDM(uint32_t handle, const std::string& node, const std::string& device,
+                            uint16_t& value) override {
+        return readOne<uint16_t>("ReadDeviceBitDM", handle, node, device, value);
+    }
+    int32_t ReadDevice16DM(uint32_t handle, const std::string& node, const std::string& device,
+                           int16_t& value) override {
+        return readOne<int16_t>("ReadDevice16DM", handle, node, device, value);
+    }
+    int32_t ReadDeviceBCD16DM(uint32_t handle, const std::string& node, const std::string& device,
+                              int16_t& value) override {
+        return readOne<int16_t>("ReadDeviceBCD16DM", handle, node, device, value);
+    }
+    int32_t ReadDevice32DM(uint32_t handle, const std::string& node, const std::string& device,
+                           int32_t& value) override {
+        return readOne<int32_t>("ReadDevice32DM", handle, node, device, value);
+    }
+    int32_t ReadDeviceBCD32DM(uint32_t handle, const std::string& node, const std::string& device,
+                              int32_t& value) override {
+        return readOne<int32_t>("ReadDeviceBCD32DM", handle, node, device, value);
+    }
+    int32_t ReadDeviceFloatDM(uint32_t handle, const std::string& node, const std::string& device,
+                              float& value) override {
+        return readOne<float>("ReadDeviceFloatDM", handle, node, device, value);
+    }
+    int32_t ReadDeviceDoubleDM(uint32_t handle, const std::string& node, const std::string& device,
+                               double& value) override {
+        return readOne<double>("ReadDeviceDoubleDM", handle, node, device, value);
+    }
+    int32_t ReadDeviceStrDM(uint32_t handle, const std::string& node, const std::string& device,
+                            std::string& text) override {
+        std::array<char, kDeviceTextSize> buffer{};
+        int32_t r = call<int32_t (*)(uint32_t, const char*, const char*, char*, uint32_t, uint16_t)>(
+            "ReadDeviceStrDM", handle, node.c_str(), device.c_str(), buffer.data(),
+            kDeviceTextSize, uint16_t{kDeviceTextSize - 1});
+        buffer.back() = '\0';
+        if (r == 0) text = buffer.data();
+        return r;
+    }
+
+    uint32_t ToCSVStart() override {
+        auto fn = resolve<uint32_t (*)()>("ToCSVStart");
+        return fn ? fn() : 0;
+    }
+    int32_t ShortToCSV(uint32_t builder, int16_t value) override {
+        return call<int32_t (*)(uint32_t, int16_t)>("ShortToCSV", builder, value);
+    }
+    int32_t StrToCSV(uint32_t builder, const std::string& value) override {
+        return call<int32_t (*)(uint32_t, const char*)>("StrToCSV", builder, value.c_str());
+    }
+    int32_t LongToCSV(uint32_t builder, int32_t value) override {
+        return call<int32_t (*)(uint32_t, int32_t)>("LongToCSV", builder, value);
+    }
+    int32_t ToCSVEnd(uint32_t builder, std::string& text) override {
+        using Fn = int32_t (*)(uint32_t, char*, uint32_t, uint32_t*);
+        auto fn = resolve<Fn>("ToCSVEnd");
+        if (fn == nullptr) return kTolEasyNotBound;
+        // The builder stays open while the buffer is too small, so ask again with the size needed.
+        std::vector<char> buffer(1024);
+        for (;;) {
+            uint32_t needed = 0;
+            int32_t r = fn(builder, buffer.data(), static_cast<uint32_t>(buffer.size()), &needed);
+            if (r == kTextTooLong && needed > buffer.size()) {
+                buffer.assign(needed, '\0');
+                continue;
+            }
+            if (r == 0) text.assign(buffer.data());
+            return r;
+        }
+    }
+    uint32_t CSVToStart(const std::string& text) override {
+        auto fn = resolve<uint32_t (*)(const char*)>("CSVToStart");
+        return fn ? fn(text.c_str()) : 0;
+    }
+    int32_t CSVToShort(uint32_t reader, int16_t& value) override {
+        return call<int32_t (*)(uint32_t, int16_t*)>("CSVToShort", reader, &value);
+    }
+    int32_t CSVToStr(uint32_t reader, std::string& value) override {
+        using Fn = int32_t (*)(uint32_t, char*, uint32_t);
+        auto fn = resolve<Fn>("CSVToStr");
+        if (fn == nullptr) return kTolEasyNotBound;
+        // A field is bounded by the packed text it came from; parameter texts stay far below this.
+        std::vector<char> buffer(64 * 1024, '\0');
+        int32_t r = fn(reader, buffer.data(), static_cast<uint32_t>(buffer.size()));
+        buffer.back() = '\0';
+        if (r == 0 || r == kTextTooLong) value.assign(buffer.data());
+        return r;
+    }
+    int32_t CSVToLong(uint32_t reader, int32_t& value) override {
+        return call<int32_t (*)(uint32_t, int32_t*)>("CSVToLong", reader, &value);
+    }
+    int32_t CSVToEnd(uint32_t reader) override {
+        return call<int32_t (*)(uint32_t)>("CSVToEnd", reader);
+    }
+
+private:
+    template <class Fn>
+    Fn resolve(const char* name) {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_functions.find(name); found != m_functions.end()) {
+            return reinterpret_cast<Fn>(found->second);
+        }
+        if (m_library == nullptr) {
+            m_library = platform::LoadLibrary(kLibraryName);
+            if (m_library == nullptr && !m_path.empty()) m_library = platform::LoadLibrary(m_path);
+            if (m_library == nullptr) {
+                platform::logLine("actions: cannot load TolEasy: " + platform::lastLoaderError());
+                return nullptr;
+            }
+        }
+        platform::FARPROC address = platform::GetProcAddress(m_library, name);
+        if (address == nullptr) {
+            platform::logLine(std::string("actions: TolEasy has no ") + name);
+            return nullptr;
+        }
+        m_functions.emplace(name, address);
+        return reinterpret_cast<Fn>(address);
+    }
+
+    template <class Fn, class... Args>
+    int32_t call(const char* name, Args... args) {
+        Fn fn = resolve<Fn>(name);
+        return fn ? fn(args...) : kTolEasyNotBound;
+    }
+
+    template <class T>
+    int32_t readOne(const char* name, uint32_t handle, const std::string& node,
+                    const std::string& device, T& value) {
+        return call<int32_t (*)(uint32_t, const char*, const char*, T*, uint16_t)>(
+            name, handle, node.c_str(), device.c_str(), &value, uint16_t{1});
+    }
+
+    std::mutex m_mutex;
+    std::string m_path;
+    platform::HMODULE m_library = nullptr;  // kept for the life of the process
+    std::unordered_map<std::string, platform::FARPROC> m_functions;
+};
+
+BoundTolEasy& binding() {
+    static BoundTolEasy instance;
+    return instance;
+}
+
+}  // namespace
+
+TolEasyApi& boundTolEasy() {
+    return binding();
+}
+
+void setTolEasyLibraryPath(const std::string& libraryPath) {
+    binding().setPath(libraryPath);
+}
+
+}  // namespace actions

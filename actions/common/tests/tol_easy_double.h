@@ -1,0 +1,220 @@
+// A test double of TolEasyApi: records log lines and calls, answers device reads from scripted
+// values, and keeps packed texts in a format of its own (length-prefixed fields), so the modules'
+// table tests need no server. Single-threaded, as the modules' triggers are.
+#pragma once
+
+#include "actions/common/tol_easy.h"
+
+#include "automation/safe_array.h"
+
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace actions::testing {
+
+struct LogEntry {
+    uint8_t level;
+    std::string tag;
+    std::string text;
+};
+
+struct DeviceReadCall {
+    std::string node;
+    std::string device;
+    uint16_t count;
+    uint16_t kind;
+};
+
+// A one-dimensional array variant of the values given, indexed from 0.
+inline automation::Variant arrayOf(std::vector<automation::Variant> values) {
+    automation::SafeArray array;
+    automation::SafeArray::create(automation::VarType::Variant,
+                                  {automation::ArrayBound{0, static_cast<uint32_t>(values.size())}},
+                                  &array);
+    for (size_t i = 0; i < values.size(); ++i) *array.at(static_cast<int32_t>(i)) = values[i];
+    return automation::Variant(std::move(array));
+}
+
+class TolEasyDouble final : public TolEasyApi {
+public:
+    struct KindAnswer {
+        int32_t code = 0;
+        uint16_t kind = 0;
+    };
+    struct ReadAnswer {
+        int32_t code = 0;
+        automation::Variant values;
+    };
+
+    // Scripting.
+    std::map<std::string, KindAnswer> kinds;                 // by device text
+    std::map<std::string, std::deque<ReadAnswer>> reads;     // by device text, one per call
+    std::map<std::string, std::string> nodeAddresses;        // known nodes
+    std::map<int32_t, std::string> errorTexts;               // else "code <n>"
+    uint32_t nextHandle = 1;
+
+    // What happened.
+    std::vector<LogEntry> log;
+    std::vector<DeviceReadCall> readCalls;
+    std::vector<uint32_t> deletedHandles;
+    std::vector<std::string> kindQueries;
+
+    uint32_t CreateTollanHandle() override { return nextHandle++; }
+    int32_t DeleteTollanHandle(uint32_t handle) override {
+        deletedHandles.push_back(handle);
+        return 0;
+    }
+    int32_t EasyOutputLog(uint8_t level, const std::string& tag, const std::string& text) override {
+        log.push_back({level, tag, text});
+        return 0;
+    }
+    std::string EasyLoadErrorMessage(int32_t code) override {
+        auto found = errorTexts.find(code);
+        return found != errorTexts.end() ? found->second : "code " + std::to_string(code);
+    }
+    int32_t EasyGetIPAdr(const std::string& node, std::string& address, int32_t& nodeType) override {
+        auto found = nodeAddresses.find(node);
+        if (found == nodeAddresses.end()) return 9353;
+        address = found->second;
+        nodeType = 0;
+        return 0;
+    }
+    int32_t EasyGetPortNo(int32_t& port, int32_t& flags) override {
+        port = 9600;
+        flags = 0;
+        return 0;
+    }
+    int32_t EasyBackupDataReadM(uint32_t, const std::string&, const std::string&, int32_t,
+                                int32_t) override {
+        return kTolEasyNotBound;
+    }
+    int32_t EasyGetAppKindM(uint32_t, const std::string&, const std::string& device,
+                            uint16_t& kind) override {
+        kindQueries.push_back(device);
+        auto found = kinds.find(device);
+        if (found == kinds.end()) return 9408;
+        if (found->second.code == 0) kind = found->second.kind;
+        return found->second.code;
+    }
+    int32_t ReadDeviceVariantDM(uint32_t, const std::string& node, const std::string& device,
+                                automation::Variant& values, uint16_t count,
+                                uint16_t kind) override {
+        readCalls.push_back({node, device, count, kind});
+        auto found = reads.find(device);
+        if (found == reads.end() || found->second.empty()) return 9408;
+        ReadAnswer answer = found->second.front();
+        found->second.pop_front();
+        if (answer.code == 0) values = answer.values;
+        return answer.code;
+    }
+    int32_t WriteDeviceVariantM(uint32_t, const std::string&, const std::string&,
+                                const automation::Variant&, uint16_t, uint16_t) override {
+        return 0;
+    }
+    int32_t ReadDeviceBitDM(uint32_t, const std::string&, const std::string&, uint16_t&) override {
+        return kTolEasyNotBound;
+    }
+    int32_t ReadDevice16DM(uint32_t, const std::string&, const std::string&, int16_t&) override {
+        return kTolEasyNotBound;
+    }
+    int32_t ReadDeviceBCD16DM(uint32_t, const std::string&, const std::string&, int16_t&) override {
+        return kTolEasyNotBound;
+    }
+    int32_t ReadDevice32DM(uint32_t, const std::string&, const std::string&, int32_t&) override {
+        return kTolEasyNotBound;
+    }
+    int32_t ReadDeviceBCD32DM(uint32_t, const std::string&, const std::string&, int32_t&) override {
+        return kTolEasyNotBound;
+    }
+    int32_t ReadDeviceFloatDM(uint32_t, const std::string&, const std::string&, float&) override {
+        return kTolEasyNotBound;
+    }
+    int32_t ReadDeviceDoubleDM(uint32_t, const std::string&, const std::string&, double&) override {
+        return kTolEasyNotBound;
+    }
+    int32_t ReadDeviceStrDM(uint32_t, const std::string&, const std::string&, std::string&) override {
+        return kTolEasyNotBound;
+    }
+
+    // Packed texts: "<length>:<bytes>" per field, one after another.
+    uint32_t ToCSVStart() override {
+        m_builders[++m_lastKey] = "";
+        return m_lastKey;
+    }
+    int32_t ShortToCSV(uint32_t builder, int16_t value) override {
+        return add(builder, std::to_string(value));
+    }
+    int32_t StrToCSV(uint32_t builder, const std::string& value) override { return add(builder, value); }
+    int32_t LongToCSV(uint32_t builder, int32_t value) override {
+        return add(builder, std::to_string(value));
+    }
+    int32_t ToCSVEnd(uint32_t builder, std::string& text) override {
+        auto found = m_builders.find(builder);
+        if (found == m_builders.end()) return 9401;
+        text = found->second;
+        m_builders.erase(found);
+        return 0;
+    }
+    uint32_t CSVToStart(const std::string& text) override {
+        std::deque<std::string> fields;
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t colon = text.find(':', at);
+            if (colon == std::string::npos) break;
+            const size_t length = std::stoul(text.substr(at, colon - at));
+            fields.push_back(text.substr(colon + 1, length));
+            at = colon + 1 + length;
+        }
+        m_readers[++m_lastKey] = std::move(fields);
+        return m_lastKey;
+    }
+    int32_t CSVToShort(uint32_t reader, int16_t& value) override {
+        std::string field;
+        if (int32_t r = next(reader, field)) return r;
+        value = static_cast<int16_t>(std::stoi(field));
+        return 0;
+    }
+    int32_t CSVToStr(uint32_t reader, std::string& value) override { return next(reader, value); }
+    int32_t CSVToLong(uint32_t reader, int32_t& value) override {
+        std::string field;
+        if (int32_t r = next(reader, field)) return r;
+        value = static_cast<int32_t>(std::stol(field));
+        return 0;
+    }
+    int32_t CSVToEnd(uint32_t reader) override {
+        return m_readers.erase(reader) == 1 ? 0 : 9401;
+    }
+
+    // The log lines' texts at `level`.
+    std::vector<std::string> linesAt(uint8_t level) const {
+        std::vector<std::string> lines;
+        for (const auto& entry : log) {
+            if (entry.level == level) lines.push_back(entry.text);
+        }
+        return lines;
+    }
+
+private:
+    int32_t add(uint32_t builder, const std::string& field) {
+        auto found = m_builders.find(builder);
+        if (found == m_builders.end()) return 9401;
+        found->second += std::to_string(field.size()) + ":" + field;
+        return 0;
+    }
+    int32_t next(uint32_t reader, std::string& field) {
+        auto found = m_readers.find(reader);
+        if (found == m_readers.end()) return 9401;
+        if (found->second.empty()) return 9371;
+        field = found->second.front();
+        found->second.pop_front();
+        return 0;
+    }
+
+    uint32_t m_lastKey = 0;
+    std::map<uint32_t, std::string> m_builders;
+    std::map<uint32_t, std::deque<std::string>> m_readers;
+};
+
+}  // namespace actions::testing
