@@ -47,6 +47,20 @@ automation::HRESULT guarded(automation::Call& call, const std::function<void()>&
     return hr;
 }
 
+// ReadAction and WriteAction: (node name, kind, data by reference, count) → 32-bit result.
+automation::HRESULT guardedDataCall(
+    automation::Call& call,
+    const std::function<int32_t(const std::string&, int16_t, automation::Variant&, int16_t)>& member) {
+    return guarded(call, [&] {
+        std::string node;
+        int16_t kind = 0, count = 0;
+        call.text(0, &node);
+        call.i2(1, &kind);
+        call.i2(3, &count);
+        call.result() = automation::Variant(member(node, kind, call.value(2), count));
+    });
+}
+
 }  // namespace
 
 ActionPartsFactory setActionPartsFactory(ActionPartsFactory factory) {
@@ -100,26 +114,16 @@ const automation::MemberTable<ActionContent>& ActionContent::memberTable() {
                     })
             .method("ReadAction", {"sinNodeName", "wAppKind", "poutData", "inDataCount"},
                     [](ActionContent& self, Call& call) {
-                        return guarded(call, [&] {
-                            std::string node;
-                            int16_t kind = 0, count = 0;
-                            call.text(0, &node);
-                            call.i2(1, &kind);
-                            call.i2(3, &count);
-                            call.result() =
-                                automation::Variant(self.ReadAction(node, kind, call.value(2), count));
+                        return guardedDataCall(call, [&](const std::string& node, int16_t kind,
+                                                         automation::Variant& data, int16_t count) {
+                            return self.ReadAction(node, kind, data, count);
                         });
                     })
             .method("WriteAction", {"sinNodeName", "wAppKind", "pinData", "inDataCount"},
                     [](ActionContent& self, Call& call) {
-                        return guarded(call, [&] {
-                            std::string node;
-                            int16_t kind = 0, count = 0;
-                            call.text(0, &node);
-                            call.i2(1, &kind);
-                            call.i2(3, &count);
-                            call.result() = automation::Variant(
-                                self.WriteAction(node, kind, call.value(2), count));
+                        return guardedDataCall(call, [&](const std::string& node, int16_t kind,
+                                                         automation::Variant& data, int16_t count) {
+                            return self.WriteAction(node, kind, data, count);
                         });
                     })
             .method("ShowAction", {},
