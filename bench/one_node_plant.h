@@ -1,7 +1,7 @@
 // The plant of the whole-path benchmarks: one UC-16 node "B" at 10.9.0.1 served by the node
-// program, installed as the demo installs it in a CORVANE_HOME of the benchmark's own, and
-// TOLLAN.EXE started by a client handle as every client starts it. Header only; the benchmark
-// links corvane_demo.
+// program, installed by the installer as scripts/run installs it, in a CORVANE_HOME of the
+// benchmark's own, and TOLLAN.EXE started by a client handle as every client starts it. Header
+// only; the benchmark links corvane_demo.
 #pragma once
 
 #include "demo_client.h"
@@ -42,17 +42,19 @@ struct OneNodePlant {
         fs::create_directories(home);
         ::setenv("CORVANE_HOME", home.c_str(), 1);
         const fs::path bin = fs::path(platform::programPath()).parent_path();
+        // The system is installed as a user installs it: by the installer, from the image.
+        std::string installError;
+        if (demo::installSystem(demo::imageSetupProgram(bin), installError) != 0)
+            return "install: " + installError;
+        const fs::path tables = fs::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
         demo::InstallSources sources;
-        sources.binDir = bin;
-        sources.tablesDir = fs::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
-        sources.baseProject = bin.parent_path() / "install-image" / "BaseNPJ.CVB";
         sources.plantFile = home / "bench.plant";
         sources.portMap = portMap = home / "ports.map";
         std::ofstream(sources.plantFile) << "[node " << kNodeName << "]\naddress = "
                                          << kNodeAddress << "\nport = 0\ntype = 16\n";
         std::string error;
         if (demo::installPlant(sources, error) != 0) return "install: " + error;
-        if (nodes.start(bin / "corvane-nodes", sources.plantFile, sources.tablesDir, portMap, 20s,
+        if (nodes.start(bin / "corvane-nodes", sources.plantFile, tables, portMap, 20s,
                         error) != 0)
             return error;
         client = std::make_unique<demo::DemoClient>();

@@ -9,9 +9,10 @@
 #     "DllRegisterServer", programs with "/regserver"). IMAGE_ONLY: it runs from the image and is
 #     not installed (the installer itself). The target gets its version record.
 #
-#   corvane_stage_files(<file>... [DIR <folder>] [TEXT] [IMAGE_ONLY] [DEPENDS <target>...])
+#   corvane_stage_files(<file>... [DIR <folder>] [TEXT | PROGRAM] [IMAGE_ONLY] [DEPENDS <target>...])
 #     Stages data files (tables, help pages, base files). TEXT: the script copies them with
-#     "TextCopy" (macros, language sections, CR LF). DEPENDS: targets that make generated files.
+#     "TextCopy" (macros, language sections, CR LF). PROGRAM: an executable script (mode 755).
+#     DEPENDS: targets that make generated files.
 #
 # The build writes ${CORVANE_STAGED_LIST} (one line per staged file: image path, kind, flags);
 # setup's tests fail when "Setup.Inf" does not copy (and, where asked, register) every line.
@@ -112,7 +113,7 @@ function(corvane_stage target)
 endfunction()
 
 function(corvane_stage_files)
-  cmake_parse_arguments(ARG "TEXT;IMAGE_ONLY" "DIR" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "TEXT;PROGRAM;IMAGE_ONLY" "DIR" "DEPENDS" ${ARGN})
   set(flags "-")
   if(ARG_IMAGE_ONLY)
     set(flags image-only)
@@ -132,7 +133,9 @@ function(corvane_stage_files)
     get_filename_component(name ${absolute} NAME)
     # A file that its maker already writes into the image needs no copy of its own.
     cmake_path(IS_PREFIX CORVANE_INSTALL_IMAGE_DIR "${absolute}" NORMALIZE in_image)
-    if(NOT in_image)
+    if(NOT in_image AND ARG_PROGRAM)
+      install(PROGRAMS ${absolute} DESTINATION ${destination} COMPONENT image)
+    elseif(NOT in_image)
       install(FILES ${absolute} DESTINATION ${destination} COMPONENT image)
     endif()
     set_property(GLOBAL APPEND PROPERTY CORVANE_STAGED_LINES "${prefix}${name}\t${kind}\t${flags}")

@@ -102,6 +102,11 @@ std::optional<VersionRecord> readVersionRecord(const std::string& path) {
     std::vector<char> file(static_cast<size_t>(size));
     in.seekg(0);
     if (!in.read(file.data(), size)) return std::nullopt;
+    return parseVersionRecord(file);
+}
+
+std::optional<VersionRecord> parseVersionRecord(const std::vector<char>& file) {
+    if (file.size() < EI_NIDENT) return std::nullopt;
     if (std::memcmp(file.data(), ELFMAG, SELFMAG) != 0 || file[EI_DATA] != ELFDATA2LSB)
         return std::nullopt;
     if (file[EI_CLASS] == ELFCLASS64) return findRecord<Elf64_Ehdr, Elf64_Shdr>(file);

@@ -4,6 +4,7 @@
 #include "setup/text_filter.h"
 
 #include "recording_ui.h"
+#include "test_files.h"
 
 #include "platform/registry.h"
 #include "testing/system_home.h"
@@ -21,6 +22,8 @@ namespace {
 
 using namespace setup;
 namespace fs = std::filesystem;
+using setup_test::readFile;
+using setup_test::writeFile;
 
 constexpr char kEnvKey[] = "Software\\VANTARO\\Corvane_Net\\Environment";
 
@@ -39,18 +42,6 @@ protected:
         app = std::make_unique<CSetupApp>(ui);
         if (!app->start(program.string())) return -1;
         return app->run(folder1.empty() ? (home() / "dest").string() : folder1, "", language);
-    }
-
-    fs::path write(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     std::string scriptPath() const { return (program / "Setup.Inf").string(); }
@@ -197,7 +188,7 @@ TEST_F(EngineTest, UnknownLinesAndErrorExitStop) {
 }
 
 TEST_F(EngineTest, TestsRunTheirCommandWhenTrueAndTheEFlagNegates) {
-    write(program / "present", "x");
+    writeFile(program / "present", "x");
     struct Case {
         std::string test;
         bool runs;
@@ -304,13 +295,13 @@ TEST_F(EngineTest, SetRegistryReplacesASubkeyOfTheValuesName) {
 }
 
 TEST_F(EngineTest, BinCopyReplacesAReadOnlyTargetWithTheSourcesMode) {
-    const fs::path source = write(program / "tool", "new program");
+    const fs::path source = writeFile(program / "tool", "new program");
     fs::permissions(source, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     fs::create_directories(home() / "dest");
-    const fs::path target = write(home() / "dest" / "tool", "old");
+    const fs::path target = writeFile(home() / "dest" / "tool", "old");
     fs::permissions(target, fs::perms::owner_read);
     EXPECT_EQ(runScript("BinCopy \"$$FD$$/tool\" \"$$SETUPDIR$$/tool\"\n"), kRunFinished);
-    EXPECT_EQ(read(target), "new program");
+    EXPECT_EQ(readFile(target), "new program");
     EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     EXPECT_EQ(std::distance(fs::directory_iterator(home() / "dest"), fs::directory_iterator()), 1);
@@ -319,7 +310,7 @@ TEST_F(EngineTest, BinCopyReplacesAReadOnlyTargetWithTheSourcesMode) {
     EXPECT_EQ(runScript("BinCopy \"$$FD$$/missing\" \"$$SETUPDIR$$/tool\"\n"), kRunStopped);
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{"It failed in the copy form " + (program / "missing").string() +
                                                   " to " + target.string()}));
-    EXPECT_EQ(read(target), "new program");
+    EXPECT_EQ(readFile(target), "new program");
 }
 
 TEST_F(EngineTest, MakeDirMakesOneLevel) {
@@ -332,19 +323,19 @@ TEST_F(EngineTest, MakeDirMakesOneLevel) {
 }
 
 TEST_F(EngineTest, CopiesTextByTheRunsLanguage) {
-    write(program / "h.txt", "/* 日本 $# English */\n");
+    writeFile(program / "h.txt", "/* 日本 $# English */\n");
     const std::string script = "MakeDir \"$$SETUPDIR$$\"\n"
                                "TextCopy \"$$FD$$/h.txt\" $$SETUPDIR$$/text.h\n"
                                "JapanCopy \"$$FD$$/h.txt\" $$SETUPDIR$$/ja.h\n"
                                "EnglishCopy \"$$FD$$/h.txt\" $$SETUPDIR$$/en.h\n";
     EXPECT_EQ(runScript(script, kLanguageJapanese), kRunFinished);
-    EXPECT_EQ(read(home() / "dest/text.h"), "/* 日本 */\r\n");
-    EXPECT_EQ(read(home() / "dest/ja.h"), "/* 日本 */\r\n");
+    EXPECT_EQ(readFile(home() / "dest/text.h"), "/* 日本 */\r\n");
+    EXPECT_EQ(readFile(home() / "dest/ja.h"), "/* 日本 */\r\n");
     EXPECT_FALSE(fs::exists(home() / "dest/en.h"));
     fs::remove_all(home() / "dest");
     EXPECT_EQ(runScript(script, kLanguageEnglish), kRunFinished);
-    EXPECT_EQ(read(home() / "dest/text.h"), "/* English */\r\n");
-    EXPECT_EQ(read(home() / "dest/en.h"), "/* English */\r\n");
+    EXPECT_EQ(readFile(home() / "dest/text.h"), "/* English */\r\n");
+    EXPECT_EQ(readFile(home() / "dest/en.h"), "/* English */\r\n");
     EXPECT_FALSE(fs::exists(home() / "dest/ja.h"));
 }
 
@@ -363,7 +354,7 @@ TEST_F(EngineTest, DialogsOfTheScriptDecideWhetherItGoesOn) {
     EXPECT_EQ(ui.prompts, (std::vector<std::string>{"Cheng at 'Disk 2'"}));
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{"Making a setup was stopped."}));
     ui = {};
-    write(program / "disk2.id", "");
+    writeFile(program / "disk2.id", "");
     EXPECT_EQ(runScript("DiskCheck disk2.id Disk 2\n"), kRunFinished);
     EXPECT_TRUE(ui.prompts.empty());
 }

@@ -2,11 +2,13 @@
 // system home: files, modes, run paths, "Dir", registrations and a second install over a
 // running server.
 #include "setup/script_fields.h"
+#include "setup/macro_table.h"
 #include "setup/script_keywords.h"
 #include "setup/setup_app.h"
 #include "setup/version_record.h"
 
 #include "recording_ui.h"
+#include "test_files.h"
 
 #include "automation/class_registry.h"
 #include "platform/registry.h"
@@ -73,6 +75,7 @@ std::vector<StagedFile> readStagedList() {
 // What the script copies from the image ("$$FD$$/..." sources) and what it registers.
 struct ScriptUse {
     std::map<std::string, int> copiedBy;  // image path -> keyword code
+    std::multimap<std::string, std::string> copiedTo;  // image path -> target as written
     std::set<std::string> registered;     // install paths
 };
 
@@ -83,13 +86,17 @@ ScriptUse readScriptUse(const fs::path& script) {
     while (std::getline(in, line)) {
         const KeywordLine keyword = lookupKeyword(line);
         ScriptFields fields(keyword.arguments);
-        std::string first;
+        std::string first, second;
         fields.next(first, false);
+        fields.next(second, false);
         const std::string image = "$$FD$$/", installed = "$$SETUPDIR$$/";
         if ((keyword.code == kBinCopy || keyword.code == kTextCopy || keyword.code == kJapanCopy ||
              keyword.code == kEnglishCopy) &&
             first.rfind(image, 0) == 0)
+        {
             use.copiedBy[first.substr(image.size())] = keyword.code;
+            use.copiedTo.emplace(first.substr(image.size()), second);
+        }
         if (keyword.code == kRegsvr && first.rfind(installed, 0) == 0)
             use.registered.insert(first.substr(installed.size()));
     }
@@ -134,6 +141,21 @@ TEST(VersionRecordTest, StagedFilesCarryTheirVersionAndOthersNone) {
     EXPECT_FALSE(readVersionRecord(std::string(SETUP_INSTALL_IMAGE) + "/Setup.Inf").has_value());
     EXPECT_FALSE(readVersionRecord(SETUP_REGSERVER_PROGRAM).has_value());  // built, never staged
     EXPECT_FALSE(readVersionRecord("/nonexistent").has_value());
+}
+
+TEST(VersionRecordTest, AHandMadeFileIsReadAndEveryCutOfItIsRefused) {
+    const std::string bytes = setup_test::readFile(std::string(CORVANE_SOURCE_DIR) + "/setup/fuzz/corpus/version-record.elf");
+    const std::vector<char> file(bytes.begin(), bytes.end());
+    const auto record = parseVersionRecord(file);
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ(record->fileVersion, "1.2.10.0");
+    EXPECT_EQ(record->codePage, 0x04B0);
+    // The section headers lie at the end: any shorter file loses them or the record.
+    for (size_t size = 0; size < file.size(); ++size)
+        EXPECT_FALSE(parseVersionRecord(std::vector<char>(file.begin(), file.begin() + size)).has_value()) << size;
+    std::vector<char> badMagic = file;
+    badMagic[64 + 28] = 'X';  // first byte of the record, behind the name table
+    EXPECT_FALSE(parseVersionRecord(badMagic).has_value());
 }
 
 TEST(VersionRecordTest, VersionTextsCompareAsFourHexadecimalNumbers) {
@@ -261,16 +283,27 @@ TEST_F(RealInstallTest, InstallsEveryStagedFileRegistersAndWritesDir) {
     EXPECT_EQ(platform::installDir(), installed);
 
     const std::vector<StagedFile> staged = readStagedList();
+    const ScriptUse script = readScriptUse(image / "Setup.Inf");
     std::vector<std::string> stagedLibraries;
     for (const StagedFile& file : staged)
         if (file.kind == "library") stagedLibraries.push_back(file.path);
     int oursResolved = 0;
     for (const StagedFile& file : staged) {
         if (file.flags.count("image-only")) continue;
+        const auto [first, last] = script.copiedTo.equal_range(file.path);
+        ASSERT_NE(first, last) << file.path;
+        for (auto copy = first; copy != last; ++copy) {
+            SetupMacroTable macros;
+            macros.define("$$SETUPDIR$$", installed.string());
+            macros.define("$$WINDOWS$$", home().string());
+            const fs::path copied = macros.substitute(copy->second);
+            ASSERT_TRUE(fs::is_regular_file(copied)) << file.path << " as " << copied;
+            EXPECT_EQ(fs::status(copied).permissions(), fs::status(image / file.path).permissions()) << copied;
+            if (file.kind != "text") {
+                EXPECT_EQ(fs::file_size(copied), fs::file_size(image / file.path)) << copied;
+            }
+        }
         const fs::path target = installed / file.path;
-        ASSERT_TRUE(fs::is_regular_file(target)) << file.path;
-        EXPECT_EQ(fs::status(target).permissions(), fs::status(image / file.path).permissions()) << file.path;
-        EXPECT_EQ(fs::file_size(target), fs::file_size(image / file.path)) << file.path;
         if (file.kind == "data" || file.kind == "text") continue;
         // Every library resolves, none from the build, and ours from the install folder.
         const std::string ldd = lddOf(target);
@@ -287,6 +320,11 @@ TEST_F(RealInstallTest, InstallsEveryStagedFileRegistersAndWritesDir) {
     }
 
     EXPECT_GT(oursResolved, 0);
+
+    // A launcher for people runs the installed program of its name.
+    auto info = testing_support::ChildProcess::start("exec", {(home() / "bin" / "corvane-info").string()});
+    EXPECT_EQ(info.wait(20s), 0) << info.output();
+    EXPECT_NE(info.output().find(installed.string()), std::string::npos) << info.output();
 
     // The in-process servers are registered at their installed files.
     automation::ClassEntry entry;

@@ -2,6 +2,8 @@
 // form that never leaves a half-written target.
 #include "setup/text_filter.h"
 
+#include "test_files.h"
+
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
@@ -84,16 +86,9 @@ TEST(TextFilterTest, UnclosedAndOverlongCommentsAreSyntaxErrors) {
 class TextFilterFileTest : public testing_support::SystemHomeTest {
 protected:
     fs::path write(const std::string& name, const std::string& text) {
-        const fs::path path = home() / name;
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
+        return setup_test::writeFile(home() / name, text);
     }
-    static std::string read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    static std::string read(const fs::path& path) { return setup_test::readFile(path); }
     int copy(const fs::path& source, const fs::path& target) {
         return SetupTextFilter(source.string(), target.string(), kLanguageEnglish, m_macros,
                                [this](const std::string& text) { messages.push_back(text); });

@@ -179,9 +179,6 @@ int runDemo(const DemoOptions& options) {
 
     const fs::path binDir = fs::path(platform::programPath()).parent_path();
     InstallSources sources;
-    sources.binDir = binDir;
-    sources.tablesDir = CORVANE_DEMO_TABLES_DIR;
-    sources.baseProject = binDir.parent_path() / "install-image" / "BaseNPJ.CVB";
     sources.plantFile = fs::absolute(options.plantFile);
     sources.portMap = platform::runDir() / "demo-ports.map";
     if (installPlant(sources, error) != 0) return fail("install: " + error);
@@ -189,7 +186,7 @@ int runDemo(const DemoOptions& options) {
                 sources.plantFile.c_str(), plant.nodes.size());
 
     NodeProgram nodes;
-    if (nodes.start(binDir / "corvane-nodes", sources.plantFile, sources.tablesDir,
+    if (nodes.start(binDir / "corvane-nodes", sources.plantFile, CORVANE_DEMO_TABLES_DIR,
                     sources.portMap, kNodeStartTimeout, error) != 0)
         return fail(error);
     std::printf("Node program ready\n");

@@ -1,6 +1,5 @@
-// The install step of the demo: puts into the install folder what a plant run needs (the data
-// server program, the LadderTab tables, the base project and "Tollan.INI"). One function, so an
-// installer can take its place later.
+// The demo's own settings in an installed system: the plant that TOLLAN.EXE serves. The system
+// itself (TOLLAN.EXE, the LadderTab tables, "BaseNPJ.CVB") is installed by the installer `setup`.
 #pragma once
 
 #include <filesystem>
@@ -9,14 +8,21 @@
 namespace demo {
 
 struct InstallSources {
-    std::filesystem::path binDir;       // where TOLLAN.EXE was built
-    std::filesystem::path tablesDir;    // the shipped "*.TBL" files
-    std::filesystem::path baseProject;  // the staged "BaseNPJ.CVB"; made anew when missing
-    std::filesystem::path plantFile;    // the plant the server serves
-    std::filesystem::path portMap;      // where the node program writes its ports
+    std::filesystem::path plantFile;  // the plant the server serves
+    std::filesystem::path portMap;    // where the node program writes its ports
 };
 
-// Installs into platform::installDir(): 0, or 1 with `error` saying what failed.
+// Installs the system into the current CORVANE_HOME as scripts/run does: runs the installer
+// `setupProgram` (build/install-image/setup) unattended and waits for it. 0, or 1 with `error`.
+int installSystem(const std::filesystem::path& setupProgram, std::string& error);
+
+// The installer in the image beside a build's bin/ folder.
+inline std::filesystem::path imageSetupProgram(const std::filesystem::path& binDir) {
+    return binDir.parent_path() / "install-image" / "setup";
+}
+
+// Writes [Plant] of "Tollan.INI" in platform::installDir(): 0, or 1 with `error` saying what
+// failed (also when the system is not installed there).
 int installPlant(const InstallSources& sources, std::string& error);
 
 }  // namespace demo

@@ -26,9 +26,26 @@ CORVANE_TEST_CHILD(demo_program) {
     return 127;
 }
 
+CORVANE_TEST_CHILD(setup_program) {
+    std::string program = CORVANE_DEMO_SETUP;
+    std::string unattended = "--unattended";
+    char* argv[] = {program.data(), unattended.data(), nullptr};
+    ::execv(program.c_str(), argv);
+    return 127;
+}
+
 namespace {
 
-class DemoRunTest : public testing_support::SystemHomeTest {};
+// The demo runs on a system that the installer installed, as scripts/run does.
+class DemoRunTest : public testing_support::SystemHomeTest {
+protected:
+    void SetUp() override {
+        SystemHomeTest::SetUp();
+        auto setup = testing_support::ChildProcess::start("setup_program");
+        const std::optional<int> code = setup.wait(120s);
+        ASSERT_EQ(code, 0) << setup.output();
+    }
+};
 
 TEST_F(DemoRunTest, RunsTheDemoPlantForOneSecondAndPrintsValuesOfTwoNodes) {
     auto demo = testing_support::ChildProcess::start("demo_program", {"--seconds", "1"});
@@ -63,6 +80,17 @@ TEST_F(DemoRunTest, MissingPlantFileFailsWithAMessage) {
     ASSERT_TRUE(code.has_value()) << demo.output();
     EXPECT_NE(*code, 0);
     EXPECT_NE(demo.output().find("absent.plant"), std::string::npos) << demo.output();
+}
+
+TEST(DemoWithoutInstallTest, AHomeWithoutTheInstalledSystemFailsWithAMessage) {
+    testing_support::ScopedSystemHome home;
+    auto demo = testing_support::ChildProcess::start("demo_program", {"--seconds", "1"});
+    const std::optional<int> code = demo.wait(60s);
+    ASSERT_TRUE(code.has_value()) << demo.output();
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(demo.output().find("the system is not installed in " + (home.path() / "install").string()),
+              std::string::npos)
+        << demo.output();
 }
 
 }  // namespace

@@ -49,13 +49,11 @@ void PlantTest::SetUp() {
     m_plant = home() / "monitor.plant";
     m_portMap = platform::runDir() / "monitor-ports.map";
     std::ofstream(m_plant) << kPlant;
+    std::string error;
+    ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(WATCHPANE_BIN_DIR), error), 0) << error;
     demo::InstallSources sources;
-    sources.binDir = WATCHPANE_BIN_DIR;
-    sources.tablesDir = WATCHPANE_TABLES_DIR;
-    sources.baseProject = home() / "none.CVB";  // made anew
     sources.plantFile = m_plant;
     sources.portMap = m_portMap;
-    std::string error;
     ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
     startNodes();
     m_client = std::make_unique<demo::DemoClient>();

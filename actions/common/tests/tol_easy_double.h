@@ -7,6 +7,8 @@
 
 #include "automation/safe_array.h"
 
+#include <charconv>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <string>
@@ -173,14 +175,16 @@ public:
     int32_t CSVToShort(uint32_t reader, int16_t& value) override {
         std::string field;
         if (int32_t r = next(reader, field)) return r;
-        value = static_cast<int16_t>(std::stoi(field));
+        int32_t number = 0;
+        if (!parseNumber(field, number) || number < INT16_MIN || number > INT16_MAX) return 9405;
+        value = static_cast<int16_t>(number);
         return 0;
     }
     int32_t CSVToStr(uint32_t reader, std::string& value) override { return next(reader, value); }
     int32_t CSVToLong(uint32_t reader, int32_t& value) override {
         std::string field;
         if (int32_t r = next(reader, field)) return r;
-        value = static_cast<int32_t>(std::stol(field));
+        if (!parseNumber(field, value)) return 9405;
         return 0;
     }
     int32_t CSVToEnd(uint32_t reader) override {
@@ -197,6 +201,13 @@ public:
     }
 
 private:
+    static bool parseNumber(const std::string& field, int32_t& value) {
+        int32_t parsed = 0;
+        auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), parsed);
+        if (error != std::errc() || end != field.data() + field.size()) return false;
+        value = parsed;
+        return true;
+    }
     int32_t add(uint32_t builder, const std::string& field) {
         auto found = m_builders.find(builder);
         if (found == m_builders.end()) return 9401;

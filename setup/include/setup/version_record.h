@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace setup {
 
@@ -18,6 +19,9 @@ struct VersionRecord {
 // The record of the ELF file at `path`; nullopt when the file cannot be read, is no ELF file or
 // holds no well-formed record. Every offset and size is checked against the file.
 std::optional<VersionRecord> readVersionRecord(const std::string& path);
+
+// The same over the bytes of a whole file.
+std::optional<VersionRecord> parseVersionRecord(const std::vector<char>& file);
 
 // Compares two version texts as the script's tests do: each read as four hexadecimal numbers
 // "%X.%X.%X.%X" (missing parts 0) and printed as "%08X%08X%08X%08X"; the results compared as texts.

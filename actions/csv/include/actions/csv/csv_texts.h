@@ -1,0 +1,23 @@
+// The CSV action's string table: every text it logs or shows, in English and Japanese.
+#pragma once
+
+#include "platform/string_table.h"
+
+#include <cstdint>
+
+namespace actions::csv {
+
+// Data kinds as the settings page lists them (value 3 of the parameters).
+inline constexpr uint32_t kTextLoggingData = 81;
+inline constexpr uint32_t kTextAlarmBlock3 = 88;
+inline constexpr uint32_t kTextParameterSet = 203;
+inline constexpr uint32_t kTextNoClosingBracket = 1200;
+inline constexpr uint32_t kTextDeviceDesignationError = 1201;
+inline constexpr uint32_t kTextDeviceValueControlCode = 1202;
+inline constexpr uint32_t kTextFileNameTooLongPage = 1203;
+inline constexpr uint32_t kTextFileNameError = 1205;
+inline constexpr uint32_t kTextFileNameTooLong = 1206;
+
+const platform::StringTable& csvTexts();
+
+}  // namespace actions::csv

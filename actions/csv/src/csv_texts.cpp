@@ -1,0 +1,43 @@
+// The CSV action's texts by id.
+#include "actions/csv/csv_texts.h"
+
+#include "actions/common/action_helpers.h"
+
+namespace actions::csv {
+namespace {
+
+constexpr platform::StringEntry kEntries[] = {
+    {81, "Logging data", "ロギングデータ"},
+    {82, "Trend data", "トレンドデータ"},
+    {83, "Sampling data", "サンプリングデータ"},
+    {84, "Alarm history data", "アラーム履歴データ"},
+    {85, "Alarm log data", "アラームログデータ"},
+    {86, "Alarm block 1", "アラームブロック1"},
+    {87, "Alarm block 2", "アラームブロック2"},
+    {88, "Alarm block 3", "アラームブロック3"},
+    {kTextParameterSet, "Parameter set", "パラメータを設定してください"},
+    {kTextFolderNameIncorrect, "Folder or Drive name is incorrect.",
+     "フォルダ名またはドライブ名が正しくありません。"},
+    {kTextNoClosingBracket, "No \"]\" in the Filename designation's %DEV.",
+     "ファイル名指定の%DEVに\"]\"がありません。"},
+    {kTextDeviceDesignationError,
+     "Error occurred with Filename's device value designation. Error details:",
+     "ファイル名のデバイス値指定でエラーが発生しました。エラー内容:"},
+    {kTextDeviceValueControlCode,
+     "Filename Device designation's device value includes a control code. ",
+     "ファイル名デバイス指定のデバイス値に制御コードが含まれています。 "},
+    {kTextFileNameTooLongPage, "Filename is too long. Please shorten it.",
+     "ファイル名が長すぎます。短くしてください。"},
+    {kTextFileNameError, "The file name is error.", "ファイル名が正しくありません。"},
+    {kTextFileNameTooLong, "The file name is too long.", "ファイル名が長すぎます。"},
+};
+
+constexpr platform::StringTable kTable(kEntries, std::size(kEntries));
+
+}  // namespace
+
+const platform::StringTable& csvTexts() {
+    return kTable;
+}
+
+}  // namespace actions::csv

@@ -1,0 +1,30 @@
+// The editor's string table: every text it shows, in English and Japanese, by id. Ids the editor
+// lacks are looked up in TolApi's table by the message boxes (quillon/message_boxes.h).
+#pragma once
+
+#include "quillon/export.h"
+
+#include "platform/string_table.h"
+
+#include <cstdint>
+
+namespace quillon {
+
+inline constexpr uint32_t kStringOleInitFailed = 2001;
+inline constexpr uint32_t kStringSocketInitFailed = 3100;
+inline constexpr uint32_t kStringFileCreateFailed = 11447;    // "%s": the file's path
+inline constexpr uint32_t kStringNetworkEntryNode = 11448;
+inline constexpr uint32_t kStringProviderInformation = 11449;
+inline constexpr uint32_t kStringProjectId = 11467;
+inline constexpr uint32_t kStringUdpPortNumber = 11468;
+inline constexpr uint32_t kStringIllegalFile = 11500;         // "%s": the dropped file's path
+inline constexpr uint32_t kStringSystemError = 15200;
+inline constexpr uint32_t kStringActionList = 15223;
+inline constexpr uint32_t kStringCopiedToClipboard = 61452;
+inline constexpr uint32_t kStringStartFolderChanged = 61486;  // install folder, program folder twice
+inline constexpr uint32_t kStringHelpFile = 61493;
+inline constexpr uint32_t kStringBusyWithActions = 62113;
+
+CORVANE_QUILLON_EXPORT const platform::StringTable& quillonStrings();
+
+}  // namespace quillon

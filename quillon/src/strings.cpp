@@ -1,0 +1,43 @@
+// The editor's texts in English and Japanese.
+#include "quillon/strings.h"
+
+#include <iterator>
+
+namespace quillon {
+namespace {
+
+constexpr platform::StringEntry kEntries[] = {
+    {kStringOleInitFailed, "OLE Initialization Failed.", "OLE の初期化に失敗しました。"},
+    {kStringSocketInitFailed, "Windows socket initialization error.", "ソケットの初期化に失敗しました。"},
+    {kStringFileCreateFailed, "<%s>Failed to create file.", "<%s>ファイルを作成できませんでした。"},
+    {kStringNetworkEntryNode, "Network Entry Node", "ネットワーク登録ノード"},
+    {kStringProviderInformation, "Provider Information", "提供情報"},
+    {kStringProjectId, "Project ID", "プロジェクト ID"},
+    {kStringUdpPortNumber, "UDP Port Number", "UDP ポート番号"},
+    {kStringIllegalFile, "File Name:<%s>\nIllegal File", "ファイル名:<%s>\n不正なファイルです"},
+    {kStringSystemError, "System Error", "システムエラー"},
+    {kStringActionList, "Action List", "アクション一覧"},
+    {kStringCopiedToClipboard,
+     "\nThis string was copied to the clip board.\nPlease paste and use in your application.",
+     "\nこの文字列をクリップボードにコピーしました。\nアプリケーションに貼り付けてお使いください。"},
+    {kStringStartFolderChanged,
+     "Even though Quillon's start up folder is currently \"%s\" , from now on the name of the Quillon start "
+     "up folder is \"%s\".\nSince the program may not operate normally, we recommend that you change the "
+     "Quillon folder to \"%s\".",
+     "Quillon の起動フォルダは現在 \"%s\" ですが、今後 Quillon の起動フォルダ名は \"%s\" になります。\n"
+     "プログラムが正常に動作しない可能性がありますので、Quillon フォルダを \"%s\" に変更することをお勧めします。"},
+    {kStringHelpFile, "QuillonE.hlp", "QuillonJ.hlp"},
+    {kStringBusyWithActions,
+     "Unable to process while Action items are being set. Retry after Action settings are finished.",
+     "アクション項目の設定中は処理できません。アクションの設定が終わってから再度実行してください。"},
+};
+
+constexpr platform::StringTable kTable(kEntries, std::size(kEntries));
+
+}  // namespace
+
+const platform::StringTable& quillonStrings() {
+    return kTable;
+}
+
+}  // namespace quillon
