@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,12 +57,23 @@ public:
     std::map<std::string, std::string> nodeAddresses;        // known nodes
     std::map<int32_t, std::string> errorTexts;               // else "code <n>"
     uint32_t nextHandle = 1;
+    int32_t portResult = 0;
+    // Answers backup-memory reads (path, append flag); unset: the read fails.
+    std::function<int32_t(const std::string& path, int32_t append)> backupRead;
 
     // What happened.
     std::vector<LogEntry> log;
     std::vector<DeviceReadCall> readCalls;
     std::vector<uint32_t> deletedHandles;
     std::vector<std::string> kindQueries;
+    struct BackupReadCall {
+        uint32_t handle;
+        std::string path;
+        std::string node;
+        int32_t kind;
+        int32_t append;
+    };
+    std::vector<BackupReadCall> backupReads;
 
     uint32_t CreateTollanHandle() override { return nextHandle++; }
     int32_t DeleteTollanHandle(uint32_t handle) override {
@@ -84,13 +96,15 @@ public:
         return 0;
     }
     int32_t EasyGetPortNo(int32_t& port, int32_t& flags) override {
+        if (portResult != 0) return portResult;
         port = 9600;
         flags = 0;
         return 0;
     }
-    int32_t EasyBackupDataReadM(uint32_t, const std::string&, const std::string&, int32_t,
-                                int32_t) override {
-        return kTolEasyNotBound;
+    int32_t EasyBackupDataReadM(uint32_t handle, const std::string& path, const std::string& node,
+                                int32_t kind, int32_t append) override {
+        backupReads.push_back({handle, path, node, kind, append});
+        return backupRead ? backupRead(path, append) : kTolEasyNotBound;
     }
     int32_t EasyGetAppKindM(uint32_t, const std::string&, const std::string& device,
                             uint16_t& kind) override {

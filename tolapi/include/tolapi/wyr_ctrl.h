@@ -97,6 +97,9 @@ public:
     int GetSpecifiedNodeProperty(platform::WORD index, char* name);
     int GetAllNodesPropertyToStr(char names[][32], platform::WORD max, platform::WORD* count);
     int GetAllNodesPropertyToVariant(automation::Variant* out);
+    // The combo box behind `combo` (combo_window.h) refilled, keeping its text; 9406 when the
+    // handle stands for no combo box.
+    int GetAllNodesPropertyToCmb(platform::HWND combo);
 
     // Symbols (a null or empty node text: the global symbols).
     int AddSymbol(const CSymbol* symbol);
@@ -114,6 +117,7 @@ public:
     // A copy, under the pitcher's lock with its own attach.
     bool FindSymbol(CSymbol& out, platform::DWORD ip, const CName* name, bool alsoGlobal,
                     platform::DWORD);
+    int GetAllSymbolsPropertyToCmb(const char* node, platform::HWND combo);
     int GetAllSymbolsNo(const char* node, platform::WORD* count);
     int GetSpecifiedSymbolProperty(CSymbol* out, const char* node, platform::WORD index);
     int GetAllSymbolsProperty(CSymbol* out, const char* node, platform::WORD max,

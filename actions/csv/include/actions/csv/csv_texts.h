@@ -11,6 +11,10 @@ namespace actions::csv {
 inline constexpr uint32_t kTextLoggingData = 81;
 inline constexpr uint32_t kTextAlarmBlock3 = 88;
 inline constexpr uint32_t kTextParameterSet = 203;
+inline constexpr uint32_t kTextAddressNotFound = 325;
+inline constexpr uint32_t kTextCardFileNotRead = 330;
+inline constexpr uint32_t kTextNoCardFile = 331;
+inline constexpr uint32_t kTextConnectionFailed = 337;
 inline constexpr uint32_t kTextNoClosingBracket = 1200;
 inline constexpr uint32_t kTextDeviceDesignationError = 1201;
 inline constexpr uint32_t kTextDeviceValueControlCode = 1202;
