@@ -20,6 +20,12 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringCopiedToClipboard,
      "\nThis string was copied to the clip board.\nPlease paste and use in your application.",
      "\nこの文字列をクリップボードにコピーしました。\nアプリケーションに貼り付けてお使いください。"},
+    {kStringEditorRunning, "Quillon is currently running.", "Quillon は既に起動しています。"},
+    {kStringPackSizeCorrect, "Provider information is correct.\nDownload size is %d bytes.",
+     "提供情報は正しいです。\nダウンロードサイズは %d バイトです。"},
+    {kStringPackTooLarge, "Too Much Information(%d byte)\nPlease reduce provider information to less than %d bytes.",
+     "情報が多すぎます(%d バイト)\n提供情報を %d バイト未満に減らしてください。"},
+    {kStringFileAccessFailed, "File access failed .", "ファイルのアクセスに失敗しました。"},
     {kStringStartFolderChanged,
      "Even though Quillon's start up folder is currently \"%s\" , from now on the name of the Quillon start "
      "up folder is \"%s\".\nSince the program may not operate normally, we recommend that you change the "
