@@ -20,6 +20,7 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringCopiedToClipboard,
      "\nThis string was copied to the clip board.\nPlease paste and use in your application.",
      "\nこの文字列をクリップボードにコピーしました。\nアプリケーションに貼り付けてお使いください。"},
+    {kStringEditorRunning, "Quillon is currently running.", "Quillon は既に起動しています。"},
     {kStringPackSizeCorrect, "Provider information is correct.\nDownload size is %d bytes.",
      "提供情報は正しいです。\nダウンロードサイズは %d バイトです。"},
     {kStringPackTooLarge, "Too Much Information(%d byte)\nPlease reduce provider information to less than %d bytes.",

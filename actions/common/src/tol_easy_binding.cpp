@@ -4,6 +4,7 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/log.h"
+#include "platform/system_home.h"
 
 #include <array>
 #include <mutex>
@@ -183,6 +184,9 @@ private:
         if (m_library == nullptr) {
             m_library = platform::LoadLibrary(kLibraryName);
             if (m_library == nullptr && !m_path.empty()) m_library = platform::LoadLibrary(m_path);
+            if (m_library == nullptr) {
+                m_library = platform::LoadLibrary((platform::installDir() / kLibraryName).string());
+            }
             if (m_library == nullptr) {
                 platform::logLine("actions: cannot load TolEasy: " + platform::lastLoaderError());
                 return nullptr;

@@ -110,8 +110,13 @@ void CsvAction::writeSteps(const std::string& node, int16_t appKind, const autom
         std::string target = OutputPath(m_state, ".CSV");
         m_dataOutPut(*this, m_state.NodeName, target);
     } else {
-        if (m_dataOutPut(*this, m_state.NodeName, m_state.TempCsvPath) == 0 && m_outputWorkbook) {
-            m_outputWorkbook(*this);
+        if (m_dataOutPut(*this, m_state.NodeName, m_state.TempCsvPath) == 0) {
+            if (m_outputWorkbook) {
+                m_outputWorkbook(*this);
+            } else {
+                // TODO: the workbook writer joins with the spreadsheet output; until then say so.
+                m_state.log(kLogError, "Workbook output is not available: " + m_state.TempCsvPath);
+            }
         }
         if (p.CsvForm == 0 && !m_state.TempCsvPath.empty()) {
             std::error_code ignored;

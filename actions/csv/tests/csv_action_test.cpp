@@ -233,6 +233,21 @@ TEST_F(CsvActionTest, WorkbookOutputWritesTheBookAndDropsTheIntermediateFileUnle
     EXPECT_EQ(workbooks, 2);  // no book without the data
 }
 
+TEST_F(CsvActionTest, WithoutAWorkbookWriterTheTriggerSaysSo) {
+    CsvAction bare(easy);
+    bare.state().clock = [] { return kInstant; };
+    bare.setDataOutPut([this](CsvAction&, const std::string&, std::string& target) {
+        target = (home() / "t.$$$").string();
+        return 0;
+    });
+    CsvActionParameter p = csvOnly(home().string());
+    p.XlsForm = 1;
+    bare.Parameter(parameterText(p));
+    bare.WriteAction("PLC1", 3, arrayOf({Variant(int16_t{1})}), 1);
+    ASSERT_EQ(easy.linesAt(kLogError).size(), 1u);
+    EXPECT_EQ(easy.linesAt(kLogError)[0].rfind("Workbook output is not available: ", 0), 0u);
+}
+
 TEST_F(CsvActionTest, TwoActionsOnOneThreadKeepTheirOwnFoldersAndTags) {
     CsvAction second(easy);
     second.state().clock = [] { return kInstant; };

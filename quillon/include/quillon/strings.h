@@ -21,6 +21,7 @@ inline constexpr uint32_t kStringIllegalFile = 11500;         // "%s": the dropp
 inline constexpr uint32_t kStringSystemError = 15200;
 inline constexpr uint32_t kStringActionList = 15223;
 inline constexpr uint32_t kStringCopiedToClipboard = 61452;
+inline constexpr uint32_t kStringEditorRunning = 61457;
 inline constexpr uint32_t kStringPackSizeCorrect = 61453;     // "%d": the download size
 inline constexpr uint32_t kStringPackTooLarge = 61481;        // "%d %d": the size and the limit
 inline constexpr uint32_t kStringFileAccessFailed = 61482;

@@ -95,7 +95,8 @@ public:
 };
 
 // The process's binding to TolEasy by name. The library is looked up by its name (so the copy the
-// server already loaded is the one used) and, failing that, at `libraryPath` when one was set.
+// server already loaded is the one used), then at the path set with setTolEasyLibraryPath, then in
+// the install folder.
 // Thread-safe; each function is resolved at its first call.
 TolEasyApi& boundTolEasy();
 // Where to load the library from when no loaded copy is found (tests, programs that do not link

@@ -1,0 +1,100 @@
+// The in-process server "TolCsv": the class "TolCsv.ActionContent" whose members the data server
+// and the editor call by name, each object an own CsvAction bound to TolEasy by name and to TolNet.
+#include "actions/csv/csv_action.h"
+
+#include "automation/member_table.h"
+#include "automation/module.h"
+
+#include <string>
+
+namespace {
+
+using namespace automation;
+using actions::csv::CsvAction;
+
+class ActionContent : public DispatchObject<ActionContent> {
+public:
+    ActionContent() : m_action(actions::boundTolEasy()) {}
+
+    static const MemberTable<ActionContent>& memberTable() {
+        static const auto table =
+            MemberTable<ActionContent>("TolCsv.ActionContent")
+                .method("InitAction", {"hWyrCtrl", "ActionName"}, &ActionContent::initAction)
+                .put("Parameter", &ActionContent::parameter)
+                .method("ReadAction", {"sinNodeName", "wAppKind", "poutData", "inDataCount"},
+                        &ActionContent::readAction)
+                .method("WriteAction", {"sinNodeName", "wAppKind", "pinData", "inDataCount"},
+                        &ActionContent::writeAction)
+                .get("DefaultAppKind", [](ActionContent& self, Call& call) {
+                    call.result() = Variant(self.m_action.DefaultAppKind());
+                    return S_OK;
+                })
+                .method("DeleteAction", {}, [](ActionContent& self, Call& call) {
+                    call.result() = Variant(self.m_action.DeleteAction());
+                    return S_OK;
+                })
+                .method("Data_OutPut", {"sinNodeName", "sCSVFileName"}, &ActionContent::dataOutPut);
+        return table;
+    }
+
+private:
+    HRESULT initAction(Call& call) {
+        int32_t hWyrCtrl = 0;
+        std::string name;
+        if (HRESULT hr = call.i4(0, &hWyrCtrl); hr != S_OK) return hr;
+        if (HRESULT hr = call.text(1, &name); hr != S_OK) return hr;
+        call.result() = Variant(m_action.InitAction(hWyrCtrl, name));
+        return S_OK;
+    }
+    HRESULT parameter(Call& call) {
+        std::string text;
+        if (HRESULT hr = call.putValue().toText(&text); hr != S_OK) return hr;
+        m_action.Parameter(text);
+        return S_OK;
+    }
+    HRESULT readAction(Call& call) {
+        std::string node;
+        int16_t kind = 0;
+        int16_t count = 0;
+        if (HRESULT hr = call.text(0, &node); hr != S_OK) return hr;
+        if (HRESULT hr = call.i2(1, &kind); hr != S_OK) return hr;
+        if (HRESULT hr = call.i2(3, &count); hr != S_OK) return hr;
+        Variant out;
+        int32_t result = 0;
+        if (HRESULT hr = m_action.ReadAction(node, kind, out, count, result); hr != S_OK) return hr;
+        call.value(2) = out;
+        call.result() = Variant(result);
+        return S_OK;
+    }
+    HRESULT writeAction(Call& call) {
+        std::string node;
+        int16_t kind = 0;
+        int16_t count = 0;
+        if (HRESULT hr = call.text(0, &node); hr != S_OK) return hr;
+        if (HRESULT hr = call.i2(1, &kind); hr != S_OK) return hr;
+        call.i2(3, &count);  // not used by the trigger
+        call.result() = Variant(m_action.WriteAction(node, kind, call.value(2), count));
+        return S_OK;
+    }
+    HRESULT dataOutPut(Call& call) {
+        std::string node;
+        std::string name;
+        if (HRESULT hr = call.text(0, &node); hr != S_OK) return hr;
+        if (HRESULT hr = call.text(1, &name); hr != S_OK) return hr;
+        const int32_t result = m_action.Data_OutPut(node, name);
+        call.value(1) = Variant(name);
+        call.result() = Variant(result);
+        return S_OK;
+    }
+
+    CsvAction m_action;
+};
+
+DispatchPtr makeActionContent() {
+    return makeObject<ActionContent>();
+}
+
+}  // namespace
+
+CORVANE_AUTOMATION_MODULE({"TolCsv.ActionContent", "{8e0b6c52-31a4-4f7d-9b2e-5c17d40a6e93}",
+                           &makeActionContent})
