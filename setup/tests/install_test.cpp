@@ -313,7 +313,10 @@ TEST_F(RealInstallTest, InstallsEveryStagedFileRegistersAndWritesDir) {
             const size_t at = ldd.find("\t" + library + " => ");
             if (at == std::string::npos) continue;
             const std::string resolved = ldd.substr(at, ldd.find('\n', at) - at);
-            EXPECT_NE(resolved.find(" => " + (installed / library).string() + " "), std::string::npos)
+            // A module in a subfolder finds ours through "<folder>/..": compare normalised paths.
+            const size_t from = resolved.find(" => ") + 4;
+            const fs::path found = resolved.substr(from, resolved.find(" (", from) - from);
+            EXPECT_EQ(found.lexically_normal(), (installed / library).lexically_normal())
                 << file.path << ": " << resolved;
             ++oursResolved;
         }
@@ -334,7 +337,11 @@ TEST_F(RealInstallTest, InstallsEveryStagedFileRegistersAndWritesDir) {
     ASSERT_GE(modules.size(), 4u);
     uint32_t count = 0;
     std::memcpy(&count, modules.data(), 4);
-    EXPECT_EQ(count, 3u);  // the module's three action classes
+    // The test module's three action classes, and the one ActionContent of each staged module.
+    uint32_t stagedContentModules = 0;
+    for (const StagedFile& file : staged)
+        if (file.kind == "module" && file.path.rfind("Content/", 0) == 0) ++stagedContentModules;
+    EXPECT_EQ(count, 3u + stagedContentModules);
 }
 
 TEST_F(RealInstallTest, ASecondInstallReplacesARunningServerThatKeepsServing) {
