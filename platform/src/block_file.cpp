@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -38,14 +39,25 @@ DWORD privateDir(std::filesystem::path* dir) {
     return ERROR_SUCCESS;
 }
 
-// Exclusive hold on the folder's ".lock" file for the life of the object.
+// Exclusive hold on the folder's ".lock" file for the life of the object. The last process out
+// removes the lock file and the folder while holding this lock, so a lock taken on a file that is
+// no longer the folder's ".lock" is given up and taken again on a fresh folder.
 class DirLock {
 public:
-    explicit DirLock(const std::filesystem::path& dir) {
-        m_fd = open((dir / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd >= 0 && flockRetrying(m_fd, LOCK_EX) != 0) {
-            close(m_fd);
-            m_fd = -1;
+    explicit DirLock(std::filesystem::path* dir) {
+        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+            if (privateDir(dir) != ERROR_SUCCESS) return;
+            auto lockPath = *dir / ".lock";
+            int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            if (fd < 0) continue;  // the folder went between the two steps
+            struct stat held {}, named{};
+            if (flockRetrying(fd, LOCK_EX) == 0 && fstat(fd, &held) == 0 &&
+                lstat(lockPath.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+                held.st_ino == named.st_ino) {
+                m_fd = fd;
+            } else {
+                close(fd);
+            }
         }
     }
     ~DirLock() {
@@ -101,8 +113,7 @@ DWORD BlockFile::createOrOpen(const std::string& name, const char* suffix, DWORD
     if (!isValidObjectName(name)) return ERROR_INVALID_NAME;
     if (size == 0) return ERROR_INVALID_PARAMETER;
     std::filesystem::path dir;
-    if (DWORD error = privateDir(&dir)) return error;
-    DirLock lock(dir);
+    DirLock lock(&dir);
     if (!lock.held()) return ERROR_ACCESS_DENIED;
 
     auto path = dir / (name + suffix);
@@ -148,8 +159,7 @@ DWORD BlockFile::openExisting(const std::string& name, const char* suffix,
                               std::shared_ptr<BlockFile>* out) {
     if (!isValidObjectName(name)) return ERROR_INVALID_NAME;
     std::filesystem::path dir;
-    if (DWORD error = privateDir(&dir)) return error;
-    DirLock lock(dir);
+    DirLock lock(&dir);
     if (!lock.held()) return ERROR_ACCESS_DENIED;
 
     auto path = dir / (name + suffix);
@@ -169,8 +179,33 @@ DWORD BlockFile::openExisting(const std::string& name, const char* suffix,
     return ERROR_SUCCESS;
 }
 
+// Under the folder lock: removes files nobody holds, then, when nothing else is left, the lock file
+// and the folder itself, so a home whose last process ended leaves nothing in /dev/shm.
+static void removeFolderWhenUnused(const std::filesystem::path& dir) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return;
+    bool inUse = false;
+    while (dirent* entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == ".lock") continue;
+        auto path = dir / name;
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd >= 0 && nobodyHolds(fd)) {
+            unlink(path.c_str());  // stale: its holders were killed
+        } else {
+            inUse = true;
+        }
+        if (fd >= 0) close(fd);
+    }
+    closedir(listing);
+    if (inUse) return;
+    unlink((dir / ".lock").c_str());
+    rmdir(dir.c_str());
+}
+
 BlockFile::~BlockFile() {
-    DirLock lock(m_dir);
+    std::filesystem::path dir = m_dir;
+    DirLock lock(&dir);
     // The last holder removes the file, unless it was replaced meanwhile (then it is not ours).
     if (lock.held() && nobodyHolds(m_fd)) {
         struct stat mine {
@@ -179,8 +214,11 @@ BlockFile::~BlockFile() {
             mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
             unlink(m_path.c_str());
         }
+        close(m_fd);
+        m_fd = -1;
+        if (dir == m_dir) removeFolderWhenUnused(m_dir);
     }
-    close(m_fd);
+    if (m_fd >= 0) close(m_fd);
 }
 
 }  // namespace platform

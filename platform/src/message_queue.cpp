@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <set>
 
 #include <poll.h>
 #include <pthread.h>
@@ -77,6 +78,14 @@ std::string newSocketName(DWORD pid, DWORD tid) {
     return name;
 }
 
+// The first queue of a process in a home clears what dead processes left in its folder.
+void sweepOnce(const std::filesystem::path& dir) {
+    static std::mutex mutex;
+    static std::set<std::string> swept;
+    std::lock_guard lock(mutex);
+    if (swept.insert(dir.string()).second) removeDeadEntries(dir);
+}
+
 }  // namespace
 
 DWORD tickCount() {
@@ -112,6 +121,7 @@ bool ThreadQueue::open(const std::string& home) {
     m_home = home;
     m_forkGeneration = forkGeneration();
     m_dir = messageDir();
+    sweepOnce(m_dir);
     m_address.processId = static_cast<DWORD>(getpid());
     m_address.threadId = static_cast<DWORD>(gettid());
     m_address.socketName = newSocketName(m_address.processId, m_address.threadId);

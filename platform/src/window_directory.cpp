@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -190,6 +193,34 @@ int connectQueueSocket(const std::filesystem::path& dir, const std::string& sock
     }
     close(fd);
     return -1;
+}
+
+namespace {
+// True only when no process of that number exists: a number reused by another process keeps an
+// entry, which is harmless, while a live owner never loses one.
+bool processGone(unsigned long long pid) {
+    if (pid == 0 || pid > static_cast<unsigned long long>(INT32_MAX)) return false;
+    return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+}  // namespace
+
+size_t removeDeadEntries(const std::filesystem::path& dir) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) return 0;
+    size_t removed = 0;
+    while (dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        unsigned long long pid = 0;
+        if ((name[0] == 'w' || name[0] == 't') && name.size() > 1) {
+            if (auto address = readEntry(dir, name)) pid = address->processId;
+        } else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0 &&
+                   validSocketName(name)) {
+            pid = std::strtoull(name.c_str(), nullptr, 10);
+        }
+        if (processGone(pid) && unlink((dir / name).c_str()) == 0) ++removed;
+    }
+    closedir(listing);
+    return removed;
 }
 
 void removeQueueSocket(const std::filesystem::path& dir, const std::string& socketName) {

@@ -6,6 +6,7 @@
 #include "platform/win_types.h"
 
 #include <filesystem>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,10 @@ int listenQueueSocket(const std::filesystem::path& dir, const std::string& socke
 // A non-blocking stream connection to the queue socket `socketName`; -1 when nobody listens there
 // (the owner ended) or it cannot be reached.
 int connectQueueSocket(const std::filesystem::path& dir, const std::string& socketName);
+
+// Removes the sockets and window and thread entries of processes that no longer exist (ended
+// without taking them away, e.g. killed); returns how many. Run once by each process that starts.
+size_t removeDeadEntries(const std::filesystem::path& dir);
 
 void removeQueueSocket(const std::filesystem::path& dir, const std::string& socketName);
 

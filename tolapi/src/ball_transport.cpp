@@ -329,3 +329,41 @@ void CConnector::CatchEnd() {
 }
 
 }  // namespace tolapi
+
+namespace tolapi {
+
+platform::DWORD CConnector::ReleaseDeadPartners() {
+    if (m_kind != EConnector_Kind::Catcher && m_kind != EConnector_Kind::Show) return 0;
+    CSafeMasterLock lock(this);
+    platform::DWORD freed = 0;
+    platform::DWORD cursor = 1;
+    while (CConnectorContents* partner = m_master->EnumPartners(m_slotNo, cursor)) {
+        if (CWYRMaster::SlotOwnerAlive(*partner)) continue;
+        if (m_kind == EConnector_Kind::Catcher) dropBall(partner, false);
+        m_master->FreeSlot(partner);
+        ++freed;
+    }
+    // Balls of throwers whose slots were freed meanwhile (closed, or reclaimed by anyone).
+    const platform::DWORD count = m_master->SlotCount();
+    for (auto it = m_caught.begin(); it != m_caught.end();) {
+        const CaughtBall& ball = it->second;
+        const CConnectorContents* slot =
+            ball.throwerSlot < count ? &GetMasterImage()->slots[ball.throwerSlot] : nullptr;
+        const bool current = slot != nullptr && slot->window != 0 &&
+                             slot->connectorId == ball.connectorId && slot->partner == m_slotNo;
+        it = current ? std::next(it) : m_caught.erase(it);
+    }
+    return freed;
+}
+
+bool CConnector::HoldsBall(platform::DWORD throwerSlot, platform::DWORD connectorId,
+                           platform::WORD generation) {
+    CSafeMasterLock lock(this);
+    CConnectorContents* slot = WyrGetConnector(throwerSlot);
+    if (slot == nullptr || slot->connectorId != connectorId || slot->generation != generation)
+        return false;
+    CaughtBall* ball = heldBall(slot);
+    return ball != nullptr && ball->generation == generation;
+}
+
+}  // namespace tolapi

@@ -18,12 +18,26 @@ namespace tolapi {
 namespace {
 std::atomic<platform::DWORD> g_lockTimeoutMs{kComLockTimeoutMs};
 
-// The state word sits at offset 4 of a page-aligned view, so it is aligned for atomic access.
-platform::DWORD* stateWord(void* view) {
-    return reinterpret_cast<platform::DWORD*>(static_cast<char*>(view) +
-                                              offsetof(CComemoryHead, state));
+// The state word sits at offset 4 of a page-aligned view.
+void* stateWord(void* view) {
+    return static_cast<char*>(view) + offsetof(CComemoryHead, state);
 }
 }  // namespace
+
+platform::DWORD LoadSharedWord(const void* word) {
+    if (reinterpret_cast<uintptr_t>(word) % alignof(platform::DWORD) == 0)
+        return __atomic_load_n(static_cast<const platform::DWORD*>(word), __ATOMIC_ACQUIRE);
+    platform::DWORD value;
+    std::memcpy(&value, word, sizeof value);
+    return value;
+}
+
+void StoreSharedWord(void* word, platform::DWORD value) {
+    if (reinterpret_cast<uintptr_t>(word) % alignof(platform::DWORD) == 0)
+        __atomic_store_n(static_cast<platform::DWORD*>(word), value, __ATOMIC_RELEASE);
+    else
+        std::memcpy(word, &value, sizeof value);
+}
 
 void fatalLibraryExit(platform::DWORD code) {
     const char* text = tolapiStrings().find(code);
@@ -121,12 +135,12 @@ void* CComemory::MemAccess() const {
 
 platform::DWORD CComemory::GetState() const {
     if (m_view == nullptr) return 0;
-    return __atomic_load_n(stateWord(m_view), __ATOMIC_ACQUIRE);
+    return LoadSharedWord(stateWord(m_view));
 }
 
 void CComemory::SetState(platform::DWORD state) {
     if (m_view == nullptr) return;
-    __atomic_store_n(stateWord(m_view), state, __ATOMIC_RELEASE);
+    StoreSharedWord(stateWord(m_view), state);
 }
 
 void CComemory::DoInvalid() {

@@ -29,14 +29,9 @@ CConnector::~CConnector() {
             default:
                 break;
         }
-        if (CConnectorContents* own = GetConnector()) {
-            own->window = 0;
-            own->flags = static_cast<platform::WORD>(own->flags | kSlotClosed);
-            own->partner = 0;
-            if (CWYRMemImage* image = GetMasterImage(); image != nullptr && image->slotsInUse > 0) {
-                image->slotsInUse = image->slotsInUse - 1;
-            }
-        }
+        // Only a slot still ours: one freed as dead and taken by another connector is not.
+        if (CConnectorContents* own = GetConnector(); own != nullptr && own->window == m_hwnd)
+            m_master->FreeSlot(own);
         m_block.reset();
         m_caught.clear();
     }

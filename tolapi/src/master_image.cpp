@@ -3,6 +3,7 @@
 #include "tolapi/master_image.h"
 
 #include "platform/system_time.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -89,25 +90,35 @@ platform::DWORD CWYRMaster::RegisterConnector(platform::DWORD id, platform::HWND
     if (m_image == nullptr) return 9342;
     platform::DWORD count = SlotCount();
     platform::DWORD n = id & 0xFFFFu;
+    bool reclaimed = false;
     if (n == 0) {
         if (count < kFirstFreeSlot + 1) return 9341;
-        platform::DWORD cursor = m_image->nextFree;
-        if (cursor < kFirstFreeSlot || cursor >= count) cursor = kFirstFreeSlot;
-        bool found = false;
-        for (platform::DWORD tried = 0; tried < count - kFirstFreeSlot; ++tried) {
-            platform::DWORD candidate = cursor;
-            cursor = cursor + 1 >= count ? kFirstFreeSlot : cursor + 1;
-            if (m_image->slots[candidate].window == 0) {
-                n = candidate;
-                found = true;
-                break;
+        platform::DWORD start = m_image->nextFree;
+        if (start < kFirstFreeSlot || start >= count) start = kFirstFreeSlot;
+        // First a slot nobody holds; only when there is none, one whose owner died (that check
+        // asks the owner's queue, so it is kept off the common path).
+        for (int pass = 0; pass < 2 && n == 0; ++pass) {
+            platform::DWORD cursor = start;
+            for (platform::DWORD tried = 0; tried < count - kFirstFreeSlot; ++tried) {
+                platform::DWORD candidate = cursor;
+                cursor = cursor + 1 >= count ? kFirstFreeSlot : cursor + 1;
+                const CConnectorContents& slot = m_image->slots[candidate];
+                if (slot.window == 0 || (pass == 1 && !SlotOwnerAlive(slot))) {
+                    n = candidate;
+                    reclaimed = slot.window != 0;
+                    m_image->nextFree = cursor;
+                    break;
+                }
             }
         }
-        m_image->nextFree = cursor;
-        if (!found) return 9341;
+        if (n == 0) return 9341;
     } else {
         if (n >= count) return 9341;
-        if (m_image->slots[n].window != 0) return 9343;
+        if (m_image->slots[n].window != 0) {
+            // A fixed identity held by a process that died (a server killed) is free again.
+            if (SlotOwnerAlive(m_image->slots[n])) return 9343;
+            reclaimed = true;
+        }
     }
     CConnectorContents& slot = m_image->slots[n];
     slot.connectorId = (id & 0xFFFF0000u) | n;
@@ -117,10 +128,36 @@ platform::DWORD CWYRMaster::RegisterConnector(platform::DWORD id, platform::HWND
     slot.generation = 0;
     slot.sequence = 0;
     slot.catcherHandle = 0;
-    m_image->slotsInUse = m_image->slotsInUse + 1;
+    if (!reclaimed) m_image->slotsInUse = m_image->slotsInUse + 1;
     if (connectorId != nullptr) *connectorId = slot.connectorId;
     if (slotNo != nullptr) *slotNo = n;
     return 0;
+}
+
+bool CWYRMaster::SlotOwnerAlive(const CConnectorContents& slot) {
+    return slot.window != 0 && platform::IsWindow(slot.window);
+}
+
+void CWYRMaster::FreeSlot(CConnectorContents* slot) {
+    if (m_image == nullptr || slot == nullptr || slot->window == 0) return;
+    slot->window = 0;
+    slot->flags = static_cast<platform::WORD>(slot->flags | kSlotClosed);
+    slot->partner = 0;
+    slot->catcherHandle = 0;
+    if (m_image->slotsInUse > 0) m_image->slotsInUse = m_image->slotsInUse - 1;
+}
+
+platform::DWORD CWYRMaster::ReclaimDeadSlots() {
+    platform::DWORD count = SlotCount();
+    platform::DWORD freed = 0;
+    for (platform::DWORD n = 1; n < count; ++n) {
+        CConnectorContents& slot = m_image->slots[n];
+        if (slot.window != 0 && !SlotOwnerAlive(slot)) {
+            FreeSlot(&slot);
+            ++freed;
+        }
+    }
+    return freed;
 }
 
 CConnectorContents* CWYRMaster::FindSlot(platform::DWORD n) const {

@@ -43,7 +43,7 @@ bool expired(Clock::time_point since, DWORD ms) {
 // The status words are written by other processes: read each once, as it stands.
 DWORD readStatus(const CWYRMemImage* image, DWORD index) {
     if (image == nullptr || index >= kProgramStatusWords) return 0;
-    return __atomic_load_n(&image->programStatus[index], __ATOMIC_ACQUIRE);
+    return LoadSharedWord(&image->programStatus[index]);
 }
 
 }  // namespace
@@ -138,14 +138,30 @@ int CWyrCtrl::CheckStudioFork() {
 int CWyrCtrl::CheckProcessFork(DWORD id, DWORD index) {
     if (!m_master.IsOpen()) return 1;
     m_master.ComLock();
-    const bool running =
-        m_master.FindSlot(id & 0xFFFF) != nullptr && readStatus(m_master.GetImage(), index) == 2;
+    const CConnectorContents* slot = m_master.FindSlot(id & 0xFFFF);
+    const bool running = slot != nullptr && readStatus(m_master.GetImage(), index) == 2 &&
+                         CWYRMaster::SlotOwnerAlive(*slot);
     m_master.ComUnlock();
     return running ? 0 : 1;
 }
 
+namespace {
+// A program that died without ending (killed) leaves its fixed slot and its status word behind:
+// both are cleared, so the program is started again as if it had never run.
+void forgetDeadProgram(CWYRMaster& master, DWORD id, DWORD index) {
+    master.ComLock();
+    CConnectorContents* slot = master.FindSlot(id & 0xFFFF);
+    if (slot != nullptr && !CWYRMaster::SlotOwnerAlive(*slot)) {
+        master.FreeSlot(slot);
+        StoreSharedWord(&master.GetImage()->programStatus[index], 0);
+    }
+    master.ComUnlock();
+}
+}  // namespace
+
 int CWyrCtrl::ForkProcess(const std::string& path, DWORD id, DWORD index, const char* argument) {
     if (CheckProcessFork(id, index) == 0) return 0;
+    forgetDeadProgram(m_master, id, index);
     const CWYRMemImage* image = m_master.GetImage();
     bool waitingSince = false;
     Clock::time_point firstRecheck;
@@ -158,7 +174,11 @@ int CWyrCtrl::ForkProcess(const std::string& path, DWORD id, DWORD index, const 
             std::string commandLine = "\"" + path + "\"";
             if (argument != nullptr) commandLine += std::string(" \"") + argument + "\"";
             platform::Process program;
-            if (!program.startCommandLine(commandLine)) return 1;
+            // Clients started at once each start one; the losers end without a word on the
+            // terminal the clients share.
+            platform::ProcessOptions options;
+            options.environment.emplace_back(kStartedByClientVariable, "1");
+            if (!program.startCommandLine(commandLine, options)) return 1;
             // The program announces itself through its status word; one that ends before it
             // does will never start.
             const auto started = Clock::now();
@@ -187,14 +207,12 @@ DWORD CWyrCtrl::GetMaxConCount() {
     return m_master.IsOpen() ? m_master.SlotCount() : 0;
 }
 DWORD CWyrCtrl::GetUsedConnectorCount() {
-    return m_master.IsOpen() ? __atomic_load_n(&m_master.GetImage()->slotsInUse, __ATOMIC_ACQUIRE)
-                             : 0;
+    return m_master.IsOpen() ? LoadSharedWord(&m_master.GetImage()->slotsInUse) : 0;
 }
 
 int CWyrCtrl::CheckAccessRight(DWORD bit) {
     if (!m_master.IsOpen()) return 0;
-    return static_cast<int>(__atomic_load_n(&m_master.GetImage()->accessLevel, __ATOMIC_ACQUIRE) &
-                            bit);
+    return static_cast<int>(LoadSharedWord(&m_master.GetImage()->accessLevel) & bit);
 }
 
 void CWyrCtrl::GetRunModeMessage(std::string& out) {

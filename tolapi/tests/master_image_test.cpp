@@ -9,12 +9,15 @@
 #include "platform/message_box_recorder.h"
 #include "platform/named_mutex.h"
 #include "platform/shared_memory.h"
+#include "platform/window.h"
 
 #include "testing/child_process.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -214,40 +217,88 @@ TEST_F(MasterImageTest, LockHeldElsewhereShows9331AndTakesTheFatalPath) {
     EXPECT_EQ(master.GetComLockCount(), 0) << "a lock that was not granted is not counted";
 }
 
+// A window of this process: slots registered with it belong to a live owner.
+platform::HWND liveWindow() {
+    return platform::CreateWindow(0, {});
+}
+
 TEST_F(MasterImageTest, FreeSlotSearchWrapsTo16AndNeverHandsOutFixedSlots) {
     CWYRMaster master;
     ASSERT_EQ(master.Open(), 0u);
+    const platform::HWND window = liveWindow();
+    ASSERT_NE(window, 0u);
     master.GetImage()->nextFree = 1999;
     DWORD id = 0, slot = 0;
-    ASSERT_EQ(master.RegisterConnector(0x30000, 1, &id, &slot), 0u);
+    ASSERT_EQ(master.RegisterConnector(0x30000, window, &id, &slot), 0u);
     EXPECT_EQ(slot, 1999u);
     EXPECT_EQ(id, 0x307CFu);
-    ASSERT_EQ(master.RegisterConnector(0x30000, 1, &id, &slot), 0u);
+    ASSERT_EQ(master.RegisterConnector(0x30000, window, &id, &slot), 0u);
     EXPECT_EQ(slot, 16u);
     std::vector<bool> taken(2000, false);
     taken[1999] = taken[16] = true;
     for (int i = 0; i < 2000 - 16 - 2; ++i) {
-        ASSERT_EQ(master.RegisterConnector(0x30000, 1, &id, &slot), 0u);
+        ASSERT_EQ(master.RegisterConnector(0x30000, window, &id, &slot), 0u);
         ASSERT_GE(slot, 16u);
         ASSERT_FALSE(taken[slot]);
         taken[slot] = true;
     }
-    EXPECT_EQ(master.RegisterConnector(0x30000, 1, &id, &slot), 9341u)
+    EXPECT_EQ(master.RegisterConnector(0x30000, window, &id, &slot), 9341u)
         << "every free slot is taken";
     EXPECT_EQ(master.GetImage()->slotsInUse, 1984u);
+    platform::DestroyWindow(window);
 }
 
 TEST_F(MasterImageTest, FixedSlotsAreGivenOnceAndOnlyBelowTheSlotCount) {
     CWYRMaster master;
     ASSERT_EQ(master.Open(), 0u);
+    const platform::HWND window = liveWindow();
     DWORD id = 0, slot = 0;
-    ASSERT_EQ(master.RegisterConnector(kServerCatcherId, 5, &id, &slot), 0u);
+    ASSERT_EQ(master.RegisterConnector(kServerCatcherId, window, &id, &slot), 0u);
     EXPECT_EQ(slot, 1u);
     EXPECT_EQ(id, kServerCatcherId);
-    EXPECT_EQ(master.RegisterConnector(kServerCatcherId, 6, &id, &slot), 9343u);
-    EXPECT_EQ(master.RegisterConnector(0x107D0, 6, &id, &slot), 9341u);
+    EXPECT_EQ(master.RegisterConnector(kServerCatcherId, window, &id, &slot), 9343u);
+    EXPECT_EQ(master.RegisterConnector(0x107D0, window, &id, &slot), 9341u);
     master.GetImage()->slotCount = 16;
-    EXPECT_EQ(master.RegisterConnector(0x30000, 6, &id, &slot), 9341u) << "fewer than 17 slots";
+    EXPECT_EQ(master.RegisterConnector(0x30000, window, &id, &slot), 9341u) << "fewer than 17 slots";
+    platform::DestroyWindow(window);
+}
+
+CORVANE_TEST_CHILD(register_and_die) {
+    CWYRMaster master;
+    if (master.Open() != 0) return 1;
+    const platform::HWND window = platform::CreateWindow(0, {});
+    DWORD id = 0, slot = 0;
+    master.ComLock();
+    const DWORD fixed = master.RegisterConnector(kServerCatcherId, window, &id, &slot);
+    for (int i = 0; i < 2000 - 16; ++i)
+        if (master.RegisterConnector(0x30000, window, &id, &slot) != 0) break;
+    master.ComUnlock();
+    std::printf("READY %u\n", fixed);
+    std::fflush(stdout);
+    for (;;) pause();
+}
+
+TEST_F(MasterImageTest, SlotsOfAProcessThatDiedAreFreeAgainFixedOnesToo) {
+    CWYRMaster master;
+    ASSERT_EQ(master.Open(), 0u);
+    auto owner = ChildProcess::start("register_and_die");
+    ASSERT_TRUE(owner.waitForLine("READY 0", 30s)) << owner.output();
+    const platform::HWND window = liveWindow();
+    DWORD id = 0, slot = 0;
+    EXPECT_EQ(master.RegisterConnector(kServerCatcherId, window, &id, &slot), 9343u)
+        << "the owner lives";
+    EXPECT_EQ(master.RegisterConnector(0x30000, window, &id, &slot), 9341u) << "all taken";
+    owner.kill(SIGKILL);
+
+    ASSERT_EQ(master.RegisterConnector(kServerCatcherId, window, &id, &slot), 0u);
+    EXPECT_EQ(slot, 1u);
+    ASSERT_EQ(master.RegisterConnector(0x30000, window, &id, &slot), 0u);
+    EXPECT_GE(slot, kFirstFreeSlot);
+    EXPECT_EQ(master.GetImage()->slotsInUse, 2000u - 16 + 1) << "a reclaimed slot stays counted";
+    // The rest is freed at once, as a server does on its pass.
+    EXPECT_EQ(master.ReclaimDeadSlots(), 2000u - 16 - 1);
+    EXPECT_EQ(master.GetImage()->slotsInUse, 2u);
+    platform::DestroyWindow(window);
 }
 
 TEST_F(MasterImageTest, EveryNewBlockAdvancesGenerationAndSequenceWhichSkips0And65535) {

@@ -8,6 +8,7 @@
 
 #include "nodes/plant_file.h"
 #include "tolapi/error_texts.h"
+#include "tolapi/master_image.h"
 
 #include "platform/process.h"
 #include "platform/system_home.h"
@@ -15,9 +16,14 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
+
+#include <unistd.h>
 
 namespace demo {
 
@@ -33,6 +39,12 @@ constexpr auto kSamplePeriod = 250ms;
 constexpr int kDevicesPerNode = 2;
 constexpr int kWriteOffset = 50;  // the written device: this far past the first one read
 constexpr uint16_t kWrittenValue = 4321;
+
+std::atomic<int> g_stopSignal{0};
+
+extern "C" void onStopSignal(int signal) {
+    g_stopSignal.store(signal);
+}
 
 int fail(const std::string& what) {
     std::fprintf(stderr, "corvane-demo: %s\n", what.c_str());
@@ -132,7 +144,8 @@ void printValues(DemoClient& client, std::vector<DemoDevice>& devices, int secon
     for (const DemoDevice& d : devices) std::printf(" %14s", d.text.c_str());
     std::printf("\n");
     const auto start = std::chrono::steady_clock::now();
-    for (auto next = start; next < start + std::chrono::seconds(seconds); next += kSamplePeriod) {
+    for (auto next = start; next < start + std::chrono::seconds(seconds) && stopSignal() == 0;
+         next += kSamplePeriod) {
         std::this_thread::sleep_until(next);  // the sampling period, not a wait for a result
         const auto at = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
@@ -157,25 +170,66 @@ int writeAndReadBack(DemoClient& client, const DemoDevice& first) {
     return back == kWrittenValue ? 0 : fail("the value read back differs from the one written");
 }
 
+int stopped() {
+    std::fprintf(stderr, "corvane-demo: ended by signal %d\n", stopSignal());
+    return 128 + stopSignal();
+}
+
 int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, int seconds) {
     if (int code = enterNodes(client, plant)) return code;
+    if (stopSignal() != 0) return stopped();
     if (int code = printNodes(client, plant)) return code;
     std::vector<DemoDevice> devices;
     if (int code = chooseDevices(client, plant, devices)) return code;
     printValues(client, devices, seconds);
+    if (stopSignal() != 0) return stopped();
     const auto word = std::find_if(devices.begin(), devices.end(),
                                    [](const DemoDevice& d) { return !d.bit; });
     if (word == devices.end()) return fail("the plant generates no word device to write near");
     return writeAndReadBack(client, *word);
 }
 
+// Whether a data server already serves this home (its catcher's process lives and its status word
+// says running): a second demo would fight it over the install folder.
+bool serverRuns() {
+    tolapi::CWYRMaster master;
+    if (master.Open() != 0) return false;
+    master.ComLock();
+    const tolapi::CConnectorContents* slot =
+        master.FindSlot(tolapi::kServerCatcherId & 0xFFFF);
+    const bool running = slot != nullptr && tolapi::CWYRMaster::SlotOwnerAlive(*slot) &&
+                         tolapi::LoadSharedWord(&master.GetImage()->programStatus[0]) != 0;
+    master.ComUnlock();
+    return running;
+}
+
 }  // namespace
+
+void installStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+int stopSignal() {
+    return g_stopSignal.load();
+}
 
 int runDemo(const DemoOptions& options) {
     outside::nodes::PlantConfig plant;
     std::string error;
     if (!outside::nodes::readPlantFile(options.plantFile, plant, error))
         return fail("plant file " + options.plantFile.string() + ": " + error);
+
+    if (serverRuns())
+        return fail("a data server runs in this home (" + platform::systemHome().string() +
+                    ", CORVANE_HOME); end it, or give this demo another CORVANE_HOME");
+    // The server that the client starts, and the node program, end with this program however it
+    // ends.
+    const std::string self = std::to_string(::getpid());
+    ::setenv(kEndWithParentVariable, self.c_str(), 1);
 
     const fs::path binDir = fs::path(platform::programPath()).parent_path();
     InstallSources sources;
@@ -192,7 +246,9 @@ int runDemo(const DemoOptions& options) {
     std::printf("Node program ready\n");
 
     int result = 0;
-    {
+    if (stopSignal() != 0) {
+        result = stopped();
+    } else {
         DemoClient client;
         if (int code = client.start()) {
             result = fail("the data server cannot be started", code);

@@ -11,7 +11,17 @@ struct DemoOptions {
     int seconds = 5;                  // how long values are read
 };
 
-// Runs the demo, printing to standard output (errors to standard error): the exit code.
+// Runs the demo, printing to standard output (errors to standard error): the exit code. SIGTERM
+// and SIGINT end it early the orderly way (server, then node program); both children are also
+// told to end should the demo itself die (a parent-death signal).
 int runDemo(const DemoOptions& options);
+
+// Installs the demo's SIGTERM and SIGINT handlers; stopSignal() is the signal caught, else 0.
+void installStopHandlers();
+int stopSignal();
+
+// The environment variable through which a program learns that it must end with its parent: its
+// value is the parent's process id.
+inline constexpr const char* kEndWithParentVariable = "CORVANE_END_WITH_PARENT";
 
 }  // namespace demo

@@ -7,9 +7,15 @@
 
 namespace {
 
-int usage(const char* why) {
-    std::fprintf(stderr, "corvane-demo: %s\nusage: corvane-demo [--seconds N] [--plant FILE]\n",
-                 why);
+constexpr const char* kUsage =
+    "usage: corvane-demo [--seconds N] [--plant FILE]\n"
+    "Runs the demo plant in the system home (CORVANE_HOME): installs the data server, starts the\n"
+    "node program and the server, prints values of every node for N seconds (default 5, 1 to\n"
+    "3600), writes a device and reads it back, and ends both programs. SIGTERM or Ctrl-C ends it\n"
+    "early, the same way. Logs: run/corvane.log and System.log in the home.\n";
+
+int usage(const std::string& why) {
+    std::fprintf(stderr, "corvane-demo: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
@@ -23,16 +29,23 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--seconds" && hasValue) {
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if ((arg == "--seconds" || arg == "--plant") && !hasValue)
+            return usage(arg + " needs a value");
+        if (arg == "--seconds") {
             char* end = nullptr;
             const long value = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || value < 1 || value > 3600) return usage("--seconds takes 1 to 3600");
             options.seconds = static_cast<int>(value);
-        } else if (arg == "--plant" && hasValue) {
+        } else if (arg == "--plant") {
             options.plantFile = argv[++i];
         } else {
-            return usage(("unknown argument: " + arg).c_str());
+            return usage("unknown argument: " + arg);
         }
     }
+    demo::installStopHandlers();
     return demo::runDemo(options);
 }

@@ -8,6 +8,11 @@
 
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -71,6 +76,81 @@ TEST_F(DemoRunTest, RunsTheDemoPlantForOneSecondAndPrintsValuesOfTwoNodes) {
                                                    << output;
     EXPECT_NE(output.find("Wrote PRESS1!D150 = 4321, read back 4321"), std::string::npos) << output;
     EXPECT_NE(output.find("Done"), std::string::npos) << output;
+}
+
+// Processes other than this one whose environment names this test's home.
+std::vector<pid_t> processesOfHome(const std::filesystem::path& home) {
+    const std::string wanted = "CORVANE_HOME=" + home.string();
+    std::vector<pid_t> found;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == ::getpid()) continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        std::string variable;
+        while (std::getline(in, variable, '\0')) {
+            if (variable == wanted) {
+                found.push_back(pid);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+TEST_F(DemoRunTest, EndedBySignalTheDemoLeavesNoProcessAndTheNextDemoRuns) {
+    for (int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        auto demo = testing_support::ChildProcess::start("demo_program", {"--seconds", "120"});
+        ASSERT_TRUE(demo.waitForLine("Data server running", 120s)) << demo.output();
+        if (signal == SIGTERM) {
+            // A second demo in the same home refuses before it touches the install folder.
+            auto [code, output] = testing_support::runChild("demo_program", {"--seconds", "1"}, 60s);
+            EXPECT_EQ(code, 1) << output;
+            EXPECT_NE(output.find("a data server runs in this home"), std::string::npos) << output;
+        }
+        ASSERT_EQ(::kill(demo.pid(), signal), 0);
+        const std::optional<int> code = demo.wait(60s);
+        ASSERT_TRUE(code.has_value()) << demo.output();
+        EXPECT_EQ(*code, 128 + signal) << demo.output();
+        // The children end with the demo (a killed demo's through their parent-death signal).
+        std::vector<pid_t> left;
+        for (int i = 0; i < 200; ++i) {
+            left = processesOfHome(home());
+            if (left.empty()) break;
+            std::this_thread::sleep_for(50ms);
+        }
+        EXPECT_TRUE(left.empty()) << left.size() << " process(es) left, the first " << left[0];
+        for (pid_t pid : left) ::kill(pid, SIGKILL);
+
+        auto next = testing_support::ChildProcess::start("demo_program", {"--seconds", "1"});
+        const std::optional<int> nextCode = next.wait(120s);
+        ASSERT_TRUE(nextCode.has_value()) << next.output();
+        EXPECT_EQ(*nextCode, 0) << next.output();
+    }
+}
+
+TEST_F(DemoRunTest, HelpAndWrongArgumentsAnswerWithTheUsage) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "usage: corvane-demo"},
+        {{"--seconds"}, 2, "--seconds needs a value"},
+        {{"--seconds", "0"}, 2, "--seconds takes 1 to 3600"},
+        {{"--bogus"}, 2, "unknown argument: --bogus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        auto [code, output] = testing_support::runChild("demo_program", c.args, 30s);
+        EXPECT_EQ(code, c.code) << output;
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        EXPECT_NE(output.find("usage: corvane-demo"), std::string::npos) << output;
+    }
 }
 
 TEST_F(DemoRunTest, MissingPlantFileFailsWithAMessage) {

@@ -10,8 +10,8 @@
 
 namespace {
 
-void usage() {
-    std::fprintf(stderr,
+void usage(FILE* out = stderr) {
+    std::fprintf(out,
                  "usage: corvane-nodes PLANT-FILE [--tables DIR] [--state FILE] [--port-map FILE] [--any-port]\n"
                  "  --tables DIR     folder of the controller-type tables (default: install/LadderTab)\n"
                  "  --state FILE     load at start when it exists; saved on request and at SIGTERM\n"
@@ -26,6 +26,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            usage(stdout);
+            return 0;
+        }
         if (arg == "--tables" && hasValue) options.tablesDir = argv[++i];
         else if (arg == "--state" && hasValue) options.stateFile = argv[++i];
         else if (arg == "--port-map" && hasValue) options.portMapFile = argv[++i];

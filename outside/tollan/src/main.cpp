@@ -2,22 +2,57 @@
 // SIGINT, then closes every connector. Prints "READY" once it serves.
 #include "tollan/tollan_server.h"
 
+#include "tolapi/wyr_ctrl.h"
+
+#include "platform/log.h"
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
+constexpr int kAlreadyStarted = 9358;
 std::atomic<bool> g_stop{false};
 extern "C" void onSignal(int) {
     g_stop.store(true);
 }
 }  // namespace
 
+// A program that started this server to run beside it (the demo) names itself: the server ends
+// with it, even when it is killed.
+static bool endWithParent() {
+    const char* parent = std::getenv("CORVANE_END_WITH_PARENT");
+    if (parent == nullptr || *parent == '\0') return true;
+    const long pid = std::strtol(parent, nullptr, 10);
+    ::unsetenv("CORVANE_END_WITH_PARENT");
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    return ::getppid() == pid;
+}
+
+constexpr const char* kUsage =
+    "usage: TOLLAN.EXE [--plant PLANT-FILE] [--port-map PORT-MAP]\n"
+    "The data server of the system home (CORVANE_HOME). Without --plant it serves the plant named\n"
+    "by [Plant] File= and PortMap= of Tollan.INI in the install folder. Prints READY once it\n"
+    "serves; SIGTERM or SIGINT ends it. Log: run/corvane.log and the shared system log.\n";
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    if (!endWithParent()) return 1;
     outside::tollan::ServerOptions options;
     std::string error;
     if (!outside::tollan::parseServerOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "TOLLAN: %s\n", error.c_str());
+        std::fprintf(stderr, "TOLLAN: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
     struct sigaction action {};
@@ -28,7 +63,15 @@ int main(int argc, char** argv) {
     outside::tollan::TollanServer server(options);
     const int code = server.start(error);
     if (code != 0) {
-        std::fprintf(stderr, "TOLLAN: cannot start (%d): %s\n", code, error.c_str());
+        const std::string text =
+            "TOLLAN: cannot start (" + std::to_string(code) + "): " + error;
+        // A server a client started that finds another one serving lost a start race: that is
+        // no news for whoever watches the terminal.
+        const char* byClient = std::getenv(tolapi::kStartedByClientVariable);
+        if (code == kAlreadyStarted && byClient != nullptr && *byClient == '1')
+            platform::logLine(text);
+        else
+            std::fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }
     std::printf("READY\n");

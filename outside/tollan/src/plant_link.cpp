@@ -6,15 +6,23 @@
 #include "nodes/plant_file.h"
 
 #include <cstdio>
+#include <mutex>
 
 namespace outside::tollan {
 
 namespace nd = outside::nodes;
 
+// One node's connection, used by one request at a time.
+struct NodeLine {
+    std::mutex mutex;
+    nd::NodeClient client;
+};
+
 struct PlantLink::Connections {
+    std::mutex mutex;  // guards the directory and the map (not the lines' use)
     nd::NodeDirectory directory;
     std::filesystem::path portMap;  // read again when a node cannot be reached
-    std::map<std::string, nd::NodeClient> clients;
+    std::map<std::string, std::unique_ptr<NodeLine>> clients;
 };
 
 PlantLink::PlantLink() : m_connections(std::make_unique<Connections>()) {}
@@ -113,15 +121,31 @@ template <typename Call>
 static NodeResult onNode(const PlantNode* node, PlantLink::Connections& connections,
                          std::chrono::milliseconds timeout, Call call) {
     if (node == nullptr) return NodeResult::NotInPlant;
-    nd::NodeClient& client = connections.clients[node->address];
+    NodeLine* line = nullptr;
+    {
+        std::lock_guard lock(connections.mutex);
+        auto& entry = connections.clients[node->address];
+        if (!entry) entry = std::make_unique<NodeLine>();
+        line = entry.get();
+    }
+    std::lock_guard lineLock(line->mutex);
+    nd::NodeClient& client = line->client;
     if (!client.connected()) {
-        nd::NodeStatus status = client.connect(connections.directory, node->address, timeout);
+        nd::NodeDirectory directory;
+        {
+            std::lock_guard lock(connections.mutex);
+            directory = connections.directory;
+        }
+        nd::NodeStatus status = client.connect(directory, node->address, timeout);
         if (status != nd::NodeStatus::Ok && !connections.portMap.empty()) {
             nd::NodeDirectory fresh;
             std::string error;
             if (fresh.loadPortMap(connections.portMap, error)) {
-                connections.directory = fresh;
-                status = client.connect(connections.directory, node->address, timeout);
+                {
+                    std::lock_guard lock(connections.mutex);
+                    connections.directory = fresh;
+                }
+                status = client.connect(fresh, node->address, timeout);
             }
         }
         if (status != nd::NodeStatus::Ok) {

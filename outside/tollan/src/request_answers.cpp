@@ -3,6 +3,8 @@
 // that does not hold what it claims is answered with kMalformedBallCode.
 #include "tollan_catcher.h"
 
+#include "node_serving.h"
+
 #include "tollan/own_requests.h"
 #include "tollan/tollan_server.h"
 
@@ -315,7 +317,7 @@ uint32_t neededRight(uint16_t kind) {
 
 }  // namespace
 
-uint32_t answerBall(TollanServer& server, BallView ball) {
+uint32_t checkBall(TollanServer& server, BallView ball) {
     if (std::memcmp(ball.at(0), tolapi::kBallMagic, 4) != 0) return kMalformedBallCode;
     // The request size may not claim more than the ball holds.
     if (ball.u32(24) > ball.size() - 24) return kMalformedBallCode;
@@ -324,6 +326,43 @@ uint32_t answerBall(TollanServer& server, BallView ball) {
     const uint32_t right = neededRight(ball.u16(4));
     if (right != 0 && (server.accessLevel() & right) == 0)
         return right == 2 ? 9368 : right == 4 ? 9369 : 9370;
+    return 0;
+}
+
+bool nodeQueueOf(BallView ball, uint32_t& key) {
+    switch (ball.u16(4)) {
+        case tolapi::BallReadDevice:
+        case tolapi::BallWriteDevice: {
+            const uint32_t offset = ball.u16(4) == tolapi::BallReadDevice ? 56 : 60;
+            if (!ball.fits(offset, sizeof(tolapi::CDevSpecification))) return false;
+            const tolapi::CDevSpecification spec = specAt(ball, offset);
+            if (tolapi::IsActionDev(&spec)) return false;  // actions live in the server
+            key = spec.nodeAddress;
+            break;
+        }
+        case tolapi::BallGetNodeProperty:
+        case tolapi::BallBackupDataRead:
+        case tolapi::BallBackupDataWrite:
+        case tolapi::BallIs:
+            if (!ball.fits(32, 4)) return false;
+            key = ball.u32(32);
+            break;
+        case tolapi::BallFindNode:
+            key = kEveryNodeKey;
+            return true;
+        default:
+            return false;
+    }
+    // Address 0 names no node; it shares the queue of searches rather than getting one.
+    return true;
+}
+
+uint32_t answerBall(TollanServer& server, BallView ball) {
+    if (const uint32_t refused = checkBall(server, ball)) return refused;
+    return answerKind(server, ball);
+}
+
+uint32_t answerKind(TollanServer& server, BallView ball) {
     switch (ball.u16(4)) {
         case tolapi::BallReadDevice:
             return readDevices(server, ball);
@@ -356,7 +395,36 @@ int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
     const tolapi::DWORD size = GetCaughtBallSize(throwerSlot);
     if (ball == nullptr || size < 32) return 9332;  // no room even for the answer code
     BallView view(static_cast<uint8_t*>(ball), size);
-    const uint32_t code = answerBall(m_server, view);
+    const uint32_t refused = checkBall(m_server, view);
+    uint32_t key = 0;
+    NodeServing* serving = m_server.nodeServing();
+    const tolapi::CConnectorContents* slot = WyrGetConnector(throwerSlot);
+    // Only nodes of the plant get a queue: an unknown address is answered at once.
+    if (refused == 0 && serving != nullptr && slot != nullptr && nodeQueueOf(view, key) &&
+        (key == kEveryNodeKey || m_server.plant().hasNode(key))) {
+        // A node that does not answer must not hold up the others: its worker answers a copy.
+        NodeRequest request = serving->take(size);
+        std::memcpy(request.ball.data(), ball, size);
+        request.throwerSlot = throwerSlot;
+        request.connectorId = slot->connectorId;
+        request.generation = slot->generation;
+        serving->submit(key, std::move(request));
+        return 0;
+    }
+    finish(throwerSlot, view, refused != 0 ? refused : answerKind(m_server, view));
+    return 0;
+}
+
+void TollanCatcher::deliver(NodeRequest& request) {
+    if (!HoldsBall(request.throwerSlot, request.connectorId, request.generation)) return;
+    void* ball = GatReleaseBall(request.throwerSlot);
+    const tolapi::DWORD size = GetCaughtBallSize(request.throwerSlot);
+    if (ball == nullptr || size != request.ball.size()) return;
+    std::memcpy(ball, request.ball.data(), size);
+    finish(request.throwerSlot, BallView(static_cast<uint8_t*>(ball), size), request.code);
+}
+
+void TollanCatcher::finish(tolapi::DWORD throwerSlot, BallView view, uint32_t code) {
     view.put32(28, code);
     if (code != 0) {
         const std::string text =
@@ -364,7 +432,6 @@ int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
         tolapi::OutputLog(1, "TOLLAN: request ", text.c_str());
     }
     ReleaseBall(throwerSlot, 0);
-    return 0;
 }
 
 }  // namespace outside::tollan

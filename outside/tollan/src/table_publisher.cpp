@@ -79,4 +79,11 @@ void TablePublisher::end() {
     for (auto& connector : m_shows) connector.reset();  // the destructor runs ShowEnd
 }
 
+uint32_t TablePublisher::releaseDeadReaders() {
+    uint32_t freed = 0;
+    for (auto& show : m_shows)
+        if (show) freed += show->ReleaseDeadPartners();
+    return freed;
+}
+
 }  // namespace outside::tollan

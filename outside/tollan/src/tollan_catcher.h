@@ -33,13 +33,30 @@ private:
 uint32_t answerBall(TollanServer& server, BallView ball);
 // Answers a ball of the server's own kinds (own_requests.h), rights already checked.
 uint32_t answerOwnRequest(TollanServer& server, BallView& ball);
+// The checks of every ball before its kind is looked at (form, size, the caller's right): 0 or
+// the refusal's code. Uses the master lock: serving thread only.
+uint32_t checkBall(TollanServer& server, BallView ball);
+// The answer by kind of a ball that passed checkBall. The kinds `nodeQueueOf` routes touch only
+// the plant, so they may run on a node worker.
+uint32_t answerKind(TollanServer& server, BallView ball);
+// The node queue a checked ball goes to (its node's address; kEveryNodeKey for a search); false
+// for balls answered on the serving thread.
+inline constexpr uint32_t kEveryNodeKey = 0;
+bool nodeQueueOf(BallView ball, uint32_t& key);
+
+struct NodeRequest;
 
 class TollanCatcher : public tolapi::CConnector {
 public:
     explicit TollanCatcher(TollanServer& server) : m_server(server) {}
     int OnCatchBall(tolapi::DWORD throwerSlot, void* ball) override;
+    // Puts a node worker's answer into the thrower's ball and releases it, unless the thrower
+    // ended or renewed its ball meanwhile.
+    void deliver(NodeRequest& request);
 
 private:
+    void finish(tolapi::DWORD throwerSlot, BallView ball, uint32_t code);
+
     TollanServer& m_server;
 };
 

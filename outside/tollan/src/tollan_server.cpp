@@ -2,6 +2,7 @@
 // the orderly end. Everything runs on the thread that called start.
 #include "tollan/tollan_server.h"
 
+#include "node_serving.h"
 #include "tollan_catcher.h"
 
 #include "tolapi/access_level.h"
@@ -12,6 +13,7 @@
 
 #include "platform/profile.h"
 #include "platform/system_home.h"
+#include "platform/system_time.h"
 #include "platform/window.h"
 
 #include <poll.h>
@@ -117,6 +119,9 @@ int TollanServer::start(std::string& error) {
         return code;
     }
     m_catcher = std::move(catcher);
+    m_nodeServing = std::make_unique<NodeServing>([this](std::vector<uint8_t>& ball) {
+        return answerKind(*this, BallView(ball.data(), static_cast<uint32_t>(ball.size())));
+    });
     m_started = true;
     setStatus(kStatusStarting);
     setAccessLevel(levelWithoutCode());
@@ -159,9 +164,28 @@ uint32_t TollanServer::loadProject(const std::string& path, std::string& error) 
     return 0;
 }
 
+uint32_t TollanServer::releaseDeadPartners() {
+    if (!m_started) return 0;
+    uint32_t freed = m_catcher->ReleaseDeadPartners() + m_tables.releaseDeadReaders();
+    m_master.ComLock();
+    freed += m_master.ReclaimDeadSlots();
+    m_master.ComUnlock();
+    if (freed != 0) {
+        const std::string text = std::to_string(freed);
+        tolapi::OutputLog(1, "TOLLAN: slots of ended clients freed: ", text.c_str());
+    }
+    return freed;
+}
+
 void TollanServer::serveOnce(int waitMs) {
     if (!m_started) return;
+    const uint64_t now = platform::GetTickCount64();
+    if (now - m_lastDeadCheck >= kDeadPartnerCheckMs) {
+        m_lastDeadCheck = now;
+        releaseDeadPartners();
+    }
     m_catcher->QueConnectorCheck();
+    m_nodeServing->collect([this](NodeRequest& request) { m_catcher->deliver(request); });
     platform::MSG msg;
     bool any = false;
     while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE)) {
@@ -169,9 +193,11 @@ void TollanServer::serveOnce(int waitMs) {
         if (msg.message != platform::WM_QUIT) platform::DispatchMessage(&msg);
     }
     if (!any && waitMs > 0) {
-        // The queue has no descriptor: it is looked at again after at most waitMs.
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, waitMs);
+        // One wait for window messages and node answers; the shared queue has no descriptor, so
+        // it is looked at again after at most waitMs.
+        pollfd fds[2] = {{platform::messageQueueFd(), POLLIN, 0},
+                         {m_nodeServing->fd(), POLLIN, 0}};
+        poll(fds, 2, waitMs);
     }
 }
 
@@ -186,7 +212,8 @@ void TollanServer::stop() {
     if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
     m_loadedWriter = nullptr;
     m_tables.end();
-    m_catcher.reset();  // CatchEnd: every pitcher's slot is closed
+    m_nodeServing.reset();  // the workers end (a node request in progress finishes first)
+    m_catcher.reset();      // CatchEnd: every pitcher's slot is closed
     setStatus(kStatusStopped);
 }
 

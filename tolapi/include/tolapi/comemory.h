@@ -27,6 +27,13 @@ inline constexpr platform::DWORD kBlockOverhead = 8 + 4;  // head + spare after 
 inline constexpr platform::DWORD kBlockInvalid = 0x80000001u;
 inline constexpr platform::DWORD kComLockTimeoutMs = 20000;
 
+// A 32-bit word of a shared block that other processes write while we read it. Fields of packed
+// records are not known to be aligned, so an atomic access is used only where the word really is
+// aligned (it then never splits); elsewhere the word is copied out or in. Read under the block's
+// lock where a field's value must agree with others.
+CORVANE_TOLAPI_EXPORT platform::DWORD LoadSharedWord(const void* word);
+CORVANE_TOLAPI_EXPORT void StoreSharedWord(void* word, platform::DWORD value);
+
 // Result of ComMemOpen.
 inline constexpr int kComMemFailed = 0;
 inline constexpr int kComMemCreated = 1;

@@ -105,6 +105,13 @@ public:
     // posts WM_CNC_RELEASEBALL to it. 0, or 9346 when the thrower's slot is not in use.
     int ReleaseBall(platform::DWORD throwerSlot, platform::DWORD state);
     void CatchEnd();
+    // Frees the slots of partners (throwers of a Catcher, Looks of a Show) whose process died
+    // without closing, with the balls held for them; returns how many. Call now and then.
+    platform::DWORD ReleaseDeadPartners();
+    // Whether the thrower in `throwerSlot` is still the one whose ball of `connectorId` and
+    // `generation` this catcher holds (an answer finished later goes only to its own request).
+    bool HoldsBall(platform::DWORD throwerSlot, platform::DWORD connectorId,
+                   platform::WORD generation);
 
     // Show side.
     int CreateProgram(platform::DWORD size);

@@ -120,9 +120,16 @@ public:
 
     // Slot services; call them under the master lock.
     // Registers a connector: 0 with *connectorId and *slotNo, 9341 no free slot (or fewer than 17
-    // slots, or a fixed slot beyond the slot count), 9343 the fixed slot is in use.
+    // slots, or a fixed slot beyond the slot count), 9343 the fixed slot is in use. A slot whose
+    // owner process is gone counts as free.
     platform::DWORD RegisterConnector(platform::DWORD id, platform::HWND window,
                                       platform::DWORD* connectorId, platform::DWORD* slotNo);
+    // Whether the process that registered the slot still lives (its window is still a window).
+    static bool SlotOwnerAlive(const CConnectorContents& slot);
+    // Frees a slot in use: no window, closed, no partner, one slot fewer in use.
+    void FreeSlot(CConnectorContents* slot);
+    // Frees every slot in use whose owner process is gone; returns how many.
+    platform::DWORD ReclaimDeadSlots();
     // The slot `n` when n is below the slot count and the slot is in use, else nullptr.
     CConnectorContents* FindSlot(platform::DWORD n) const;
     // The next slot from `cursor` on that is in use, not closed and whose partner is `n`; the

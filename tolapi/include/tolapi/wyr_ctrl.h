@@ -23,6 +23,10 @@
 
 namespace tolapi {
 
+// Set in the environment of a program that a client starts (the server through ForkServer): such a
+// program reports a lost start race only in the log.
+inline constexpr const char* kStartedByClientVariable = "CORVANE_STARTED_BY_CLIENT";
+
 class ITollanAttachment;
 
 // A 32-byte name (node, symbol or action) as the lookups take it.

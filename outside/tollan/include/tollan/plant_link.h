@@ -61,9 +61,12 @@ public:
     bool load(const std::filesystem::path& plantFile, const std::filesystem::path& portMap,
               std::string& error);
     const std::vector<PlantNode>& nodes() const { return m_nodes; }
+    bool hasNode(uint32_t ip) const { return find(ip) != nullptr; }
     // The time one node request may take (connecting and answering).
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
+    // The requests below may run on several threads at once: each node's connection is used by
+    // one request at a time, and a node that hangs holds up only requests to itself.
     // Device access: `unit` 0 bits, 1 16-bit words, 2 32-bit words; values one per device.
     NodeResult readDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
                           uint16_t count, std::vector<uint32_t>& values);

@@ -31,6 +31,8 @@ public:
     // The action of the published action table whose device number is `actionNo`, copied out
     // under the master lock; false when there is none.
     bool findAction(uint16_t actionNo, std::vector<uint8_t>& record);
+    // Frees the Looks of readers whose process died; returns how many.
+    uint32_t releaseDeadReaders();
     // Ends every Show connector: readers see their Looks closed.
     void end();
 

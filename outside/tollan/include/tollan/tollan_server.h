@@ -29,6 +29,9 @@ inline constexpr uint32_t kNotAvailableCode = 9350;  // "Unsupported Command"
 // Answer code of a ball whose sizes, counts or texts do not fit the ball.
 inline constexpr uint32_t kMalformedBallCode = 9505;  // "Tollan API Parameter Error"
 
+// How often the serving loop looks for clients that died without closing.
+inline constexpr int kDeadPartnerCheckMs = 500;
+
 struct ServerOptions {
     std::filesystem::path plantFile;  // empty: no plant, every node request fails
     std::filesystem::path portMap;    // optional; replaces the plant file's ports
@@ -41,6 +44,7 @@ struct ServerOptions {
 bool parseServerOptions(int argc, char** argv, ServerOptions& out, std::string& error);
 
 class TollanCatcher;
+class NodeServing;
 
 class TollanServer {
 public:
@@ -67,6 +71,8 @@ public:
 
     // Parts the catcher uses.
     PlantLink& plant() { return m_plant; }
+    // The node queues, while the server serves.
+    NodeServing* nodeServing() const { return m_nodeServing.get(); }
     TablePublisher& tables() { return m_tables; }
     tolapi::CWYRMaster& master() { return m_master; }
     // Loads a project file and republishes its tables: 0, 9300 or 9351 (with `error`).
@@ -78,6 +84,11 @@ public:
     // The level that needs no code: 15 while no code is set, else 3 (read only, so a user can
     // still log on).
     uint32_t levelWithoutCode();
+
+    // Frees what the server holds for clients that died without closing (their slots, balls and
+    // Looks) and any other slot whose process is gone; returns how many slots. The serving loop
+    // calls it every kDeadPartnerCheckMs.
+    uint32_t releaseDeadPartners();
 
 private:
     void setStatus(uint32_t status);
@@ -91,10 +102,12 @@ private:
     TablePublisher m_tables;
     InstallImages m_install;
     std::unique_ptr<TollanCatcher> m_catcher;
+    std::unique_ptr<NodeServing> m_nodeServing;
     ModuleActionWriter m_moduleWriter;
     ActionWriter* m_actionWriter = &m_moduleWriter;
     ActionWriter* m_loadedWriter = nullptr;  // the writer told of the loaded actions
     bool m_started = false;
+    uint64_t m_lastDeadCheck = 0;
 };
 
 }  // namespace outside::tollan

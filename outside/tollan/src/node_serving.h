@@ -1,0 +1,69 @@
+// Requests to nodes, served off the serving thread: one queue and one worker thread per node (and
+// one for requests that visit every node), so a node that does not answer delays only the
+// requests to itself. The serving thread hands a copy of each ball to its node's queue and takes
+// the answered copies back when the descriptor `fd()` turns readable. Private to the server.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace outside::tollan {
+
+// One ball on its way through a node queue.
+struct NodeRequest {
+    uint32_t throwerSlot = 0;
+    uint32_t connectorId = 0;  // of the thrower's slot when the ball was caught
+    uint16_t generation = 0;   // of the thrower's ball block then
+    uint32_t code = 0;         // the answer code, once answered
+    std::vector<uint8_t> ball;  // the copy the worker answers in
+};
+
+class NodeServing {
+public:
+    // Answers one ball copy in place and returns its answer code; runs on a worker thread.
+    using Answer = std::function<uint32_t(std::vector<uint8_t>& ball)>;
+
+    explicit NodeServing(Answer answer);
+    ~NodeServing();  // ends the workers (a request in progress finishes first)
+    NodeServing(const NodeServing&) = delete;
+    NodeServing& operator=(const NodeServing&) = delete;
+
+    // Readable while answered requests wait to be collected.
+    int fd() const { return m_eventFd; }
+
+    // A request with an empty ball of at least `size` bytes' capacity, reused when one is free.
+    NodeRequest take(size_t size);
+    // Queues the request for the node `key` (its address; any key gets its own queue and worker).
+    void submit(uint32_t key, NodeRequest request);
+    // Hands every answered request to `deliver`, then keeps its buffer for reuse.
+    void collect(const std::function<void(NodeRequest&)>& deliver);
+
+    // Requests queued or in progress (for tests and the log).
+    size_t pending() const;
+
+private:
+    struct Queue {
+        std::deque<NodeRequest> waiting;
+        std::condition_variable wake;
+        std::thread worker;
+    };
+    void work(Queue& queue);
+
+    Answer m_answer;
+    int m_eventFd = -1;
+    mutable std::mutex m_mutex;  // guards everything below
+    bool m_stopping = false;
+    std::map<uint32_t, std::unique_ptr<Queue>> m_queues;
+    std::vector<NodeRequest> m_done;
+    std::vector<std::vector<uint8_t>> m_spare;
+    size_t m_inProgress = 0;
+};
+
+}  // namespace outside::tollan
