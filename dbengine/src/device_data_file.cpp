@@ -116,6 +116,7 @@ bool CDeviceDataFile::Open(const std::string& path, bool create, DWORD mode, DWO
 }
 
 void CDeviceDataFile::Close() {
+    m_damagedAt = kNoPosition;
     if (m_open) {
         writeHeader();
         Flush();
@@ -256,8 +257,57 @@ DWORD CDeviceDataFile::GoNewest() {
 }
 
 DWORD CDeviceDataFile::GoNext() {
+    m_damagedAt = kNoPosition;
     if (m_current == kNoPosition || m_current == m_header.newest.position) return kNoPosition;
-    return GoPosition(advance(m_current, uint64_t{m_head.length} + kRecordOverhead));
+    const DWORD next = advance(m_current, uint64_t{m_head.length} + kRecordOverhead);
+    if (GoPosition(next) != kNoPosition) return next;
+    reportDamage(next);
+    const DWORD beyond = nearestBeyond();
+    return beyond != kNoPosition ? GoPosition(beyond) : kNoPosition;
+}
+
+void CDeviceDataFile::reportDamage(DWORD position) {
+    m_damagedAt = position;
+    EasyOutputLog(1, "DBENGINE", "damaged record in %s at data position %u (after the record at %u)",
+                  GetPath().c_str(), static_cast<unsigned>(position),
+                  static_cast<unsigned>(m_current));
+}
+
+DWORD CDeviceDataFile::nearestBeyond() {
+    const DWORD oldest = m_header.oldest.position;
+    const uint64_t here = distance(oldest, m_current);
+    const DWORD limit = m_header.recordCount + 2;
+    DWORD best = kNoPosition;
+    uint64_t bestOrder = UINT64_MAX;
+    auto consider = [&](DWORD position) {
+        SDTRecordHead head{};
+        SDTLinkBlock link{};
+        if (!readRecord(position, &head, &link)) return;
+        const uint64_t order = distance(oldest, position);
+        if (order > here && order < bestOrder) {
+            best = position;
+            bestOrder = order;
+        }
+    };
+    for (DWORD c = 0; c < kChainCount; ++c) {
+        consider(m_link.link[c][1]);
+        // The current record may be no member of chain c: its last member before it names the
+        // next member, which may lie beyond the damage.
+        DWORD member = m_link.link[c][0];
+        SDTRecordHead head{};
+        SDTLinkBlock link{};
+        for (DWORD steps = 0; steps < limit && readRecord(member, &head, &link); ++steps) {
+            const DWORD next = link.link[c][1];
+            if (next == kNoPosition || distance(oldest, next) <= distance(oldest, member)) break;
+            if (distance(oldest, next) > here) {
+                consider(next);
+                break;
+            }
+            member = next;
+        }
+    }
+    if (best == kNoPosition) consider(m_header.newest.position);
+    return best;
 }
 
 DWORD CDeviceDataFile::GoPrevious() {

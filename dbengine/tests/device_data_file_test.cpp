@@ -1,6 +1,7 @@
 // CDeviceDataFile: the head area and record layout, the chains, the ring, navigation, searches
 // by time and serial, refusal of damaged files and appends that fail half-way.
 #include "dbengine/device_data_file.h"
+#include "dbengine/engine_log.h"
 
 #include "dbengine_test_support.h"
 #include "testing/child_process.h"
@@ -361,4 +362,52 @@ TEST_F(DeviceDataFileTest, AFailedAppendDoesNotRaiseTheRecordCount) {
     for (DWORD p = f.GoOldest(); p != kNoPosition; p = f.GoNext()) ++seen;
     EXPECT_EQ(seen, static_cast<DWORD>(code));
     EXPECT_EQ(f.GetNewestTime(), 1000u + code - 1);
+}
+
+TEST_F(DeviceDataFileTest, AWalkGoesOnPastGarbageInTheMiddleAndReportsIt) {
+    constexpr DWORD kRecords = 3000;
+    constexpr DWORD kStart = 1'700'000'000;
+    {
+        CDeviceDataFile f;
+        ASSERT_TRUE(f.Open(file(), true));
+        for (DWORD i = 0; i < kRecords; ++i) {
+            const auto body = bodyOf(i, 16);
+            ASSERT_NE(f.AppendRecord(kStart + i, body.data(), 16), 0u) << i;
+        }
+    }
+    // 4 KB of garbage inside the data area (records 1180 to 1225, clear of the 500th-record chain's
+    // members, so that chain leads past the damage to record 1501).
+    auto bytes = dbengine_test::fileBytes(file());
+    const size_t middle = 2048 + (bytes.size() - 2048) * 2 / 5;
+    std::mt19937 random(7);
+    for (size_t i = 0; i < 4096; ++i) bytes[middle + i] = static_cast<unsigned char>(random());
+    dbengine_test::writeBytes(file(), bytes);
+
+    std::vector<std::string> logged;
+    EngineLogSink previous = setEngineLogSink(
+        [&](platform::BYTE, const std::string& tag, const std::string& text) {
+            logged.push_back(tag + " " + text);
+        });
+    CDeviceDataFile f;
+    ASSERT_TRUE(f.Open(file(), false));
+    DWORD seen = 0;
+    DWORD damages = 0;
+    DWORD lastTime = 0;
+    DWORD previousTime = 0;
+    for (DWORD p = f.GoOldest(); p != kNoPosition; p = f.GoNext()) {
+        ++seen;
+        lastTime = f.GetCurrentTime();
+        EXPECT_GT(lastTime + (seen == 1 ? 1 : 0), previousTime) << "times only grow";
+        previousTime = lastTime;
+        if (f.DamageMet()) ++damages;
+    }
+    setEngineLogSink(std::move(previous));
+    EXPECT_FALSE(f.DamageMet()) << "the walk ended at the newest record, not at damage";
+    EXPECT_EQ(lastTime, kStart + kRecords - 1) << "the walk reached the newest record";
+    EXPECT_EQ(damages, 1u);
+    EXPECT_LT(seen, kRecords) << "the damaged records are not counted as read";
+    EXPECT_GT(seen, kRecords - 600) << "the walk went on close behind the damage";
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(file()), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("damaged record"), std::string::npos) << logged[0];
 }

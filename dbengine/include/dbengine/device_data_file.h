@@ -32,7 +32,10 @@ public:
     // (the record count counts only records that were written whole).
     DWORD AppendRecord(DWORD time, const void* body, DWORD length);
 
-    // Navigation: the new current position, or kNoPosition (the current record stays).
+    // Navigation: the new current position, or kNoPosition (the current record stays). A record
+    // that fails its checks on the way is reported (a log line with the file and the position,
+    // and DamageMet() turns true until the next move); GoNext then goes on to the nearest record
+    // beyond it that a chain of the current record leads to, or the newest one.
     DWORD GoOldest();
     DWORD GoNewest();
     DWORD GoPosition(DWORD position);
@@ -49,6 +52,10 @@ public:
 
     // The current record.
     DWORD GetCurrentPosition() const { return m_current; }
+    // Whether the last GoNext met a damaged record (what tells "no more records" from "the walk
+    // could not go on"), and the position of the damaged record then.
+    bool DamageMet() const { return m_damagedAt != kNoPosition; }
+    DWORD GetDamagedPosition() const { return m_damagedAt; }
     DWORD GetCurrentTime() const { return m_current == kNoPosition ? kNoPosition : m_head.time; }
     DWORD GetCurrentSerial() const {
         return m_current == kNoPosition ? kNoPosition : m_head.serial;
@@ -102,6 +109,10 @@ private:
     bool dropOldest();
     void resetHeader(DWORD mode, DWORD capacity);
     DWORD linkOf(const SDTLinkBlock& link, DWORD chain, int side) const;
+    void reportDamage(DWORD position);
+    // The nearest record after the current one that one of its chains (or the header's newest)
+    // names and that reads whole; kNoPosition when none.
+    DWORD nearestBeyond();
     // Search helpers.
     bool uniformLayout(DWORD* recordSize);
     DWORD positionOfSerial(DWORD serial, DWORD recordSize) const;
@@ -117,6 +128,7 @@ private:
     DWORD m_previousTrailer = 0;
     SDTLinkBlock m_link{};
     DWORD m_dropped = 0;
+    DWORD m_damagedAt = kNoPosition;
     struct tm m_chainTm[4] = {};
     DWORD m_chainTmTime[4] = {};
     bool m_chainTmValid[4] = {};
