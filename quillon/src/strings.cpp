@@ -32,6 +32,15 @@ constexpr platform::StringEntry kEntries[] = {
      "Quillon folder to \"%s\".",
      "Quillon の起動フォルダは現在 \"%s\" ですが、今後 Quillon の起動フォルダ名は \"%s\" になります。\n"
      "プログラムが正常に動作しない可能性がありますので、Quillon フォルダを \"%s\" に変更することをお勧めします。"},
+    {kStringLoadingProject, "Tollan is loading the network project file.\nPlease wait.",
+     "Tollan がネットワークプロジェクトファイルを読み込んでいます。\nしばらくお待ちください。"},
+    {kStringSavedProjectLoading, "Tollan loads the saved network project file automatically.\nPlease wait.",
+     "保存したネットワークプロジェクトファイルを Tollan が自動的に読み込みます。\nしばらくお待ちください。"},
+    {kStringOtherClientLoaded,
+     "Tollan has loaded a network project from another application.\nQuillon automatically changes to that "
+     "network project.\n ",
+     "Tollan が他のアプリケーションからネットワークプロジェクトを読み込みました。\nQuillon は自動的にその"
+     "ネットワークプロジェクトに切り替えます。\n "},
     {kStringHelpFile, "QuillonE.hlp", "QuillonJ.hlp"},
     {kStringBusyWithActions,
      "Unable to process while Action items are being set. Retry after Action settings are finished.",

@@ -26,7 +26,10 @@ inline constexpr uint32_t kStringPackSizeCorrect = 61453;     // "%d": the downl
 inline constexpr uint32_t kStringPackTooLarge = 61481;        // "%d %d": the size and the limit
 inline constexpr uint32_t kStringFileAccessFailed = 61482;
 inline constexpr uint32_t kStringStartFolderChanged = 61486;  // install folder, program folder twice
+inline constexpr uint32_t kStringLoadingProject = 61483;
+inline constexpr uint32_t kStringSavedProjectLoading = 61484;
 inline constexpr uint32_t kStringHelpFile = 61493;
+inline constexpr uint32_t kStringOtherClientLoaded = 61494;
 inline constexpr uint32_t kStringBusyWithActions = 62113;
 
 CORVANE_QUILLON_EXPORT const platform::StringTable& quillonStrings();
