@@ -22,7 +22,9 @@ constexpr const char* kMutexSuffix = ".mutex";
 
 // The calling thread's id, asked of the kernel once per thread: waits and releases need it often.
 pid_t currentThread() {
-    thread_local const pid_t t_thread = gettid();
+    // Initial-exec: this library is loaded with the program, so no __tls_get_addr call.
+    static thread_local pid_t t_thread __attribute__((tls_model("initial-exec"))) = 0;
+    if (t_thread == 0) t_thread = gettid();
     return t_thread;
 }
 
@@ -101,31 +103,30 @@ MutexObject::~MutexObject() {
 DWORD MutexObject::taken(bool abandoned) {
     // The previous owner of an abandoned mutex is dead, and with it any depth it held here.
     if (abandoned) m_depth = 0;
-    if (++m_depth == 1) {
-        m_ownerThread.store(currentThread(), std::memory_order_relaxed);
-        m_selfWhileOwned = shared_from_this();
-    }
+    if (++m_depth == 1) m_ownerThread.store(currentThread(), std::memory_order_relaxed);
     return abandoned ? WAIT_ABANDONED : WAIT_OBJECT_0;
 }
 
 DWORD MutexObject::wait(DWORD milliseconds) {
     pthread_mutex_t* mutex = &m_block->mutex;
-    int rc;
-    if (milliseconds == INFINITE_WAIT) {
-        rc = pthread_mutex_lock(mutex);
-    } else if (milliseconds == 0) {
-        rc = pthread_mutex_trylock(mutex);
-        if (rc == EBUSY) rc = ETIMEDOUT;
-    } else {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += milliseconds / 1000;
-        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
+    // A free mutex is taken without reading the clock or entering the kernel.
+    int rc = pthread_mutex_trylock(mutex);
+    if (rc == EBUSY) {
+        if (milliseconds == INFINITE_WAIT) {
+            rc = pthread_mutex_lock(mutex);
+        } else if (milliseconds == 0) {
+            rc = ETIMEDOUT;
+        } else {
+            timespec deadline{};
+            clock_gettime(CLOCK_MONOTONIC, &deadline);
+            deadline.tv_sec += milliseconds / 1000;
+            deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+            if (deadline.tv_nsec >= 1000000000L) {
+                deadline.tv_sec += 1;
+                deadline.tv_nsec -= 1000000000L;
+            }
+            rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
         }
-        rc = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
     }
     switch (rc) {
         case 0:
@@ -141,6 +142,12 @@ DWORD MutexObject::wait(DWORD milliseconds) {
             SetLastError(rc == EAGAIN ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA);
             return WAIT_FAILED;
     }
+}
+
+void MutexObject::keepWhileOwned(std::shared_ptr<MutexObject> reference) {
+    // Only the owner thread writes these while it owns the mutex, so the owner reads them safely.
+    if (m_ownerThread.load(std::memory_order_relaxed) != currentThread() || m_depth == 0) return;
+    if (!m_selfWhileOwned) m_selfWhileOwned = std::move(reference);
 }
 
 DWORD MutexObject::release() {

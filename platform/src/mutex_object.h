@@ -26,7 +26,7 @@ struct MutexBlock {
 };
 static_assert(sizeof(MutexBlock) == 4 + 4 + sizeof(pthread_mutex_t), "no padding in the block");
 
-class MutexObject : public std::enable_shared_from_this<MutexObject> {
+class MutexObject {
 public:
     // Creates or opens the mutex `name`; ERROR_SUCCESS or a Win32 error code.
     static DWORD createOrOpen(const std::string& name, std::shared_ptr<MutexObject>* out,
@@ -40,6 +40,9 @@ public:
     DWORD wait(DWORD milliseconds);
     // ERROR_SUCCESS, or ERROR_NOT_OWNER when the calling thread does not own the mutex.
     DWORD release();
+    // Called with a reference the calling thread is giving up: while that thread owns the mutex,
+    // the object keeps the reference until the last release.
+    void keepWhileOwned(std::shared_ptr<MutexObject> reference);
 
 private:
     MutexObject(std::shared_ptr<BlockFile> file, MutexBlock* block)
@@ -53,7 +56,9 @@ private:
     int m_depth = 0;
     // While a thread of ours owns the mutex its mapping must stay, even when all handles are
     // closed or the process exits: glibc keeps owned robust mutexes on a per-thread list inside
-    // that memory, which the kernel walks when the thread dies. So an owned mutex keeps itself.
+    // that memory, which the kernel walks when the thread dies. The owning thread's remembered
+    // reference (see mutexForCall) keeps it during a turn; when the thread gives that reference
+    // up while still owning the mutex, the object keeps it here instead.
     std::shared_ptr<MutexObject> m_selfWhileOwned;
 };
 

@@ -20,16 +20,20 @@ HANDLE CreateMutex(const std::string& name) {
 }
 
 DWORD WaitForSingleObject(HANDLE mutex, DWORD milliseconds) {
-    auto object = findMutex(mutex);
+    std::shared_ptr<MutexObject> hold;
+    MutexObject* object = mutexForCall(mutex, &hold);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return WAIT_FAILED;
     }
-    return object->wait(milliseconds);
+    DWORD result = object->wait(milliseconds);
+    if (hold) object->keepWhileOwned(std::move(hold));
+    return result;
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
-    auto object = findMutex(mutex);
+    std::shared_ptr<MutexObject> hold;
+    MutexObject* object = mutexForCall(mutex, &hold);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE_VALUE;

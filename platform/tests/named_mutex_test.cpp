@@ -125,6 +125,39 @@ TEST_F(NamedMutexTest, AThreadThatEndsHoldingItLeavesItAbandoned) {
     EXPECT_EQ(runChild("mutex_try", {"Corvane_Net_Mutex", "0"}).first, codeOf(WAIT_OBJECT_0));
 }
 
+// A thread remembers the last mutex it used; that must neither outlive a close nor let an owned
+// mutex go when the thread moves on to another one.
+TEST_F(NamedMutexTest, AHandleClosedByAnotherThreadIsRefusedAndAnOwnedMutexStays) {
+    HANDLE kept = CreateMutex("KeptAcross");
+    ASSERT_NE(kept, NULL_HANDLE);
+    std::promise<void> taken, closed;
+    std::thread owner([&, done = closed.get_future()]() mutable {
+        EXPECT_EQ(WaitForSingleObject(kept, INFINITE_WAIT), WAIT_OBJECT_0);
+        taken.set_value();
+        done.wait();
+        EXPECT_EQ(WaitForSingleObject(kept, 0), WAIT_FAILED) << "closed handle refused";
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        // Moving on to another mutex gives up the remembered one, which is still owned.
+        EXPECT_EQ(WaitForSingleObject(m_mutex, 0), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(m_mutex));
+        EXPECT_EQ(runChild("mutex_try", {"KeptAcross", "0"}).first, codeOf(WAIT_TIMEOUT));
+        HANDLE again = CreateMutex("KeptAcross");
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        EXPECT_TRUE(ReleaseMutex(again));
+        EXPECT_TRUE(CloseHandle(again));
+    });
+    taken.get_future().wait();
+    EXPECT_TRUE(CloseHandle(kept));
+    closed.set_value();
+    owner.join();
+    EXPECT_EQ(runChild("mutex_try", {"KeptAcross", "0"}).first, codeOf(WAIT_OBJECT_0));
+    // With every handle closed and nothing owned, the mutex is made afresh.
+    HANDLE fresh = CreateMutex("KeptAcross");
+    ASSERT_NE(fresh, NULL_HANDLE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(CloseHandle(fresh));
+}
+
 class TimedWaitTest : public NamedMutexTest, public ::testing::WithParamInterface<DWORD> {};
 
 TEST_P(TimedWaitTest, WaitOnAHeldMutexTimesOutAfterItsTime) {

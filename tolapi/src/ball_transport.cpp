@@ -229,7 +229,9 @@ void CConnector::PitcherEnd() {
 // ---- catcher side ----
 
 CConnector::CaughtBall* CConnector::heldBall(const CConnectorContents* slot) {
-    auto it = m_caught.find(slot->catcherHandle);
+    // The slot is a packed record in the shared block: copy the key out before using it.
+    const auto key = slot->catcherHandle;
+    auto it = m_caught.find(key);
     if (it == m_caught.end()) return nullptr;
     CaughtBall& ball = it->second;
     platform::DWORD slotNo = GetConnectorNo(slot);
@@ -241,7 +243,7 @@ void CConnector::dropBall(CConnectorContents* slot, bool invalidate) {
     platform::DWORD slotNo = GetConnectorNo(slot);
     if (CaughtBall* ball = heldBall(slot)) {
         if (invalidate) ball->block->DoInvalid();
-        m_caught.erase(slot->catcherHandle);
+        m_caught.erase(static_cast<decltype(m_caught)::key_type>(slot->catcherHandle));
         slot->catcherHandle = 0;
     }
     // Also any handle of that slot that the field no longer names (the field is shared data).

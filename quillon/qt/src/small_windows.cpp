@@ -3,8 +3,12 @@
 
 #include "quillon/message_popup_layout.h"
 #include "quillon/status_window.h"
+#include "quillon/strings.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -72,6 +76,52 @@ void MessagePopupForm::closeByTimer() {
             {m_placed.left(), m_placed.top(), m_placed.right() + 1, m_placed.bottom() + 1}));
     }
     close();
+}
+
+TextWindowForm::TextWindowForm(uint32_t textId, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowStaysOnTopHint) {
+    setModal(false);
+    m_label = new QLabel(QString::fromStdString(quillon::quillonStrings().text(textId)), this);
+    m_label->setAlignment(Qt::AlignCenter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 18, 24, 18);
+    layout->addWidget(m_label);
+    setMinimumWidth(300);
+}
+
+QString TextWindowForm::text() const {
+    return m_label->text();
+}
+
+SplashWindowForm* g_pSplashWindow = nullptr;
+
+SplashWindowForm::SplashWindowForm() : QDialog(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint) {
+    // The picture is drawn here rather than shipped as a bitmap file.
+    QPixmap picture(420, 220);
+    picture.fill(QColor(0x1E, 0x3A, 0x5F));
+    {
+        QPainter painter(&picture);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPointSize(28);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.drawText(picture.rect().adjusted(0, 0, 0, -40), Qt::AlignCenter, QStringLiteral("Quillon"));
+        font.setPointSize(11);
+        font.setBold(false);
+        painter.setFont(font);
+        painter.drawText(picture.rect().adjusted(0, 80, 0, 0), Qt::AlignCenter, QStringLiteral("Network Project Editor"));
+    }
+    auto* label = new QLabel(this);
+    label->setPixmap(picture);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    g_pSplashWindow = this;
+}
+
+SplashWindowForm::~SplashWindowForm() {
+    if (g_pSplashWindow == this) g_pSplashWindow = nullptr;
 }
 
 }  // namespace quillon_qt

@@ -87,6 +87,25 @@ TEST_P(SmallWindowsTest, MessagePopupStacksAndStoresItsPosition) {
     EXPECT_EQ(above.placedRect().bottom() + 1 - 15, 600 - 10);
 }
 
+TEST_P(SmallWindowsTest, TextWindowIsTopMostWithItsText) {
+    LanguageGuard language(GetParam());
+    quillon_qt::TextWindowForm form(quillon::kStringSavedProjectLoading);
+    EXPECT_EQ(form.text().toStdString(), quillon::quillonStrings().text(quillon::kStringSavedProjectLoading));
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(testing_support::saveScreenshot(form, "quillon_text_window" + suffix()).empty());
+}
+
+TEST(SplashWindowTest, PointerLivesAsLongAsTheSplash) {
+    testing_support::offscreenApplication();
+    EXPECT_EQ(quillon_qt::g_pSplashWindow, nullptr);
+    {
+        quillon_qt::SplashWindowForm splash;
+        EXPECT_EQ(quillon_qt::g_pSplashWindow, &splash);
+        EXPECT_FALSE(testing_support::saveScreenshot(splash, "quillon_splash").empty());
+    }
+    EXPECT_EQ(quillon_qt::g_pSplashWindow, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, SmallWindowsTest, ::testing::Values("en", "ja"));
 
 }  // namespace

@@ -54,4 +54,24 @@ private:
     std::function<void(uint32_t)> m_storePosition;
 };
 
+// Top-most box with one text of the editor's table; made and destroyed by its maker.
+class CORVANE_QUILLON_QT_EXPORT TextWindowForm : public QDialog {
+public:
+    explicit TextWindowForm(uint32_t textId, QWidget* parent = nullptr);
+    QString text() const;
+
+private:
+    QLabel* m_label;
+};
+
+// The start's splash: a picture with the program's name, shown until the main frame has been
+// created. While it exists g_pSplashWindow points at it; destroying it clears the pointer.
+class CORVANE_QUILLON_QT_EXPORT SplashWindowForm : public QDialog {
+public:
+    SplashWindowForm();
+    ~SplashWindowForm() override;
+};
+
+CORVANE_QUILLON_QT_EXPORT extern SplashWindowForm* g_pSplashWindow;
+
 }  // namespace quillon_qt
