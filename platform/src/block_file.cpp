@@ -155,6 +155,8 @@ DWORD BlockFile::createOrOpen(const std::string& name, const char* suffix, DWORD
     return ERROR_SUCCESS;
 }
 
+static void removeFolderWhenUnused(const std::filesystem::path& dir);
+
 DWORD BlockFile::openExisting(const std::string& name, const char* suffix,
                               std::shared_ptr<BlockFile>* out) {
     if (!isValidObjectName(name)) return ERROR_INVALID_NAME;
@@ -164,10 +166,16 @@ DWORD BlockFile::openExisting(const std::string& name, const char* suffix,
 
     auto path = dir / (name + suffix);
     int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return errorOf(errno);
+    if (fd < 0) {
+        const DWORD error = errorOf(errno);
+        // Looking for a block must not leave a folder behind in a home where nothing runs.
+        removeFolderWhenUnused(dir);
+        return error;
+    }
     if (nobodyHolds(fd)) {
         unlink(path.c_str());  // stale: its last holder is gone
         close(fd);
+        removeFolderWhenUnused(dir);
         return ERROR_FILE_NOT_FOUND;
     }
     DWORD actualSize = 0;

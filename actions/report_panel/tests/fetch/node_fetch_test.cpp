@@ -3,16 +3,16 @@
 #include "tolprpnl/tolprpnl.h"
 
 #include "plant_fixture.h"
+#include "temp_folder.h"
 #include "toleasy/toleasy.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <vector>
+#include <memory>
 
 namespace fs = std::filesystem;
 
@@ -27,27 +27,19 @@ class NodeFetchTest : public toleasy_test::PlantTest {
 protected:
     void SetUp() override {
         PlantTest::SetUp();
-        m_temp = home() / ("tmp-" + std::string(::testing::UnitTest::GetInstance()
-                                                     ->current_test_info()->name()));
-        fs::create_directories(m_temp);
-        const char* previous = std::getenv("TMPDIR");
-        m_hadPrevious = previous != nullptr;
-        if (m_hadPrevious) m_previous = previous;
-        ::setenv("TMPDIR", m_temp.c_str(), 1);
+        m_temp = std::make_unique<ScopedTempFolder>(
+            home() / ("tmp-" + std::string(::testing::UnitTest::GetInstance()
+                                                ->current_test_info()->name())));
     }
     void TearDown() override {
-        if (m_hadPrevious) ::setenv("TMPDIR", m_previous.c_str(), 1);
-        else ::unsetenv("TMPDIR");
-        fs::remove_all(m_temp);
+        const fs::path folder = m_temp->path();
+        m_temp.reset();
+        fs::remove_all(folder);
     }
-    size_t tempFileCount() const {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(m_temp), {}));
-    }
+    size_t tempFileCount() const { return m_temp->names().size(); }
 
 private:
-    fs::path m_temp;
-    bool m_hadPrevious = false;
-    std::string m_previous;
+    std::unique_ptr<ScopedTempFolder> m_temp;
 };
 
 }  // namespace
@@ -94,5 +86,15 @@ TEST_F(NodeFetchTest, TheScreenIsSavedThenFetchedAndASaveFailureFetchesNothing) 
     EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 0xD8);
     char failed[270];
     EXPECT_EQ(easy_CaptuerScreen("RELAY2", failed), 9472);
+    EXPECT_EQ(tempFileCount(), 1u);
+}
+
+TEST_F(NodeFetchTest, BackupDataComesThroughAHandleOfItsOwnAndAFailureLeavesNoFile) {
+    char path[270];
+    ASSERT_EQ(easy_ReadBackupData("PRESS1", 3, path), 0);
+    EXPECT_EQ(fs::path(path).extension(), ".bin");
+    EXPECT_EQ(fs::file_size(path), 6000u) << "the node's whole backup memory";
+    char failed[270];
+    EXPECT_NE(easy_ReadBackupData("NOPE", 4, failed), 0);
     EXPECT_EQ(tempFileCount(), 1u);
 }
