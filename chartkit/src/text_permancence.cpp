@@ -81,16 +81,39 @@ DWORD CTextPermancence::writeIndent() {
     return 0;
 }
 
+// A tag of a usual length is put in one piece: a save puts two per field.
+constexpr size_t kShortTag = 120;
+
 DWORD CTextPermancence::WriteOpenTag(const char* key) {
+    const char* name = tagName(key);
+    size_t length = std::strlen(name);
+    if (m_depth <= kTabs.size() && length <= kShortTag) {
+        char tag[kTabs.size() + kShortTag + 2];
+        std::memcpy(tag, kTabs.data(), m_depth);
+        tag[m_depth] = '<';
+        std::memcpy(tag + m_depth + 1, name, length);
+        tag[m_depth + 1 + length] = '>';
+        return Put(tag, static_cast<DWORD>(m_depth + length + 2));
+    }
     if (DWORD r = writeIndent()) return r;
     if (DWORD r = Put("<")) return r;
-    if (DWORD r = Put(tagName(key))) return r;
+    if (DWORD r = Put(name, static_cast<DWORD>(length))) return r;
     return Put(">");
 }
 
 DWORD CTextPermancence::WriteCloseTag(const char* key) {
+    const char* name = tagName(key);
+    size_t length = std::strlen(name);
+    if (length <= kShortTag) {
+        char tag[kShortTag + 5];
+        tag[0] = '<';
+        tag[1] = '/';
+        std::memcpy(tag + 2, name, length);
+        std::memcpy(tag + 2 + length, ">\r\n", 3);
+        return Put(tag, static_cast<DWORD>(length + 5));
+    }
     if (DWORD r = Put("</")) return r;
-    if (DWORD r = Put(tagName(key))) return r;
+    if (DWORD r = Put(name, static_cast<DWORD>(length))) return r;
     return Put(">\r\n");
 }
 
