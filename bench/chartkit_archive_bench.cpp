@@ -82,7 +82,8 @@ DWORD save(const std::string& path, Table& table) {
     CPermancenceFile stream(true);
     if (DWORD r = stream.Open(path.c_str())) return r;
     Form archive(&stream);
-    return table.OnPermancence(&archive);
+    if (DWORD r = table.OnPermancence(&archive)) return r;
+    return stream.Close();
 }
 
 template <class Form>

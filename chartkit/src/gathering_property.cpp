@@ -591,7 +591,9 @@ DWORD CGatheringProperty::OnPermancence(const char* file, DWORD save) {
         }
     }
     DWORD end = archive.EndGroup();
-    return r != 0 ? r : end;
+    DWORD closed = stream.Close();
+    if (r != 0) return r;
+    return end != 0 ? end : closed;
 }
 
 DWORD CGatheringProperty::OnLoadClass(CPermancence* a, const char* key) {

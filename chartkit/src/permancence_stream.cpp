@@ -22,9 +22,17 @@ DWORD CPermancenceStream::Open(const char* name) {
 // ---- file
 
 CPermancenceFile::~CPermancenceFile() {
+    Close();
     std::free(m_readBuffer);
     std::free(m_writeBuffer);
-    if (m_fd >= 0) ::close(m_fd);
+}
+
+DWORD CPermancenceFile::Close() {
+    if (m_fd < 0) return m_writeFailed ? kErrorFileWrite : 0;
+    DWORD result = IsSaving() ? writeGathered() : 0;
+    ::close(m_fd);
+    m_fd = -1;
+    return result;
 }
 
 DWORD CPermancenceFile::Open(const char* path) {
@@ -113,25 +121,38 @@ bool CPermancenceFile::IsEnd() {
 
 DWORD CPermancenceFile::GetWriteBuffer(BYTE** buffer, DWORD* size) {
     if (m_writeBuffer == nullptr) {
-        m_writeBuffer = static_cast<BYTE*>(std::malloc(kWriteBufferSize));
+        m_writeBuffer = static_cast<BYTE*>(std::malloc(kWriteBehind));
         if (m_writeBuffer == nullptr) return kErrorFileWrite;
-        m_writeBufferSize = kWriteBufferSize;
     }
-    *buffer = m_writeBuffer;
-    *size = m_writeBufferSize;
+    // The archive is handed the next kWriteBufferSize bytes behind those gathered.
+    *buffer = m_writeBuffer + m_gathered;
+    *size = kWriteBufferSize;
     return 0;
 }
 
 DWORD CPermancenceFile::Commit(DWORD size) {
-    if (m_fd < 0 || !IsSaving() || m_writeBuffer == nullptr || size > m_writeBufferSize)
+    if (m_fd < 0 || !IsSaving() || m_writeBuffer == nullptr || size > kWriteBufferSize)
         return kErrorFileWrite;
+    m_gathered += size;
+    // Written out once the next buffer would not fit behind what is gathered.
+    if (kWriteBehind - m_gathered < kWriteBufferSize) return writeGathered();
+    return 0;
+}
+
+DWORD CPermancenceFile::writeGathered() {
+    if (m_writeFailed) return kErrorFileWrite;
     DWORD done = 0;
-    while (done < size) {
-        ssize_t n = ::write(m_fd, m_writeBuffer + done, size - done);
+    while (done < m_gathered) {
+        ssize_t n = ::write(m_fd, m_writeBuffer + done, m_gathered - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return kErrorFileWrite;
+        if (n <= 0) {
+            m_writeFailed = true;  // later bytes must not land after a hole
+            m_gathered = 0;
+            return kErrorFileWrite;
+        }
         done += static_cast<DWORD>(n);
     }
+    m_gathered = 0;
     return 0;
 }
 

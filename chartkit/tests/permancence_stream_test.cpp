@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -46,6 +49,82 @@ TEST_F(PermancenceFileTest, SavingCutsAnExistingFileAndCommitsWhatTheBufferHolds
         ASSERT_EQ(stream.Commit(3), 0u);
     }
     EXPECT_EQ(chartkit_test::readFile(path("old.#TS")), "new");
+}
+
+// Writes `total` bytes through the stream the way the archive does: fill a buffer, commit part.
+DWORD commitPattern(CPermancenceStream& stream, size_t total, std::string* written) {
+    size_t n = 0;
+    while (n < total) {
+        BYTE* buffer = nullptr;
+        DWORD size = 0;
+        if (DWORD r = stream.GetWriteBuffer(&buffer, &size)) return r;
+        DWORD part = static_cast<DWORD>(std::min<size_t>(total - n, 1 + n % size));
+        for (DWORD i = 0; i < part; ++i) buffer[i] = static_cast<BYTE>('a' + (n + i) % 26);
+        written->append(reinterpret_cast<const char*>(buffer), part);
+        if (DWORD r = stream.Commit(part)) return r;
+        n += part;
+    }
+    return 0;
+}
+
+TEST_F(PermancenceFileTest, GatheredBytesReachTheFileInOrderByCloseOrTheDestructor) {
+    // More than the write-behind buffer holds, in pieces of every size, so it is written out
+    // part way and the rest at the end.
+    const size_t total = 3 * CPermancenceFile::kWriteBehind + 12345;
+    std::string written;
+    {
+        CPermancenceFile stream(true);
+        ASSERT_EQ(stream.Open(path("big.bin").c_str()), 0u);
+        ASSERT_EQ(commitPattern(stream, total, &written), 0u);
+        EXPECT_EQ(stream.Close(), 0u);
+    }
+    EXPECT_EQ(chartkit_test::readFile(path("big.bin")), written);
+
+    std::string small;
+    {
+        CPermancenceFile stream(true);
+        ASSERT_EQ(stream.Open(path("small.bin").c_str()), 0u);
+        ASSERT_EQ(commitPattern(stream, 5000, &small), 0u);
+    }
+    EXPECT_EQ(chartkit_test::readFile(path("small.bin")), small);
+}
+
+TEST_F(PermancenceFileTest, AWriteThatFailsIsReportedByCommitOrClose) {
+    // A file size limit makes the kernel refuse the write (EFBIG once the signal is ignored).
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    DWORD committed = 0, closed = 0;
+    {
+        CPermancenceFile stream(true);
+        if (stream.Open(path("limited.bin").c_str()) == 0) {
+            std::string written;
+            committed = commitPattern(stream, 2 * CPermancenceFile::kWriteBehind, &written);
+            closed = stream.Close();
+        }
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(committed, kErrorFileWrite);
+    EXPECT_EQ(closed, kErrorFileWrite) << "a failed write stays failed";
+
+    // Below the buffer's size nothing is written before Close, which reports the failure.
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    {
+        CPermancenceFile stream(true);
+        std::string written;
+        committed = stream.Open(path("late.bin").c_str());
+        if (committed == 0) committed = commitPattern(stream, 150000, &written);
+        closed = stream.Close();
+    }
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(committed, 0u);
+    EXPECT_EQ(closed, kErrorFileWrite);
 }
 
 TEST_F(PermancenceFileTest, ReadsAndSkipsAreBoundedByWhatRemains) {

@@ -129,7 +129,7 @@ DWORD permanence(CTallyScopeInstance& instance, const char* path, bool save) {
     if (view.framework != nullptr) {
         if (DWORD r = view.framework->OnPermancence1(&archive)) return r;
     }
-    return 0;
+    return stream.Close();  // the last bytes are written here
 }
 
 void copyStartBlock(STallyScope& view, const void* startBlock) {

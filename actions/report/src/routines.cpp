@@ -9,6 +9,8 @@
 
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace report {
 namespace {
 
@@ -70,6 +72,43 @@ void SplitPath(const std::string& path, std::string* folder, std::string* name) 
     }
     *folder = path.substr(0, slash + 1);
     *name = path.substr(slash + 1);
+}
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool ParentFolder(const std::string& folder, std::string* parent) {
+    if (folder.size() < 2 || folder[folder.size() - 2] == '/') return false;
+    const size_t slash = folder.rfind('/', folder.size() - 2);
+    if (slash == std::string::npos) return false;
+    *parent = folder.substr(0, slash + 1);
+    return true;
+}
+
+bool CreateFolderPath(std::string& folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    if (::mkdir(folder.c_str(), 0777) != 0) {
+        std::string parent;
+        // A missing parent is made first; the folder is then tried once more. Success is whether
+        // the folder exists now: a folder that could not be made is never reported as made.
+        if (ParentFolder(folder, &parent) && !isFolder(parent) && CreateFolderPath(parent)) {
+            ::mkdir(folder.c_str(), 0777);
+        }
+    }
+    ClearPendingError();
+    return isFolder(folder);
+}
+
+bool EnsureFolder(std::string& folder) {
+    const bool made = isFolder(folder) || CreateFolderPath(folder);
+    ClearPendingError();
+    return made;
 }
 
 std::string& AddTemplateExtension(std::string& path) {

@@ -5,6 +5,9 @@
 #include "report/easy_functions.h"
 #include "report/routines.h"
 
+#include <cstdio>
+#include <filesystem>
+
 namespace {
 
 using report_test::ReportTest;
@@ -224,6 +227,52 @@ TEST_F(ReportTest, HelpFileIsInTheContentFolder) {
     EXPECT_EQ(GetLatchedError(), 1022);
     EXPECT_EQ(logWith("Failed to display Help.").size(), 1u);
     setHelpOpener(std::move(previous));
+}
+
+}  // namespace
+
+namespace {
+
+using report_test::ReportTest;
+using namespace report;
+
+TEST(FolderRoutines, ParentFolderLooksBackFromTheSecondLastCharacter) {
+    struct Case {
+        const char* folder;
+        bool found;
+        const char* parent;
+    };
+    const Case cases[] = {
+        {"/a/b/c/", true, "/a/b/"}, {"/a/bc", true, "/a/"}, {"/a/", true, "/"},
+        {"/", false, ""},           {"a", false, ""},          {"a//", false, ""},
+        {"abc/", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string parent;
+        EXPECT_EQ(ParentFolder(c.folder, &parent), c.found) << c.folder;
+        if (c.found) EXPECT_EQ(parent, c.parent) << c.folder;
+    }
+}
+
+TEST_F(ReportTest, EnsureFolderMakesEveryMissingLevelAndEndsTheTextWithASeparator) {
+    std::string folder = (home() / "A" / "B" / "C").string();
+    EXPECT_TRUE(EnsureFolder(folder));
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(std::filesystem::is_directory(home() / "A" / "B" / "C"));
+    std::string again = folder;
+    EXPECT_TRUE(EnsureFolder(again));
+    EXPECT_EQ(again, folder);
+}
+
+TEST_F(ReportTest, AFolderThatCannotBeMadeIsNeverReportedAsMade) {
+    // A plain file stands where a folder level should be: nothing below it can be made.
+    const auto blocker = home() / "file";
+    std::FILE* f = std::fopen(blocker.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    std::string folder = (blocker / "sub" / "leaf").string();
+    EXPECT_FALSE(EnsureFolder(folder));
+    EXPECT_FALSE(std::filesystem::exists(blocker / "sub"));
 }
 
 }  // namespace

@@ -44,11 +44,18 @@ private:
 class CORVANE_CHARTKIT_EXPORT CPermancenceFile : public CPermancenceStream {
 public:
     static constexpr DWORD kWriteBufferSize = 3000;
+    // Committed bytes gather up to this much before one `write`, so a save costs few system calls.
+    static constexpr DWORD kWriteBehind = 256 * 1024;
     static constexpr DWORD kReadAhead = 64 * 1024;
 
     explicit CPermancenceFile(bool save) : CPermancenceStream(save) {}
-    // Closes the file; writes nothing (the archive flushed at every group end).
+    // Writes what is still gathered (a failure there goes unreported: call Close to learn of it)
+    // and closes the file.
     ~CPermancenceFile() override;
+
+    // Saving: writes the gathered bytes and closes the file; 9571 when they cannot be written,
+    // or when an earlier write failed. Loading: closes the file; 0.
+    DWORD Close();
 
     // Saving: opens or creates the file, refuses (9569) while another writer holds it, and cuts
     // it to length 0. Loading: opens it for reading and takes its length. 9569 on failure.
@@ -61,6 +68,8 @@ public:
     DWORD Commit(DWORD size) override;  // 9571 when the bytes cannot be written
 
 private:
+    DWORD writeGathered();
+
     int m_fd = -1;
     DWORD m_length = 0;
     DWORD m_position = 0;
@@ -68,8 +77,9 @@ private:
     DWORD m_readBufferSize = 0;
     DWORD m_bufferStart = 0;  // read-ahead bytes not yet handed out: [m_bufferStart, m_bufferEnd)
     DWORD m_bufferEnd = 0;
-    BYTE* m_writeBuffer = nullptr;
-    DWORD m_writeBufferSize = 0;
+    BYTE* m_writeBuffer = nullptr;  // kWriteBehind bytes: [0, m_gathered) committed, not written
+    DWORD m_gathered = 0;
+    bool m_writeFailed = false;
 };
 
 class CORVANE_CHARTKIT_EXPORT CPermancenceMemory : public CPermancenceStream {

@@ -20,6 +20,19 @@ bool ReadCsvField(uint32_t reader, std::string* text);
 std::string JoinPath(const std::string& folder, const std::string& name);
 // Folder (up to and including the last "/") and name (after it); no "/": an empty folder.
 void SplitPath(const std::string& path, std::string* folder, std::string* name);
+// ---- Folders (the template editor's routines) ------------------------------------------------
+
+// The parent of a folder text: looks back from its second-last character for a "/"; the parent is
+// the text up to and including it. False when there is none, or the folder is shorter than two
+// characters or its second-last character is a "/".
+bool ParentFolder(const std::string& folder, std::string* parent);
+// Creates `folder` and any missing folders above it; appends the missing "/" to `folder`. True when
+// the folder exists at the end. Clears the pending error.
+bool CreateFolderPath(std::string& folder);
+// True when `folder` exists or could be made with CreateFolderPath; `folder` ends with "/" when it
+// was made. Clears the pending error.
+bool EnsureFolder(std::string& folder);
+
 // Appends "xlt" (after a "." unless the path ends in one) when the last path element has no
 // extension; changes `path` and returns it.
 std::string& AddTemplateExtension(std::string& path);
