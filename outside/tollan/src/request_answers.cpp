@@ -399,8 +399,17 @@ int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
     uint32_t key = 0;
     NodeServing* serving = m_server.nodeServing();
     const tolapi::CConnectorContents* slot = WyrGetConnector(throwerSlot);
+    // A ball caught inside another answer comes from an action module waiting in its WriteAction
+    // on this thread: the workers' answers reach this thread only through the serving loop, which
+    // waits for that WriteAction, so the nested ball is answered here and now.
+    struct DepthGuard {
+        int& depth;
+        explicit DepthGuard(int& d) : depth(d) { ++depth; }
+        ~DepthGuard() { --depth; }
+    } depthGuard(m_catchDepth);
+    const bool nested = m_catchDepth > 1;
     // Only nodes of the plant get a queue: an unknown address is answered at once.
-    if (refused == 0 && serving != nullptr && slot != nullptr && nodeQueueOf(view, key) &&
+    if (!nested && refused == 0 && serving != nullptr && slot != nullptr && nodeQueueOf(view, key) &&
         (key == kEveryNodeKey || m_server.plant().hasNode(key))) {
         // A node that does not answer must not hold up the others: its worker answers a copy.
         NodeRequest request = serving->take(size);

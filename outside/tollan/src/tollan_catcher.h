@@ -58,6 +58,9 @@ private:
     void finish(tolapi::DWORD throwerSlot, BallView ball, uint32_t code);
 
     TollanServer& m_server;
+    // How many answers the serving thread is inside: above 1 while an action module's
+    // WriteAction, run by an answer, throws a ball of its own and waits for it.
+    int m_catchDepth = 0;
 };
 
 }  // namespace outside::tollan
