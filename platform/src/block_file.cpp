@@ -212,6 +212,13 @@ static void removeFolderWhenUnused(const std::filesystem::path& dir) {
 }
 
 BlockFile::~BlockFile() {
+    // A block closed after the process left the home it was opened in (a test's home ended, and
+    // handles are closed at exit) only lets go of its file: the folder lock would be taken in the
+    // present home and make a folder there that nobody removes.
+    if (sharedMemoryDir(false) != m_dir) {
+        if (m_fd >= 0) close(m_fd);
+        return;
+    }
     std::filesystem::path dir = m_dir;
     DirLock lock(&dir);
     // The last holder removes the file, unless it was replaced meanwhile (then it is not ours).
