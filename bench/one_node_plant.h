@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench_plant {
 
@@ -63,6 +64,16 @@ struct OneNodePlant {
     }
 
     // Ends the server, the node program, and removes the home and its shared blocks.
+    // Reads `count` 16-bit words from the node's D0 through the server: the client's answer code.
+    int readWordsThroughServer(uint16_t count, std::vector<uint8_t>& data) {
+        tolapi::CDevSpecification spec{};
+        spec.nodeAddress = kNodeIp;
+        spec.device = {0x1000, 0};  // D0
+        spec.packUnit = tolapi::PackUnitWord16;
+        spec.count = count;
+        return client->readDevices(spec, data);
+    }
+
     void stop() {
         using namespace std::chrono_literals;
         if (client) {

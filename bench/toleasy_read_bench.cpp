@@ -57,12 +57,7 @@ struct ReadFixture {
     }
 
     int readBare(uint16_t count) {
-        tolapi::CDevSpecification spec{};
-        spec.nodeAddress = bench_plant::kNodeIp;
-        spec.device = {0x1000, 0};  // D0
-        spec.packUnit = tolapi::PackUnitWord16;
-        spec.count = count;
-        return plant.client->readDevices(spec, data);
+        return plant.readWordsThroughServer(count, data);
     }
 };
 

@@ -48,12 +48,7 @@ struct PathFixture {
 
     // One read of `words` 16-bit devices, waited for: 0 or the failure's code.
     int readThroughServer(uint16_t words) {
-        tolapi::CDevSpecification spec{};
-        spec.nodeAddress = bench_plant::kNodeIp;
-        spec.device = {kFirstWord.code, kFirstWord.address};
-        spec.packUnit = tolapi::PackUnitWord16;
-        spec.count = words;
-        return plant.client->readDevices(spec, data);
+        return plant.readWordsThroughServer(words, data);
     }
 };
 
