@@ -60,7 +60,12 @@ DWORD CBinaryPermancence::writeRecord(EBinaryRecordKind kind, const char* key, c
         DWORD error = 0;
         if (BYTE* place = Reserve(static_cast<DWORD>(sizeof(bytes) + size), &error)) {
             std::memcpy(place, bytes, sizeof(bytes));
-            if (size != 0) std::memcpy(place + sizeof(bytes), payload, size);
+            // A single DWORD, the usual field, is copied without a call.
+            if (size == 4) {
+                std::memcpy(place + sizeof(bytes), payload, 4);
+            } else if (size != 0) {
+                std::memcpy(place + sizeof(bytes), payload, size);
+            }
             Written(static_cast<DWORD>(sizeof(bytes) + size));
             return 0;
         }

@@ -106,10 +106,11 @@ void MutexObject::handleClosed() {
 }
 
 void MutexObject::giveUpNameIfUnused() {
-    // Sequentially consistent with release(): of a last close and a last release that meet, at
-    // least one sees both the handles and the ownership gone.
-    if (!m_file || m_handles.load(std::memory_order_seq_cst) != 0 ||
-        m_ownerThread.load(std::memory_order_seq_cst) != 0)
+    // The close's locked decrement comes before this load of the owner, as release() orders its
+    // store before its load of the handles: of a last close and a last release that meet, one
+    // sees both gone.
+    if (!m_file || m_handles.load(std::memory_order_relaxed) != 0 ||
+        m_ownerThread.load(std::memory_order_relaxed) != 0)
         return;
     auto& all = objects();
     auto known = all.byPath.find(m_file->path().string());
@@ -178,13 +179,15 @@ DWORD MutexObject::release() {
     std::shared_ptr<MutexObject> keepUntilUnlocked;
     const bool last = --m_depth == 0;
     if (last) {
-        m_ownerThread.store(0, std::memory_order_seq_cst);
+        m_ownerThread.store(0, std::memory_order_relaxed);
         keepUntilUnlocked = std::move(m_selfWhileOwned);
     }
     if (pthread_mutex_unlock(&m_block->mutex) != 0) return ERROR_NOT_OWNER;
     // The last handle may have been closed while this thread owned the mutex: the name was kept
-    // for the owner until now.
-    if (last && m_handles.load(std::memory_order_seq_cst) == 0) {
+    // for the owner until now. The unlock's atomic exchange orders the store above before this
+    // load (x86); should a close meeting this release still see the owner, the name goes with
+    // the object's last reference instead.
+    if (last && m_handles.load(std::memory_order_relaxed) == 0) {
         std::lock_guard guard(objects().mutex);
         giveUpNameIfUnused();
     }
