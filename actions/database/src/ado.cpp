@@ -471,6 +471,17 @@ void Recordset::Find(const std::string& fieldName, const automation::Variant& va
     fetch();
 }
 
+bool Recordset::setBookmark(const std::string& bookmark) {
+    requireOpen();
+    if (m_connection->dbms == Dbms::Other) throw AdoError(kErrErrorsOccurred, "The table has no row order.");
+    const std::string table = quoteIdentifier(m_table);
+    const std::string tail = m_connection->dbms == Dbms::SQLite ? " WHERE " + table + ".rowid >= ?"
+                                                                : " WHERE " + table + ".ctid >= ?::tid";
+    execute(tail, {automation::Variant(bookmark)});
+    fetch();
+    return !m_eof && m_rowKey == bookmark;
+}
+
 Field& Recordset::field(int32_t index) {
     if (index < 0 || index >= fieldCount()) {
         throw AdoError(kErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");

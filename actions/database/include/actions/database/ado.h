@@ -166,6 +166,12 @@ public:
     // (bound as a parameter); Eof when none. kErrItemNotFound for an unknown field.
     void Find(const std::string& fieldName, const automation::Variant& value);
 
+    // The current row's key (ADO's bookmark); empty at the end.
+    const std::string& Bookmark() const { return m_rowKey; }
+    // Stands on the row of `bookmark`, reading the rows from it on: false (and at the end) when
+    // that row is gone.
+    bool setBookmark(const std::string& bookmark);
+
     int32_t fieldCount() const { return static_cast<int32_t>(m_fields.size()); }
     // By position from 0, or by name (ADO compares names without regard to case). Throws
     // kErrItemNotFound.
