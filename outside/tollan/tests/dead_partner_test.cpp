@@ -306,9 +306,11 @@ public:
         m_master.ComUnlock();
         return done;
     }
-    uint32_t code() {
+    uint32_t code() { return u32(28); }
+    uint32_t u32(size_t offset) {
         uint32_t value = 0;
-        std::memcpy(&value, static_cast<const uint8_t*>(m_pitcher.GetBlock()->MemAccess()) + 28, 4);
+        std::memcpy(&value,
+                    static_cast<const uint8_t*>(m_pitcher.GetBlock()->MemAccess()) + offset, 4);
         return value;
     }
 
@@ -357,39 +359,6 @@ TEST_F(StoppedNodeTest, AStoppedNodeDelaysNoRequestToAnotherNode) {
     EXPECT_EQ(stoppedClock.code(), 9506u);
 }
 
-// A ball thrown without waiting by a pitcher of its own, looked at once answered.
-class ThrownBall {
-public:
-    ThrownBall(tolapi::CWYRMaster& master, const BallBytes& ball)
-        : m_master(master) {
-        EXPECT_EQ(m_pitcher.Init(&master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);
-        const Bytes& bytes = ball.bytes();
-        EXPECT_EQ(m_pitcher.CreateBall(static_cast<uint32_t>(bytes.size()),
-                                       tolapi::kServerCatcherId),
-                  0);
-        std::memcpy(m_pitcher.GetBlock()->MemAccess(), bytes.data(), bytes.size());
-        // The throw is a sent message: the server has caught the ball when it returns.
-        EXPECT_EQ(m_pitcher.ThrowBall(tolapi::kThrowNoWait, false), 0);
-    }
-    bool answered() {
-        m_master.ComLock();
-        const tolapi::CConnectorContents* slot = m_master.FindSlot(m_pitcher.GetSlotNo());
-        const bool done = slot != nullptr && (slot->flags & tolapi::kSlotAnswered) != 0;
-        m_master.ComUnlock();
-        return done;
-    }
-    uint32_t u32(size_t offset) {
-        uint32_t value = 0;
-        std::memcpy(&value, static_cast<const uint8_t*>(m_pitcher.GetBlock()->MemAccess()) + offset,
-                    4);
-        return value;
-    }
-
-private:
-    tolapi::CWYRMaster& m_master;
-    tolapi::CConnector m_pitcher;
-};
-
 TEST_F(StoppedNodeTest, RequestsBehindAReadInFlightKeepTheirOrder) {
     const tolapi::CDevSpecification spec = device(kPressIp, 16, "D200", 1, 2);
     const Bytes before{0x11, 0x11, 0x11, 0x11};
@@ -403,19 +372,23 @@ TEST_F(StoppedNodeTest, RequestsBehindAReadInFlightKeepTheirOrder) {
     read.raw(56, &spec, sizeof spec);
     BallBytes write(6, 92 + 4, 68 + 4);
     write.raw(60, &spec, sizeof spec).raw(92, after.data(), after.size());
-    ThrownBall first(m_master, read);
-    ThrownBall written(m_master, write);
-    ThrownBall second(m_master, read);
+    Unanswered first(m_master, read);
+    Unanswered written(m_master, write);
+    Unanswered second(m_master, read);
+    // A throw is a sent message: the server has caught each ball when it returns.
+    ASSERT_EQ(first.thrown(), 0);
+    ASSERT_EQ(written.thrown(), 0);
+    ASSERT_EQ(second.thrown(), 0);
     EXPECT_FALSE(first.answered() || written.answered() || second.answered())
         << "answered while the node was stopped";
     ASSERT_EQ(::kill(m_press.pid(), SIGCONT), 0);
 
     ASSERT_TRUE(pumpUntil([&] { return first.answered() && written.answered() && second.answered(); },
                           20s));
-    EXPECT_EQ(first.u32(28), 0u);
+    EXPECT_EQ(first.code(), 0u);
     EXPECT_EQ(first.u32(92), 0x11111111u) << "the first read saw the write that came after it";
-    EXPECT_EQ(written.u32(28), 0u);
-    EXPECT_EQ(second.u32(28), 0u);
+    EXPECT_EQ(written.code(), 0u);
+    EXPECT_EQ(second.code(), 0u);
     EXPECT_EQ(second.u32(92), 0x22222222u) << "the second read overtook the write before it";
 }
 
