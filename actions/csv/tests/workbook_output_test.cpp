@@ -8,6 +8,7 @@
 
 #include "testing/system_home.h"
 
+#include "file_text.h"
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,12 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using actions::testing::fileText;
 
 class RecordingFlows : public WorkbookFlows {
 public:
@@ -83,7 +79,7 @@ TEST_F(WorkbookOutputTest, AnOverflowInNewBookModeLeavesOneCsvCopyWithTheNewData
     OutputWorkbook(state, &flows);
     EXPECT_TRUE(flows.calls.empty()) << "no book is opened";
     EXPECT_EQ(easy.linesAt(kLogError), std::vector<std::string>{"This data requires more than one sheet."});
-    EXPECT_EQ(contents(home() / "out.csv"), lines(4));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(4));
     EXPECT_FALSE(fs::exists(state.TempCsvPath));
 
     // Append mode adds the lines; without the CSV form the data are dropped.
@@ -91,11 +87,11 @@ TEST_F(WorkbookOutputTest, AnOverflowInNewBookModeLeavesOneCsvCopyWithTheNewData
     state.Parameter.AppendBook = kOptionOn;
     data(4);
     OutputWorkbook(state, &flows);
-    EXPECT_EQ(contents(home() / "out.csv"), lines(4) + lines(4));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(4) + lines(4));
     state.Parameter.CsvForm = 0;
     data(4);
     OutputWorkbook(state, &flows);
-    EXPECT_EQ(contents(home() / "out.csv"), lines(4) + lines(4));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(4) + lines(4));
     EXPECT_FALSE(fs::exists(state.TempCsvPath));
 }
 
@@ -106,7 +102,7 @@ TEST_F(WorkbookOutputTest, NoDataIsReportedAndTheCopyIsStillMade) {
     OutputWorkbook(state, &flows);
     EXPECT_TRUE(flows.calls.empty());
     EXPECT_EQ(easy.linesAt(kLogNotice), std::vector<std::string>{"There is no data to support."});
-    EXPECT_EQ(contents(home() / "out.csv"), lines(3));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(3));
 
     // An empty file: CountCsvData's line at level 4, no book.
     easy.log.clear();
@@ -120,14 +116,14 @@ TEST_F(WorkbookOutputTest, TheFlowsRunWhenTheDataFitAndTheCopyFollowsTheMode) {
     data(3);
     OutputWorkbook(state, &flows);
     EXPECT_EQ(flows.calls, std::vector<std::string>{"new"});
-    EXPECT_EQ(contents(home() / "out.csv"), lines(3));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(3));
     // Append mode: the book flow, then the lines added to the existing copy.
     state.Parameter.NewBook = 0;
     state.Parameter.AppendBook = kOptionOn;
     data(2);
     OutputWorkbook(state, &flows);
     EXPECT_EQ(flows.calls, (std::vector<std::string>{"new", "append"}));
-    EXPECT_EQ(contents(home() / "out.csv"), lines(3) + lines(2));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(3) + lines(2));
     EXPECT_TRUE(easy.log.empty());
 }
 
@@ -140,7 +136,7 @@ TEST_F(WorkbookOutputTest, AfterATemporaryBookTheCopyTakesTheHeldBooksNameOnlyIn
         s.ExpandedFileName = "20261217093012";
     };
     OutputWorkbook(state, &flows);
-    EXPECT_EQ(contents(home() / "out.csv"), lines(3));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(3));
     EXPECT_FALSE(fs::exists(home() / "20261217093012.csv"));
     EXPECT_EQ(state.TempBookUsed, 0);
 
@@ -152,7 +148,7 @@ TEST_F(WorkbookOutputTest, AfterATemporaryBookTheCopyTakesTheHeldBooksNameOnlyIn
     data(1);
     OutputWorkbook(state, &flows);
     EXPECT_FALSE(fs::exists(home() / "stale.csv"));
-    EXPECT_EQ(contents(home() / "out.csv"), lines(1));
+    EXPECT_EQ(fileText(home() / "out.csv"), lines(1));
 }
 
 }  // namespace
