@@ -108,6 +108,9 @@ protected:
         e.grid(panel, 3, 2);
         e.data(panel, 1, 0, "Start", "#Copy Book", "", "ignored");
         e.data(panel, 2, 1, "Print", "#Print Book", "Sheet P", "");
+        // Before the window exists these reach nothing (the trace shows no event before "ready").
+        e.show(panel);
+        e.menu(panel);
         e.create(panel);
         return panel;
     }
