@@ -2,6 +2,8 @@
 #include "testing/child_process.h"
 #include "testing/system_home.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 
@@ -21,7 +23,42 @@ CORVANE_TEST_CHILD(ready_then_wait) {
     return 0;
 }
 
+CORVANE_TEST_CHILD(ready_then_ignore_term) {
+    signal(SIGTERM, SIG_IGN);
+    printf("READY\n");
+    fflush(stdout);
+    for (;;) pause();
+    return 0;
+}
+
 class ChildProcessTest : public SystemHomeTest {};
+
+bool processExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// A process a test leaves in its home (a server a client started, say) must not outlive the home,
+// whether it ends when asked or has to be killed; processes of other homes are left alone.
+TEST(SystemHomeCleanup, ProcessesOfTheHomeAreStoppedAndOthersAreNot) {
+    ScopedSystemHome other;
+    ChildProcess bystander = ChildProcess::start("ready_then_wait");
+    ASSERT_TRUE(bystander.waitForLine("READY", std::chrono::seconds(10)));
+
+    pid_t polite = -1;
+    pid_t stubborn = -1;
+    {
+        ScopedSystemHome home;
+        ChildProcess first = ChildProcess::start("ready_then_wait");
+        ChildProcess second = ChildProcess::start("ready_then_ignore_term");
+        ASSERT_TRUE(first.waitForLine("READY", std::chrono::seconds(10)));
+        ASSERT_TRUE(second.waitForLine("READY", std::chrono::seconds(10)));
+        polite = first.pid();
+        stubborn = second.pid();
+        EXPECT_EQ(stopProcessesOfHome(home.path()), 2);
+        EXPECT_FALSE(processExists(polite));
+        EXPECT_FALSE(processExists(stubborn));
+    }
+    EXPECT_TRUE(processExists(bystander.pid()));
+    EXPECT_FALSE(bystander.wait(std::chrono::milliseconds(0)).has_value());
+}
 
 TEST_F(ChildProcessTest, ChildSeesTheSameHomeAndArgumentsAndReturnsItsCode) {
     auto [code, output] = runChild("echo_home", {"one", "two words"});

@@ -11,7 +11,9 @@
 namespace testing_support {
 
 // Makes a temporary folder, points CORVANE_HOME at it for this process (children inherit it),
-// and removes the folder and restores the variable when destroyed.
+// and removes the folder and restores the variable when destroyed. Processes still living in
+// the home then (a server a client started, a node program a failed test left) are stopped
+// first, so no test leaves one behind.
 class ScopedSystemHome {
 public:
     ScopedSystemHome();
@@ -26,6 +28,10 @@ private:
     bool m_hadPrevious = false;
     std::string m_previous;
 };
+
+// Stops every process other than this one whose environment names `home` as CORVANE_HOME:
+// asks them to end, and kills those still there after a grace time. Returns how many there were.
+int stopProcessesOfHome(const std::filesystem::path& home);
 
 // Fixture base: every test gets its own ScopedSystemHome.
 class SystemHomeTest : public ::testing::Test {
