@@ -62,6 +62,12 @@ bool CNodeTablePiece::ReadFromServer(CServerControl& server) {
     return true;
 }
 
+std::vector<NodeEntry> CNodeTablePiece::TreeNodes() const {
+    std::vector<NodeEntry> entries;
+    for (const auto& node : m_nodes) entries.push_back({node.My, kImageNode});
+    return entries;
+}
+
 bool CNodeTablePiece::SaveToProject(const std::string& path) {
     return writeTable(path, m_nodes, CDBNodePropertyWriteOpen, CDBNodePropertyRecordWrite, CDBNodePropertyClose);
 }

@@ -9,6 +9,7 @@
 
 #include "tolapi/comemory.h"
 #include "tolapi/connector.h"
+#include "tolapi/safe_master_lock.h"
 
 #include "platform/window.h"
 
@@ -56,6 +57,20 @@ void CServerControl::OnLoadNetworkProjectFinish(platform::DWORD result, platform
 
 void CServerControl::OnServerStoped() {
     if (GetOwnerWindow() != 0) platform::PostMessage(GetOwnerWindow(), WM_SERVER_STOPPED, 0, 0);
+}
+
+bool CServerControl::CheckServerAlive() {
+    tolapi::CLookCncNpj* look = GetLookNpj();
+    if (!IsInitialised() || look == nullptr) return true;
+    platform::HWND server = 0;
+    {
+        tolapi::CSafeMasterLock lock(look);
+        if (const tolapi::CConnectorContents* partner = look->GetPartner()) server = partner->window;
+    }
+    if (server != 0 && platform::IsWindow(server)) return true;
+    ClearInitialised();
+    OnServerStoped();
+    return false;
 }
 
 void CServerControl::OnSomeoneLoadNPJ(platform::DWORD flags) {

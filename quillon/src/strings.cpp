@@ -66,6 +66,7 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringServerTerminated, "Tollan was terminated.\n This will abort all data.",
      "Tollan が終了しました。\n すべてのデータを破棄します。"},
     {kStringUntitled, "Untitled", "無題"},
+    {kStringIdleMessage, "Ready", "準備完了"},
     {kStringNoSuchSheet, "The designated Provider Sheet is not registered.", "指定された提供シートは登録されていません。"},
 };
 

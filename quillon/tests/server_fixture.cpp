@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <poll.h>
+#include <signal.h>
 
 #include <atomic>
 
@@ -113,6 +114,12 @@ void ServerTest::SetUp() {
 
 const fs::path& ServerTest::home() {
     return s_server->home.path();
+}
+
+void ServerTest::killServer(int signal) {
+    // Not waited for here: a server that ends cleanly sends to this program's connectors, which
+    // answer only while the test pumps.
+    if (s_server->server.pid() > 0) ::kill(s_server->server.pid(), signal);
 }
 
 tolapi::CWyrCtrl& ServerTest::otherClient() {

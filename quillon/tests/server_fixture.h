@@ -47,6 +47,8 @@ protected:
     // Another program's client: it loads `path` and waits for the answer; 0 on success.
     static int loadByOtherClient(const std::string& path, uint32_t flags = 1);
     static tolapi::CWyrCtrl& otherClient();
+    // Ends the server with `signal` (SIGKILL: it cannot close anything).
+    static void killServer(int signal = 9);
     // A fresh folder for one test's files.
     std::filesystem::path testFolder() const { return m_folder; }
 

@@ -9,6 +9,7 @@
 #include "quillon/export.h"
 #include "quillon/npj_tree_item.h"
 #include "quillon/project_save.h"
+#include "quillon/project_tree.h"
 
 #include "planbase/npj_records.h"
 #include "planbase/sync_schedule_tbl.h"
@@ -30,6 +31,8 @@ public:
     // Reads the piece from the server's published images; false when it could not (what was read
     // stays).
     virtual bool ReadFromServer(CServerControl& server) = 0;
+    // The entries the piece shows under its own in the tree (the node list: its nodes).
+    virtual std::vector<NodeEntry> TreeNodes() const { return {}; }
 };
 
 // The project-common record, from the node image's head.
@@ -57,6 +60,7 @@ public:
     bool CanDelete() override { return false; }
 
     const std::vector<planbase::CNodePropertyDB>& nodes() const { return m_nodes; }
+    std::vector<NodeEntry> TreeNodes() const override;
 
 private:
     std::vector<planbase::CNodePropertyDB> m_nodes;

@@ -7,6 +7,7 @@
 // a display.
 #pragma once
 
+#include "quillon/context_menus.h"
 #include "quillon/export.h"
 #include "quillon/list_model.h"
 #include "quillon/load_finish.h"
@@ -32,7 +33,6 @@ inline constexpr uint32_t kFocusList = 2;
 inline constexpr uint32_t kFocusTreeClicked = 3;  // an item right-clicked in the tree
 
 inline constexpr uint32_t kVirtualKeyDelete = 46;
-inline constexpr uint32_t kMenuRoot = 2100;
 inline constexpr platform::DWORD kAdministratorRight = 8;
 
 // What the document asks of the main frame and its views. The Qt frame implements it.

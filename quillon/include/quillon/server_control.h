@@ -45,6 +45,11 @@ public:
     // end of the outermost command.
     void OnSomeoneLoadNPJ(platform::DWORD flags) override;
 
+    // A server that was killed closes nothing, so the editor looks: when the node table's Show
+    // connector (the server's) is no longer a living window, the server counts as stopped
+    // (OnServerStoped, once). Returns false then. The main window calls it on a timer.
+    bool CheckServerAlive();
+
     // The node image (its head; the node chain follows at kNodeChainOffset), counted: a non-null
     // result is paired with ReleaseNodeImage; null (fault latched, attach failed, no image) is not.
     // `size` receives the image's size in bytes when given.

@@ -39,8 +39,12 @@ inline constexpr uint32_t kStringSetupPortwick = 40510;
 inline constexpr uint32_t kStringAskToSave = 61442;              // "%s": the document's title
 inline constexpr uint32_t kStringSaveIncorrectProviders = 61464;
 inline constexpr uint32_t kStringServerTerminated = 61485;
-inline constexpr uint32_t kStringUntitled = 57345;
+inline constexpr uint32_t kStringUntitled = 61443;
+inline constexpr uint32_t kStringIdleMessage = 57345;  // the status bar's message pane
 inline constexpr uint32_t kStringNoSuchSheet = 62110;
+
+// The version the About box shows: the project-file version this editor writes.
+inline constexpr const char* kQuillonVersionText = "4.10.0";
 
 CORVANE_QUILLON_EXPORT const platform::StringTable& quillonStrings();
 
