@@ -132,6 +132,30 @@ TEST_F(QuillonProgramTest, AProjectOnTheCommandLineIsLoadedByTheServer) {
     EXPECT_EQ(endEditor(m_first), std::optional<int>(0)) << m_first.output();
 }
 
+CORVANE_TEST_CHILD(quillon_built_editor) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("CORVANE_LANGUAGE", "en", 1);
+    return testing_support::execProgram(QUILLON_PROGRAM, args);
+}
+
+// A suite of its own: the editor of the build folder, whose folder is not the install folder,
+// records its folder as the install folder when the question is answered Yes.
+class QuillonAutomationStartTest : public QuillonProgramTest {};
+
+TEST_F(QuillonAutomationStartTest, AnAutomationStartShowsNoWindowButStillAsksTheFolderQuestion) {
+    m_first = testing_support::ChildProcess::start("quillon_built_editor", {"/Automation"});
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (m_first.output().find("start up folder") == std::string::npos && std::chrono::steady_clock::now() < end) {
+        ASSERT_FALSE(m_first.wait(50ms).has_value()) << m_first.output();
+    }
+    EXPECT_NE(m_first.output().find("Even though Quillon's start up folder is currently"), std::string::npos)
+        << m_first.output();
+    // No frame: the editor status word is never taken.
+    EXPECT_FALSE(m_first.wait(300ms).has_value());
+    EXPECT_EQ(word(), quillon::kEditorNone);
+    m_first.kill(SIGKILL);
+}
+
 // A suite of its own: its server is ended under the running editor.
 class QuillonServerEndTest : public QuillonProgramTest {};
 
