@@ -113,6 +113,8 @@ TEST_F(ActionObject, TheModuleIsCreatedByItsProgIdAndCalledByName) {
     using namespace automation;
     ASSERT_EQ(registerServerLibrary(TOLDBW_MODULE_PATH), S_OK);
     DispatchPtr object;
+    // This program has the spreadsheet library (a module itself) loaded: registration must still
+    // record TolDbw's own path.
     ASSERT_EQ(createObject("TolDbw.ActionContent", &object), S_OK);
     Variant kind;
     ASSERT_EQ(getProperty(object.get(), "DefaultAppKind", &kind), S_OK);
