@@ -60,6 +60,9 @@ public:
     std::map<int32_t, std::string> errorTexts;               // else "code <n>"
     uint32_t nextHandle = 1;
     int32_t portResult = 0;
+    // CSVToStart reads a node's CSV line (fields between commas) instead of the double's own
+    // packed texts.
+    bool plainCsvLines = false;
     // Answers backup-memory reads (path, append flag); unset: the read fails.
     std::function<int32_t(const std::string& path, int32_t append)> backupRead;
 
@@ -195,6 +198,16 @@ public:
     }
     uint32_t CSVToStart(const std::string& text) override {
         std::deque<std::string> fields;
+        if (plainCsvLines) {
+            for (size_t at = 0;;) {
+                const size_t comma = text.find(',', at);
+                fields.push_back(text.substr(at, comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            m_readers[++m_lastKey] = std::move(fields);
+            return m_lastKey;
+        }
         size_t at = 0;
         while (at < text.size()) {
             const size_t colon = text.find(':', at);
