@@ -119,7 +119,7 @@ uint32_t ModuleActionWriter::writeAction(const tolapi::CAction& action,
         const auto* text = reinterpret_cast<const char*>(data);
         automation::Variant value(std::string(text, strnlen(text, size)));
         return static_cast<uint32_t>(found->second->WriteAction(
-            nodeText(spec.nodeAddress).c_str(), static_cast<int16_t>(tolapi::AppKindString),
+            nodeNameOf(spec.nodeAddress).c_str(), static_cast<int16_t>(tolapi::AppKindString),
             &value, static_cast<int16_t>(spec.count)));
     }
     automation::SafeArray array;

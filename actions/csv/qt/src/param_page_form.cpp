@@ -2,6 +2,9 @@
 #include "actions_csv_qt/param_page_form.h"
 
 #include "actions/csv/csv_texts.h"
+#include "actions_qt/help_viewer.h"
+
+#include "actions/common/action_helpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -202,6 +205,8 @@ ParamPageForm::ParamPageForm(ParamPage& model, QWidget* parent) : QDialog(parent
         m_model.setCsv(checked);
         refresh();
     });
+    connect(help, &QPushButton::clicked, this,
+            [this] { actions::qt::showHelp(GetHelpPath("TolCsv"), kParamHelpContext, this); });
     connect(next, &QPushButton::clicked, this, [this] {
         takeValues();
         if (m_model.next()) {

@@ -7,7 +7,11 @@
 
 #include "tol_easy_double.h"
 
+#include "actions/common/action_helpers.h"
+#include "actions_qt/help_viewer.h"
+
 #include "platform/message_box.h"
+#include "platform/registry.h"
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
@@ -21,6 +25,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
+
+#include <filesystem>
 
 namespace actions::csv {
 namespace {
@@ -92,6 +99,35 @@ TEST_F(ParamPageFormTest, TypingAndClickingThroughThePageStoresTheRecord) {
         EXPECT_EQ(p.SaveFolder, home().string());
         EXPECT_EQ(state.SheetStep, kStepSecondPage);
     }
+}
+
+}  // namespace
+}  // namespace actions::csv
+
+namespace actions::csv {
+namespace {
+
+// Help opens the installed help page of the module at the page's context.
+TEST_F(ParamPageFormTest, HelpShowsTheModulesHelpPageAtThePagesContext) {
+    setenv("CORVANE_LANGUAGE", "en", 1);
+    const auto folder = home() / "install" / "Content" / "TolCsv";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(TOLCSV_QT_HELP_FILE, folder / "TolCsv.hlp");
+    ASSERT_EQ(platform::regWriteString(platform::HKEY_CURRENT_USER, kEnvironmentKey, "Dir",
+                                       (home() / "install").string() + "/"),
+              platform::ERROR_SUCCESS);
+    testing::TolEasyDouble easy;
+    CsvActionState state(easy);
+    ParamPage page(state, {}, [] { return std::vector<std::string>{"/"}; });
+    page.load();
+    qt::ParamPageForm form(page);
+    form.show();
+    QTest::mouseClick(form.findChild<QPushButton*>("HELPfp"), Qt::LeftButton);
+    auto* viewer = form.findChild<actions::qt::HelpViewer*>("HelpViewer");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->browser()->source().fileName(), "TolCsv.hlp");
+    EXPECT_TRUE(viewer->browser()->toPlainText().contains("Setting Parameters: data, folder and file"));
+    viewer->close();
 }
 
 }  // namespace
