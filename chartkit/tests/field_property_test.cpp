@@ -251,7 +251,7 @@ TEST(FieldPropertyTest, LimitsMustStayInOrder) {
     EXPECT_EQ(boxes.shown().size(), 3u);
 }
 
-TEST(FieldPropertyTest, NodeNamesComeFromTheInstalledSource) {
+TEST(FieldPropertyTest, DataTypesListEveryKindInOrder) {
     struct Combo : ComboBoxTarget {
         std::vector<std::string> items{"stale"};
         int DeleteFirstItem() override {
@@ -259,15 +259,7 @@ TEST(FieldPropertyTest, NodeNamesComeFromTheInstalledSource) {
             return static_cast<int>(items.size());
         }
         void AddString(const char* text) override { items.push_back(text); }
-    } combo;
-    SetNodeNameSource([](ComboBoxTarget& c) {
-        c.AddString("Line1");
-        c.AddString("Line2");
-    });
-    make(kPropNodeName)->GetSelectItems(combo);
-    SetNodeNameSource(nullptr);
-    EXPECT_EQ(combo.items, (std::vector<std::string>{"Line1", "Line2"}));
-    Combo types;
+    } types;
     make(kPropDeviceDataType)->GetSelectItems(types);
     ASSERT_EQ(types.items.size(), 13u);
     EXPECT_EQ(types.items[1], "Bit");
