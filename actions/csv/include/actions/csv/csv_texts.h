@@ -9,8 +9,16 @@ namespace actions::csv {
 
 // Data kinds as the settings page lists them (value 3 of the parameters).
 inline constexpr uint32_t kTextLoggingData = 81;
+inline constexpr uint32_t kTextTrendData = 82;
+inline constexpr uint32_t kTextSamplingData = 83;
+inline constexpr uint32_t kTextAlarmHistoryData = 84;
 inline constexpr uint32_t kTextAlarmBlock3 = 88;
+inline constexpr uint32_t kTextBookOpenSkipped = 111;
+inline constexpr uint32_t kTextBookOpenTemporary = 112;
+inline constexpr uint32_t kTextMoreThanOneSheet = 119;
 inline constexpr uint32_t kTextParameterSet = 203;
+inline constexpr uint32_t kTextNoSpreadsheet = 324;
+inline constexpr uint32_t kTextNoData = 327;
 inline constexpr uint32_t kTextAddressNotFound = 325;
 inline constexpr uint32_t kTextCardFileNotRead = 330;
 inline constexpr uint32_t kTextNoCardFile = 331;
