@@ -376,6 +376,12 @@ bool nodeQueueOf(BallView ball, uint32_t& key) {
         case tolapi::BallBackupDataRead:
         case tolapi::BallBackupDataWrite:
         case tolapi::BallIs:
+        // The own kinds' bodies start with the node's address as well.
+        case kOwnCardList:
+        case kOwnCardRead:
+        case kOwnCardCapture:
+        case kOwnCardWrite:
+        case kOwnNodeClock:
             if (!ball.fits(32, 4)) return false;
             key = ball.u32(32);
             break;
