@@ -3,14 +3,12 @@
 // in its field — beside one compound read of the same 200 devices thrown by a bare CPitcCncSvr
 // with prepared specifications, in the same run, on the demo's one-node plant.
 #include "one_node_plant.h"
+#include "plant_project.h"
 
 #include "chartkit/data_source.h"
 #include "chartkit/one_time_read.h"
 
 #include "toleasy/toleasy.h"
-
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
 
 #include "tolapi/pitcher_requests.h"
 
@@ -79,18 +77,8 @@ struct ReadFixture {
 
     ReadFixture() {
         if (std::string error = plant.start("chartkit_oneread_bench"); !error.empty()) fail(error);
-        const fs::path project = plant.home / "bench.npj";
-        fs::copy_file(platform::installDir() / "BaseNPJ.CVB", project);
-        NpjTableHandle handle = nullptr;
-        planbase::CNodePropertyDB row;
-        row.My = bench_plant::kNodeName;
-        row.IPAdr = static_cast<planbase::LONG>(bench_plant::kNodeIp);
-        row.PLCType = 16;
-        if (!CDBNodePropertyWriteOpen(&handle, project.c_str()) ||
-            !CDBNodePropertyRecordWrite(handle, &row) || !CDBNodePropertyClose(handle))
-            fail("the project cannot be written");
-        if (int code = plant.client->LoadNetworkProject(project.c_str(), 0, 1))
-            fail("project load: " + std::to_string(code));
+        if (std::string error = bench_plant::loadProjectNamingTheNode(plant); !error.empty())
+            fail(error);
         server = CreateTollanHandle();
         if (server == 0) fail("no server handle");
         chartkit::CGDBTable& table = source.GetTable();

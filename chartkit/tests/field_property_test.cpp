@@ -7,6 +7,8 @@
 #include "chartkit/text_permancence.h"
 #include "platform/message_box_recorder.h"
 
+#include "view_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -252,14 +254,7 @@ TEST(FieldPropertyTest, LimitsMustStayInOrder) {
 }
 
 TEST(FieldPropertyTest, DataTypesListEveryKindInOrder) {
-    struct Combo : ComboBoxTarget {
-        std::vector<std::string> items{"stale"};
-        int DeleteFirstItem() override {
-            items.erase(items.begin());
-            return static_cast<int>(items.size());
-        }
-        void AddString(const char* text) override { items.push_back(text); }
-    } types;
+    chartkit_test::RecordingCombo types;
     make(kPropDeviceDataType)->GetSelectItems(types);
     ASSERT_EQ(types.items.size(), 13u);
     EXPECT_EQ(types.items[1], "Bit");

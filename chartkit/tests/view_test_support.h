@@ -56,6 +56,16 @@ public:
     int initialised = 0;
 };
 
+// A combo box whose items are kept in order; it starts with one stale item.
+struct RecordingCombo : ComboBoxTarget {
+    std::vector<std::string> items{"stale"};
+    int DeleteFirstItem() override {
+        items.erase(items.begin());
+        return static_cast<int>(items.size());
+    }
+    void AddString(const char* text) override { items.push_back(text); }
+};
+
 // A display that writes each call it gets into `log`.
 class RecordingDisplay : public CGraphDisplay {
 public:

@@ -232,14 +232,7 @@ TEST_F(FieldDeviceTest, CancelDuringTheSecondOfThreeGroups) {
 }
 
 TEST_F(FieldDeviceTest, NodeListsComeFromTheServersTable) {
-    struct Combo : ComboBoxTarget {
-        std::vector<std::string> items{"stale"};
-        int DeleteFirstItem() override {
-            items.erase(items.begin());
-            return static_cast<int>(items.size());
-        }
-        void AddString(const char* text) override { items.push_back(text); }
-    } combo;
+    chartkit_test::RecordingCombo combo;
     CGDBProperty* node = nullptr;
     ASSERT_EQ(CGDBProperty::NewFieldProprety(kPropNodeName, node), 0u);
     node->GetSelectItems(combo);

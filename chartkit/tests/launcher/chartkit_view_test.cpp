@@ -57,7 +57,9 @@ protected:
     void TearDown() override {
         SetGraphFrameFactory(nullptr);
         platform::setMessageBoxPresenter(m_previousBoxes);
-        if (m_control != nullptr) EXPECT_EQ(m_control->liveSources, 0) << "a source outlived its view";
+        if (m_control != nullptr) {
+            EXPECT_EQ(m_control->liveSources, 0) << "a source outlived its view";
+        }
         if (m_library != nullptr) platform::FreeLibrary(m_library);
         SystemHomeTest::TearDown();
     }
