@@ -3,7 +3,7 @@
 // in its field — beside one compound read of the same 200 devices thrown by a bare CPitcCncSvr
 // with prepared specifications, in the same run, on the demo's one-node plant.
 #include "one_node_plant.h"
-#include "plant_project.h"
+#include "one_node_project.h"
 
 #include "chartkit/data_source.h"
 #include "chartkit/one_time_read.h"
@@ -77,7 +77,7 @@ struct ReadFixture {
 
     ReadFixture() {
         if (std::string error = plant.start("chartkit_oneread_bench"); !error.empty()) fail(error);
-        if (std::string error = bench_plant::loadProjectNamingTheNode(plant); !error.empty())
+        if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
             fail(error);
         server = CreateTollanHandle();
         if (server == 0) fail("no server handle");

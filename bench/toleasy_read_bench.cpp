@@ -3,8 +3,7 @@
 // with a prepared device specification, in the same run. The plant is installed and run as the
 // demo runs it (the node program and TOLLAN.EXE as built, in a CORVANE_HOME of the bench's own),
 // and a project naming its node is loaded, as the editor loads one.
-#include "one_node_plant.h"
-#include "plant_project.h"
+#include "one_node_project.h"
 
 #include "toleasy/toleasy.h"
 
@@ -35,7 +34,7 @@ struct ReadFixture {
 
     ReadFixture() {
         if (std::string error = plant.start("toleasy_read_bench"); !error.empty()) fail(error);
-        if (std::string error = bench_plant::loadProjectNamingTheNode(plant); !error.empty())
+        if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
             fail(error);
     }
     ~ReadFixture() {

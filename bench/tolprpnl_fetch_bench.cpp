@@ -2,13 +2,10 @@
 // EasyFileReadCard of the same file into a path the bench names, in the same run: what the panel
 // library adds is its private temporary file. Both delete their copy after each read. The plant
 // is installed and run as the demo runs it, with a project naming its node.
-#include "one_node_plant.h"
+#include "one_node_project.h"
 
 #include "tolprpnl/tolprpnl.h"
 #include "toleasy/toleasy.h"
-
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
 
 #include "platform/system_home.h"
 
@@ -48,18 +45,8 @@ struct FetchFixture {
                                             "card-file = FILE/ZF00001.BIN file " + content.string() + "\n");
             !error.empty())
             fail(error);
-        const fs::path project = plant.home / "bench.npj";
-        fs::copy_file(platform::installDir() / "BaseNPJ.CVB", project);
-        NpjTableHandle handle = nullptr;
-        planbase::CNodePropertyDB row;
-        row.My = bench_plant::kNodeName;
-        row.IPAdr = static_cast<planbase::LONG>(bench_plant::kNodeIp);
-        row.PLCType = 16;
-        if (!CDBNodePropertyWriteOpen(&handle, project.c_str()) ||
-            !CDBNodePropertyRecordWrite(handle, &row) || !CDBNodePropertyClose(handle))
-            fail("the project cannot be written");
-        if (int code = plant.client->LoadNetworkProject(project.c_str(), 0, 1))
-            fail("project load: " + std::to_string(code));
+        if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
+            fail(error);
     }
     ~FetchFixture() {
         EasyTerm();

@@ -328,6 +328,17 @@ uint32_t isQuery(TollanServer& server, BallView& ball) {
     return 0;
 }
 
+// Saving the database settings into a project file: the settings belong to the database engine,
+// and a server without one holds none, so there is nothing to write. The path must still be a
+// terminated text within its field.
+uint32_t saveDatabaseSettings(BallView ball) {
+    constexpr size_t kPathOffset = 24 + sizeof(tolapi::CBallBodyHead);
+    constexpr size_t kPathSize = sizeof(tolapi::CSaveDBBody::Path);
+    if (!ball.fits(kPathOffset, kPathSize)) return kMalformedBallCode;
+    if (memchr(ball.at(kPathOffset), 0, kPathSize) == nullptr) return kMalformedBallCode;
+    return 0;
+}
+
 // The right a request kind needs (the bits of the access level); 0 for logon and logoff, which
 // are themselves the check of a code.
 uint32_t neededRight(uint16_t kind) {
@@ -455,6 +466,8 @@ uint32_t answerKind(TollanServer& server, BallView ball) {
             return backupWrite(server, ball);
         case tolapi::BallIs:
             return isQuery(server, ball);
+        case tolapi::BallSaveDB:
+            return saveDatabaseSettings(ball);
         default:
             if (isOwnRequestKind(ball.u16(4))) return answerOwnRequest(server, ball);
             // TL items, polling view and databases wait for the database engine.

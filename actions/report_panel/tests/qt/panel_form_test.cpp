@@ -9,6 +9,8 @@
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
+#include "../command_line_maker.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -27,14 +29,9 @@ using report_panel::qt::CDialogDropList;
 using report_panel::qt::CDialogPanelLayout;
 using report_panel::qt::CPanelButton;
 
-namespace {
+using report_panel_test::line;
 
-CommandLinePtr line(const std::string& name, const std::string& command = {}) {
-    auto entry = std::make_shared<CCommandLineEntry>();
-    entry->name = name;
-    entry->command = command;
-    return entry;
-}
+namespace {
 
 class PanelFormTest : public testing_support::SystemHomeTest {
 protected:

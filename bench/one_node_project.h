@@ -1,5 +1,5 @@
-// A project naming the one-node plant's node, loaded into the server as the editor loads one; for
-// the benchmarks that reach the node by its name. Header only; the benchmark links planbase.
+// A project naming the one-node plant's node, loaded into its server as the editor loads one.
+// Header only; the benchmark links planbase.
 #pragma once
 
 #include "one_node_plant.h"
@@ -14,13 +14,14 @@
 
 namespace bench_plant {
 
-// "" or what failed.
-inline std::string loadProjectNamingTheNode(OneNodePlant& plant) {
+// Writes "bench.npj" in the plant's home from the installed empty project, with node "B" of
+// controller type 16, and loads it: "" or what failed.
+inline std::string loadProjectNamingNode(OneNodePlant& plant) {
     namespace fs = std::filesystem;
     const fs::path project = plant.home / "bench.npj";
     std::error_code ec;
     fs::copy_file(platform::installDir() / "BaseNPJ.CVB", project, ec);
-    if (ec) return "the base project cannot be copied";
+    if (ec) return "the empty project cannot be copied: " + ec.message();
     NpjTableHandle handle = nullptr;
     planbase::CNodePropertyDB row;
     row.My = kNodeName;
