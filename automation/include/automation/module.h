@@ -65,9 +65,11 @@ inline HRESULT createModuleObject(const ModuleClass* classes, size_t count, cons
         return ::automation::kModuleAbiVersion;                                                   \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) ::automation::HRESULT DllRegisterServer() { \
+        /* The table's own address: an exported function's address could be another loaded */ \
+        /* module's, whose definition interposes in the global scope. */                          \
         return ::automation::registerModuleClasses(                                               \
             corvaneModuleClasses, corvaneModuleClassCount,                                        \
-            reinterpret_cast<const void*>(&CorvaneAutomationAbi));                                \
+            static_cast<const void*>(corvaneModuleClasses));                                      \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) ::automation::HRESULT                       \
     DllUnregisterServer() {                                                                       \
