@@ -41,6 +41,18 @@ bool isTemplatePath(const std::string& path) {
     return ext == ".xlt" || ext == ".xltx" || ext == ".xltm" || ext == ".ots";
 }
 
+// An office that was killed or crashed leaves its lock file beside the book; opening the book
+// then asks the lock question, whose answer is "read-only", and nothing could be saved again. A
+// lock file that no living office backs (none holds a lock on the book) is removed first.
+void removeStaleLockFile(const std::string& path) {
+    const std::filesystem::path book(path);
+    const std::filesystem::path lockFile =
+        book.parent_path() / (".~lock." + book.filename().string() + "#");
+    std::error_code ec;
+    if (std::filesystem::exists(lockFile, ec) && !detail::lockedByAnotherProcess(path))
+        std::filesystem::remove(lockFile, ec);
+}
+
 void applyVisibility(AppImpl& app, const BookImpl& book) {
     if (!app.session || app.session->headless()) return;
     Reference<frame::XModel> model(book.document, UNO_QUERY);
@@ -275,6 +287,7 @@ Result<Workbook> Application::openWorkbook(const std::string& path, bool editabl
             if (!std::filesystem::is_regular_file(path, ec))
                 fail(ErrorCode::NotFound, "no file " + path);
             const bool asTemplate = isTemplatePath(path) && !editable;
+            removeStaleLockFile(path);
             return Workbook(loadBook(m_impl, pathToUrl(path), asTemplate, path));
         },
         kLoadTimeout);

@@ -150,4 +150,8 @@ sal_Int32 formatKey(const BookImpl& book, const std::string& code);
 std::string formatCode(const BookImpl& book, sal_Int32 key);
 bool isTextFormat(const BookImpl& book, sal_Int32 key);
 
+// True when another process holds a lock on the file: an office that has the book open locks it
+// (one that died holds nothing, even when its lock file is still there).
+bool lockedByAnotherProcess(const std::string& path);
+
 }  // namespace spreadsheet::detail
