@@ -33,6 +33,7 @@ struct OfficeHome : ::testing::Environment {
         ::setenv("CORVANE_LANGUAGE", "en", 1);
         ASSERT_EQ(automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath()),
                   automation::S_OK);
+        ASSERT_EQ(automation::registerServerLibrary(REPORT_RANGESELECT_MODULE), automation::S_OK);
         std::filesystem::create_directories(platform::installDir());
         std::filesystem::create_symlink(REPORT_TOLEASY_LIBRARY,
                                         platform::installDir() / report::kEasyLibraryFile);
