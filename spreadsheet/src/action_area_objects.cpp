@@ -139,7 +139,11 @@ public:
                     automation::ErrorInfo error;
                     HRESULT hr = automation::createObject(kActionAreaProgId, &control, &error);
                     if (FAILED(hr))
-                        return c.raise(kSource, "the action-area control is not registered", hr);
+                        return c.raise(kSource,
+                                       "the action-area control cannot be made: " +
+                                           (error.description.empty() ? automation::errorText(hr)
+                                                                      : error.description),
+                                       hr);
                     const DispatchPtr site = automation::makeObject<ActionAreaSite>(s.m_app, s.m_shape);
                     hr = automation::callMethod(control.get(), "SetCarrier", {Variant(site)}, nullptr,
                                                 &error);

@@ -65,9 +65,11 @@ inline HRESULT createModuleObject(const ModuleClass* classes, size_t count, cons
         return ::automation::kModuleAbiVersion;                                                   \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) ::automation::HRESULT DllRegisterServer() { \
+        /* The class table lies in this module alone; the address of an exported function   */ \
+        /* could resolve to another module of the same name that the process loaded first.   */ \
         return ::automation::registerModuleClasses(                                               \
             corvaneModuleClasses, corvaneModuleClassCount,                                        \
-            reinterpret_cast<const void*>(&CorvaneAutomationAbi));                                \
+            static_cast<const void*>(corvaneModuleClasses));                                      \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) ::automation::HRESULT                       \
     DllUnregisterServer() {                                                                       \

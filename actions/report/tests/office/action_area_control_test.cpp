@@ -6,6 +6,7 @@
 
 #include "rangeselect/control.h"
 #include "rangeselect/properties.h"
+#include "report/report_error.h"
 
 #include "spreadsheet/application.h"
 #include "spreadsheet/area_carrier.h"
