@@ -41,16 +41,12 @@ bool isTemplatePath(const std::string& path) {
     return ext == ".xlt" || ext == ".xltx" || ext == ".xltm" || ext == ".ots";
 }
 
-// An office that was killed or crashed leaves its lock file beside the book; opening the book
-// then asks the lock question, whose answer is "read-only", and nothing could be saved again. A
-// lock file that no living office backs (none holds a lock on the book) is removed first.
-void removeStaleLockFile(const std::string& path) {
-    const std::filesystem::path book(path);
-    const std::filesystem::path lockFile =
-        book.parent_path() / (".~lock." + book.filename().string() + "#");
+// The lock file the office keeps beside a book it has open.
+void removeLockFileOf(const std::string& location) {
+    if (location.empty()) return;
+    const std::filesystem::path book(location);
     std::error_code ec;
-    if (std::filesystem::exists(lockFile, ec) && !detail::lockedByAnotherProcess(path))
-        std::filesystem::remove(lockFile, ec);
+    std::filesystem::remove(book.parent_path() / (".~lock." + book.filename().string() + "#"), ec);
 }
 
 void applyVisibility(AppImpl& app, const BookImpl& book) {
@@ -92,6 +88,7 @@ std::shared_ptr<BookImpl> loadBook(const std::shared_ptr<AppImpl>& app, const st
         if (arg.Name == "FilterName") book->filterName = toUtf8(arg.Value.get<OUString>());
     }
     if (Reference<frame::XTitle> t(model, UNO_QUERY); t.is()) book->title = toUtf8(t->getTitle());
+    if (!asTemplate && url.rfind("file:", 0) == 0) book->location = urlToPath(url);
     if (!app->screenUpdating) {
         model->lockControllers();
         ++book->lockedControllers;
@@ -139,6 +136,11 @@ Status Application::quit() {
     if (!m_impl) return Status::error(ErrorCode::ObjectGone, "no application");
     std::lock_guard lock(m_impl->mutex);
     if (m_impl->session) {
+        // An office that died leaves the lock files of its books behind; nothing else removes
+        // them, and they would make the books open read-only in the next office.
+        if (!m_impl->session->alive()) {
+            for (const auto& book : m_impl->books) removeLockFileOf(book->location);
+        }
         for (auto& book : m_impl->books) book->closed = true;
         m_impl->books.clear();
         m_impl->selection.reset();
@@ -287,7 +289,6 @@ Result<Workbook> Application::openWorkbook(const std::string& path, bool editabl
             if (!std::filesystem::is_regular_file(path, ec))
                 fail(ErrorCode::NotFound, "no file " + path);
             const bool asTemplate = isTemplatePath(path) && !editable;
-            removeStaleLockFile(path);
             return Workbook(loadBook(m_impl, pathToUrl(path), asTemplate, path));
         },
         kLoadTimeout);

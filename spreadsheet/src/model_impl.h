@@ -66,6 +66,7 @@ struct BookImpl {
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document;
     std::string title;       // for a book without a file
     std::string filterName;  // the format it was loaded in
+    std::string location;    // the file the book is bound to (opened from or last saved as)
     bool closed = false;
     int lockedControllers = 0;
     // The sheet handles made for this book, so that deleting a sheet marks every handle of it:
@@ -149,9 +150,5 @@ css::table::CellAddress cellAtPoint(const css::uno::Reference<css::sheet::XSprea
 sal_Int32 formatKey(const BookImpl& book, const std::string& code);
 std::string formatCode(const BookImpl& book, sal_Int32 key);
 bool isTextFormat(const BookImpl& book, sal_Int32 key);
-
-// True when another process holds a lock on the file: an office that has the book open locks it
-// (one that died holds nothing, even when its lock file is still there).
-bool lockedByAnotherProcess(const std::string& path);
 
 }  // namespace spreadsheet::detail

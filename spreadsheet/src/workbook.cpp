@@ -62,9 +62,9 @@ std::string locationPath(const BookImpl& book) {
     return urlToPath(toUtf8(storable->getLocation()));
 }
 
-}  // namespace
-
-bool detail::lockedByAnotherProcess(const std::string& path) {
+// True when another process holds a lock on the file: an office that has the book open locks it
+// (one that died holds nothing, even when its lock file is still there).
+bool lockedByAnotherProcess(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct flock probe {};
@@ -75,8 +75,6 @@ bool detail::lockedByAnotherProcess(const std::string& path) {
     return locked;
 }
 
-namespace {
-
 void storeTo(BookImpl& book, const std::string& path) {
     std::string filter = filterForExtension(lowerExtension(path));
     if (filter.empty()) {
@@ -86,8 +84,7 @@ void storeTo(BookImpl& book, const std::string& path) {
     std::error_code ec;
     // A book that an office has open is not replaced under it (the office answers our question
     // about its lock file as if the lock were stale). The book's own file is ours to replace.
-    if (!std::filesystem::equivalent(path, locationPath(book), ec) &&
-        detail::lockedByAnotherProcess(path))
+    if (!std::filesystem::equivalent(path, locationPath(book), ec) && lockedByAnotherProcess(path))
         fail(ErrorCode::Failed, "the file is open in another program: " + path);
     std::filesystem::remove(path, ec);  // the file lying there is replaced
     Reference<frame::XStorable> storable(book.document, UNO_QUERY_THROW);
@@ -100,6 +97,7 @@ void storeTo(BookImpl& book, const std::string& path) {
                                {"Overwrite", Any(true)}});
     }
     storable->storeAsURL(toOUString(pathToUrl(path)), args);
+    book.location = path;
     book.filterName = filter;
 }
 
