@@ -48,6 +48,8 @@ void walkDataFile(const std::string& path) {
     }
     file.FindSerial(file.GetOldestSerial() + 1);
     file.FindSerial(file.GetNewestSerial());
+    // The count walks the whole file past every damage; it never exceeds the header's count.
+    if (file.GetReachableCount() > file.GetRecordCount()) __builtin_trap();
     // Appending to a damaged file must stay inside it as well.
     file.AppendRecord(newest + 1, body, 16);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace dbengine {
 namespace {
@@ -51,6 +52,8 @@ void CDeviceDataFile::resetHeader(DWORD mode, DWORD capacity) {
     std::memset(&m_head, 0, sizeof(m_head));
     std::memset(&m_link, 0xFF, sizeof(m_link));
     m_dropped = 0;
+    m_reachable = kNoPosition;
+    m_lastLoggedDamage = kNoPosition;
     for (bool& valid : m_chainTmValid) valid = false;
 }
 
@@ -259,41 +262,83 @@ DWORD CDeviceDataFile::GoNewest() {
 DWORD CDeviceDataFile::GoNext() {
     m_damagedAt = kNoPosition;
     if (m_current == kNoPosition || m_current == m_header.newest.position) return kNoPosition;
-    const DWORD next = advance(m_current, uint64_t{m_head.length} + kRecordOverhead);
-    if (GoPosition(next) != kNoPosition) return next;
-    reportDamage(next);
-    const DWORD beyond = nearestBeyond();
-    return beyond != kNoPosition ? GoPosition(beyond) : kNoPosition;
+    const DWORD here = m_current;
+    const SDTRecordHead head = m_head;
+    const SDTLinkBlock link = m_link;
+    const DWORD trailer = m_previousTrailer;
+    const DWORD next = advance(here, uint64_t{head.length} + kRecordOverhead);
+    // The next record names this one by its trailer and comes one serial later.
+    if (GoPosition(next) != kNoPosition && m_head.serial == head.serial + 1 &&
+        m_previousTrailer == head.length) {
+        return next;
+    }
+    m_current = here;
+    m_head = head;
+    m_link = link;
+    m_previousTrailer = trailer;
+    const DWORD beyond = beyondDamage(here, head, link, next);
+    return beyond == kNoPosition ? kNoPosition : GoPosition(beyond);
 }
 
-void CDeviceDataFile::reportDamage(DWORD position) {
+DWORD CDeviceDataFile::followingRecord(DWORD position, const SDTRecordHead& head,
+                                       const SDTLinkBlock& link) {
+    if (position == m_header.newest.position) return kNoPosition;
+    const DWORD next = advance(position, uint64_t{head.length} + kRecordOverhead);
+    SDTRecordHead nextHead{};
+    SDTLinkBlock nextLink{};
+    if (readRecord(next, &nextHead, &nextLink) && followsOn(position, head, next, nextHead)) {
+        return next;
+    }
+    return beyondDamage(position, head, link, next);
+}
+
+DWORD CDeviceDataFile::beyondDamage(DWORD position, const SDTRecordHead& head,
+                                    const SDTLinkBlock& link, DWORD damaged) {
+    reportDamage(damaged, position);
+    const DWORD beyond = nearestBeyond(position, link);
+    if (beyond == kNoPosition) return kNoPosition;
+    const DWORD found = firstSoundBetween(damaged, beyond, head.serial);
+    return found != kNoPosition ? found : beyond;
+}
+
+bool CDeviceDataFile::followsOn(DWORD position, const SDTRecordHead& head, DWORD next,
+                                const SDTRecordHead& nextHead) {
+    // The next record names the one before it by its trailer and comes one serial later.
+    DWORD trailer = 0;
+    return nextHead.serial == head.serial + 1 && readArea(retreat(next, 4), &trailer, 4) &&
+           trailer == head.length && distance(m_header.oldest.position, next) >
+                                         distance(m_header.oldest.position, position);
+}
+
+void CDeviceDataFile::reportDamage(DWORD position, DWORD after) {
     m_damagedAt = position;
+    if (position == m_lastLoggedDamage) return;  // one line per damage, not one per pass
+    m_lastLoggedDamage = position;
     EasyOutputLog(1, "DBENGINE", "damaged record in %s at data position %u (after the record at %u)",
-                  GetPath().c_str(), static_cast<unsigned>(position),
-                  static_cast<unsigned>(m_current));
+                  GetPath().c_str(), static_cast<unsigned>(position), static_cast<unsigned>(after));
 }
 
-DWORD CDeviceDataFile::nearestBeyond() {
+DWORD CDeviceDataFile::nearestBeyond(DWORD position, const SDTLinkBlock& chains) {
     const DWORD oldest = m_header.oldest.position;
-    const uint64_t here = distance(oldest, m_current);
+    const uint64_t here = distance(oldest, position);
     const DWORD limit = m_header.recordCount + 2;
     DWORD best = kNoPosition;
     uint64_t bestOrder = UINT64_MAX;
-    auto consider = [&](DWORD position) {
+    auto consider = [&](DWORD candidate) {
         SDTRecordHead head{};
         SDTLinkBlock link{};
-        if (!readRecord(position, &head, &link)) return;
-        const uint64_t order = distance(oldest, position);
+        if (!readRecord(candidate, &head, &link)) return;
+        const uint64_t order = distance(oldest, candidate);
         if (order > here && order < bestOrder) {
-            best = position;
+            best = candidate;
             bestOrder = order;
         }
     };
     for (DWORD c = 0; c < kChainCount; ++c) {
-        consider(m_link.link[c][1]);
-        // The current record may be no member of chain c: its last member before it names the
-        // next member, which may lie beyond the damage.
-        DWORD member = m_link.link[c][0];
+        consider(chains.link[c][1]);
+        // The record may be no member of chain c: its last member before it names the next
+        // member, which may lie beyond the damage.
+        DWORD member = chains.link[c][0];
         SDTRecordHead head{};
         SDTLinkBlock link{};
         for (DWORD steps = 0; steps < limit && readRecord(member, &head, &link); ++steps) {
@@ -308,6 +353,40 @@ DWORD CDeviceDataFile::nearestBeyond() {
     }
     if (best == kNoPosition) consider(m_header.newest.position);
     return best;
+}
+
+DWORD CDeviceDataFile::firstSoundBetween(DWORD from, DWORD to, DWORD serialBefore) {
+    // The chains may lead far beyond the damage; the records between the damage and that target
+    // are found by their heads: a head with a serial between the two, a trailer that matches and
+    // a record after it that follows on is taken as sound.
+    const uint64_t span = distance(from, to);
+    if (span == 0 || span == UINT64_MAX || span > kMaxResyncBytes) return kNoPosition;
+    SDTRecordHead target{};
+    SDTLinkBlock targetLink{};
+    if (!readRecord(to, &target, &targetLink)) return kNoPosition;
+    std::vector<unsigned char> bytes(span);
+    if (!readArea(from, bytes.data(), static_cast<DWORD>(span))) return kNoPosition;
+    for (size_t offset = 0; offset + sizeof(SDTRecordHead) <= span; ++offset) {
+        SDTRecordHead head{};
+        std::memcpy(&head, bytes.data() + offset, sizeof(head));
+        if (head.mustBeZero1 != 0 || head.mustBeZero2 != 0 || (head.type != 1 && head.type != 2) ||
+            head.serial - serialBefore == 0 ||
+            head.serial - serialBefore >= target.serial - serialBefore) {
+            continue;
+        }
+        const DWORD candidate = advance(from, offset);
+        SDTRecordHead read{};
+        SDTLinkBlock link{};
+        if (!readRecord(candidate, &read, &link)) continue;
+        const DWORD after = advance(candidate, uint64_t{read.length} + kRecordOverhead);
+        SDTRecordHead afterHead{};
+        SDTLinkBlock afterLink{};
+        if (readRecord(after, &afterHead, &afterLink) &&
+            followsOn(candidate, read, after, afterHead)) {
+            return candidate;
+        }
+    }
+    return kNoPosition;
 }
 
 DWORD CDeviceDataFile::GoPrevious() {
@@ -344,6 +423,32 @@ DWORD CDeviceDataFile::GoPreviousChain(DWORD chain) {
         return GoOldest();
     }
     return GoPosition(previous);
+}
+
+DWORD CDeviceDataFile::GetReachableCount() {
+    if (!m_open || m_header.recordCount == 0) return 0;
+    if (m_reachable != kNoPosition && std::memcmp(&m_reachableFor, &m_header, sizeof(m_header)) == 0) {
+        return m_reachable;
+    }
+    const DWORD damagedAt = m_damagedAt;  // counting is no move
+    DWORD count = 0;
+    SDTRecordHead head{};
+    SDTLinkBlock link{};
+    DWORD position = m_header.oldest.position;
+    const DWORD limit = m_header.recordCount;
+    while (count < limit && readRecord(position, &head, &link)) {
+        ++count;
+        const DWORD next = followingRecord(position, head, link);
+        if (next == kNoPosition ||
+            distance(m_header.oldest.position, next) <= distance(m_header.oldest.position, position)) {
+            break;
+        }
+        position = next;
+    }
+    m_damagedAt = damagedAt;
+    m_reachable = count;
+    m_reachableFor = m_header;
+    return count;
 }
 
 // ---- the current record's body ----
@@ -682,9 +787,9 @@ DWORD CDeviceDataFile::findTimeWalking(DWORD time) {
             link = l;
         }
     }
-    // Record by record to the last one at or before the time.
+    // Record by record (past damage) to the last one at or before the time.
     for (DWORD steps = 0; steps < limit && cur != m_header.newest.position; ++steps) {
-        DWORD p = advance(cur, uint64_t{head.length} + kRecordOverhead);
+        DWORD p = followingRecord(cur, head, link);
         SDTRecordHead h{};
         SDTLinkBlock l{};
         if (!readRecord(p, &h, &l) || order(p) <= order(cur) || s32(h.time) > target) break;
@@ -696,6 +801,7 @@ DWORD CDeviceDataFile::findTimeWalking(DWORD time) {
 }
 
 DWORD CDeviceDataFile::FindTime(DWORD time, int direction) {
+    m_damagedAt = kNoPosition;
     if (!m_open || m_header.recordCount == 0) return kNoPosition;
     DWORD recordSize = 0;
     if (uniformLayout(&recordSize)) {
@@ -727,6 +833,7 @@ DWORD CDeviceDataFile::applyDirection(DWORD time, int direction) {
 }
 
 DWORD CDeviceDataFile::FindSerial(DWORD serial) {
+    m_damagedAt = kNoPosition;
     if (!m_open || m_header.recordCount == 0) return kNoPosition;
     DWORD first = m_header.oldest.head.serial;
     if (serial - first > m_header.newest.head.serial - first) return kNoPosition;
@@ -772,7 +879,7 @@ DWORD CDeviceDataFile::FindSerial(DWORD serial) {
     }
     for (DWORD steps = 0; steps < limit && head.serial != serial; ++steps) {
         if (cur == m_header.newest.position) break;
-        DWORD p = advance(cur, uint64_t{head.length} + kRecordOverhead);
+        DWORD p = followingRecord(cur, head, link);
         SDTRecordHead h{};
         SDTLinkBlock l{};
         if (!readRecord(p, &h, &l) || order(p) <= order(cur)) break;

@@ -359,6 +359,13 @@ DWORD CDeviceDataFileSet::GetRecordCount(DWORD fileNumber) {
     return other.GetRecordCount();
 }
 
+DWORD CDeviceDataFileSet::GetReachableCount(DWORD fileNumber) {
+    if (fileNumber == m_currentNumber && IsFileOpen()) return CDeviceDataFile::GetReachableCount();
+    CDeviceDataFile other;
+    if (fileNumber >= m_files.size() || !other.Open(DataFilePath(fileNumber), false)) return 0;
+    return other.GetReachableCount();
+}
+
 uint64_t CDeviceDataFileSet::GetNewestFileLength() {
     if (m_files.empty() || !openNumber(static_cast<DWORD>(m_files.size() - 1), false)) return 0;
     return GetFileLength();

@@ -4,12 +4,15 @@
 
 #include "chartkit/edit_history.h"
 #include "chartkit/gathering_property.h"
+#include "dbengine/engine_log.h"
 #include "dbengine_test_support.h"
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 using namespace dbengine;
 using dbengine_test::localTime;
@@ -248,6 +251,67 @@ TEST_F(FileSetTest, ADamagedDataFileRefusesTheSet) {
     CDeviceDataFileSet set(&m_size);
     EXPECT_FALSE(set.Open(settings()));
     EXPECT_FALSE(set.Open(""));
+}
+
+// Garbage inside the first data file of a set that rolls over by size, and inside a ring that
+// has wrapped: the walk and the time searches go on behind it, it is logged with the file's
+// path, and the reachable count is what the walk saw.
+TEST_F(FileSetTest, GarbageInsideAFileIsPassedByWalksAndSearches) {
+    struct Case {
+        const char* name;
+        DWORD limitation, sub;
+    };
+    for (const Case& c : {Case{"next file when full", 2, 1}, Case{"ring", 2, 2}}) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_dir);
+        std::filesystem::create_directories(m_dir);
+        limit(c.limitation, c.sub);
+        const uint32_t t0 = localTime(2024, 2, 1, 8);
+        {
+            CDeviceDataFileSet set(&m_size);
+            ASSERT_TRUE(set.Open(settings()));
+            for (DWORD i = 0; i < 300; ++i) {
+                ASSERT_EQ(set.WriteRecord(t0 + 10 * i, body(i).data(), 20), 0u);
+            }
+        }
+        const std::string data = path("plant.0.#DT");
+        auto bytes = dbengine_test::fileBytes(data);
+        ASSERT_GT(bytes.size(), 2048u + 4000);
+        for (size_t i = 0; i < 600; ++i) bytes[2048 + 3000 + i] = static_cast<unsigned char>(i * 37 + 11);
+        dbengine_test::writeBytes(data, bytes);
+
+        std::vector<std::string> logged;
+        EngineLogSink previous = setEngineLogSink(
+            [&](platform::BYTE, const std::string&, const std::string& text) { logged.push_back(text); });
+        CDeviceDataFileSet set(&m_size);
+        ASSERT_TRUE(set.Open(settings()));
+        DWORD time = 0;
+        ASSERT_EQ(set.FindByIndex(0, 0, &time), 0u);
+        const DWORD stored = set.GetRecordCount(0);
+        std::vector<DWORD> seen;
+        DWORD damages = 0;
+        for (DWORD p = set.GoOldest(); p != kNoPosition; p = set.GoNext()) {
+            seen.push_back(set.GetCurrentTime());
+            if (set.DamageMet()) ++damages;
+        }
+        EXPECT_EQ(damages, 1u);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), set.GetNewestTime()) << "the walk reached the file's newest record";
+        EXPECT_LT(seen.size(), stored);
+        EXPECT_GE(seen.size() + 8, stored) << "600 bytes take at most 8 records of 100 bytes";
+        EXPECT_EQ(set.GetReachableCount(0), seen.size());
+        ASSERT_FALSE(logged.empty());
+        EXPECT_NE(logged[0].find(data), std::string::npos) << logged[0];
+        for (DWORD t = seen.front(); t <= seen.back(); t += 5) {
+            SCOPED_TRACE(t - t0);
+            const auto after = std::upper_bound(seen.begin(), seen.end(), t);
+            DWORD file = 0;
+            DWORD index = 0;
+            ASSERT_EQ(set.FindByTime(t, -1, &file, &index), *(after - 1));
+            EXPECT_EQ(file, 0u);
+        }
+        setEngineLogSink(std::move(previous));
+    }
 }
 
 TEST_F(FileSetTest, DeletionsFromAnEditHistoryRewriteOnlyTheirFile) {

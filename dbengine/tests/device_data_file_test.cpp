@@ -10,6 +10,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -364,9 +365,10 @@ TEST_F(DeviceDataFileTest, AFailedAppendDoesNotRaiseTheRecordCount) {
     EXPECT_EQ(f.GetNewestTime(), 1000u + code - 1);
 }
 
-TEST_F(DeviceDataFileTest, AWalkGoesOnPastGarbageInTheMiddleAndReportsIt) {
+TEST_F(DeviceDataFileTest, WalksAndSearchesGoOnPastGarbageInTheMiddleAndReportIt) {
     constexpr DWORD kRecords = 3000;
     constexpr DWORD kStart = 1'700'000'000;
+    constexpr DWORD kRecordBytes = 16 + kLinkedOverhead;
     {
         CDeviceDataFile f;
         ASSERT_TRUE(f.Open(file(), true));
@@ -376,12 +378,14 @@ TEST_F(DeviceDataFileTest, AWalkGoesOnPastGarbageInTheMiddleAndReportsIt) {
         }
     }
     // 4 KB of garbage inside the data area (records 1180 to 1225, clear of the 500th-record chain's
-    // members, so that chain leads past the damage to record 1501).
+    // members, so that chain leads to record 1501, well beyond the damage).
     auto bytes = dbengine_test::fileBytes(file());
     const size_t middle = 2048 + (bytes.size() - 2048) * 2 / 5;
     std::mt19937 random(7);
     for (size_t i = 0; i < 4096; ++i) bytes[middle + i] = static_cast<unsigned char>(random());
     dbengine_test::writeBytes(file(), bytes);
+    const DWORD firstHit = static_cast<DWORD>((middle - 2048) / kRecordBytes);
+    const DWORD lastHit = static_cast<DWORD>((middle - 2048 + 4095) / kRecordBytes);
 
     std::vector<std::string> logged;
     EngineLogSink previous = setEngineLogSink(
@@ -390,24 +394,52 @@ TEST_F(DeviceDataFileTest, AWalkGoesOnPastGarbageInTheMiddleAndReportsIt) {
         });
     CDeviceDataFile f;
     ASSERT_TRUE(f.Open(file(), false));
-    DWORD seen = 0;
+    std::vector<DWORD> seenTimes;
     DWORD damages = 0;
-    DWORD lastTime = 0;
-    DWORD previousTime = 0;
     for (DWORD p = f.GoOldest(); p != kNoPosition; p = f.GoNext()) {
-        ++seen;
-        lastTime = f.GetCurrentTime();
-        EXPECT_GT(lastTime + (seen == 1 ? 1 : 0), previousTime) << "times only grow";
-        previousTime = lastTime;
+        if (!seenTimes.empty()) {
+            EXPECT_GT(f.GetCurrentTime(), seenTimes.back()) << "times only grow";
+        }
+        seenTimes.push_back(f.GetCurrentTime());
+        EXPECT_EQ(f.GetCurrentSerial() - f.GetOldestSerial(), f.GetCurrentTime() - kStart);
         if (f.DamageMet()) ++damages;
     }
-    setEngineLogSink(std::move(previous));
     EXPECT_FALSE(f.DamageMet()) << "the walk ended at the newest record, not at damage";
-    EXPECT_EQ(lastTime, kStart + kRecords - 1) << "the walk reached the newest record";
+    ASSERT_FALSE(seenTimes.empty());
+    EXPECT_EQ(seenTimes.back(), kStart + kRecords - 1) << "the walk reached the newest record";
     EXPECT_EQ(damages, 1u);
-    EXPECT_LT(seen, kRecords) << "the damaged records are not counted as read";
-    EXPECT_GT(seen, kRecords - 600) << "the walk went on close behind the damage";
-    ASSERT_EQ(logged.size(), 1u);
+    // Only the records the garbage touched are lost: the walk picks up right behind it.
+    const DWORD seen = static_cast<DWORD>(seenTimes.size());
+    EXPECT_LT(seen, kRecords);
+    EXPECT_GE(seen, kRecords - (lastHit - firstHit + 1)) << firstHit << ".." << lastHit;
+    for (DWORD i = 0; i < kRecords; ++i) {
+        if (i < firstHit || i > lastHit) {
+            EXPECT_TRUE(std::binary_search(seenTimes.begin(), seenTimes.end(), kStart + i)) << i;
+        }
+    }
+    // The count is what a walk reaches; the header's count is still the file's.
+    EXPECT_EQ(f.GetReachableCount(), seen);
+    EXPECT_EQ(f.GetRecordCount(), kRecords);
+    ASSERT_EQ(logged.size(), 1u) << "one line per damage, however often it is passed";
     EXPECT_NE(logged[0].find(file()), std::string::npos) << logged[0];
     EXPECT_NE(logged[0].find("damaged record"), std::string::npos) << logged[0];
+
+    // Every time around and beyond the damage, searched in all three directions, finds what the
+    // walk saw; the serial search too.
+    for (DWORD t = kStart + firstHit - 30; t <= kStart + kRecords; ++t) {
+        SCOPED_TRACE(t - kStart);
+        const auto after = std::lower_bound(seenTimes.begin(), seenTimes.end(), t);
+        const bool exact = after != seenTimes.end() && *after == t;
+        const DWORD floor = exact ? t : (after == seenTimes.begin() ? kNoPosition : *(after - 1));
+        const DWORD ceiling = after == seenTimes.end() ? kNoPosition : *after;
+        ASSERT_EQ(f.FindTime(t, -1) == kNoPosition ? kNoPosition : f.GetCurrentTime(), floor);
+        ASSERT_EQ(f.FindTime(t, +1) == kNoPosition ? kNoPosition : f.GetCurrentTime(), ceiling);
+        ASSERT_EQ(f.FindTime(t, 0) == kNoPosition ? kNoPosition : f.GetCurrentTime(),
+                  exact ? t : kNoPosition);
+        if (t < kStart + kRecords) {
+            ASSERT_EQ(f.FindSerial(f.GetOldestSerial() + (t - kStart)), exact ? t : kNoPosition);
+        }
+    }
+    setEngineLogSink(std::move(previous));
+    EXPECT_EQ(logged.size(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "npj_error_box.h"
 
 #include "planbase/strings.h"
+#include "platform/message_box.h"
 #include "tolapi/message_boxes.h"
 
 namespace planbase {
@@ -12,10 +13,13 @@ void showDatabaseErrorBox(const std::string& path, const NpjDbError& error) {
         showNotProjectFileBox();
         return;
     }
+    // The box asks whether to see help. Where nobody can answer (no display), No is the answer.
+    const platform::UINT unanswered =
+        platform::messageBoxPresenterInstalled() ? platform::MB_DEFBUTTON1 : platform::MB_DEFBUTTON2;
     tolapi::showStringBox(planbaseStrings(), kMsgFileAccessError,
                           {platform::TextArg(error.code), platform::TextArg(path),
                            platform::TextArg(error.description)},
-                          platform::MB_YESNO | platform::MB_TOPMOST);
+                          platform::MB_YESNO | platform::MB_TOPMOST | unanswered);
 }
 
 void showNotProjectFileBox() {

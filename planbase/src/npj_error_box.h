@@ -9,7 +9,8 @@
 namespace planbase {
 
 // A file that is no database or is damaged shows 9300; any other engine error shows 9290. The
-// engine has no help file to offer, so the answer Yes opens nothing.
+// engine has no help file to offer, so the answer Yes opens nothing; without a display the
+// question is answered No.
 void showDatabaseErrorBox(const std::string& path, const NpjDbError& error);
 
 // The 9300 box (OK, top-most).

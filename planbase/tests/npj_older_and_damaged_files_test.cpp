@@ -3,6 +3,8 @@
 // writing that fails half way. None of them may crash, hand out part of a table, or let a row
 // value (a password) into a message.
 #include "npj_test_support.h"
+#include "platform/log.h"
+#include "platform/message_box.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -78,6 +81,30 @@ TEST_F(OlderFileTest, MissingSymbolTableIsAnErrorWithTheFileAccessBox) {
     EXPECT_NE(shown[0].text.find("File access error"), std::string::npos);
     EXPECT_NE(shown[0].text.find(path()), std::string::npos);
     EXPECT_EQ(shown[0].flags & platform::MB_TYPEMASK, platform::MB_YESNO);
+    EXPECT_EQ(shown[0].flags & platform::MB_DEFMASK, platform::MB_DEFBUTTON1) << "Yes is first";
+}
+
+// Where nobody can answer (no presenter: a program without a display), the help question is
+// answered No, as the log shows.
+TEST_F(OlderFileTest, TheHelpQuestionIsAnsweredNoWithoutADisplay) {
+    runSql(path(), "DROP TABLE [Symbol]");
+    platform::MessageBoxPresenter recorder = platform::setMessageBoxPresenter({});
+    ASSERT_FALSE(platform::messageBoxPresenterInstalled());
+    testing::internal::CaptureStderr();
+    std::vector<CSymbolDB> symbols;
+    const bool read = readRows(kSymbolFunctions, path(), symbols);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    platform::setMessageBoxPresenter(std::move(recorder));
+    EXPECT_FALSE(read);
+    EXPECT_NE(printed.find("Would you like to see help?"), std::string::npos) << printed;
+    std::ifstream log(platform::logFilePath());
+    const std::string lines{std::istreambuf_iterator<char>(log), {}};
+    const size_t box = lines.find("Would you like to see help?");
+    ASSERT_NE(box, std::string::npos) << lines;
+    const size_t end = lines.find('\n', box);
+    EXPECT_NE(lines.substr(box, end - box).find("-> " + std::to_string(platform::IDNO)),
+              std::string::npos)
+        << lines.substr(box, end - box);
 }
 
 // Makes a file read-only even for a user who may write every file: clear the write rights, and

@@ -107,6 +107,8 @@ bool nobodyHolds(int fd) {
 
 }  // namespace
 
+static void removeFolderWhenUnused(const std::filesystem::path& dir);
+
 DWORD BlockFile::createOrOpen(const std::string& name, const char* suffix, DWORD size,
                               const Initialiser& initialise, std::shared_ptr<BlockFile>* out,
                               bool* created) {
@@ -117,12 +119,17 @@ DWORD BlockFile::createOrOpen(const std::string& name, const char* suffix, DWORD
     if (!lock.held()) return ERROR_ACCESS_DENIED;
 
     auto path = dir / (name + suffix);
+    // A block that could not be made must not leave a folder behind in a home where nothing runs.
+    auto failed = [&](DWORD error) {
+        removeFolderWhenUnused(dir);
+        return error;
+    };
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return errorOf(errno);
+    if (fd < 0) return failed(errorOf(errno));
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
-        return ERROR_ACCESS_DENIED;
+        return failed(ERROR_ACCESS_DENIED);
     }
 
     DWORD actualSize = 0;
@@ -132,12 +139,12 @@ DWORD BlockFile::createOrOpen(const std::string& name, const char* suffix, DWORD
             DWORD error = errorOf(errno);
             unlink(path.c_str());
             close(fd);
-            return error;
+            return failed(error);
         }
         if (initialise && !initialise(fd)) {
             unlink(path.c_str());
             close(fd);
-            return ERROR_NOT_ENOUGH_MEMORY;
+            return failed(ERROR_NOT_ENOUGH_MEMORY);
         }
         // Nobody can take the file between the two steps of this downgrade: that needs our DirLock.
         flockRetrying(fd, LOCK_SH);
@@ -154,8 +161,6 @@ DWORD BlockFile::createOrOpen(const std::string& name, const char* suffix, DWORD
     out->reset(new BlockFile(dir, path, fd, actualSize));
     return ERROR_SUCCESS;
 }
-
-static void removeFolderWhenUnused(const std::filesystem::path& dir);
 
 DWORD BlockFile::openExisting(const std::string& name, const char* suffix,
                               std::shared_ptr<BlockFile>* out) {

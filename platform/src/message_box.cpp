@@ -57,6 +57,11 @@ MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter presenter) {
     return previous ? *previous : MessageBoxPresenter{};
 }
 
+bool messageBoxPresenterInstalled() {
+    std::lock_guard lock(g_mutex);
+    return g_presenter != nullptr;
+}
+
 int presentOnStandardError(const MessageBoxRequest& request) {
     int answer = messageBoxDefaultButton(request.flags);
     const char* icon = iconName(request.flags);

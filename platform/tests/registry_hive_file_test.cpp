@@ -1,5 +1,6 @@
 // The hive files themselves: their readable form, damaged and truncated files (ERROR_BADDB, never a
 // crash, never overwritten), and writers in several processes at once.
+#include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/system_home.h"
 
@@ -12,6 +13,11 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -240,6 +246,70 @@ TEST_F(RegistryHiveFileTest, EightProcessesWritingAtOnceLoseNoValue) {
         auto name = entry.path().filename().string();
         EXPECT_TRUE(name == "HKEY_CURRENT_USER.hive" || name == "HKEY_CURRENT_USER.lock") << name;
     }
+}
+
+// A root process may write into any folder; without the capabilities that allow it, it is held to
+// the folder's mode like every other user, which is what a read-only folder means to the code.
+bool dropFileOverride() {
+    if (geteuid() != 0) return true;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+        for (auto* set : {&data[0].effective, &data[0].permitted, &data[0].inheritable}) {
+            *set &= ~(1u << capability);
+        }
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
+// Changes settings in a registry folder and a profile folder that are read-only: 0 when every
+// write failed with an error and nothing changed.
+CORVANE_TEST_CHILD(readOnlyWriter) {
+    if (!dropFileOverride()) return 90;
+    const auto profile = std::filesystem::path(args.at(0)) / "Test.INI";
+    const LONG changed = regWriteString(HKEY_CURRENT_USER, "Software\\Shared", "kept", "changed");
+    const LONG added = regWriteDword(HKEY_CURRENT_USER, "Software\\New", "value", 7);
+    const BOOL written = WritePrivateProfileString("Section", "Key", "changed", profile);
+    printf("changed %ld added %ld profile %d\n", static_cast<long>(changed), static_cast<long>(added),
+           static_cast<int>(written));
+    if (changed != ERROR_WRITE_FAULT || added != ERROR_WRITE_FAULT) return 1;
+    if (written != FALSE_VALUE) return 2;
+    if (regReadString(HKEY_CURRENT_USER, "Software\\Shared", "kept") != "before") return 3;
+    if (GetPrivateProfileString("Section", "Key", "", profile) != "before") return 4;
+    return 0;
+}
+
+TEST_F(RegistryHiveFileTest, WritesIntoAReadOnlyFolderFailAndStoreNothing) {
+    ASSERT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\Shared", "kept", "before"), ERROR_SUCCESS);
+    const auto profiles = home() / "profiles";
+    ASSERT_EQ(WritePrivateProfileString("Section", "Key", "before", profiles / "Test.INI"), TRUE_VALUE);
+    const std::string hive = readText(hivePath("HKEY_CURRENT_USER"));
+    for (const auto& folder : {registryDir(), profiles}) {
+        ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    }
+    auto [code, output] = testing_support::runChild("readOnlyWriter", {profiles.string()});
+    for (const auto& folder : {registryDir(), profiles}) ::chmod(folder.c_str(), 0700);
+    if (code == 90) GTEST_SKIP() << "this process cannot give up its right to write anywhere";
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_NE(output.find("cannot write"), std::string::npos) << output;
+    EXPECT_EQ(readText(hivePath("HKEY_CURRENT_USER")), hive);
+    // No temporary file is left in either folder.
+    for (const auto& folder : {registryDir(), profiles}) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos)
+                << entry.path();
+        }
+    }
+}
+
+// A registry folder that cannot be a folder (a file of that name) fails every write, for root too.
+TEST_F(RegistryHiveFileTest, ARegistryPathThatIsAFileFailsEveryWrite) {
+    std::filesystem::remove_all(registryDir());
+    writeText(registryDir(), "not a folder");
+    EXPECT_EQ(regWriteString(HKEY_CURRENT_USER, "Software\\Shared", "value", "x"), ERROR_WRITE_FAULT);
+    EXPECT_FALSE(regReadString(HKEY_CURRENT_USER, "Software\\Shared", "value").has_value());
+    EXPECT_EQ(readText(registryDir()), "not a folder");
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "testing/system_home.h"
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -254,6 +257,27 @@ TEST_F(SharedMemoryTest, OpeningANameThatDoesNotExistFails) {
     EXPECT_EQ(OpenFileMapping("Corvane_Net_2a0001_7"), NULL_HANDLE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(sharedFiles().empty());
+}
+
+// Creates a block larger than the files this process may write: 0 when it fails and leaves no
+// folder of shared blocks behind.
+CORVANE_TEST_CHILD(block_too_large) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {
+        65536, 65536
+    };
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 90;
+    if (std::filesystem::exists(sharedMemoryDir(false))) return 91;
+    HANDLE block = CreateFileMapping("TooLarge", 1u << 20);
+    if (block != NULL_HANDLE) return 1;
+    if (std::filesystem::exists(sharedMemoryDir(false))) return 2;
+    return 0;
+}
+
+TEST_F(SharedMemoryTest, ABlockThatCannotBeMadeLeavesNoFolder) {
+    ASSERT_FALSE(std::filesystem::exists(sharedMemoryDir(false))) << "this home holds no block yet";
+    auto [code, output] = runChild("block_too_large");
+    EXPECT_EQ(code, 0) << output;
 }
 
 TEST_F(SharedMemoryTest, TwoHomesNeverSeeEachOthersBlocks) {

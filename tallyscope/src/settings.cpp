@@ -44,10 +44,12 @@ extern "C" int ts_LoadRegistry(int* settings) {
 extern "C" bool ts_SaveRegistry(const int* settings) {
     if (settings == nullptr) return false;
     tolapi::CProFile store = settingsStore();
-    store.WriteInt(kSection, kSettingMenu,
-                   static_cast<platform::DWORD>(settings[kSettingMenuEntry]));
+    // Both are written; the answer is true only when both were stored.
+    const bool menu =
+        store.WriteInt(kSection, kSettingMenu, static_cast<platform::DWORD>(settings[kSettingMenuEntry]));
     return store.WriteInt(kSection, kHeapButton,
-                          static_cast<platform::DWORD>(settings[kHeapButtonEntry]));
+                          static_cast<platform::DWORD>(settings[kHeapButtonEntry])) &&
+           menu;
 }
 
 extern "C" ITallyScopeLuncher* ts_SetTallyScopeLuncher(ITallyScopeLuncher* host) {

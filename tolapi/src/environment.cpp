@@ -59,63 +59,63 @@ std::string CEnvironment::readString(const char* key, const char* defaultValue) 
     return value;
 }
 
-void CEnvironment::writeInt(const char* key, DWORD value) { m_proFile->WriteInt(kSection, key, value); }
+bool CEnvironment::writeInt(const char* key, DWORD value) { return m_proFile->WriteInt(kSection, key, value); }
 
-void CEnvironment::writeString(const char* key, const char* value) {
+bool CEnvironment::writeString(const char* key, const char* value) {
     // A null text would delete the value; the setters store an empty text instead.
-    m_proFile->WriteString(kSection, key, value != nullptr ? value : "");
+    return m_proFile->WriteString(kSection, key, value != nullptr ? value : "");
 }
 
-void CEnvironment::SetCorvaneDir(const char* folder) { writeString("Dir", folder); }
-void CEnvironment::SetDraftwellDir(const char* folder) { writeString("DraftwellDir", folder); }
+bool CEnvironment::SetCorvaneDir(const char* folder) { return writeString("Dir", folder); }
+bool CEnvironment::SetDraftwellDir(const char* folder) { return writeString("DraftwellDir", folder); }
 
-void CEnvironment::SetDefaultSamplingTime(DWORD ms) {
+bool CEnvironment::SetDefaultSamplingTime(DWORD ms) {
     m_defaultSamplingTime = ms;
-    writeInt("DefaultSamplingTime", ms);
+    return writeInt("DefaultSamplingTime", ms);
 }
 
-void CEnvironment::SetDivisionTime(DWORD ms) {
+bool CEnvironment::SetDivisionTime(DWORD ms) {
     m_divisionTime = ms;
-    writeInt("DivisionTime", ms);
+    return writeInt("DivisionTime", ms);
 }
 
-void CEnvironment::SetNetworkSampling(DWORD ms) {
+bool CEnvironment::SetNetworkSampling(DWORD ms) {
     m_networkSamplingTime = ms;
-    writeInt("NetworkSamplingTime", ms);
+    return writeInt("NetworkSamplingTime", ms);
 }
 
-void CEnvironment::writeSystemFlag() {
+bool CEnvironment::writeSystemFlag() {
     m_systemFlag = static_cast<DWORD>(m_logonCheck) * 4 | static_cast<DWORD>(m_popupCheck) * 2 | m_logonMode * 8 |
                    static_cast<DWORD>(m_autoLoadCheck);
-    writeInt("SystemFlag", m_systemFlag);
+    return writeInt("SystemFlag", m_systemFlag);
 }
 
-void CEnvironment::SetPopupInterval(DWORD ms, int popupSwitch) {
+bool CEnvironment::SetPopupInterval(DWORD ms, int popupSwitch) {
     m_popupInterval = ms;
     m_popupCheck = popupSwitch != 0;
-    writeInt("PopupInterval", ms);
-    writeSystemFlag();
+    const bool interval = writeInt("PopupInterval", ms);
+    return writeSystemFlag() && interval;
 }
 
-void CEnvironment::SetAutoLoadPjctName(const char* projectName, int autoLoadSwitch) {
+bool CEnvironment::SetAutoLoadPjctName(const char* projectName, int autoLoadSwitch) {
     m_autoLoadCheck = autoLoadSwitch != 0;
-    writeString("ProjectName", projectName);
-    writeSystemFlag();
+    const bool name = writeString("ProjectName", projectName);
+    return writeSystemFlag() && name;
 }
 
-void CEnvironment::SetLogonMode(DWORD mode, int logonSwitch) {
+bool CEnvironment::SetLogonMode(DWORD mode, int logonSwitch) {
     m_logonMode = mode & 0x0F;
     m_logonCheck = logonSwitch != 0;
-    writeSystemFlag();
+    return writeSystemFlag();
 }
 
 std::string CEnvironment::GetAutoLoadPjctName() { return readString("ProjectName", ""); }
 
-void CEnvironment::SetLogParameter(int lines, int characters, bool save, platform::BYTE level) {
-    writeInt("LogLineMax", static_cast<DWORD>(lines));
-    writeInt("LogCharMax", static_cast<DWORD>(characters));
-    writeInt("LogLevel", level);
-    writeInt("LogSave", save ? 1 : 0);
+bool CEnvironment::SetLogParameter(int lines, int characters, bool save, platform::BYTE level) {
+    bool ok = writeInt("LogLineMax", static_cast<DWORD>(lines));
+    ok = writeInt("LogCharMax", static_cast<DWORD>(characters)) && ok;
+    ok = writeInt("LogLevel", level) && ok;
+    return writeInt("LogSave", save ? 1 : 0) && ok;
 }
 
 void CEnvironment::GetLogParameter(int& lines, int& characters, bool& save, platform::BYTE& level,
@@ -136,17 +136,17 @@ void CEnvironment::GetSetupApps(std::string& program, std::string& options, std:
     message = static_cast<int>(readInt("SetupWM", 0));
 }
 
-void CEnvironment::SetSetupApps(const char* program, const char* options, const char* folder) {
-    writeString("SetupApp", program);
-    writeString("SetupOpt", options);
-    writeString("SetupDir", folder);
+bool CEnvironment::SetSetupApps(const char* program, const char* options, const char* folder) {
+    bool ok = writeString("SetupApp", program);
+    ok = writeString("SetupOpt", options) && ok;
+    return writeString("SetupDir", folder) && ok;
 }
 
-void CEnvironment::SetSetupStep(int step) { writeInt("SetupStep", static_cast<DWORD>(step)); }
-void CEnvironment::SetSetupWM(int message) { writeInt("SetupWM", static_cast<DWORD>(message)); }
+bool CEnvironment::SetSetupStep(int step) { return writeInt("SetupStep", static_cast<DWORD>(step)); }
+bool CEnvironment::SetSetupWM(int message) { return writeInt("SetupWM", static_cast<DWORD>(message)); }
 
 DWORD CEnvironment::GetShowSystemVar() { return readInt("SystemVariables", 0); }
-void CEnvironment::SetShowSystemVar(DWORD show) { writeInt("SystemVariables", show); }
+bool CEnvironment::SetShowSystemVar(DWORD show) { return writeInt("SystemVariables", show); }
 
 std::string CEnvironment::GetDraftwellDir() {
     m_draftwellDir = readString("DraftwellDir", m_corvaneDir.c_str());

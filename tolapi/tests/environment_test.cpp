@@ -3,10 +3,14 @@
 #include "tolapi/environment.h"
 
 #include "platform/registry.h"
+#include "platform/system_home.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -221,6 +225,45 @@ TEST_F(EnvironmentTest, ProFileIsTheEnvironmentKeyInRegistryMode) {
     EXPECT_TRUE(store->usesRegistry());
     EXPECT_TRUE(store->WriteInt("Environment", "Probe", 9));
     EXPECT_EQ(number("Probe"), 9u);
+}
+
+// Every setter says whether the settings store took it: true in a sound home, false (and nothing
+// stored) once the registry folder cannot be written.
+TEST_F(EnvironmentTest, SettersReportWhetherTheSettingWasStored) {
+    struct Setter {
+        const char* name;
+        bool (*set)(CEnvironment&);
+    };
+    const Setter setters[] = {
+        {"SetCorvaneDir", [](CEnvironment& e) { return e.SetCorvaneDir("/elsewhere/"); }},
+        {"SetDraftwellDir", [](CEnvironment& e) { return e.SetDraftwellDir("/elsewhere/"); }},
+        {"SetDefaultSamplingTime", [](CEnvironment& e) { return e.SetDefaultSamplingTime(5); }},
+        {"SetDivisionTime", [](CEnvironment& e) { return e.SetDivisionTime(5); }},
+        {"SetNetworkSampling", [](CEnvironment& e) { return e.SetNetworkSampling(5); }},
+        {"SetPopupInterval", [](CEnvironment& e) { return e.SetPopupInterval(5, 1); }},
+        {"SetAutoLoadPjctName", [](CEnvironment& e) { return e.SetAutoLoadPjctName("/p.npj", 1); }},
+        {"SetLogonMode", [](CEnvironment& e) { return e.SetLogonMode(2, 1); }},
+        {"SetLogParameter", [](CEnvironment& e) { return e.SetLogParameter(5, 5, true, 1); }},
+        {"SetSetupApps", [](CEnvironment& e) { return e.SetSetupApps("a", "b", "c"); }},
+        {"SetSetupStep", [](CEnvironment& e) { return e.SetSetupStep(5); }},
+        {"SetSetupWM", [](CEnvironment& e) { return e.SetSetupWM(5); }},
+        {"SetShowSystemVar", [](CEnvironment& e) { return e.SetShowSystemVar(5); }},
+    };
+    CEnvironment environment;
+    for (const Setter& s : setters) EXPECT_TRUE(s.set(environment)) << s.name;
+    const std::string hive = [&] {
+        std::ifstream in(platform::registryDir() / "HKEY_CURRENT_USER.hive");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The registry folder becomes a file: no write can reach the store, for root as for anyone.
+    const auto saved = home() / "registry-saved";
+    std::filesystem::rename(platform::registryDir(), saved);
+    std::ofstream(platform::registryDir()) << "not a folder";
+    for (const Setter& s : setters) EXPECT_FALSE(s.set(environment)) << s.name;
+    std::filesystem::remove(platform::registryDir());
+    std::filesystem::rename(saved, platform::registryDir());
+    std::ifstream in(platform::registryDir() / "HKEY_CURRENT_USER.hive");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), hive) << "nothing was stored";
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace actions::testing {
@@ -58,6 +60,9 @@ public:
     std::map<int32_t, std::string> errorTexts;               // else "code <n>"
     uint32_t nextHandle = 1;
     int32_t portResult = 0;
+    // CSVToStart reads a node's CSV line (fields between commas) instead of the double's own
+    // packed texts.
+    bool plainCsvLines = false;
     // Answers backup-memory reads (path, append flag); unset: the read fails.
     std::function<int32_t(const std::string& path, int32_t append)> backupRead;
 
@@ -129,30 +134,48 @@ public:
                                 const automation::Variant&, uint16_t, uint16_t) override {
         return 0;
     }
-    int32_t ReadDeviceBitDM(uint32_t, const std::string&, const std::string&, uint16_t&) override {
-        return kTolEasyNotBound;
+    // The reads of one fixed kind answer from `typedReads` (one answer per call, by device text);
+    // a device without answers left gives kTolEasyNotBound.
+    int32_t ReadDeviceBitDM(uint32_t, const std::string& node, const std::string& device,
+                            uint16_t& value) override {
+        return typedRead(node, device, value);
     }
-    int32_t ReadDevice16DM(uint32_t, const std::string&, const std::string&, int16_t&) override {
-        return kTolEasyNotBound;
+    int32_t ReadDevice16DM(uint32_t, const std::string& node, const std::string& device,
+                           int16_t& value) override {
+        return typedRead(node, device, value);
     }
-    int32_t ReadDeviceBCD16DM(uint32_t, const std::string&, const std::string&, int16_t&) override {
-        return kTolEasyNotBound;
+    int32_t ReadDeviceBCD16DM(uint32_t, const std::string& node, const std::string& device,
+                              int16_t& value) override {
+        return typedRead(node, device, value);
     }
-    int32_t ReadDevice32DM(uint32_t, const std::string&, const std::string&, int32_t&) override {
-        return kTolEasyNotBound;
+    int32_t ReadDevice32DM(uint32_t, const std::string& node, const std::string& device,
+                           int32_t& value) override {
+        return typedRead(node, device, value);
     }
-    int32_t ReadDeviceBCD32DM(uint32_t, const std::string&, const std::string&, int32_t&) override {
-        return kTolEasyNotBound;
+    int32_t ReadDeviceBCD32DM(uint32_t, const std::string& node, const std::string& device,
+                              int32_t& value) override {
+        return typedRead(node, device, value);
     }
-    int32_t ReadDeviceFloatDM(uint32_t, const std::string&, const std::string&, float&) override {
-        return kTolEasyNotBound;
+    int32_t ReadDeviceFloatDM(uint32_t, const std::string& node, const std::string& device,
+                              float& value) override {
+        return typedRead(node, device, value);
     }
-    int32_t ReadDeviceDoubleDM(uint32_t, const std::string&, const std::string&, double&) override {
-        return kTolEasyNotBound;
+    int32_t ReadDeviceDoubleDM(uint32_t, const std::string& node, const std::string& device,
+                               double& value) override {
+        return typedRead(node, device, value);
     }
-    int32_t ReadDeviceStrDM(uint32_t, const std::string&, const std::string&, std::string&) override {
-        return kTolEasyNotBound;
+    int32_t ReadDeviceStrDM(uint32_t, const std::string& node, const std::string& device,
+                            std::string& text) override {
+        return typedRead(node, device, text);
     }
+
+    struct TypedAnswer {
+        int32_t code = 0;
+        double number = 0;  // numbers: the value as a double (cast to the read's type)
+        std::string text;   // kind 12: the buffer as the library leaves it
+    };
+    std::map<std::string, std::deque<TypedAnswer>> typedReads;  // by device text
+    std::vector<std::pair<std::string, std::string>> typedReadCalls;  // (node, device)
 
     // Packed texts: "<length>:<bytes>" per field, one after another.
     uint32_t ToCSVStart() override {
@@ -175,6 +198,16 @@ public:
     }
     uint32_t CSVToStart(const std::string& text) override {
         std::deque<std::string> fields;
+        if (plainCsvLines) {
+            for (size_t at = 0;;) {
+                const size_t comma = text.find(',', at);
+                fields.push_back(text.substr(at, comma - at));
+                if (comma == std::string::npos) break;
+                at = comma + 1;
+            }
+            m_readers[++m_lastKey] = std::move(fields);
+            return m_lastKey;
+        }
         size_t at = 0;
         while (at < text.size()) {
             const size_t colon = text.find(':', at);
@@ -215,6 +248,22 @@ public:
     }
 
 private:
+    template <class T>
+    int32_t typedRead(const std::string& node, const std::string& device, T& value) {
+        typedReadCalls.emplace_back(node, device);
+        auto found = typedReads.find(device);
+        if (found == typedReads.end() || found->second.empty()) return kTolEasyNotBound;
+        TypedAnswer answer = found->second.front();
+        found->second.pop_front();
+        if (answer.code == 0) {
+            if constexpr (std::is_same_v<T, std::string>) {
+                value = answer.text;
+            } else {
+                value = static_cast<T>(answer.number);
+            }
+        }
+        return answer.code;
+    }
     static bool parseNumber(const std::string& field, int32_t& value) {
         int32_t parsed = 0;
         auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), parsed);

@@ -29,6 +29,10 @@ public:
                     call.result() = Variant(self.m_action.DefaultAppKind());
                     return S_OK;
                 })
+                // The host refuses a module without it. TODO: the settings pages' forms join the
+                // module with the workbook output; until then the editor is told it is missing.
+                .method("ParameterSheet", {"sinParameter", "soutParameter"},
+                        [](ActionContent&, Call&) { return E_NOTIMPL; })
                 .method("DeleteAction", {}, [](ActionContent& self, Call& call) {
                     call.result() = Variant(self.m_action.DeleteAction());
                     return S_OK;

@@ -54,20 +54,34 @@ bool samePath(const std::string& a, const std::string& b) {
     return a == b || fs::equivalent(a, b, error);
 }
 
-// Appends every line of `from` to `to`, each ended by CR LF.
+// Appends every line of `from` to `to`, each ended by CR LF. The file is read at once and the
+// lines written as one block: a card file of many thousand lines costs two file calls, not one
+// per line.
 void appendLines(const std::string& from, const std::string& to) {
     std::ifstream in(from, std::ios::binary);
     if (!in) throw RunTimeError(kErrFileNotFound, "File not found");
     std::ofstream out(to, std::ios::binary | std::ios::app);
     if (!out) throw RunTimeError(kErrPathFileAccess, "Path/File access error");
-    std::string line;
-    if (in.peek() == std::ifstream::traits_type::eof()) {
-        throw RunTimeError(kErrPastEndOfFile, "Input past end of file");
+    std::error_code sizeError;
+    const auto size = fs::file_size(from, sizeError);
+    std::string text(sizeError ? 0 : static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.empty()) throw RunTimeError(kErrPastEndOfFile, "Input past end of file");
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 16 + 2);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (end == std::string::npos) end = text.size();
+        size_t length = end - at;
+        if (length > 0 && text[at + length - 1] == '\r') --length;
+        lines.append(text, at, length);
+        lines += "\r\n";
+        at = next;
     }
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out << line << "\r\n";
-    }
+    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
     if (!out) throw RunTimeError(kErrPathFileAccess, "Path/File access error");
 }
 

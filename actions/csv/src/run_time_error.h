@@ -1,22 +1,18 @@
 // A run-time error inside a trigger: its number and description make the "ErrNo = " log line.
 #pragma once
 
-#include <cstdint>
-#include <stdexcept>
+#include "actions/common/run_time_error.h"
+
 #include <string>
 
 namespace actions::csv {
 
-inline constexpr int32_t kErrSubscript = 9;         // no element 0
-inline constexpr int32_t kErrTypeMismatch = 13;     // element 0 not a number
-inline constexpr int32_t kErrFileNotFound = 53;     // a file that cannot be opened
-inline constexpr int32_t kErrPastEndOfFile = 62;    // a line read from an empty file
-inline constexpr int32_t kErrPathFileAccess = 75;   // a file that cannot be written
-
-struct RunTimeError : std::runtime_error {
-    RunTimeError(int32_t n, const std::string& description) : std::runtime_error(description), number(n) {}
-    int32_t number;
-};
+using actions::kErrFileNotFound;    // a file that cannot be opened
+using actions::kErrPastEndOfFile;   // a line read from an empty file
+using actions::kErrPathFileAccess;  // a file that cannot be written
+using actions::kErrSubscript;       // no element 0
+using actions::kErrTypeMismatch;    // element 0 not a number
+using actions::RunTimeError;
 
 // "ErrNo = " number " : " description.
 inline std::string errNoLine(int32_t number, const std::string& description) {

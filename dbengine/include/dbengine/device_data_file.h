@@ -34,8 +34,9 @@ public:
 
     // Navigation: the new current position, or kNoPosition (the current record stays). A record
     // that fails its checks on the way is reported (a log line with the file and the position,
-    // and DamageMet() turns true until the next move); GoNext then goes on to the nearest record
-    // beyond it that a chain of the current record leads to, or the newest one.
+    // and DamageMet() turns true until the next move); GoNext then goes on to the first sound
+    // record beyond the damage (found by its head between the damage and the nearest record a
+    // chain leads to), or the newest one. Time and serial searches go past damage the same way.
     DWORD GoOldest();
     DWORD GoNewest();
     DWORD GoPosition(DWORD position);
@@ -52,8 +53,8 @@ public:
 
     // The current record.
     DWORD GetCurrentPosition() const { return m_current; }
-    // Whether the last GoNext met a damaged record (what tells "no more records" from "the walk
-    // could not go on"), and the position of the damaged record then.
+    // Whether the last GoNext, FindTime or FindSerial met a damaged record (what tells "no more
+    // records" from "the walk could not go on"), and the position of the damaged record then.
     bool DamageMet() const { return m_damagedAt != kNoPosition; }
     DWORD GetDamagedPosition() const { return m_damagedAt; }
     DWORD GetCurrentTime() const { return m_current == kNoPosition ? kNoPosition : m_head.time; }
@@ -66,7 +67,11 @@ public:
     // Rewrites the body in place; only a body of exactly the stored length is taken.
     bool RewriteBody(const void* buffer, DWORD size);
 
+    // The header's count: serials and indexes run over it, destroyed records included.
     DWORD GetRecordCount() const { return m_header.recordCount; }
+    // The records a walk reaches: fewer than GetRecordCount() when records are damaged. Walks
+    // the whole file the first time after a change (reporting the damage it meets).
+    DWORD GetReachableCount();
     DWORD GetOldestPosition() const { return m_header.oldest.position; }
     DWORD GetNewestPosition() const { return m_header.newest.position; }
     DWORD GetOldestTime() const {
@@ -109,10 +114,23 @@ private:
     bool dropOldest();
     void resetHeader(DWORD mode, DWORD capacity);
     DWORD linkOf(const SDTLinkBlock& link, DWORD chain, int side) const;
-    void reportDamage(DWORD position);
-    // The nearest record after the current one that one of its chains (or the header's newest)
-    // names and that reads whole; kNoPosition when none.
-    DWORD nearestBeyond();
+    void reportDamage(DWORD position, DWORD after);
+    // The record after the one at `position` (its head and links given), past damage when the
+    // next one fails its checks (reported); kNoPosition after the newest or when none is found.
+    DWORD followingRecord(DWORD position, const SDTRecordHead& head, const SDTLinkBlock& link);
+    DWORD beyondDamage(DWORD position, const SDTRecordHead& head, const SDTLinkBlock& link,
+                       DWORD damaged);
+    // Whether `nextHead` at `next` is the sound successor of the record at `position`.
+    bool followsOn(DWORD position, const SDTRecordHead& head, DWORD next,
+                   const SDTRecordHead& nextHead);
+    // The nearest record after `position` that one of its chains (or the header's newest) names
+    // and that reads whole; kNoPosition when none.
+    DWORD nearestBeyond(DWORD position, const SDTLinkBlock& chains);
+    // The first sound record in [from, to) with a serial between `serialBefore` and the serial
+    // of the record at `to`, found by scanning its bytes; kNoPosition when none.
+    DWORD firstSoundBetween(DWORD from, DWORD to, DWORD serialBefore);
+    // A damaged stretch longer than this is passed by the chains alone.
+    static constexpr uint64_t kMaxResyncBytes = 16u << 20;
     // Search helpers.
     bool uniformLayout(DWORD* recordSize);
     DWORD positionOfSerial(DWORD serial, DWORD recordSize) const;
@@ -129,6 +147,10 @@ private:
     SDTLinkBlock m_link{};
     DWORD m_dropped = 0;
     DWORD m_damagedAt = kNoPosition;
+    DWORD m_lastLoggedDamage = kNoPosition;
+    // The reachable count and the header state it was counted for.
+    DWORD m_reachable = kNoPosition;
+    SDTHeader m_reachableFor{};
     struct tm m_chainTm[4] = {};
     DWORD m_chainTmTime[4] = {};
     bool m_chainTmValid[4] = {};

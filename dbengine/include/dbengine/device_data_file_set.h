@@ -52,6 +52,9 @@ public:
 
     DWORD GetFileCount() const { return static_cast<DWORD>(m_files.size()); }
     DWORD GetRecordCount(DWORD fileNumber);
+    // The records of that file a walk reaches (fewer than its count when records are damaged);
+    // reads the whole file.
+    DWORD GetReachableCount(DWORD fileNumber);
     uint64_t GetNewestFileLength();
     bool NextFile();
     bool PreviousFile();

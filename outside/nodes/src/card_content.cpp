@@ -91,4 +91,37 @@ std::vector<uint8_t> loggedCsv(const std::string& name, int rows) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
+std::vector<uint8_t> loggedKindCsv(uint16_t kind, const std::string& nodeName, int rows) {
+    static constexpr const char* kAlarmTitles[] = {"Alarm block", "Alarm history", "Alarm log"};
+    std::string text;
+    const bool alarm = kind >= 5 && kind <= 7;
+    const bool itemColumn = kind == 3 || kind == 4;
+    if (alarm) {
+        text = std::string(kAlarmTitles[kind - 5]) + "\r\nNode," + nodeName +
+               "\r\nNo.,Date,Time,Alarm No.,State\r\n";
+    } else if (itemColumn) {
+        text = "Item,No.,Date,Time,Value\r\n";
+    } else {
+        text = "No.,Date,Time,D100,D101\r\n";
+    }
+    char line[128];
+    for (int i = 0; i < rows; ++i) {
+        const int seconds = i * 10;
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2026/12/01,%02d:%02d:%02d", 8 + seconds / 3600,
+                      (seconds / 60) % 60, seconds % 60);
+        if (alarm)
+            std::snprintf(line, sizeof line, "%d,%s,%d,%s\r\n", i + 1, stamp, i % 16 + 1,
+                          i % 2 == 0 ? "ON" : "OFF");
+        else if (itemColumn)
+            std::snprintf(line, sizeof line, "D%d,%d,%s,%d\r\n", 100 + i % 4, i + 1, stamp,
+                          kind * 100 + i);
+        else
+            std::snprintf(line, sizeof line, "%d,%s,%d,%d\r\n", i + 1, stamp, kind * 1000 + i,
+                          i * 3);
+        text += line;
+    }
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 }  // namespace outside::nodes

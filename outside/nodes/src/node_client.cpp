@@ -248,6 +248,23 @@ NodeStatus NodeClient::readBackup(uint32_t offset, uint32_t length, std::vector<
     return r.status;
 }
 
+NodeStatus NodeClient::readLogged(uint16_t kind, uint32_t offset, uint32_t length,
+                                  std::vector<uint8_t>& out, uint32_t& total, Timeout timeout) {
+    ByteWriter w;
+    w.u16(kind);
+    w.u32(offset);
+    w.u32(length);
+    Reply r = request(RequestKind::LoggedRead, w.data(), timeout);
+    if (r.status != NodeStatus::Ok) return r.status;
+    ByteReader in(r.payload);
+    total = in.u32();
+    // The reply is untrusted: no more than asked for, and within the size it states.
+    if (in.failed() || in.remaining() > length || uint64_t{offset} + in.remaining() > total)
+        return NodeStatus::BadReply;
+    out.assign(r.payload.begin() + 4, r.payload.end());
+    return NodeStatus::Ok;
+}
+
 NodeStatus NodeClient::writeBackup(uint32_t offset, const std::vector<uint8_t>& bytes, Timeout timeout) {
     ByteWriter w;
     w.u32(offset);

@@ -175,6 +175,32 @@ bool parseGenerator(std::string_view value, GeneratorConfig& g, std::string& err
     return true;
 }
 
+// "KIND ROWS" of a logged-data line.
+bool parseLoggedData(std::string_view value, LoggedDataConfig& d, std::string& error) {
+    static constexpr std::pair<std::string_view, uint16_t> kKinds[] = {
+        {"logging", 2},     {"trend", 3},         {"sampling", 4},
+        {"alarm-block", 5}, {"alarm-history", 6}, {"alarm-log", 7}};
+    const auto w = words(value);
+    if (w.size() != 2) {
+        error = "logged-data needs a kind and a row count";
+        return false;
+    }
+    const std::string kind = lower(w[0]);
+    for (const auto& [name, number] : kKinds)
+        if (kind == name) d.kind = number;
+    if (d.kind == 0) {
+        error = "unknown logged-data kind \"" + std::string(w[0]) + "\"";
+        return false;
+    }
+    int64_t rows = 0;
+    if (!parseNumber(w[1], 1, kMaxLoggedRows, rows)) {
+        error = "logged-data rows must be 1-10000";
+        return false;
+    }
+    d.rows = static_cast<int>(rows);
+    return true;
+}
+
 bool validAddress(const std::string& text) {
     in_addr a{};
     return inet_pton(AF_INET, text.c_str(), &a) == 1;
@@ -296,6 +322,12 @@ bool readPlantText(std::string_view text, PlantConfig& out, std::string& error) 
             if (space == std::string_view::npos) return fail("flash needs a content kind");
             if (!parseContentLine(value.substr(space), false, f.content, f.argument, why)) return fail(why);
             node->flashFiles.push_back(std::move(f));
+        } else if (key == "logged-data") {
+            LoggedDataConfig d;
+            if (!parseLoggedData(value, d, why)) return fail(why);
+            for (const auto& other : node->loggedData)
+                if (other.kind == d.kind) return fail("logged-data of one kind given twice");
+            node->loggedData.push_back(d);
         } else if (key == "generator") {
             if (node->generators.size() >= kMaxGenerators) return fail("more than 256 generators");
             GeneratorConfig g;

@@ -103,6 +103,8 @@ std::unique_ptr<SimNode> SimNode::create(const NodeConfig& config,
         }
         node->m_generators.push_back(gen);
     }
+    for (const auto& d : config.loggedData)
+        node->m_logged[d.kind] = loggedKindCsv(d.kind, config.name, d.rows);
     size_t cardBytes = 0;
     const DosTime started = dosTimeOf(systemMs());
     for (const auto& c : config.cardFiles) {
@@ -216,6 +218,28 @@ NodeStatus SimNode::cardFetch(const std::vector<uint8_t>& payload, std::vector<u
         w.u32(static_cast<uint32_t>(found->bytes.size()));
         w.bytes(found->bytes.data(), found->bytes.size());
     }
+    reply = std::move(w.data());
+    return NodeStatus::Ok;
+}
+
+// Kind (16 bits), offset and length (32 bits each): the logged data's total size, then at most
+// `length` bytes from `offset`. A kind the plant gives no data has none (size 0).
+NodeStatus SimNode::loggedRead(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply) {
+    ByteReader r(payload);
+    const uint16_t kind = r.u16();
+    const uint32_t offset = r.u32();
+    const uint32_t length = r.u32();
+    if (!r.done()) return NodeStatus::BadPayload;
+    if (kind < kFirstLoggedKind || kind > kLastLoggedKind) return NodeStatus::NotSupported;
+    if (length > kMaxBackupBlock) return NodeStatus::BadCount;
+    static const std::vector<uint8_t> kNone;
+    const auto found = m_logged.find(kind);
+    const std::vector<uint8_t>& data = found != m_logged.end() ? found->second : kNone;
+    if (offset > data.size()) return NodeStatus::OutOfRange;
+    const size_t n = std::min<size_t>(length, data.size() - offset);
+    ByteWriter w;
+    w.u32(static_cast<uint32_t>(data.size()));
+    w.bytes(data.data() + offset, n);
     reply = std::move(w.data());
     return NodeStatus::Ok;
 }
@@ -357,6 +381,7 @@ NodeStatus SimNode::handle(uint64_t connection, RequestKind kind, const std::vec
         w.bytes(m_backup.data() + offset, length);
         return finish(NodeStatus::Ok);
     }
+    case RequestKind::LoggedRead: return loggedRead(payload, reply);
     case RequestKind::BackupWrite: {
         const uint32_t offset = r.u32();
         if (r.failed()) return NodeStatus::BadPayload;

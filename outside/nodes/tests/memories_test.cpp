@@ -45,6 +45,42 @@ TEST_F(NodeProgramTest, BackupMemoryBlocksReadBackAndStayInBounds) {
     EXPECT_EQ(out, pattern(24, static_cast<uint8_t>(1000)));
 }
 
+TEST_F(NodeProgramTest, LoggedDataOfEachKindReadsAsItsCsvTextInPieces) {
+    startProgram();
+    NodeClient client = connect(kPress);  // logging 3, sampling 2, alarm-log 1 rows
+    const auto whole = [&](uint16_t kind) {
+        std::string text;
+        uint32_t total = 0;
+        std::vector<uint8_t> piece;
+        // Pieces of 16 bytes, as a reader that goes block by block.
+        for (uint32_t offset = 0;; offset += 16) {
+            EXPECT_EQ(client.readLogged(kind, offset, 16, piece, total), NodeStatus::Ok);
+            text.append(piece.begin(), piece.end());
+            if (piece.size() < 16 || offset + 16 >= total) break;
+        }
+        EXPECT_EQ(text.size(), total);
+        return text;
+    };
+    EXPECT_EQ(whole(2), "No.,Date,Time,D100,D101\r\n"
+                        "1,2026/12/01,08:00:00,2000,0\r\n"
+                        "2,2026/12/01,08:00:10,2001,3\r\n"
+                        "3,2026/12/01,08:00:20,2002,6\r\n");
+    EXPECT_EQ(whole(4), "Item,No.,Date,Time,Value\r\n"
+                        "D100,1,2026/12/01,08:00:00,400\r\n"
+                        "D101,2,2026/12/01,08:00:10,401\r\n");
+    EXPECT_EQ(whole(7), "Alarm log\r\nNode,PRESS1\r\nNo.,Date,Time,Alarm No.,State\r\n"
+                        "1,2026/12/01,08:00:00,1,ON\r\n");
+    EXPECT_EQ(whole(3), "") << "a kind the plant gives no data has none";
+
+    std::vector<uint8_t> out;
+    uint32_t total = 0;
+    EXPECT_EQ(client.readLogged(1, 0, 16, out, total), NodeStatus::NotSupported)
+        << "kind 1 is the backup memory itself";
+    EXPECT_EQ(client.readLogged(8, 0, 16, out, total), NodeStatus::NotSupported);
+    EXPECT_EQ(client.readLogged(2, 10000, 16, out, total), NodeStatus::OutOfRange);
+    EXPECT_EQ(client.readLogged(2, 0, kMaxBackupBlock + 1, out, total), NodeStatus::BadCount);
+}
+
 TEST_F(NodeProgramTest, CardFilesAreListedReadWrittenAndDeleted) {
     startProgram();
     NodeClient client = connect(kPress);

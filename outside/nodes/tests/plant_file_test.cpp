@@ -58,6 +58,10 @@ TEST(PlantFileReader, RefusesMalformedPlantsWithAClearMessage) {
         {"capture busy too often", kHead + "capture-busy = 101\n", "line 4: capture-busy must be 0-100"},
         {"capture failure 8", kHead + "capture-fail = 8\n", "line 4: capture-fail must be one of"},
         {"capture failure d", kHead + "capture-fail = d\n", "line 4: capture-fail must be one of"},
+        {"logged kind unknown", kHead + "logged-data = recipe 5\n", "line 4: unknown logged-data kind \"recipe\""},
+        {"logged rows 0", kHead + "logged-data = trend 0\n", "line 4: logged-data rows must be 1-10000"},
+        {"logged rows missing", kHead + "logged-data = trend\n", "line 4: logged-data needs a kind and a row count"},
+        {"logged kind twice", kHead + "logged-data = trend 1\nlogged-data = TREND 2\n", "line 5: logged-data of one kind given twice"},
         {"random walk without bounds", kHead + "generator = D1 random-walk start=5\n", "line 4: random-walk needs min <= start <= max"},
     };
     for (const auto& c : cases) {

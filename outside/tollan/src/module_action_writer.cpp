@@ -25,7 +25,7 @@ const tolapi::CAttachment* attachmentAt(const Image& attachments, uint32_t numbe
     return table->GetAttachment(number, attachments.size());
 }
 
-// The node's name for the module: its address as dotted text.
+// A node the project does not name: its address as dotted text.
 std::string nodeText(uint32_t address) {
     char text[16];
     std::snprintf(text, sizeof text, "%u.%u.%u.%u", address >> 24, (address >> 16) & 0xFF,
@@ -47,6 +47,20 @@ uint16_t appKindOf(const tolapi::CDevSpecification& spec) {
         if (spec.deviceClass == tolapi::DeviceClassBcd32) return tolapi::AppKindBcd32;
         return tolapi::AppKindSigned32;
     }
+}
+
+void ModuleActionWriter::nodesLoaded(const Image& nodes) {
+    m_nodeNames.clear();
+    tolapi::ForEachNodeProperty(nodes.data(), nodes.size(), [&](const tolapi::CNodeProperty& node) {
+                                    m_nodeNames[node.IPAdr] = std::string(
+                                        node.NodeName, strnlen(node.NodeName, sizeof node.NodeName));
+                                    return true;
+                                });
+}
+
+std::string ModuleActionWriter::nodeNameOf(uint32_t address) const {
+    const auto found = m_nodeNames.find(address);
+    return found != m_nodeNames.end() ? found->second : nodeText(address);
 }
 
 void ModuleActionWriter::actionsLoaded(const Image& actions, const Image& attachments) {
@@ -118,7 +132,7 @@ uint32_t ModuleActionWriter::writeAction(const tolapi::CAction& action,
     }
     automation::Variant values(std::move(array));
     const int32_t result =
-        found->second->WriteAction(nodeText(spec.nodeAddress).c_str(),
+        found->second->WriteAction(nodeNameOf(spec.nodeAddress).c_str(),
                                    static_cast<int16_t>(appKindOf(spec)), &values,
                                    static_cast<int16_t>(spec.count));
     return static_cast<uint32_t>(result);

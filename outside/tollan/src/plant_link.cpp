@@ -196,6 +196,13 @@ NodeResult PlantLink::readBackup(uint32_t ip, uint32_t offset, uint32_t length,
     });
 }
 
+NodeResult PlantLink::readLogged(uint32_t ip, uint16_t kind, uint32_t offset, uint32_t length,
+                                 std::vector<uint8_t>& out, uint32_t& total) {
+    return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        return client.readLogged(kind, offset, length, out, total, m_timeout);
+    });
+}
+
 NodeResult PlantLink::writeBackup(uint32_t ip, uint32_t offset, const std::vector<uint8_t>& bytes) {
     return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
         return client.writeBackup(offset, bytes, m_timeout);

@@ -15,7 +15,9 @@
 #include "tolapi/system_log.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -197,10 +199,40 @@ uint32_t loadProject(TollanServer& server, BallView& ball) {
     return code;
 }
 
-// Kind 12: block n of the backup memory, 4096 bytes each.
+// The logged-data kind (2-7) a backup read's item code asks for; 0 for the backup memory itself
+// (item code 338, and any code the reads do not use).
+uint16_t loggedKindOf(uint16_t itemCode) {
+    static constexpr uint16_t kLoggedItemCodes[] = {332, 84, 83, 65, 321, 577};  // kinds 2..7
+    for (uint16_t i = 0; i < std::size(kLoggedItemCodes); ++i)
+        if (kLoggedItemCodes[i] == itemCode) return static_cast<uint16_t>(i + 2);
+    return 0;
+}
+
+// Kind 12 for logged data: block n of the node's CSV text of that kind.
+uint32_t loggedRead(TollanServer& server, BallView& ball, uint32_t ip, uint16_t kind) {
+    const uint64_t offset = uint64_t{ball.u32(44)} * kBackupBlock;
+    if (offset > UINT32_MAX) return 9511;
+    if (!ball.fits(56, kBackupBlock)) return kMalformedBallCode;
+    std::vector<uint8_t> bytes;
+    uint32_t total = 0;
+    const uint32_t code = codeOf(server.plant().readLogged(ip, kind, static_cast<uint32_t>(offset),
+                                                           kBackupBlock, bytes, total));
+    if (code != 0) return code;
+    if (bytes.size() > kBackupBlock) return 9513;
+    if (!bytes.empty()) std::memcpy(ball.at(56), bytes.data(), bytes.size());
+    ball.put16(52, kBackupBlock);
+    ball.put16(54, static_cast<uint16_t>(bytes.size()));
+    ball.put16(50, offset + bytes.size() < total ? 1 : 0);
+    return 0;
+}
+
+// Kind 12: block n of the backup memory, 4096 bytes each, or of the logged data its item code
+// names.
 uint32_t backupRead(TollanServer& server, BallView& ball) {
     if (!ball.fits(0, 56)) return kMalformedBallCode;
     const uint32_t ip = ball.u32(32);
+    if (const uint16_t kind = loggedKindOf(ball.u16(48)); kind != 0)
+        return loggedRead(server, ball, ip, kind);
     NodeIdentity identity;
     uint32_t code = codeOf(server.plant().identity(ip, identity));
     if (code != 0) return code;
@@ -344,6 +376,12 @@ bool nodeQueueOf(BallView ball, uint32_t& key) {
         case tolapi::BallBackupDataRead:
         case tolapi::BallBackupDataWrite:
         case tolapi::BallIs:
+        // The own kinds' bodies start with the node's address as well.
+        case kOwnCardList:
+        case kOwnCardRead:
+        case kOwnCardCapture:
+        case kOwnCardWrite:
+        case kOwnNodeClock:
             if (!ball.fits(32, 4)) return false;
             key = ball.u32(32);
             break;

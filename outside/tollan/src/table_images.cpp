@@ -74,9 +74,18 @@ ProjectImages emptyProjectImages() {
 
 ProjectLoad loadProjectImages(const std::string& path, const Image& attachments) {
     ProjectLoad load;
+    // A file that is not there or cannot be read is a matter of access, not of its content.
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (path.empty() || !fs::exists(status) ||
+        (fs::is_regular_file(status) && !std::ifstream(path, std::ios::binary))) {
+        load.code = kLoadFileAccess;
+        load.message = "cannot read the project file: " + path;
+        return load;
+    }
     if (!looksLikeProjectFile(path) ||
         CDBVersionRead(path.c_str()) == static_cast<int>(0x80000001u)) {
-        load.code = 9300;
+        load.code = kLoadNotProjectFile;
         load.message = "not a network project file: " + path;
         return load;
     }
@@ -102,7 +111,7 @@ ProjectLoad loadProjectImages(const std::string& path, const Image& attachments)
     void* symbols = CDBCookingSymbol(path.c_str());
     void* actions = CDBCookingAction(path.c_str());
     if (common == nullptr || !nodesRead || symbols == nullptr || actions == nullptr) {
-        load.code = 9351;
+        load.code = kLoadFailed;
         load.message = "the tables of " + path + " could not be read";
     } else {
         load.images.nodes = nodeImage(path, *common, nodes);

@@ -158,6 +158,7 @@ uint32_t TollanServer::loadProject(const std::string& path, std::string& error) 
     }
     if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
     m_loadedWriter = m_actionWriter;
+    if (m_loadedWriter != nullptr) m_loadedWriter->nodesLoaded(load.images.nodes);
     if (m_loadedWriter != nullptr)
         m_loadedWriter->actionsLoaded(load.images.actions, m_install.attachments);
     tolapi::OutputLog(1, "TOLLAN: project loaded: ", path.c_str());

@@ -112,15 +112,47 @@ TEST_F(BackupPitcherTest, ARestoredFileReadsBackFromTheNodesBackupMemory) {
     ASSERT_EQ(m_client->writes.size(), 1u);
     EXPECT_EQ(m_client->writes[0], std::make_pair(0u, 0u));
 
-    for (int type = 1; type <= 7; ++type) {
-        SCOPED_TRACE(type);
-        const fs::path target = home() / ("backup" + std::to_string(type) + ".bin");
-        ASSERT_EQ(
-            m_client->BackupDataRead(target.c_str(), "PRESS1", type, 0, tolapi::kThrowPumpAll), 0);
-        ASSERT_EQ(m_client->reads.size(), static_cast<size_t>(type));
-        EXPECT_EQ(m_client->reads.back(), std::make_pair(0u, 0u));
-        EXPECT_EQ(fileBytes(target), content);
-    }
+    const fs::path target = home() / "backup.bin";
+    ASSERT_EQ(m_client->BackupDataRead(target.c_str(), "PRESS1", 1, 0, tolapi::kThrowPumpAll), 0);
+    ASSERT_EQ(m_client->reads.size(), 1u);
+    EXPECT_EQ(m_client->reads.back(), std::make_pair(0u, 0u));
+    EXPECT_EQ(fileBytes(target), content);
+}
+
+// The plant gives PRESS1 500 rows of logging data (several 4096-byte blocks) and 3 of alarm
+// history; kinds 2-7 read the node's CSV text of that kind, never the raw backup memory.
+TEST_F(BackupPitcherTest, ReadsOfTheLoggedKindsGiveTheNodesCsvTextOfThatKind) {
+    const auto read = [&](int type, int append, const fs::path& target) {
+        const size_t before = m_client->reads.size();
+        EXPECT_EQ(m_client->BackupDataRead(target.c_str(), "PRESS1", type, append,
+                                           tolapi::kThrowPumpAll),
+                  0);
+        EXPECT_EQ(m_client->reads.size(), before + 1);
+        if (m_client->reads.size() == before + 1) {
+            EXPECT_EQ(m_client->reads.back(), std::make_pair(0u, 0u));
+        }
+        const Bytes bytes = fileBytes(target);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const auto lines = [](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+            ++n;
+        return n;
+    };
+    const std::string logging = read(2, 0, home() / "logging.csv");
+    EXPECT_GT(logging.size(), 3u * 4096);
+    EXPECT_EQ(logging.rfind("No.,Date,Time,D100,D101\r\n1,2026/12/01,08:00:00,", 0), 0u);
+    EXPECT_EQ(lines(logging), 501u);
+    EXPECT_NE(logging.find("\r\n500,2026/12/01,09:23:10,2499,"), std::string::npos);
+
+    const std::string alarms = read(6, 0, home() / "alarms.csv");
+    EXPECT_EQ(alarms.rfind("Alarm history\r\nNode,PRESS1\r\nNo.,Date,Time,Alarm No.,State\r\n", 0),
+              0u);
+    EXPECT_EQ(lines(alarms), 6u);
+    // Appending adds the text again; a kind without data gives an empty file.
+    EXPECT_EQ(read(6, 1, home() / "alarms.csv"), alarms + alarms);
+    EXPECT_EQ(read(3, 0, home() / "trend.csv"), "");
 }
 
 TEST_F(BackupPitcherTest,

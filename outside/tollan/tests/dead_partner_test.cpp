@@ -4,6 +4,8 @@
 // other nodes are still served).
 #include "server_fixture.h"
 
+#include "tollan/own_requests.h"
+
 #include "tolapi/pitcher_requests.h"
 #include "tolapi/wyr_ctrl.h"
 
@@ -286,44 +288,73 @@ protected:
     testing_support::ChildProcess m_relay;
 };
 
+// A ball thrown without waiting for its answer, by a pitcher of its own.
+class Unanswered {
+public:
+    Unanswered(tolapi::CWYRMaster& master, const BallBytes& ball) : m_master(master) {
+        EXPECT_EQ(m_pitcher.Init(&master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);
+        EXPECT_EQ(m_pitcher.CreateBall(static_cast<uint32_t>(ball.bytes().size()),
+                                       tolapi::kServerCatcherId),
+                  0);
+        std::memcpy(m_pitcher.GetBlock()->MemAccess(), ball.bytes().data(), ball.bytes().size());
+    }
+    int thrown() { return m_pitcher.ThrowBall(tolapi::kThrowNoWait, false); }
+    bool answered() {
+        m_master.ComLock();
+        const tolapi::CConnectorContents* slot = m_master.FindSlot(m_pitcher.GetSlotNo());
+        const bool done = slot != nullptr && (slot->flags & tolapi::kSlotAnswered) != 0;
+        m_master.ComUnlock();
+        return done;
+    }
+    uint32_t code() {
+        uint32_t value = 0;
+        std::memcpy(&value, static_cast<const uint8_t*>(m_pitcher.GetBlock()->MemAccess()) + 28, 4);
+        return value;
+    }
+
+private:
+    tolapi::CWYRMaster& m_master;
+    tolapi::CConnector m_pitcher;
+};
+
+BallBytes clockBall(uint32_t ip) {
+    const outside::tollan::NodeClockRequest clock{ip};
+    BallBytes ball(outside::tollan::kOwnNodeClock, 24 + 8 + 8, 8 + sizeof clock);
+    ball.raw(32, &clock, sizeof clock);
+    return ball;
+}
+
 TEST_F(StoppedNodeTest, AStoppedNodeDelaysNoRequestToAnotherNode) {
     const tolapi::CDevSpecification pressSpec = device(kPressIp, 16, "D100", 1, 1);
     const tolapi::CDevSpecification relaySpec = device(kRelayIp, 77, "0010", 1, 1);
     ASSERT_EQ(readDevices(pressSpec).answerCode, 0u);
     ASSERT_EQ(readDevices(relaySpec).answerCode, 0u);
 
-    // A second pitcher throws to the stopped node without waiting; its answer can only be the
-    // time-out, which comes long after the reads of the other node below.
-    tolapi::CConnector waiting;
-    ASSERT_EQ(waiting.Init(&m_master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);
-    BallBytes ball(5, 92 + 2, 68);
-    ball.raw(56, &pressSpec, sizeof pressSpec);
-    ASSERT_EQ(waiting.CreateBall(static_cast<uint32_t>(ball.bytes().size()),
-                                 tolapi::kServerCatcherId),
-              0);
-    std::memcpy(waiting.GetBlock()->MemAccess(), ball.bytes().data(), ball.bytes().size());
+    // Two more pitchers throw to the stopped node without waiting, a device read and a clock
+    // request; their answers can only be time-outs, which come long after the requests to the
+    // other node below.
+    BallBytes read(5, 92 + 2, 68);
+    read.raw(56, &pressSpec, sizeof pressSpec);
+    Unanswered stoppedRead(m_master, read);
+    Unanswered stoppedClock(m_master, clockBall(kPressIp));
     ASSERT_EQ(::kill(m_press.pid(), SIGSTOP), 0);
-    ASSERT_EQ(waiting.ThrowBall(tolapi::kThrowNoWait, false), 0);
+    ASSERT_EQ(stoppedRead.thrown(), 0);
+    ASSERT_EQ(stoppedClock.thrown(), 0);
 
-    auto answered = [&] {
-        m_master.ComLock();
-        const tolapi::CConnectorContents* slot = m_master.FindSlot(waiting.GetSlotNo());
-        const bool done = slot != nullptr && (slot->flags & tolapi::kSlotAnswered) != 0;
-        m_master.ComUnlock();
-        return done;
-    };
     for (int i = 0; i < 5; ++i) {
         const Answer relay = readDevices(relaySpec);
         ASSERT_EQ(relay.throwResult, 0);
         EXPECT_EQ(relay.answerCode, 0u);
-        EXPECT_FALSE(answered()) << "read " << i << " of the other node waited for the stopped one";
+        const Answer clock = throwBall(clockBall(kRelayIp));
+        ASSERT_EQ(clock.throwResult, 0);
+        EXPECT_EQ(clock.answerCode, 0u);
+        EXPECT_FALSE(stoppedRead.answered() || stoppedClock.answered())
+            << "request " << i << " to the other node waited for the stopped one";
     }
-    // The stopped node's request ends with its time-out, never a hang.
-    ASSERT_TRUE(pumpUntil(answered, 20s));
-    EXPECT_EQ(waiting.GetBlock()->GetState(), 0u);
-    uint32_t code = 0;
-    std::memcpy(&code, static_cast<const uint8_t*>(waiting.GetBlock()->MemAccess()) + 28, 4);
-    EXPECT_EQ(code, 9506u);
+    // The stopped node's requests end with their time-outs, never a hang.
+    ASSERT_TRUE(pumpUntil([&] { return stoppedRead.answered() && stoppedClock.answered(); }, 30s));
+    EXPECT_EQ(stoppedRead.code(), 9506u);
+    EXPECT_EQ(stoppedClock.code(), 9506u);
 }
 
 }  // namespace

@@ -164,13 +164,21 @@ TEST_F(ProjectAndLifecycleTest, FileThatIsNoProjectIsRefusedClearly) {
     std::ofstream(empty).close();
     const std::string folder = home().string();
     const std::string missing = (home() / "missing.npj").string();
+    const std::string underFile = text + "/plant.npj";
+    struct Case {
+        std::string path;
+        uint32_t code;
+    };
+    // Content that is no project answers 9300; a file that cannot be reached the file-access code.
+    const Case cases[] = {{text, 9300}, {empty, 9300}, {folder, 9300}, {missing, 9340},
+                          {underFile, 9340}};
     TableLook nodes(m_master, tolapi::kNodeTableId);
     nodes.read();
-    for (const std::string& path : {text, empty, folder, missing}) {
-        SCOPED_TRACE(path);
-        const Answer load = loadProject(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Answer load = loadProject(c.path);
         ASSERT_EQ(load.throwResult, 0);
-        EXPECT_EQ(load.answerCode, 9300u);
+        EXPECT_EQ(load.answerCode, c.code);
     }
     bool reopened = true;
     nodes.read(&reopened);

@@ -27,6 +27,8 @@ address = 10.1.0.1
 port = 0
 type = 16
 backup-size = 6000
+logged-data = logging 500
+logged-data = alarm-history 3
 
 [node RELAY2]
 address = 10.1.0.2

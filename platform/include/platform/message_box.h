@@ -83,6 +83,10 @@ CORVANE_PLATFORM_EXPORT int messageBoxDefaultButton(UINT flags);
 // started with.
 CORVANE_PLATFORM_EXPORT MessageBoxPresenter setMessageBoxPresenter(MessageBoxPresenter presenter);
 
+// Whether a presenter is installed (a program with a display, or a test's recorder); false when
+// boxes go to the default presenter, where nobody can answer them.
+CORVANE_PLATFORM_EXPORT bool messageBoxPresenterInstalled();
+
 // The default presenter: writes caption and text to standard error and the log, returns the
 // default button.
 CORVANE_PLATFORM_EXPORT int presentOnStandardError(const MessageBoxRequest& request);

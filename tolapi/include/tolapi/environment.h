@@ -31,24 +31,26 @@ public:
 
     CProFile* GetProFile() { return m_proFile.get(); }
 
+    // Every setter returns whether all it writes was stored (false when the settings store
+    // cannot be written; the numbers held by this object change all the same).
     // Write "Dir" / "DraftwellDir"; the copies held by this object stay as they are.
-    void SetCorvaneDir(const char* folder);
-    void SetDraftwellDir(const char* folder);
+    bool SetCorvaneDir(const char* folder);
+    bool SetDraftwellDir(const char* folder);
 
     // Times in ms, read at construction; the setters keep the number and write it.
     platform::DWORD GetDefaultSamplingTime() const { return m_defaultSamplingTime; }
     platform::DWORD GetDivisionTime() const { return m_divisionTime; }
     platform::DWORD GetNetworkSampling() const { return m_networkSamplingTime; }
     platform::DWORD GetPopupInterval() const { return m_popupInterval; }
-    void SetDefaultSamplingTime(platform::DWORD ms);
-    void SetDivisionTime(platform::DWORD ms);
-    void SetNetworkSampling(platform::DWORD ms);
+    bool SetDefaultSamplingTime(platform::DWORD ms);
+    bool SetDivisionTime(platform::DWORD ms);
+    bool SetNetworkSampling(platform::DWORD ms);
 
     // Setters of the switches write "SystemFlag" (auto-load bit 0, popup bit 1, logon bit 2,
     // logon mode bits 3 to 6); a switch is on when not 0, the logon mode is kept to 0 to 15.
-    void SetPopupInterval(platform::DWORD ms, int popupSwitch);
-    void SetAutoLoadPjctName(const char* projectName, int autoLoadSwitch);
-    void SetLogonMode(platform::DWORD mode, int logonSwitch);
+    bool SetPopupInterval(platform::DWORD ms, int popupSwitch);
+    bool SetAutoLoadPjctName(const char* projectName, int autoLoadSwitch);
+    bool SetLogonMode(platform::DWORD mode, int logonSwitch);
     int GetPopupCheck() const { return m_popupCheck; }
     int GetAutoLoadPjctCheck() const { return m_autoLoadCheck; }
     platform::DWORD GetLogonMode() const { return m_logonMode; }
@@ -60,18 +62,18 @@ public:
     platform::DWORD GetLSSize() const { return kLSSize; }
 
     // The shared log's parameters; the file is the install folder + "LogFileName".
-    void SetLogParameter(int lines, int characters, bool save, platform::BYTE level);
+    bool SetLogParameter(int lines, int characters, bool save, platform::BYTE level);
     void GetLogParameter(int& lines, int& characters, bool& save, platform::BYTE& level, std::string& file);
 
     // The installer's hand-over values.
     void GetSetupApps(std::string& program, std::string& options, std::string& folder, int& step, int& message);
-    void SetSetupApps(const char* program, const char* options, const char* folder);
-    void SetSetupStep(int step);
-    void SetSetupWM(int message);
+    bool SetSetupApps(const char* program, const char* options, const char* folder);
+    bool SetSetupStep(int step);
+    bool SetSetupWM(int message);
 
     // "SystemVariables", read at each call.
     platform::DWORD GetShowSystemVar();
-    void SetShowSystemVar(platform::DWORD show);
+    bool SetShowSystemVar(platform::DWORD show);
 
     // Derived paths (D the install folder, W the drawing software's folder, each ending in "/").
     std::string GetCorvaneDir() const { return m_corvaneDir; }
@@ -93,9 +95,9 @@ private:
     void CEnvironmentInit(const char* folder);
     platform::DWORD readInt(const char* key, platform::DWORD defaultValue);
     std::string readString(const char* key, const char* defaultValue);
-    void writeInt(const char* key, platform::DWORD value);
-    void writeString(const char* key, const char* value);
-    void writeSystemFlag();
+    bool writeInt(const char* key, platform::DWORD value);
+    bool writeString(const char* key, const char* value);
+    bool writeSystemFlag();
 
     std::string m_corvaneDir;
     std::unique_ptr<CProFile> m_proFile;

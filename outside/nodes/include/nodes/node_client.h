@@ -70,6 +70,10 @@ public:
     NodeStatus readBackup(uint32_t offset, uint32_t length, std::vector<uint8_t>& out,
                           Timeout timeout = kDefaultTimeout);
     NodeStatus writeBackup(uint32_t offset, const std::vector<uint8_t>& bytes, Timeout timeout = kDefaultTimeout);
+    // At most `length` bytes from `offset` of the node's logged data of `kind` (2-7), and the
+    // data's whole size in `total`.
+    NodeStatus readLogged(uint16_t kind, uint32_t offset, uint32_t length, std::vector<uint8_t>& out,
+                          uint32_t& total, Timeout timeout = kDefaultTimeout);
     struct CardEntry {
         std::string name;
         uint32_t size = 0;

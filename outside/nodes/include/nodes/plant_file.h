@@ -53,6 +53,18 @@ struct FlashFileConfig {
     std::string argument;
 };
 
+// Logged data kept in the node's backup memory, one area per kind, read through the server's
+// backup-memory read of that kind (2 logging, 3 trend, 4 sampling, 5 alarm block, 6 alarm history,
+// 7 alarm log).
+inline constexpr uint16_t kFirstLoggedKind = 2;
+inline constexpr uint16_t kLastLoggedKind = 7;
+inline constexpr int kMaxLoggedRows = 10000;
+
+struct LoggedDataConfig {
+    uint16_t kind = 0;  // kFirstLoggedKind .. kLastLoggedKind
+    int rows = 0;       // 1 to kMaxLoggedRows
+};
+
 struct NodeConfig {
     std::string name;
     std::string address;    // configured IPv4 address, dotted
@@ -63,6 +75,7 @@ struct NodeConfig {
     std::vector<CardFileConfig> cardFiles;
     std::vector<FlashFileConfig> flashFiles;
     std::vector<GeneratorConfig> generators;
+    std::vector<LoggedDataConfig> loggedData;  // at most one per kind
     std::optional<uint32_t> symbolDate;  // project file 1 with this date at byte 10
     bool onlineUpload = true;      // Support answers NotSupported when false
     bool protectionInfo = true;    // ProjectProtection answers NoProtectionInfo when false

@@ -65,6 +65,7 @@ enum class RequestKind : uint16_t {
     CardFetch = 22,
     CardJpegSave = 23,
     Support = 24,
+    LoggedRead = 25,
 };
 
 // Result codes carried in a reply head (0 success). Client-side codes start at 100.

@@ -64,6 +64,7 @@ private:
     NodeStatus storeCardFile(const std::string& path, std::vector<uint8_t> bytes, DosTime time);
     NodeStatus cardFolderList(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
     NodeStatus cardFetch(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
+    NodeStatus loggedRead(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
     NodeStatus cardJpegSave(const std::vector<uint8_t>& payload, std::vector<uint8_t>& reply);
 
     NodeStatus readDevice(const std::vector<uint8_t>& payload, int64_t programMs, std::vector<uint8_t>& reply);
@@ -75,6 +76,7 @@ private:
     DeviceMemory m_memory;
     std::vector<Generator> m_generators;
     std::vector<uint8_t> m_backup;
+    std::map<uint16_t, std::vector<uint8_t>> m_logged;  // logged data (CSV) by kind
     std::map<std::string, CardFile> m_card;  // key: upper-case path
     std::map<uint16_t, std::vector<uint8_t>> m_flash;
     std::map<uint16_t, std::vector<uint8_t>> m_projects;

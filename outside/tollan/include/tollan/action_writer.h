@@ -29,6 +29,9 @@ public:
         (void)actions;
         (void)attachments;
     }
+    // The node table (`nodes`: path, project record, node chain) of the project whose actions
+    // follow; called just before actionsLoaded. Called on the server's thread.
+    virtual void nodesLoaded(const Image& nodes) { (void)nodes; }
     // The actions of the last load end: the server reloads or stops.
     virtual void actionsEnded() {}
 };

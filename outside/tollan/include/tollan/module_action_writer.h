@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace outside::tollan {
 
@@ -22,6 +23,9 @@ public:
     ModuleActionWriter(const ModuleActionWriter&) = delete;
     ModuleActionWriter& operator=(const ModuleActionWriter&) = delete;
 
+    // Keeps each node's name by its address: a module's `WriteAction` is told the name of the
+    // node that wrote, as the project calls it.
+    void nodesLoaded(const Image& nodes) override;
     void actionsLoaded(const Image& actions, const Image& attachments) override;
     void actionsEnded() override;
     // The module's `WriteAction` result, or 9425 when the action has no module object.
@@ -32,7 +36,12 @@ public:
     size_t boundCount() const { return m_drivers.size(); }
 
 private:
+    // The name handed to WriteAction for a write from `address`: the project's node name, or the
+    // dotted address for a node the project does not hold.
+    std::string nodeNameOf(uint32_t address) const;
+
     std::map<uint32_t, std::unique_ptr<tolapi::ITollanAttachment>> m_drivers;  // by ActionNo
+    std::map<uint32_t, std::string> m_nodeNames;                              // by IPAdr
 };
 
 // The data kind of a device access (1..12) from its kind pack.

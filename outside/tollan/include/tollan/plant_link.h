@@ -75,6 +75,10 @@ public:
     NodeResult identity(uint32_t ip, NodeIdentity& out);
     NodeResult readBackup(uint32_t ip, uint32_t offset, uint32_t length, std::vector<uint8_t>& out);
     NodeResult writeBackup(uint32_t ip, uint32_t offset, const std::vector<uint8_t>& bytes);
+    // At most `length` bytes from `offset` of the node's logged data of `kind` (2-7, CSV text),
+    // with the data's whole size in `total`.
+    NodeResult readLogged(uint32_t ip, uint16_t kind, uint32_t offset, uint32_t length,
+                          std::vector<uint8_t>& out, uint32_t& total);
 
     // Memory card (plant_link_card.cpp): the files of a folder ("" the root); the file of `prefix`
     // and `number` (`found` false when there is none); a file written at a card path; the

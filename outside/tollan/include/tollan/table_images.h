@@ -30,9 +30,14 @@ struct InstallImages {
 // Tables with no project loaded: an empty path, a zero project record, no node, symbol or action.
 ProjectImages emptyProjectImages();
 
+// Codes of a project load.
+inline constexpr uint32_t kLoadNotProjectFile = 9300;  // "This is not the Network Project File."
+inline constexpr uint32_t kLoadFileAccess = 9340;      // "<%s>File Access Error.": missing, unreadable
+inline constexpr uint32_t kLoadFailed = 9351;          // "Network Project File loading has failed."
+
 // Result of reading a project file.
 struct ProjectLoad {
-    uint32_t code = 0;  // 0, 9300 not a project file, 9351 loading failed
+    uint32_t code = 0;  // 0, kLoadNotProjectFile, kLoadFileAccess or kLoadFailed
     std::string message;
     ProjectImages images;
 };

@@ -75,7 +75,8 @@ public:
     NodeServing* nodeServing() const { return m_nodeServing.get(); }
     TablePublisher& tables() { return m_tables; }
     tolapi::CWYRMaster& master() { return m_master; }
-    // Loads a project file and republishes its tables: 0, 9300 or 9351 (with `error`).
+    // Loads a project file and republishes its tables: 0, 9300 (no project file), 9340 (missing or
+    // unreadable) or 9351 (with `error`).
     uint32_t loadProject(const std::string& path, std::string& error);
     // The access level of the master header.
     uint32_t accessLevel();

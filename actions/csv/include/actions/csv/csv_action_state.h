@@ -6,9 +6,12 @@
 #include "actions/common/tol_easy.h"
 #include "actions/csv/csv_action_parameter.h"
 
+#include "automation/dispatch_ptr.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace actions::csv {
 
@@ -47,6 +50,18 @@ struct CsvActionState {
     std::string ExpandedFileName;
     int16_t SheetStep = kStepFirstPage;
     int16_t FolderDialogOK = -1;
+
+    // The workbook output of one trigger.
+    int16_t StampColumnShift = 0;  // 1 when the start moved one column right for the time stamp
+    int16_t StampRowShift = 0;     // 1 when it moved one row down
+    automation::DispatchPtr ExcelApplication;
+    int32_t CsvColumnCount = 0;
+    int32_t CsvRowCount = 0;
+    std::vector<std::string> LineFields;
+    int32_t DataCount = 0;
+    int16_t TempBookUsed = 0;
+    int16_t OpenBookSkipped = 0;
+    std::string HeldBookName;
 
     // One server-log line with this action's tag.
     void log(uint8_t level, const std::string& text) { easy->EasyOutputLog(level, LogTag, text); }

@@ -9,8 +9,33 @@ namespace actions::csv {
 
 // Data kinds as the settings page lists them (value 3 of the parameters).
 inline constexpr uint32_t kTextLoggingData = 81;
+inline constexpr uint32_t kTextTrendData = 82;
+inline constexpr uint32_t kTextSamplingData = 83;
+inline constexpr uint32_t kTextAlarmHistoryData = 84;
 inline constexpr uint32_t kTextAlarmBlock3 = 88;
+inline constexpr uint32_t kTextItemNamesUsed = 95;
+inline constexpr uint32_t kTextItemNamesNotUsed = 96;
+inline constexpr uint32_t kTextXlsOnly = 98;
+inline constexpr uint32_t kTextSettingParameters = 99;
+inline constexpr uint32_t kTextBookOpenSkipped = 111;
+inline constexpr uint32_t kTextBookOpenTemporary = 112;
+inline constexpr uint32_t kTextSelectPattern = 113;
+inline constexpr uint32_t kTextUseAllCells = 114;
+inline constexpr uint32_t kTextUseSheet = 115;
+inline constexpr uint32_t kTextUseRange = 116;
+inline constexpr uint32_t kTextPickRange = 117;
+inline constexpr uint32_t kTextMoreThanOneSheet = 119;
+inline constexpr uint32_t kTextCellError = 123;
+inline constexpr uint32_t kTextShowSheet = 125;
+inline constexpr uint32_t kTextHideSheet = 126;
+inline constexpr uint32_t kTextStampUsed = 127;
+inline constexpr uint32_t kTextStampNotUsed = 128;
+inline constexpr uint32_t kTextStampTwoCells = 129;
+inline constexpr uint32_t kTextHelp = 502;
+inline constexpr uint32_t kTextReturn = 503;
 inline constexpr uint32_t kTextParameterSet = 203;
+inline constexpr uint32_t kTextNoSpreadsheet = 324;
+inline constexpr uint32_t kTextNoData = 327;
 inline constexpr uint32_t kTextAddressNotFound = 325;
 inline constexpr uint32_t kTextCardFileNotRead = 330;
 inline constexpr uint32_t kTextNoCardFile = 331;

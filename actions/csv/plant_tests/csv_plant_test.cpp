@@ -1,0 +1,311 @@
+// The CSV action as it runs for a user: the system installed by the installer, the node program on
+// a plant, TOLLAN.EXE started by a client handle, a project with CSV-only actions loaded, and a
+// node's write to an action's device. The module fetches through the real TolEasy and TolNet; the
+// files it leaves and the lines it logs in the shared log are what the tests look at.
+#include "actions/csv/csv_action_parameter.h"
+
+#include "demo_client.h"
+#include "node_program.h"
+#include "plant_install.h"
+
+#include "nodes/card_content.h"
+#include "nodes/node_client.h"
+
+#include "planbase/base_project.h"
+#include "planbase/npj_records.h"
+#include "planbase/npj_tables.h"
+
+#include "tolapi/action_content.h"
+#include "tolapi/environment.h"
+#include "tolapi/shared_log.h"
+#include "tolapi/system_log.h"
+
+#include "platform/system_home.h"
+
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+namespace actions::csv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr uint32_t kKx1Ip = 0x0A010001;       // 10.1.0.1, in the project as "KX1"
+constexpr uint32_t kStrangerIp = 0x0A010009;  // 10.1.0.9, a node neither project nor plant holds
+
+constexpr const char* kPlant = R"([node KX1]
+address = 10.1.0.1
+port = 0
+type = 16
+backup-size = 4096
+card-file = LOG/ZL00007.CSV csv 10
+logged-data = logging 400
+logged-data = trend 5
+logged-data = sampling 6
+logged-data = alarm-block 2
+logged-data = alarm-history 3
+logged-data = alarm-log 4
+)";
+
+std::string contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct LogLine {
+    int level = 0;
+    std::string text;
+};
+
+// One CSV-only action of the project: its number is 0xF000 + its position.
+struct CsvOnlyAction {
+    std::string name;
+    std::string kindText;  // one of the data kind texts (English)
+    bool fromCard = false;
+    std::string folder;
+};
+
+class CsvPlantTest : public testing_support::SystemHomeTest {
+protected:
+    void SetUp() override {
+        SystemHomeTest::SetUp();
+        setenv("CORVANE_LANGUAGE", "en", 1);  // the server started below inherits it
+        std::string error;
+        ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(CSV_PLANT_BIN_DIR), error), 0)
+            << error;
+        m_plant = home() / "csv.plant";
+        m_portMap = platform::runDir() / "csv-ports.map";
+        std::ofstream(m_plant) << kPlant;
+        demo::InstallSources sources;
+        sources.plantFile = m_plant;
+        sources.portMap = m_portMap;
+        ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
+        startNodes();
+        m_client = std::make_unique<demo::DemoClient>();
+        ASSERT_EQ(m_client->start(), 0);
+        tolapi::CEnvironment environment;
+        tolapi::LogSystemInit(&environment, nullptr);
+        m_log = tolapi::GetLogSystemCtrl();
+        ASSERT_NE(m_log, nullptr);
+    }
+
+    void TearDown() override {
+        if (m_client) {
+            std::string error;
+            if (m_client->GetServerStatus(0) != 0) {
+                EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
+            }
+            m_client.reset();
+        }
+        tolapi::LogSystemTem();
+        m_nodes.stop();
+        unsetenv("CORVANE_LANGUAGE");
+        SystemHomeTest::TearDown();
+    }
+
+    void startNodes() {
+        std::string error;
+        ASSERT_EQ(m_nodes.start(fs::path(CSV_PLANT_BIN_DIR) / "corvane-nodes", m_plant,
+                                CSV_PLANT_TABLES_DIR, m_portMap, 20s, error),
+                  0)
+            << error;
+    }
+
+    // A project of node KX1 and the given actions, loaded into the server.
+    void loadProject(const std::vector<CsvOnlyAction>& actions, int16_t newBook) {
+        const std::string path = (home() / "csv.npj").string();
+        std::string message;
+        ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
+        NpjTableHandle handle = nullptr;
+        ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
+        planbase::CNodePropertyDB node;
+        node.My = "KX1";
+        node.IPAdr = static_cast<planbase::LONG>(kKx1Ip);
+        node.PLCType = 16;
+        EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &node));
+        ASSERT_TRUE(CDBNodePropertyClose(handle));
+        ASSERT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
+        uint32_t number = 0xF000;
+        for (const CsvOnlyAction& a : actions) {
+            CsvActionParameter p;
+            p.FromSram = a.fromCard ? 0 : kOptionOn;
+            p.FromCard = a.fromCard ? kOptionOn : 0;
+            p.DataKindText = a.kindText;
+            p.SaveFolder = a.folder;
+            p.FileNameTemplate = "%NODE_" + a.name;
+            p.NewBook = newBook;
+            p.AppendBook = newBook == kOptionOn ? 0 : kOptionOn;
+            p.NoTemplate = kOptionOn;
+            p.DataWritePattern = 1;
+            p.CsvForm = kCheckOn;
+            p.ZeroFill = kCheckOn;
+            planbase::CActionDB row;
+            row.ActionName = a.name;
+            row.AttachmentObject = "TolCsv.ActionContent";
+            row.ActionNo = static_cast<planbase::LONG>(number++);
+            row.Parameter = MakeParameter(boundTolEasy(), p);
+            EXPECT_TRUE(CDBActionRecordWrite(handle, &row));
+        }
+        ASSERT_TRUE(CDBActionClose(handle));
+        ASSERT_EQ(m_client->LoadNetworkProject(path.c_str(), 0, 1), 0);
+    }
+
+    // Node `ip` writes `value` to the device of action `position`: the write's answer code.
+    int trigger(uint32_t ip, int position, uint16_t value) {
+        demo::DemoDevice device;
+        device.spec.nodeAddress = ip;
+        device.spec.device = {tolapi::kActionDevCode, static_cast<uint16_t>(0xF000 + position)};
+        device.spec.packUnit = tolapi::PackUnitWord16;
+        device.spec.count = 1;
+        return m_client->writeWord(device, value);
+    }
+
+    // The log entries written since the last call whose text holds "TolCsv:".
+    std::vector<LogLine> newCsvLines() {
+        std::vector<LogLine> lines;
+        m_log->Lock();
+        const int count = m_log->GetHaveCount();
+        for (int n = 1; n <= count; ++n) {
+            const tolapi::CLogRecord* record = m_log->GetOldLog(n);
+            if (record == nullptr) continue;
+            if (record->continuation != 0 && !lines.empty()) {
+                lines.back().text += record->Text();
+            } else {
+                lines.push_back({record->kind, record->Text()});
+            }
+        }
+        m_log->Unlock();
+        std::vector<LogLine> csv;
+        for (size_t i = m_seen; i < lines.size(); ++i)
+            if (lines[i].text.find("TolCsv:") != std::string::npos) csv.push_back(lines[i]);
+        m_seen = lines.size();
+        return csv;
+    }
+
+    static bool hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
+        for (const LogLine& l : lines)
+            if (l.level == level && l.text.find(part) != std::string::npos) return true;
+        return false;
+    }
+
+    std::string cardFile(const std::string& path) {
+        outside::nodes::NodeDirectory directory;
+        std::string error;
+        EXPECT_TRUE(directory.loadPortMap(m_portMap, error)) << error;
+        outside::nodes::NodeClient client;
+        std::vector<uint8_t> bytes;
+        EXPECT_EQ(client.connect(directory, kKx1Address), outside::nodes::NodeStatus::Ok);
+        EXPECT_EQ(client.cardFile(outside::nodes::RequestKind::CardRead, path, bytes),
+                  outside::nodes::NodeStatus::Ok);
+        return std::string(bytes.begin(), bytes.end());
+    }
+
+    static constexpr const char* kKx1Address = "10.1.0.1";
+    fs::path m_plant;
+    fs::path m_portMap;
+    demo::NodeProgram m_nodes;
+    std::unique_ptr<demo::DemoClient> m_client;
+    tolapi::CLog* m_log = nullptr;
+    size_t m_seen = 0;
+};
+
+// Lines of a CSV text each ended by CR LF, as the append step writes them.
+std::string crLfLines(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+TEST_F(CsvPlantTest, CardFileSevenIsSavedUnderTheNodesNameAndASecondTriggerAppends) {
+    const fs::path folder = home() / "card";
+    fs::create_directories(folder);
+    loadProject({{"card", "Logging data", true, folder.string()}}, 0);
+    newCsvLines();
+    const std::string card = cardFile("LOG/ZL00007.CSV");
+    ASSERT_FALSE(card.empty());
+
+    ASSERT_EQ(trigger(kKx1Ip, 0, 7), 0);
+    const fs::path target = folder / "KX1_card.CSV";
+    EXPECT_EQ(contents(target), card);
+    std::vector<LogLine> lines = newCsvLines();
+    EXPECT_TRUE(hasLine(lines, 8, "TolCsv:card:Write Action Start"));
+    EXPECT_TRUE(hasLine(lines, 16, "TolCsv:card:Write Action End"));
+
+    ASSERT_EQ(trigger(kKx1Ip, 0, 7), 0);
+    EXPECT_EQ(contents(target), card + crLfLines(card));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "the intermediate file is gone";
+
+    // File 5 is not on the card: 331, and the target keeps what it held.
+    const std::string before = contents(target);
+    ASSERT_EQ(trigger(kKx1Ip, 0, 5), 0);
+    EXPECT_EQ(contents(target), before);
+    lines = newCsvLines();
+    EXPECT_TRUE(hasLine(lines, 4, "There was no file specified in the CF card."));
+    EXPECT_TRUE(hasLine(lines, 16, "Write Action End"));
+
+    // The node program stopped: the link fails with the 337 line.
+    m_nodes.stop();
+    ASSERT_EQ(trigger(kKx1Ip, 0, 7), 0);
+    lines = newCsvLines();
+    bool linkLine = false;
+    for (const LogLine& l : lines)
+        linkLine |= l.level == 4 && l.text.find(":Err1 = 0x") != std::string::npos &&
+                    l.text.find(",Err2 = 0x") != std::string::npos &&
+                    l.text.find(" :Connection has failed.") != std::string::npos;
+    EXPECT_TRUE(linkLine);
+    EXPECT_EQ(contents(target), before);
+}
+
+TEST_F(CsvPlantTest, EachLoggedKindIsSavedFromBackupMemoryAndAnUnknownNodeLogs325) {
+    const std::vector<std::tuple<std::string, uint16_t, std::string>> kinds = {
+        {"Logging data", 2, "logging"},     {"Trend data", 3, "trend"},
+        {"Sampling data", 4, "sampling"},   {"Alarm block 1", 5, "block1"},
+        {"Alarm history data", 6, "history"}, {"Alarm block 2", 6, "block2"},
+        {"Alarm log data", 7, "alarmlog"},  {"Alarm block 3", 7, "block3"}};
+    const int rows[] = {0, 0, 400, 5, 6, 2, 3, 4};  // by server data kind, as the plant gives
+    const fs::path folder = home() / "backup";
+    fs::create_directories(folder);
+    std::vector<CsvOnlyAction> actions;
+    for (const auto& [text, kind, name] : kinds) actions.push_back({name, text, false, folder.string()});
+    loadProject(actions, kOptionOn);
+    newCsvLines();
+
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const auto& [text, kind, name] = kinds[i];
+        SCOPED_TRACE(text);
+        ASSERT_EQ(trigger(kKx1Ip, static_cast<int>(i), 1), 0);
+        const std::vector<uint8_t> expected = outside::nodes::loggedKindCsv(kind, "KX1", rows[kind]);
+        EXPECT_EQ(contents(folder / ("KX1_" + name + ".CSV")),
+                  std::string(expected.begin(), expected.end()));
+    }
+    // New-book mode: a second trigger replaces the file with the node's data again.
+    ASSERT_EQ(trigger(kKx1Ip, 0, 1), 0);
+    const std::vector<uint8_t> logging = outside::nodes::loggedKindCsv(2, "KX1", 400);
+    EXPECT_EQ(contents(folder / "KX1_logging.CSV"), std::string(logging.begin(), logging.end()));
+    std::vector<LogLine> lines = newCsvLines();
+    EXPECT_FALSE(hasLine(lines, 4, "")) << "no error while fetching";
+
+    // A node the project does not hold: its address is no node name, 325, no file.
+    ASSERT_EQ(trigger(kStrangerIp, 0, 1), 0);
+    lines = newCsvLines();
+    EXPECT_TRUE(hasLine(lines, 4, "TolCsv:logging:It failed in the IP address change"));
+    EXPECT_TRUE(hasLine(lines, 16, "TolCsv:logging:Write Action End"));
+    EXPECT_FALSE(fs::exists(folder / "10.1.0.9_logging.CSV"));
+}
+
+}  // namespace
+}  // namespace actions::csv::test

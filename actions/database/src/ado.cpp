@@ -1,0 +1,577 @@
+// The ADO-shaped Connection and Recordset over unixODBC (see ado.h). A table open is a SELECT of
+// the quoted table name in row-key order (SQLite's rowid, PostgreSQL's ctid), fetched as the
+// cursor moves; a new record is one INSERT of the fields set; Delete removes by the row key.
+#include "actions/database/ado.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+namespace actions::database::ado {
+
+struct ConnectionHandle {
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool connected = false;
+    Dbms dbms = Dbms::Other;
+
+    ~ConnectionHandle() {
+        if (connected) SQLDisconnect(dbc);
+        if (dbc != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    }
+};
+
+namespace {
+
+SQLHENV environment() {
+    static SQLHENV env = [] {
+        SQLHENV made = SQL_NULL_HENV;
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &made))) {
+            SQLSetEnvAttr(made, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        }
+        return made;
+    }();
+    return env;
+}
+
+// The first diagnostic of a handle as an AdoError.
+AdoError diagnostic(SQLSMALLINT type, SQLHANDLE handle, bool connecting) {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLCHAR message[1024] = {0};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
+        return AdoError(kErrErrorsOccurred, "Unspecified error");
+    }
+    std::string text(reinterpret_cast<char*>(message));
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    const std::string sqlState(reinterpret_cast<char*>(state));
+    return AdoError(errorNumberFor(sqlState, native, text, connecting), text, sqlState);
+}
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, bool connecting = false) {
+    if (!SQL_SUCCEEDED(rc)) throw diagnostic(type, handle, connecting);
+}
+
+bool equalsNoCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool isIntegerType(SQLSMALLINT type) {
+    return type == SQL_INTEGER || type == SQL_SMALLINT || type == SQL_TINYINT || type == SQL_BIT;
+}
+
+bool isNumberType(SQLSMALLINT type) {
+    return type == SQL_BIGINT || type == SQL_DOUBLE || type == SQL_FLOAT || type == SQL_REAL ||
+           type == SQL_NUMERIC || type == SQL_DECIMAL;
+}
+
+bool parseWhole(const std::string& text, int64_t& value) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// A value as the text bound for a parameter: dates as ISO date and time, numbers in their
+// shortest form, texts as they are.
+std::string parameterText(const automation::Variant& value) {
+    if (value.type() == automation::VarType::Date) {
+        const automation::DateParts parts = automation::splitDate(value.asDate());
+        char text[32];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", parts.year, parts.month,
+                      parts.day, parts.hour, parts.minute,
+                      static_cast<int>(std::lround(parts.second)));
+        return text;
+    }
+    std::string text;
+    if (value.toText(&text) != automation::S_OK) {
+        throw AdoError(kErrCantConvertValue, "The value cannot be converted to text.");
+    }
+    return text;
+}
+
+}  // namespace
+
+// One ODBC statement with the texts of its bound parameters.
+struct Recordset::Statement {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    std::vector<std::string> texts;
+    std::vector<SQLLEN> lengths;
+
+    explicit Statement(SQLHDBC dbc) {
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) {
+            throw diagnostic(SQL_HANDLE_DBC, dbc, false);
+        }
+    }
+    ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, stmt); }
+    void fail(SQLRETURN rc) const { check(rc, SQL_HANDLE_STMT, stmt); }
+
+    // Binds the values in order, each as text with the SQL type given (Null as SQL NULL).
+    void bind(const std::vector<automation::Variant>& values, const std::vector<SQLSMALLINT>& types,
+              const std::vector<SQLULEN>& sizes, const std::vector<SQLSMALLINT>& decimals) {
+        texts.assign(values.size(), {});
+        lengths.assign(values.size(), 0);
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (values[i].isNull()) {
+                lengths[i] = SQL_NULL_DATA;
+            } else {
+                texts[i] = parameterText(values[i]);
+                lengths[i] = static_cast<SQLLEN>(texts[i].size());
+            }
+            const SQLULEN size = std::max<SQLULEN>(sizes[i], texts[i].size() + 1);
+            fail(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                  types[i], size, decimals[i], texts[i].data(),
+                                  static_cast<SQLLEN>(texts[i].size()), &lengths[i]));
+        }
+    }
+};
+
+// ---- Connection ----
+
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+void Connection::Open(const std::string& source, const std::string& user, const std::string& password) {
+    if (isOpen()) throw AdoError(kErrObjectOpen, "Operation is not allowed when the object is open.");
+    connect(source, user, password);
+}
+
+void Connection::connect(const std::string& source, const std::string& user,
+                         const std::string& password) {
+    auto handle = std::make_shared<ConnectionHandle>();
+    SQLHENV env = environment();
+    if (env == SQL_NULL_HENV || !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &handle->dbc))) {
+        throw AdoError(kErrFail, "The ODBC driver manager cannot be used.");
+    }
+    SQLSetConnectAttr(handle->dbc, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(std::max(ConnectionTimeout, 0))), 0);
+    SQLRETURN rc;
+    if (Provider == kProviderJet) {
+        const std::string path = source.empty() ? ConnectionString : source;
+        std::error_code ec;
+        if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+            throw AdoError(kErrFail, "Could not find file '" + path + "'.");
+        }
+        if (path.find_first_of(";{}") != std::string::npos) {
+            // The SQLite3 driver reads no braces: such a path could add attributes.
+            throw AdoError(kErrFail, "The mapping file's path holds a character the driver cannot take: '" + path + "'.");
+        }
+        const std::string text = odbcConnectionString(
+            {{"Driver", kMappingFileDriver}, {"Database", path}, {"NoCreat", "1"}});
+        SQLCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        rc = SQLDriverConnect(handle->dbc, nullptr, (SQLCHAR*)text.c_str(), SQL_NTS, out, sizeof out,
+                              &outLength, SQL_DRIVER_NOPROMPT);
+    } else if (!source.empty()) {
+        // A data source name: name, user and password go apart, none is parsed as attributes.
+        rc = SQLConnect(handle->dbc, (SQLCHAR*)source.c_str(), SQL_NTS, (SQLCHAR*)user.c_str(), SQL_NTS,
+                        (SQLCHAR*)password.c_str(), SQL_NTS);
+    } else {
+        SQLCHAR out[1024];
+        SQLSMALLINT outLength = 0;
+        rc = SQLDriverConnect(handle->dbc, nullptr, (SQLCHAR*)ConnectionString.c_str(), SQL_NTS, out,
+                              sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+    }
+    check(rc, SQL_HANDLE_DBC, handle->dbc, true);
+    handle->connected = true;
+    SQLCHAR name[128] = {0};
+    SQLSMALLINT nameLength = 0;
+    SQLGetInfo(handle->dbc, SQL_DBMS_NAME, name, sizeof name, &nameLength);
+    const std::string dbmsName(reinterpret_cast<char*>(name));
+    if (equalsNoCase(dbmsName, "SQLite")) {
+        handle->dbms = Dbms::SQLite;
+    } else if (equalsNoCase(dbmsName, "PostgreSQL")) {
+        handle->dbms = Dbms::PostgreSQL;
+    }
+    m_handle = std::move(handle);
+}
+
+void Connection::Close() {
+    if (!m_handle) return;
+    if (m_handle->connected) {
+        SQLDisconnect(m_handle->dbc);
+        m_handle->connected = false;
+    }
+    m_handle.reset();
+}
+
+bool Connection::isOpen() const {
+    return m_handle && m_handle->connected;
+}
+
+Dbms Connection::dbms() const {
+    return m_handle ? m_handle->dbms : Dbms::Other;
+}
+
+void Connection::Execute(const std::string& statement) {
+    if (!isOpen()) throw AdoError(kErrObjectClosed, "Operation is not allowed when the object is closed.");
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    check(SQLAllocHandle(SQL_HANDLE_STMT, m_handle->dbc, &stmt), SQL_HANDLE_DBC, m_handle->dbc);
+    const SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)statement.c_str(), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+        AdoError error = diagnostic(SQL_HANDLE_STMT, stmt, false);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        throw error;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+std::vector<std::string> Connection::tableNames() {
+    if (!isOpen()) throw AdoError(kErrObjectClosed, "Operation is not allowed when the object is closed.");
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    check(SQLAllocHandle(SQL_HANDLE_STMT, m_handle->dbc, &stmt), SQL_HANDLE_DBC, m_handle->dbc);
+    std::vector<std::string> names;
+    SQLRETURN rc = SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR*)"TABLE", SQL_NTS);
+    while (SQL_SUCCEEDED(rc)) {
+        rc = SQLFetch(stmt);
+        if (!SQL_SUCCEEDED(rc)) break;
+        SQLCHAR name[512] = {0};
+        SQLLEN length = 0;
+        if (SQL_SUCCEEDED(SQLGetData(stmt, 3, SQL_C_CHAR, name, sizeof name, &length)) &&
+            length != SQL_NULL_DATA) {
+            names.emplace_back(reinterpret_cast<char*>(name));
+        }
+    }
+    if (rc != SQL_NO_DATA) {
+        AdoError error = diagnostic(SQL_HANDLE_STMT, stmt, false);
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        throw error;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    return names;
+}
+
+// ---- Field ----
+
+void Field::setValue(const automation::Variant& value) {
+    if (m_owner == nullptr || !m_owner->m_adding) {
+        throw AdoError(kErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+    }
+    m_value = value.deref();
+    m_set = !m_value.isEmpty();
+}
+
+// ---- Recordset ----
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+
+void Recordset::requireOpen() const {
+    if (!m_open || !m_connection || !m_connection->connected) {
+        throw AdoError(kErrObjectClosed, "Operation is not allowed when the object is closed.");
+    }
+}
+
+std::string Recordset::keySelect() const {
+    const std::string table = quoteIdentifier(m_table);
+    switch (m_connection->dbms) {
+    case Dbms::SQLite:
+        return "SELECT " + table + ".rowid, " + table + ".* FROM " + table;
+    case Dbms::PostgreSQL:
+        return "SELECT " + table + ".ctid::text, " + table + ".* FROM " + table;
+    case Dbms::Other:
+        break;
+    }
+    return "SELECT NULL, " + table + ".* FROM " + table;
+}
+
+void Recordset::Open(const std::string& source, Connection& connection, int32_t, int32_t,
+                     int32_t options) {
+    if (m_open) throw AdoError(kErrObjectOpen, "Operation is not allowed when the object is open.");
+    if (!connection.isOpen()) {
+        throw AdoError(kErrObjectClosed, "Operation is not allowed when the object is closed.");
+    }
+    if (options != adCmdTable) throw AdoError(kErrErrorsInCommand, "Only tables can be opened.");
+    m_connection = connection.handle();
+    m_table = unquoteIdentifier(source);
+    m_open = true;
+    try {
+        execute("", {});
+        // The columns, from the result (the first one is the row key).
+        SQLSMALLINT columns = 0;
+        m_cursor->fail(SQLNumResultCols(m_cursor->stmt, &columns));
+        m_fields.clear();
+        for (SQLSMALLINT c = 2; c <= columns; ++c) {
+            SQLCHAR name[512] = {0};
+            SQLSMALLINT nameLength = 0;
+            SQLSMALLINT type = 0;
+            SQLULEN size = 0;
+            SQLSMALLINT decimals = 0;
+            SQLSMALLINT nullable = 0;
+            m_cursor->fail(SQLDescribeCol(m_cursor->stmt, static_cast<SQLUSMALLINT>(c), name, sizeof name,
+                                          &nameLength, &type, &size, &decimals, &nullable));
+            Field field;
+            field.m_owner = this;
+            field.m_name = reinterpret_cast<char*>(name);
+            field.m_sqlType = type;
+            field.m_columnSize = size;
+            field.m_decimals = decimals;
+            m_fields.push_back(std::move(field));
+        }
+        for (Field& field : m_fields) field.m_owner = this;
+        fetch();
+    } catch (...) {
+        Close();
+        throw;
+    }
+}
+
+void Recordset::Close() {
+    m_cursor.reset();
+    m_inserts.clear();
+    m_fields.clear();
+    m_connection.reset();
+    m_open = false;
+    m_eof = true;
+    m_adding = false;
+    m_rowKey.clear();
+}
+
+void Recordset::execute(const std::string& tail, const std::vector<automation::Variant>& parameters) {
+    requireOpen();
+    m_cursor.reset();
+    auto statement = std::make_unique<Statement>(m_connection->dbc);
+    std::string text = keySelect() + tail;
+    text += m_connection->dbms == Dbms::Other ? "" : " ORDER BY 1";
+    if (!parameters.empty()) {
+        std::vector<SQLSMALLINT> types;
+        std::vector<SQLULEN> sizes;
+        std::vector<SQLSMALLINT> decimals;
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            types.push_back(SQL_VARCHAR);
+            sizes.push_back(0);
+            decimals.push_back(0);
+        }
+        statement->bind(parameters, types, sizes, decimals);
+    }
+    statement->fail(SQLExecDirect(statement->stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
+    m_cursor = std::move(statement);
+    m_adding = false;
+}
+
+void Recordset::fetch() {
+    const SQLRETURN rc = SQLFetch(m_cursor->stmt);
+    if (rc == SQL_NO_DATA) {
+        m_eof = true;
+        m_rowKey.clear();
+        for (Field& field : m_fields) field.m_value = automation::Variant();
+        return;
+    }
+    m_cursor->fail(rc);
+    m_eof = false;
+    const SQLSMALLINT columns = static_cast<SQLSMALLINT>(m_fields.size() + 1);
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        std::string text;
+        SQLLEN length = 0;
+        bool isNull = false;
+        for (;;) {
+            char chunk[1024];
+            const SQLRETURN got = SQLGetData(m_cursor->stmt, static_cast<SQLUSMALLINT>(c), SQL_C_CHAR,
+                                             chunk, sizeof chunk, &length);
+            if (got == SQL_NO_DATA) break;
+            m_cursor->fail(got);
+            if (length == SQL_NULL_DATA) {
+                isNull = true;
+                break;
+            }
+            const size_t available = (length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof chunk))
+                                         ? sizeof chunk - 1
+                                         : static_cast<size_t>(length);
+            text.append(chunk, available);
+            if (got == SQL_SUCCESS) break;
+        }
+        if (c == 1) {
+            m_rowKey = text;
+            continue;
+        }
+        Field& field = m_fields[static_cast<size_t>(c - 2)];
+        field.m_set = false;
+        if (isNull) {
+            field.m_value = automation::Variant::null();
+        } else if (int64_t whole = 0; isIntegerType(field.m_sqlType) && parseWhole(text, whole) &&
+                                      whole >= INT32_MIN && whole <= INT32_MAX) {
+            field.m_value = automation::Variant(static_cast<int32_t>(whole));
+        } else if (double number = 0; (isIntegerType(field.m_sqlType) || isNumberType(field.m_sqlType)) &&
+                                      automation::Variant(text).toDouble(&number) == automation::S_OK) {
+            field.m_value = automation::Variant(number);
+        } else {
+            field.m_value = automation::Variant(text);
+        }
+    }
+}
+
+void Recordset::MoveFirst() {
+    requireOpen();
+    execute("", {});
+    fetch();
+}
+
+void Recordset::MoveNext() {
+    requireOpen();
+    if (m_eof) throw AdoError(kErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+    fetch();
+}
+
+void Recordset::MoveLast() {
+    requireOpen();
+    // The last row alone: the same order reversed, one row.
+    m_cursor.reset();
+    auto statement = std::make_unique<Statement>(m_connection->dbc);
+    const std::string text = keySelect() + " ORDER BY 1 DESC LIMIT 1";
+    statement->fail(SQLExecDirect(statement->stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
+    m_cursor = std::move(statement);
+    m_adding = false;
+    fetch();
+}
+
+void Recordset::Find(const std::string& fieldName, const automation::Variant& value) {
+    requireOpen();
+    const std::string column = field(fieldName).Name();  // checked against the columns first
+    if (m_connection->dbms == Dbms::Other) throw AdoError(kErrErrorsOccurred, "The table has no row order.");
+    // The key of the first matching row from the current one on, then the whole table from it,
+    // so that moving on after a find goes through the following rows as they stand.
+    const std::string table = quoteIdentifier(m_table);
+    const std::string key = m_connection->dbms == Dbms::SQLite ? table + ".rowid" : table + ".ctid";
+    const std::string cast = m_connection->dbms == Dbms::SQLite ? "?" : "?::tid";
+    std::string text = "SELECT " + key + (m_connection->dbms == Dbms::SQLite ? "" : "::text") + " FROM " +
+                       table + " WHERE " + table + "." + quoteIdentifier(column) + " = ?";
+    std::vector<automation::Variant> parameters{value};
+    if (!m_eof && !m_rowKey.empty()) {
+        text += " AND " + key + " >= " + cast;
+        parameters.emplace_back(m_rowKey);
+    }
+    text += " ORDER BY " + key + " LIMIT 1";
+    Statement search(m_connection->dbc);
+    search.bind(parameters, std::vector<SQLSMALLINT>(parameters.size(), SQL_VARCHAR),
+                std::vector<SQLULEN>(parameters.size(), 0), std::vector<SQLSMALLINT>(parameters.size(), 0));
+    search.fail(SQLExecDirect(search.stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
+    const SQLRETURN rc = SQLFetch(search.stmt);
+    if (rc == SQL_NO_DATA) {
+        m_cursor.reset();
+        m_eof = true;
+        m_rowKey.clear();
+        for (Field& f : m_fields) f.m_value = automation::Variant();
+        return;
+    }
+    search.fail(rc);
+    char found[64] = {0};
+    SQLLEN length = 0;
+    search.fail(SQLGetData(search.stmt, 1, SQL_C_CHAR, found, sizeof found, &length));
+    execute(" WHERE " + key + " >= " + cast, {automation::Variant(std::string(found))});
+    fetch();
+}
+
+bool Recordset::setBookmark(const std::string& bookmark) {
+    requireOpen();
+    if (m_connection->dbms == Dbms::Other) throw AdoError(kErrErrorsOccurred, "The table has no row order.");
+    const std::string table = quoteIdentifier(m_table);
+    const std::string tail = m_connection->dbms == Dbms::SQLite ? " WHERE " + table + ".rowid >= ?"
+                                                                : " WHERE " + table + ".ctid >= ?::tid";
+    execute(tail, {automation::Variant(bookmark)});
+    fetch();
+    return !m_eof && m_rowKey == bookmark;
+}
+
+Field& Recordset::field(int32_t index) {
+    if (index < 0 || index >= fieldCount()) {
+        throw AdoError(kErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+    }
+    return m_fields[static_cast<size_t>(index)];
+}
+
+Field& Recordset::field(const std::string& name) {
+    for (Field& f : m_fields) {
+        if (equalsNoCase(f.m_name, name)) return f;
+    }
+    throw AdoError(kErrItemNotFound, "Item cannot be found in the collection corresponding to the requested name or ordinal.");
+}
+
+void Recordset::AddNew() {
+    requireOpen();
+    m_adding = true;
+    for (Field& field : m_fields) {
+        field.m_value = automation::Variant();
+        field.m_set = false;
+    }
+}
+
+void Recordset::CancelUpdate() {
+    if (!m_adding) return;
+    m_adding = false;
+    for (Field& field : m_fields) {
+        field.m_value = automation::Variant();
+        field.m_set = false;
+    }
+}
+
+void Recordset::Update() {
+    requireOpen();
+    if (!m_adding) return;
+    std::string signature;
+    std::vector<automation::Variant> values;
+    std::vector<SQLSMALLINT> types;
+    std::vector<SQLULEN> sizes;
+    std::vector<SQLSMALLINT> decimals;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const Field& field = m_fields[i];
+        if (!field.m_set) continue;
+        signature += std::to_string(i) + ",";
+        values.push_back(field.m_value);
+        types.push_back(field.m_sqlType);
+        sizes.push_back(field.m_columnSize);
+        decimals.push_back(field.m_decimals);
+    }
+    auto found = m_inserts.find(signature);
+    if (found == m_inserts.end()) {
+        // Prepared once per set of fields; the names come from the table's own columns.
+        std::string columns;
+        std::string marks;
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (!m_fields[i].m_set) continue;
+            columns += (columns.empty() ? "" : ",") + quoteIdentifier(m_fields[i].m_name);
+            marks += marks.empty() ? "?" : ",?";
+        }
+        const std::string text = "INSERT INTO " + quoteIdentifier(m_table) +
+                                 (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + marks + ")");
+        auto statement = std::make_unique<Statement>(m_connection->dbc);
+        statement->fail(SQLPrepare(statement->stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
+        found = m_inserts.emplace(signature, std::move(statement)).first;
+    }
+    Statement& insert = *found->second;
+    insert.bind(values, types, sizes, decimals);
+    const SQLRETURN rc = SQLExecute(insert.stmt);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+        AdoError error = diagnostic(SQL_HANDLE_STMT, insert.stmt, false);
+        SQLFreeStmt(insert.stmt, SQL_CLOSE);
+        throw error;
+    }
+    SQLFreeStmt(insert.stmt, SQL_CLOSE);
+    m_adding = false;
+    for (Field& field : m_fields) field.m_set = false;
+}
+
+void Recordset::Delete(int32_t) {
+    requireOpen();
+    if (m_eof || m_rowKey.empty() || m_connection->dbms == Dbms::Other) {
+        throw AdoError(kErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
+    }
+    Statement statement(m_connection->dbc);
+    const std::string text = "DELETE FROM " + quoteIdentifier(m_table) +
+                             (m_connection->dbms == Dbms::SQLite ? " WHERE rowid = ?" : " WHERE ctid = ?::tid");
+    statement.bind({automation::Variant(m_rowKey)}, {SQL_VARCHAR}, {0}, {0});
+    const SQLRETURN rc = SQLExecDirect(statement.stmt, (SQLCHAR*)text.c_str(), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) statement.fail(rc);
+    m_rowKey.clear();
+}
+
+}  // namespace actions::database::ado

@@ -1,0 +1,150 @@
+// What the write action's tests share: a private system home, the test program's PostgreSQL
+// cluster reached through the data source "plant", a mapping file (a SQLite file) in a temporary
+// folder, a TolEasy double with scripted device reads, and helpers to read tables back.
+#pragma once
+
+#include "actions/database/ado.h"
+#include "actions/database/db_action_parameter.h"
+#include "actions/database/db_results.h"
+#include "actions/database/db_write_action.h"
+
+#include "tol_easy_double.h"
+
+#include "testing/postgres_cluster.h"
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace actions::database::test {
+
+using automation::Variant;
+using Rows = std::vector<std::vector<std::string>>;
+
+class DbWriteTest : public testing_support::SystemHomeTest {
+protected:
+    static testing_support::PostgresCluster& cluster() {
+        static testing_support::PostgresCluster instance;
+        return instance;
+    }
+
+    void SetUp() override {
+        SystemHomeTest::SetUp();
+        ASSERT_TRUE(cluster().ok() || cluster().start()) << cluster().error();
+        m_dir = home() / "maps";
+        std::filesystem::create_directories(m_dir);
+        testing_support::odbcConfig().addPostgresDataSource("plant", cluster());
+        testing_support::odbcConfig().addDataSource(
+            "nowhere", {{"Driver", "PostgreSQL Unicode"}, {"Servername", "127.0.0.1"}, {"Port", "1"},
+                        {"Database", "postgres"}});
+        m_parameter.DriverName = kDriverDsn;
+        m_parameter.LoginName = cluster().user();
+        m_parameter.PassWord = cluster().password();
+        m_parameter.Folder = m_dir.string();
+        m_parameter.MappingFile = "map.mdb";
+        m_parameter.TableName = "Map";
+        m_parameter.ServerConnectionTime = 1;
+        m_parameter.RetryCount = 0;
+        m_parameter.DisconnectTime = 5;
+    }
+
+    // A server table made afresh.
+    void serverTable(const std::string& name, const std::string& columns) {
+        ASSERT_TRUE(cluster().sql("DROP TABLE IF EXISTS " + ado::quoteIdentifier(name)).first);
+        ASSERT_TRUE(cluster().sql("CREATE TABLE " + ado::quoteIdentifier(name) + " (" + columns + ")").first);
+    }
+
+    // Rows of a server table as texts ("" for NULL), in stored order.
+    Rows serverRows(const std::string& table, const std::string& columns) {
+        auto [ok, output] = cluster().sql("SELECT concat_ws('|', " + columns + ") FROM " +
+                                          ado::quoteIdentifier(table) + " ORDER BY ctid");
+        EXPECT_TRUE(ok) << output;
+        Rows rows;
+        size_t at = 0;
+        while (at < output.size()) {
+            const size_t end = output.find('\n', at);
+            const std::string line = output.substr(at, end - at);
+            at = end == std::string::npos ? output.size() : end + 1;
+            std::vector<std::string> cells;
+            size_t from = 0;
+            for (;;) {
+                const size_t bar = line.find('|', from);
+                cells.push_back(line.substr(from, bar - from));
+                if (bar == std::string::npos) break;
+                from = bar + 1;
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+
+    // The mapping file with its table "Map" of five text columns and these rows (Null for an
+    // empty Variant).
+    void mappingFile(const std::vector<std::array<Variant, 5>>& rows, const std::string& file = "map.mdb",
+                     int columns = 5) {
+        const std::string path = (m_dir / file).string();
+        std::ofstream(path, std::ios::trunc).flush();
+        ado::Connection mapping;
+        mapping.Provider = ado::kProviderJet;
+        mapping.Open(path);
+        const char* names[] = {"DbName", "TableName", "Device", "FieldName", "Kind"};
+        std::string create = "CREATE TABLE [Map] (";
+        for (int i = 0; i < columns; ++i) create += std::string(i ? "," : "") + "[" + names[i] + "] text";
+        mapping.Execute(create + ")");
+        ado::Recordset table;
+        table.Open("Map", mapping);
+        for (const auto& row : rows) {
+            table.AddNew();
+            for (int i = 0; i < columns; ++i) {
+                if (!row[static_cast<size_t>(i)].isEmpty()) table.field(i).setValue(row[static_cast<size_t>(i)]);
+            }
+            table.Update();
+        }
+    }
+
+    // The store table's rows.
+    Rows storeRows(const std::string& file = "map.mdb") {
+        ado::Connection mapping;
+        mapping.Provider = ado::kProviderJet;
+        mapping.Open((m_dir / file).string());
+        ado::Recordset store;
+        Rows rows;
+        try {
+            store.Open("stocktable", mapping);
+        } catch (const ado::AdoError&) {
+            return rows;
+        }
+        for (; !store.Eof(); store.MoveNext()) {
+            std::vector<std::string> cells;
+            for (int i = 0; i < store.fieldCount(); ++i) {
+                std::string text;
+                store.field(i).Value().toText(&text);
+                cells.push_back(text);
+            }
+            rows.push_back(cells);
+        }
+        return rows;
+    }
+
+    void script(const std::string& device, double value, int32_t code = 0) {
+        m_easy.typedReads[device].push_back({code, value, ""});
+    }
+
+    void configure(DbWriteAction& action) {
+        DbActionParameter record = m_parameter;
+        action.Parameter(MakeParameter(m_easy, record));
+    }
+
+    std::vector<std::string> lines(uint8_t level) const { return m_easy.linesAt(level); }
+
+    std::filesystem::path m_dir;
+    actions::testing::TolEasyDouble m_easy;
+    DbActionParameter m_parameter;
+};
+
+}  // namespace actions::database::test

@@ -1,0 +1,143 @@
+// The CSV action's memory-card fetch appending a 10000-line logged file to an existing CSV file
+// (Data_OutPut: card read through TolNet into the intermediate file, its lines added to the target
+// with CR LF, the intermediate file deleted), beside the node program's own card read of the same
+// file by the bare node client, appended to a copy of the same target, in the same run.
+#include "actions/csv/csv_action.h"
+
+#include "tol_easy_double.h"
+
+#include "nodes/node_client.h"
+#include "nodes/plant_server.h"
+
+#include "platform/profile.h"
+#include "platform/system_home.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace outside::nodes;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kAddress[] = "10.9.0.8";
+constexpr uint32_t kLogKind = 0x4C5A;  // "ZL"
+constexpr int32_t kFileNo = 7;
+const std::string kEarlier = "1,2026/11/30,23:59:50,1,2\r\n";
+
+// A system home with "Tollan.INI" naming a one-node plant served on a thread of this process.
+struct PlantFixture {
+    fs::path home;
+    PlantServer server;
+    int stop[2] = {-1, -1};
+    std::thread thread;
+
+    PlantFixture() {
+        home = fs::temp_directory_path() / ("tolcsv_bench_" + std::to_string(::getpid()));
+        fs::create_directories(home / "install");
+        ::setenv("CORVANE_HOME", home.c_str(), 1);
+        ::setenv("CORVANE_LANGUAGE", "en", 1);
+        std::ofstream(home / "bench.plant") << "[node B]\naddress = " << kAddress << "\ntype = 16\n"
+                                            << "card-file = LOG/ZL00007.CSV csv 10000\n";
+        ServerOptions options;
+        options.plantFile = home / "bench.plant";
+        options.tablesDir = fs::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
+        options.portMapFile = home / "ports.map";
+        options.anyPort = true;
+        std::string error;
+        if (::pipe(stop) != 0 || !server.start(options, error) || !server.writePortMap(error)) {
+            std::fprintf(stderr, "bench: %s\n", error.c_str());
+            std::exit(1);
+        }
+        thread = std::thread([this] { server.run(stop[0]); });
+        platform::WritePrivateProfileString("Plant", "PortMap", (home / "ports.map").c_str(),
+                                            platform::installDir() / "Tollan.INI");
+    }
+    ~PlantFixture() {
+        (void)::write(stop[1], "x", 1);
+        thread.join();
+        ::close(stop[0]);
+        ::close(stop[1]);
+        fs::remove_all(home);
+    }
+};
+
+PlantFixture& plant() {
+    static PlantFixture fixture;
+    return fixture;
+}
+
+void restore(const fs::path& target) {
+    std::ofstream(target, std::ios::binary | std::ios::trunc) << kEarlier;
+}
+
+// The node program's card read by the bare client, its bytes added at the target's end.
+bool bareAppend(const NodeDirectory& directory, const fs::path& target) {
+    NodeClient client;
+    NodeClient::CardFetched fetched;
+    if (client.connect(directory, kAddress) != NodeStatus::Ok ||
+        client.fetchCard(kLogKind, kFileNo, kFileNo, fetched) != NodeStatus::Ok || !fetched.found)
+        return false;
+    std::ofstream out(target, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(fetched.bytes.data()),
+              static_cast<std::streamsize>(fetched.bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// Both in turn in every iteration, each on a fresh copy of the earlier target; the counter
+// `ratio` is the action's fetch / the bare read.
+void BM_CardAppendBesideBareRead(benchmark::State& state) {
+    PlantFixture& fixture = plant();
+    NodeDirectory directory;
+    std::string error;
+    if (!directory.loadPortMap(fixture.home / "ports.map", error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    actions::testing::TolEasyDouble easy;  // the node's address and port, as the server gives them
+    easy.nodeAddresses["B"] = kAddress;
+    actions::csv::CsvAction action(easy);
+    auto& p = action.state().Parameter;
+    p.FromCard = actions::csv::kOptionOn;
+    p.DataKindText = "Logging data";
+    p.CsvForm = actions::csv::kCheckOn;
+    p.SaveFolder = (fixture.home / "out").string();
+    fs::create_directories(p.SaveFolder);
+    action.state().PanelFileNo = kFileNo;
+    const fs::path target = fixture.home / "out" / "KX.CSV";
+    const fs::path bareTarget = fixture.home / "bare.CSV";
+
+    using Clock = std::chrono::steady_clock;
+    Clock::duration fetch{}, bare{};
+    for (auto _ : state) {
+        restore(target);
+        restore(bareTarget);
+        std::string name = target.string();
+        const auto t0 = Clock::now();
+        const int32_t result = action.Data_OutPut("B", name);
+        const auto t1 = Clock::now();
+        const bool bareOk = bareAppend(directory, bareTarget);
+        bare += Clock::now() - t1;
+        fetch += t1 - t0;
+        if (result != 0 || !bareOk || fs::file_size(target) < 300000) {
+            state.SkipWithError("card append failed");
+            break;
+        }
+    }
+    using Us = std::chrono::duration<double, std::micro>;
+    const double n = static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
+    state.counters["action_us"] = Us(fetch).count() / n;
+    state.counters["bare_us"] = Us(bare).count() / n;
+    state.counters["ratio"] = bare.count() > 0 ? double(fetch.count()) / double(bare.count()) : 0.0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CardAppendBesideBareRead)->UseRealTime();
