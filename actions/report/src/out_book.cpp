@@ -181,18 +181,27 @@ void COutBook::PrepareOutBook() {
         // A book that is there but cannot be continued is kept: a numbered pattern moves on to a
         // new number, any other pattern fails with the open error.
         if (fileExists(m_strOutBookPath)) {
-            if (ExpandFileName(m_strOrgOutBookName, 1) == ExpandFileName(m_strOrgOutBookName, 2))
-                throw;
+            if (!PatternNumbersBooks()) throw;
             m_strOutBookPath = FreeNewOutBookPath(&name, &number);
         }
-        try {
-            CreateOutBook();
-        } catch (const ReportError&) {
-            DestoryOutBook();
-            throw;
-        }
+        CreateRecordedOutBook(name, number);
+        return;
     }
     LastBook().DecisionLastBook(m_strOutBookDir, m_strOrgOutBookName, name, number);
+}
+
+void COutBook::CreateRecordedOutBook(const std::string& name, int32_t number) {
+    try {
+        CreateOutBook();
+    } catch (const ReportError&) {
+        DestoryOutBook();  // the half-made book is forgotten
+        throw;
+    }
+    LastBook().DecisionLastBook(m_strOutBookDir, m_strOrgOutBookName, name, number);
+}
+
+bool COutBook::PatternNumbersBooks() const {
+    return ExpandFileName(m_strOrgOutBookName, 1) != ExpandFileName(m_strOrgOutBookName, 2);
 }
 
 void COutBook::OpenOutBook() {
@@ -207,7 +216,7 @@ std::string COutBook::FreeNewOutBookPath(std::string* name, int32_t* number) {
         LastBook().MakeNewOutBookPath(m_strOutBookDir, m_strOrgOutBookName, name, number);
     throwPendingError();
     if (!fileExists(path)) return path;
-    if (ExpandFileName(m_strOrgOutBookName, 1) == ExpandFileName(m_strOrgOutBookName, 2)) {
+    if (!PatternNumbersBooks()) {
         SetErrorDetailText(path);
         throw ReportError(kBookNotSaved, "A book of that name is already there");
     }
@@ -285,13 +294,7 @@ void COutBook::Cmd_NewOutBook() {
     if (saveError) throw *saveError;
     if (pathError) throw *pathError;
     m_strOutBookPath = path;
-    try {
-        CreateOutBook();
-    } catch (const ReportError&) {
-        DestoryOutBook();
-        throw;
-    }
-    LastBook().DecisionLastBook(m_strOutBookDir, m_strOrgOutBookName, name, number);
+    CreateRecordedOutBook(name, number);
 }
 
 void COutBook::Save() {

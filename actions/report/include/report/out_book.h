@@ -95,6 +95,10 @@ private:
     void PrepareSelectors();
     void OpenOutBook();
     void CreateOutBook();
+    // CreateOutBook, then the book is recorded as the last one; a failure forgets the book.
+    void CreateRecordedOutBook(const std::string& name, int32_t number);
+    // True when the pattern numbers its books (its names differ by book number).
+    bool PatternNumbersBooks() const;
     CLastBook& LastBook();
     // The path of a new book that no file holds yet; the number moves on past books that exist
     // when the pattern numbers its books, else the command fails with 9844.
