@@ -36,7 +36,8 @@ struct OneNodePlant {
 
     // Installs the plant under a home named after `benchName` and this process, starts the node
     // program and the server: "" or what failed.
-    std::string start(const std::string& benchName) {
+    // `extraNodeLines` are more lines of the node's section of the plant file (card files ...).
+    std::string start(const std::string& benchName, const std::string& extraNodeLines = {}) {
         namespace fs = std::filesystem;
         using namespace std::chrono_literals;
         home = fs::temp_directory_path() / (benchName + "_" + std::to_string(::getpid()));
@@ -52,7 +53,8 @@ struct OneNodePlant {
         sources.plantFile = home / "bench.plant";
         sources.portMap = portMap = home / "ports.map";
         std::ofstream(sources.plantFile) << "[node " << kNodeName << "]\naddress = "
-                                         << kNodeAddress << "\nport = 0\ntype = 16\n";
+                                         << kNodeAddress << "\nport = 0\ntype = 16\n"
+                                         << extraNodeLines;
         std::string error;
         if (demo::installPlant(sources, error) != 0) return "install: " + error;
         if (nodes.start(bin / "corvane-nodes", sources.plantFile, tables, portMap, 20s,

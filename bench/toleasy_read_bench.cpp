@@ -3,12 +3,9 @@
 // with a prepared device specification, in the same run. The plant is installed and run as the
 // demo runs it (the node program and TOLLAN.EXE as built, in a CORVANE_HOME of the bench's own),
 // and a project naming its node is loaded, as the editor loads one.
-#include "one_node_plant.h"
+#include "one_node_project.h"
 
 #include "toleasy/toleasy.h"
-
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
 
 #include "platform/system_home.h"
 
@@ -37,19 +34,8 @@ struct ReadFixture {
 
     ReadFixture() {
         if (std::string error = plant.start("toleasy_read_bench"); !error.empty()) fail(error);
-        // A project naming the plant's node, loaded as the editor loads one.
-        const fs::path project = plant.home / "bench.npj";
-        fs::copy_file(platform::installDir() / "BaseNPJ.CVB", project);
-        NpjTableHandle handle = nullptr;
-        planbase::CNodePropertyDB row;
-        row.My = bench_plant::kNodeName;
-        row.IPAdr = static_cast<planbase::LONG>(bench_plant::kNodeIp);
-        row.PLCType = 16;
-        if (!CDBNodePropertyWriteOpen(&handle, project.c_str()) ||
-            !CDBNodePropertyRecordWrite(handle, &row) || !CDBNodePropertyClose(handle))
-            fail("the project cannot be written");
-        if (int code = plant.client->LoadNetworkProject(project.c_str(), 0, 1))
-            fail("project load: " + std::to_string(code));
+        if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
+            fail(error);
     }
     ~ReadFixture() {
         EasyTerm();

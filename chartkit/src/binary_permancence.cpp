@@ -45,6 +45,9 @@ DWORD CBinaryPermancence::FileSign(const char* signature) {
     return std::memcmp(data, expected.data(), expected.size()) == 0 ? 0 : kErrorSignature;
 }
 
+// Payloads up to this size are written with their head in one piece.
+constexpr size_t kInPlacePayload = 256;
+
 DWORD CBinaryPermancence::writeRecord(EBinaryRecordKind kind, const char* key, const void* payload,
                                       size_t size) {
     if (size > kMaxPayload) return kErrorFileWrite;
@@ -52,6 +55,22 @@ DWORD CBinaryPermancence::writeRecord(EBinaryRecordKind kind, const char* key, c
                            static_cast<uint16_t>(size)};
     BYTE bytes[4] = {head.kind, static_cast<BYTE>(head.key), static_cast<BYTE>(size & 0xFF),
                      static_cast<BYTE>(size >> 8)};
+    // A record of a usual size goes into the archive's buffer in one piece, head and payload.
+    if (size <= kInPlacePayload) {
+        DWORD error = 0;
+        if (BYTE* place = Reserve(static_cast<DWORD>(sizeof(bytes) + size), &error)) {
+            std::memcpy(place, bytes, sizeof(bytes));
+            // A single DWORD, the usual field, is copied without a call.
+            if (size == 4) {
+                std::memcpy(place + sizeof(bytes), payload, 4);
+            } else if (size != 0) {
+                std::memcpy(place + sizeof(bytes), payload, size);
+            }
+            Written(static_cast<DWORD>(sizeof(bytes) + size));
+            return 0;
+        }
+        if (error != 0) return error;
+    }
     if (DWORD r = Put(bytes, sizeof(bytes))) return r;
     return size != 0 ? Put(payload, static_cast<DWORD>(size)) : 0;
 }

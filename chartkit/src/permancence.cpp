@@ -148,11 +148,9 @@ DWORD CPermancence::EndGroup() {
     return result;
 }
 
-DWORD CPermancence::Put(const void* data, DWORD size) {
+DWORD CPermancence::putAfterFlush(const void* data, DWORD size) {
     const BYTE* bytes = static_cast<const BYTE*>(data);
-    if (size > m_writeBufferSize - m_writeHeld) {
-        if (DWORD r = Flush()) return r;
-    }
+    if (DWORD r = Flush()) return r;
     // A piece larger than the whole buffer goes through it in parts.
     while (size > 0) {
         if (m_writeHeld == m_writeBufferSize) {
@@ -167,6 +165,13 @@ DWORD CPermancence::Put(const void* data, DWORD size) {
         size -= part;
     }
     return 0;
+}
+
+BYTE* CPermancence::reserveAfterFlush(DWORD size, DWORD* error) {
+    if (m_writeHeld > 0 || m_writeBuffer == nullptr) {
+        if ((*error = Flush()) != 0) return nullptr;
+    }
+    return size <= m_writeBufferSize ? m_writeBuffer : nullptr;
 }
 
 DWORD CPermancence::Put(const char* text) {

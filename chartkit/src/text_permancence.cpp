@@ -130,17 +130,51 @@ DWORD CTextPermancence::WriteEscaped(const char* text, size_t length) {
     return Put(text + plain, static_cast<DWORD>(length - plain));
 }
 
+// The longest number a value format writes ("0x" and 16 hex digits, or 20 decimal digits).
+constexpr size_t kLongestNumber = 20;
+// Elements up to this size are written in place in the archive's buffer, in one piece.
+constexpr size_t kInPlaceElement = 512;
+
 template <class Format>
 DWORD CTextPermancence::writeValues(const char* key, DWORD count, Format format) {
     if (count == 0) return 0;
+    const char* name = tagName(key);
+    const size_t length = std::strlen(name);
+    // Indent, "<name>", the values with commas, "</name>\r\n".
+    const size_t most = m_depth + 2 * length + 5 + count * (kLongestNumber + 1);
+    if (m_depth <= kTabs.size() && most <= kInPlaceElement) {
+        DWORD error = 0;
+        if (BYTE* place = Reserve(static_cast<DWORD>(most), &error)) {
+            char* out = reinterpret_cast<char*>(place);
+            std::memcpy(out, kTabs.data(), m_depth);
+            out += m_depth;
+            *out++ = '<';
+            std::memcpy(out, name, length);
+            out += length;
+            *out++ = '>';
+            for (DWORD i = 0; i < count; ++i) {
+                if (i > 0) *out++ = ',';
+                out += format(i, out, kLongestNumber + 1);
+            }
+            *out++ = '<';
+            *out++ = '/';
+            std::memcpy(out, name, length);
+            out += length;
+            std::memcpy(out, ">\r\n", 3);
+            out += 3;
+            Written(static_cast<DWORD>(out - reinterpret_cast<char*>(place)));
+            return 0;
+        }
+        if (error != 0) return error;
+    }
     if (DWORD r = WriteOpenTag(key)) return r;
     char number[32];
     for (DWORD i = 0; i < count; ++i) {
         if (i > 0) {
             if (DWORD r = Put(",")) return r;
         }
-        int length = format(i, number, sizeof(number));
-        if (DWORD r = Put(number, static_cast<DWORD>(length))) return r;
+        const int written = format(i, number, sizeof(number));
+        if (DWORD r = Put(number, static_cast<DWORD>(written))) return r;
     }
     return WriteCloseTag(key);
 }

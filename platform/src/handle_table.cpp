@@ -156,8 +156,10 @@ BOOL CloseHandle(HANDLE object) {
         t.objects.erase(it);
         g_closes.fetch_add(1, std::memory_order_release);
     }
-    // This thread forgets the handle now, so closing the last handle drops the object at once.
+    // This thread forgets the handle now, so closing the last handle drops the object at once;
+    // threads that still remember it keep only its mapping, not its name.
     forgetMutex(object);
+    if (auto* mutex = std::get_if<std::shared_ptr<MutexObject>>(&*closing)) (*mutex)->handleClosed();
     // Dropped here, outside the table lock: the last reference removes the shared file.
     closing.reset();
     return TRUE_VALUE;

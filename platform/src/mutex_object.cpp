@@ -80,6 +80,7 @@ DWORD MutexObject::createOrOpen(const std::string& name, std::shared_ptr<MutexOb
     // While we hold `file`, the object of this path (if any) is still the same mutex.
     auto& known = all.byPath[file->path().string()];
     if (auto existing = known.lock()) {
+        existing->m_handles.fetch_add(1, std::memory_order_relaxed);
         *out = existing;
         return ERROR_SUCCESS;
     }
@@ -92,8 +93,29 @@ DWORD MutexObject::createOrOpen(const std::string& name, std::shared_ptr<MutexOb
         return ERROR_INVALID_DATA;
     }
     out->reset(new MutexObject(std::move(file), block));
+    (*out)->m_handles.store(1, std::memory_order_relaxed);
     known = *out;
     return ERROR_SUCCESS;
+}
+
+void MutexObject::handleClosed() {
+    auto& all = objects();
+    std::lock_guard guard(all.mutex);
+    m_handles.fetch_sub(1, std::memory_order_seq_cst);
+    giveUpNameIfUnused();
+}
+
+void MutexObject::giveUpNameIfUnused() {
+    // The close's locked decrement comes before this load of the owner, as release() orders its
+    // store before its load of the handles: of a last close and a last release that meet, one
+    // sees both gone.
+    if (!m_file || m_handles.load(std::memory_order_relaxed) != 0 ||
+        m_ownerThread.load(std::memory_order_relaxed) != 0)
+        return;
+    auto& all = objects();
+    auto known = all.byPath.find(m_file->path().string());
+    if (known != all.byPath.end() && known->second.lock().get() == this) all.byPath.erase(known);
+    m_file.reset();  // the last holder in the system removes the file
 }
 
 MutexObject::~MutexObject() {
@@ -155,11 +177,20 @@ DWORD MutexObject::release() {
         return ERROR_NOT_OWNER;
     }
     std::shared_ptr<MutexObject> keepUntilUnlocked;
-    if (--m_depth == 0) {
+    const bool last = --m_depth == 0;
+    if (last) {
         m_ownerThread.store(0, std::memory_order_relaxed);
         keepUntilUnlocked = std::move(m_selfWhileOwned);
     }
     if (pthread_mutex_unlock(&m_block->mutex) != 0) return ERROR_NOT_OWNER;
+    // The last handle may have been closed while this thread owned the mutex: the name was kept
+    // for the owner until now. The unlock's atomic exchange orders the store above before this
+    // load (x86); should a close meeting this release still see the owner, the name goes with
+    // the object's last reference instead.
+    if (last && m_handles.load(std::memory_order_relaxed) == 0) {
+        std::lock_guard guard(objects().mutex);
+        giveUpNameIfUnused();
+    }
     return ERROR_SUCCESS;
 }
 

@@ -43,14 +43,24 @@ public:
     // Called with a reference the calling thread is giving up: while that thread owns the mutex,
     // the object keeps the reference until the last release.
     void keepWhileOwned(std::shared_ptr<MutexObject> reference);
+    // A handle of this object was closed. With no handle of this process left and no thread of
+    // ours owning the mutex, the name is given up at once, although threads may still remember
+    // the object: another process creating the name then makes a new mutex, and a CreateMutex of
+    // this process does too.
+    void handleClosed();
 
 private:
     MutexObject(std::shared_ptr<BlockFile> file, MutexBlock* block)
         : m_file(std::move(file)), m_block(block) {}
     DWORD taken(bool abandoned);
+    // Drops the hold on the name when nothing of this process needs it; under the objects' lock.
+    void giveUpNameIfUnused();
 
+    // The hold on the name (the shared file); the mapping below outlives it.
     std::shared_ptr<BlockFile> m_file;
     MutexBlock* m_block;
+    // Open handles of this process; changed under the objects' lock, read by release too.
+    std::atomic<int> m_handles{0};
     // Written only by the owning thread while it owns the mutex.
     std::atomic<pid_t> m_ownerThread{0};
     int m_depth = 0;

@@ -47,6 +47,13 @@ CORVANE_TEST_CHILD(mutex_try) {
     return codeOf(WaitForSingleObject(mutex, static_cast<DWORD>(std::stoul(args.at(1)))));
 }
 
+// Creates mutex args[0] and exits with 0 when it was made afresh, 5 when it already existed.
+CORVANE_TEST_CHILD(mutex_create) {
+    HANDLE mutex = CreateMutex(args.at(0));
+    if (mutex == NULL_HANDLE) return 4;
+    return GetLastError() == ERROR_ALREADY_EXISTS ? 5 : 0;
+}
+
 // Takes mutex args[0], says READY and holds it until killed.
 CORVANE_TEST_CHILD(mutex_holder) {
     HANDLE mutex = CreateMutex(args.at(0));
@@ -155,6 +162,35 @@ TEST_F(NamedMutexTest, AHandleClosedByAnotherThreadIsRefusedAndAnOwnedMutexStays
     HANDLE fresh = CreateMutex("KeptAcross");
     ASSERT_NE(fresh, NULL_HANDLE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_TRUE(CloseHandle(fresh));
+}
+
+TEST_F(NamedMutexTest, ALastHandleClosedByAnotherThreadGivesUpTheNameAtOnce) {
+    HANDLE used = CreateMutex("UsedElsewhere");
+    ASSERT_NE(used, NULL_HANDLE);
+    std::promise<void> turned, closed;
+    // This thread takes and releases the mutex, so it remembers the handle, and then stays alive
+    // without another mutex call while the main thread closes the handle.
+    std::thread user([&, done = closed.get_future()]() mutable {
+        EXPECT_EQ(WaitForSingleObject(used, INFINITE_WAIT), WAIT_OBJECT_0);
+        EXPECT_TRUE(ReleaseMutex(used));
+        turned.set_value();
+        done.wait();
+        EXPECT_EQ(WaitForSingleObject(used, 0), WAIT_FAILED) << "closed handle refused";
+    });
+    turned.get_future().wait();
+    EXPECT_TRUE(CloseHandle(used));
+    EXPECT_EQ(runChild("mutex_create", {"UsedElsewhere"}).first, 0)
+        << "another process found the closed mutex still there";
+    HANDLE fresh = CreateMutex("UsedElsewhere");
+    ASSERT_NE(fresh, NULL_HANDLE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    closed.set_value();
+    user.join();
+    // The fresh mutex is a mutex of its own, shared with other processes as usual.
+    ASSERT_EQ(WaitForSingleObject(fresh, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(runChild("mutex_try", {"UsedElsewhere", "0"}).first, codeOf(WAIT_TIMEOUT));
+    EXPECT_TRUE(ReleaseMutex(fresh));
     EXPECT_TRUE(CloseHandle(fresh));
 }
 

@@ -2,6 +2,7 @@
 #include "quillon/quillon_app.h"
 
 #include "quillon/message_boxes.h"
+#include "quillon/status_window.h"
 #include "quillon/strings.h"
 
 #include "tolapi/environment.h"
@@ -86,6 +87,14 @@ int CQuillonApp::ReportServerError(uint32_t code) {
     const int result = ErrorBox(code);
     m_bServerFault = true;
     return result;
+}
+
+CStatusWindow* CQuillonApp::OpenStatusWindow(uint32_t textId) {
+    CStatusWindow* window = CStatusWindow::Open(*this, textId, [this] {
+        if (m_statusWindowClosed) m_statusWindowClosed();
+    });
+    if (window != nullptr && m_statusWindowPresenter) m_statusWindowPresenter(*window);
+    return window;
 }
 
 bool CQuillonApp::OpenDocumentFile(const std::string& path) {

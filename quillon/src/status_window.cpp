@@ -18,6 +18,7 @@ CStatusWindow* CStatusWindow::Open(CQuillonApp& app, uint32_t textId, std::funct
 void CStatusWindow::Destroy() {
     if (m_app.m_pStatusWindow == this) m_app.m_pStatusWindow = nullptr;
     if (m_onClosed) m_onClosed();
+    if (auto close = std::move(m_closeView)) close();
     delete this;
 }
 

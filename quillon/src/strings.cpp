@@ -45,6 +45,29 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringBusyWithActions,
      "Unable to process while Action items are being set. Retry after Action settings are finished.",
      "アクション項目の設定中は処理できません。アクションの設定が終わってから再度実行してください。"},
+    {kStringLaterVersionFile,
+     "%s\nThis network project file has been created using a later version of Tollan.\nIt is possible that certain "
+     "features set cannot be used in this version of Tollan. ",
+     "%s\nこのネットワークプロジェクトファイルは新しいバージョンの Tollan で作成されています。\nこのバージョンの Tollan "
+     "では設定した機能の一部を使用できない可能性があります。 "},
+    {kStringEarlierVersionFile, "%s\nThis Network Project File has been created using an earlier version of Tollan.",
+     "%s\nこのネットワークプロジェクトファイルは以前のバージョンの Tollan で作成されています。"},
+    {kStringOverwriteLaterVersion,
+     "%s\nThis will overwrite the network project file that has been created using a later version of Tollan.\nIt is "
+     "possible that certain special feature information will be deleted. OK to continue? ",
+     "%s\n新しいバージョンの Tollan で作成されたネットワークプロジェクトファイルを上書きします。\n一部の機能の情報が"
+     "失われる可能性があります。続行してもよろしいですか? "},
+    {kStringSetupPortwick, "Setup Portwick", "Portwick の設定"},
+    {kStringAskToSave, "Save changes to %s?", "%s への変更を保存しますか?"},
+    {kStringSaveIncorrectProviders,
+     "This network project file cannot be transmitted because the provider information is not correct.\nDo you wish "
+     "to continue to save?",
+     "提供情報が正しくないため、このネットワークプロジェクトファイルは転送できません。\n保存を続けますか?"},
+    {kStringServerTerminated, "Tollan was terminated.\n This will abort all data.",
+     "Tollan が終了しました。\n すべてのデータを破棄します。"},
+    {kStringUntitled, "Untitled", "無題"},
+    {kStringIdleMessage, "Ready", "準備完了"},
+    {kStringNoSuchSheet, "The designated Provider Sheet is not registered.", "指定された提供シートは登録されていません。"},
 };
 
 constexpr platform::StringTable kTable(kEntries, std::size(kEntries));

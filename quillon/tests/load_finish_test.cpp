@@ -25,8 +25,9 @@ class RecordingDocument : public quillon::CLoadFinishDocument {
 public:
     bool IsModified() const override { return modified; }
     void SetModifiedFlag(bool value) override { modified = value; }
-    void LoadFromServer(const std::string& path, platform::DWORD flags) override {
+    int LoadFromServer(const std::string& path, platform::DWORD flags) override {
         calls.push_back("load:" + path + ":" + std::to_string(flags));
+        return 1;
     }
     void NewDocument() override { calls.push_back("new"); }
 

@@ -7,6 +7,7 @@
 #include "tol_easy_double.h"
 #include "tolnet_fixture.h"
 
+#include "file_text.h"
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -17,12 +18,7 @@ namespace {
 using actions::csv::CsvAction;
 namespace fs = std::filesystem;
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using actions::testing::fileText;
 
 class CsvCardFetchTest : public TolNetTest {
 protected:
@@ -59,7 +55,7 @@ TEST_F(CsvCardFetchTest, SavesTheCardFileAndAppendsASecondTriggersLines) {
     ASSERT_FALSE(file.empty());
     std::string target = (home() / "out.CSV").string();
     ASSERT_EQ(action->Data_OutPut("KX1", target), actions::csv::kFetchOk) << easy.log.size();
-    EXPECT_EQ(contents(target), file);
+    EXPECT_EQ(fileText(target), file);
 
     ASSERT_EQ(action->Data_OutPut("KX1", target), actions::csv::kFetchOk);
     // The second trigger's lines follow the first's, each ended by CR LF.
@@ -69,7 +65,7 @@ TEST_F(CsvCardFetchTest, SavesTheCardFileAndAppendsASecondTriggersLines) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines += line + "\r\n";
     }
-    EXPECT_EQ(contents(target), file + lines);
+    EXPECT_EQ(fileText(target), file + lines);
     EXPECT_FALSE(fs::exists(home() / "ZL00007.CSV"));  // the intermediate file is gone
     EXPECT_TRUE(easy.log.empty());
 }
@@ -80,7 +76,7 @@ TEST_F(CsvCardFetchTest, AMissingCardFileLogs331AndLeavesTheTarget) {
     std::ofstream(target, std::ios::binary) << "earlier\r\n";
     std::string name = target.string();
     EXPECT_EQ(action->Data_OutPut("KX1", name), actions::csv::kFetchNoCardFile);
-    EXPECT_EQ(contents(target), "earlier\r\n");
+    EXPECT_EQ(fileText(target), "earlier\r\n");
     EXPECT_EQ(easy.linesAt(actions::kLogError),
               std::vector<std::string>{"There was no file specified in the CF card."});
 }

@@ -1,10 +1,14 @@
 // The in-process server "TolCsv": the class "TolCsv.ActionContent" whose members the data server
 // and the editor call by name, each object an own CsvAction bound to TolEasy by name and to TolNet.
 #include "actions/csv/csv_action.h"
+#include "actions_csv_qt/settings_pages.h"
 
 #include "automation/member_table.h"
 #include "automation/module.h"
 
+#include <QApplication>
+
+#include <memory>
 #include <string>
 
 namespace {
@@ -29,10 +33,8 @@ public:
                     call.result() = Variant(self.m_action.DefaultAppKind());
                     return S_OK;
                 })
-                // The host refuses a module without it. TODO: the settings pages' forms join the
-                // module with the workbook output; until then the editor is told it is missing.
                 .method("ParameterSheet", {"sinParameter", "soutParameter"},
-                        [](ActionContent&, Call&) { return E_NOTIMPL; })
+                        &ActionContent::parameterSheet)
                 .method("DeleteAction", {}, [](ActionContent& self, Call& call) {
                     call.result() = Variant(self.m_action.DeleteAction());
                     return S_OK;
@@ -42,6 +44,21 @@ public:
     }
 
 private:
+    // The pages are Qt forms on the caller's thread: only a program with a QApplication (the
+    // editor) can show them; the data server never calls this member.
+    HRESULT parameterSheet(Call& call) {
+        std::string in;
+        if (HRESULT hr = call.text(0, &in); hr != S_OK) return hr;
+        if (QApplication::instance() == nullptr)
+            return call.raise("TolCsv.ActionContent", "The settings pages need a window system.",
+                              E_FAIL);
+        if (!m_pages) m_pages = std::make_unique<actions::csv::qt::QtSettingsPages>();
+        std::string out;
+        const int32_t result = m_action.ParameterSheet(in, out, *m_pages);
+        call.value(1) = Variant(out);
+        call.result() = Variant(result);
+        return S_OK;
+    }
     HRESULT initAction(Call& call) {
         int32_t hWyrCtrl = 0;
         std::string name;
@@ -92,6 +109,7 @@ private:
     }
 
     CsvAction m_action;
+    std::unique_ptr<actions::csv::qt::QtSettingsPages> m_pages;  // kept for the next sheet
 };
 
 DispatchPtr makeActionContent() {

@@ -24,6 +24,7 @@
 
 #include "testing/system_home.h"
 
+#include "file_text.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -54,12 +55,7 @@ logged-data = alarm-history 3
 logged-data = alarm-log 4
 )";
 
-std::string contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using actions::testing::fileText;
 
 struct LogLine {
     int level = 0;
@@ -239,20 +235,20 @@ TEST_F(CsvPlantTest, CardFileSevenIsSavedUnderTheNodesNameAndASecondTriggerAppen
 
     ASSERT_EQ(trigger(kKx1Ip, 0, 7), 0);
     const fs::path target = folder / "KX1_card.CSV";
-    EXPECT_EQ(contents(target), card);
+    EXPECT_EQ(fileText(target), card);
     std::vector<LogLine> lines = newCsvLines();
     EXPECT_TRUE(hasLine(lines, 8, "TolCsv:card:Write Action Start"));
     EXPECT_TRUE(hasLine(lines, 16, "TolCsv:card:Write Action End"));
 
     ASSERT_EQ(trigger(kKx1Ip, 0, 7), 0);
-    EXPECT_EQ(contents(target), card + crLfLines(card));
+    EXPECT_EQ(fileText(target), card + crLfLines(card));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
         << "the intermediate file is gone";
 
     // File 5 is not on the card: 331, and the target keeps what it held.
-    const std::string before = contents(target);
+    const std::string before = fileText(target);
     ASSERT_EQ(trigger(kKx1Ip, 0, 5), 0);
-    EXPECT_EQ(contents(target), before);
+    EXPECT_EQ(fileText(target), before);
     lines = newCsvLines();
     EXPECT_TRUE(hasLine(lines, 4, "There was no file specified in the CF card."));
     EXPECT_TRUE(hasLine(lines, 16, "Write Action End"));
@@ -267,7 +263,7 @@ TEST_F(CsvPlantTest, CardFileSevenIsSavedUnderTheNodesNameAndASecondTriggerAppen
                     l.text.find(",Err2 = 0x") != std::string::npos &&
                     l.text.find(" :Connection has failed.") != std::string::npos;
     EXPECT_TRUE(linkLine);
-    EXPECT_EQ(contents(target), before);
+    EXPECT_EQ(fileText(target), before);
 }
 
 TEST_F(CsvPlantTest, EachLoggedKindIsSavedFromBackupMemoryAndAnUnknownNodeLogs325) {
@@ -289,13 +285,13 @@ TEST_F(CsvPlantTest, EachLoggedKindIsSavedFromBackupMemoryAndAnUnknownNodeLogs32
         SCOPED_TRACE(text);
         ASSERT_EQ(trigger(kKx1Ip, static_cast<int>(i), 1), 0);
         const std::vector<uint8_t> expected = outside::nodes::loggedKindCsv(kind, "KX1", rows[kind]);
-        EXPECT_EQ(contents(folder / ("KX1_" + name + ".CSV")),
+        EXPECT_EQ(fileText(folder / ("KX1_" + name + ".CSV")),
                   std::string(expected.begin(), expected.end()));
     }
     // New-book mode: a second trigger replaces the file with the node's data again.
     ASSERT_EQ(trigger(kKx1Ip, 0, 1), 0);
     const std::vector<uint8_t> logging = outside::nodes::loggedKindCsv(2, "KX1", 400);
-    EXPECT_EQ(contents(folder / "KX1_logging.CSV"), std::string(logging.begin(), logging.end()));
+    EXPECT_EQ(fileText(folder / "KX1_logging.CSV"), std::string(logging.begin(), logging.end()));
     std::vector<LogLine> lines = newCsvLines();
     EXPECT_FALSE(hasLine(lines, 4, "")) << "no error while fetching";
 

@@ -3,6 +3,7 @@
 
 #include "actions/csv/csv_texts.h"
 #include "actions/csv/output_path.h"
+#include "actions/csv/workbook_output.h"
 #include "run_time_error.h"
 
 #include "automation/safe_array.h"
@@ -114,8 +115,7 @@ void CsvAction::writeSteps(const std::string& node, int16_t appKind, const autom
             if (m_outputWorkbook) {
                 m_outputWorkbook(*this);
             } else {
-                // TODO: the workbook writer joins with the spreadsheet output; until then say so.
-                m_state.log(kLogError, "Workbook output is not available: " + m_state.TempCsvPath);
+                OutputWorkbook(m_state, nullptr);
             }
         }
         if (p.CsvForm == 0 && !m_state.TempCsvPath.empty()) {

@@ -279,7 +279,7 @@ std::string ExpandOutputFileName(CsvActionState& state) {
     return state.ExpandedFileName;
 }
 
-int32_t CheckFileNameLength(const std::string& templ) {
+int32_t CheckFileNameLength(const std::string& templ, std::string* withoutDevices) {
     std::string copy = templ;
     int64_t total = 0;
     size_t from = 0;
@@ -299,6 +299,7 @@ int32_t CheckFileNameLength(const std::string& templ) {
         copy.erase(start, close - start + 1);
         from = start;
     }
+    if (withoutDevices != nullptr) *withoutDevices = copy;
     return static_cast<int64_t>(characterCount(copy)) + total > static_cast<int64_t>(kMaxTemplateLength)
                ? kNameTooLong
                : kNameOk;

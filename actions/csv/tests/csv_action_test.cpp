@@ -238,14 +238,20 @@ TEST_F(CsvActionTest, WithoutAWorkbookWriterTheTriggerSaysSo) {
     bare.state().clock = [] { return kInstant; };
     bare.setDataOutPut([this](CsvAction&, const std::string&, std::string& target) {
         target = (home() / "t.$$$").string();
+        std::ofstream(target, std::ios::binary) << "1,2\r\n3,4\r\n";
         return 0;
     });
     CsvActionParameter p = csvOnly(home().string());
     p.XlsForm = 1;
+    p.CsvForm = 0;
+    p.ItemNamesUsed = kOptionOn;
+    p.StartCell = "A1";
+    p.EndCell = "C10";
     bare.Parameter(parameterText(p));
     bare.WriteAction("PLC1", 3, arrayOf({Variant(int16_t{1})}), 1);
     ASSERT_EQ(easy.linesAt(kLogError).size(), 1u);
     EXPECT_EQ(easy.linesAt(kLogError)[0].rfind("Workbook output is not available: ", 0), 0u);
+    EXPECT_FALSE(fs::exists(home() / "t.$$$")) << "without the CSV form the data are dropped";
 }
 
 TEST_F(CsvActionTest, TwoActionsOnOneThreadKeepTheirOwnFoldersAndTags) {

@@ -85,3 +85,18 @@ TEST_F(TolCsvModuleTest, EachObjectKeepsItsOwnParameterText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The data server has no window system: the member exists (the host requires it) and raises.
+TEST_F(TolCsvModuleTest, ParameterSheetWithoutAWindowSystemRaisesAnError) {
+    Variant out;
+    Variant result;
+    ErrorInfo error;
+    EXPECT_EQ(callMethod(object.get(), "ParameterSheet", {Variant(""), Variant::byRef(out)}, &result,
+                         &error),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(error.description, "The settings pages need a window system.");
+}
+
+}  // namespace

@@ -11,8 +11,8 @@ namespace report_panel {
 namespace {
 
 // The panel template's first button and the button one cell right and down.
-constexpr PanelRect kTemplateFirst{8, 8, 96, 40};
-constexpr PanelRect kTemplateDiagonal{108, 52, 96, 40};
+constexpr PanelRect kTemplateFirst{8, 8, 100, 50};
+constexpr PanelRect kTemplateDiagonal{112, 62, 100, 50};
 
 }  // namespace
 

@@ -1,17 +1,15 @@
 // The command line list, the name lists, the text array and the panel grid.
 #include "report_panel/command_lines.h"
 
+#include "command_line_maker.h"
+
 #include <gtest/gtest.h>
 
 using namespace report_panel;
 
-namespace {
+using report_panel_test::line;
 
-CommandLinePtr line(const std::string& name) {
-    auto entry = std::make_shared<CCommandLineEntry>();
-    entry->name = name;
-    return entry;
-}
+namespace {
 
 TEST(CommandLineListTest, IndexesOutsideTheListGiveNothingAndInsertPastTheEndAppends) {
     CCommandLineList list;

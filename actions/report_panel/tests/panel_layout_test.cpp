@@ -4,18 +4,15 @@
 
 #include "report_panel/panel_texts.h"
 
+#include "command_line_maker.h"
+
 #include <gtest/gtest.h>
 
 using namespace report_panel;
 
-namespace {
+using report_panel_test::line;
 
-CommandLinePtr line(const std::string& name, const std::string& command = {}) {
-    auto entry = std::make_shared<CCommandLineEntry>();
-    entry->name = name;
-    entry->command = command;
-    return entry;
-}
+namespace {
 
 TEST(PanelGeometryTest, CellRectanglesAndEdgesFollowTheTwoTemplateButtons) {
     const PanelGeometry g(PanelRect{10, 20, 50, 30}, PanelRect{70, 60, 50, 30});

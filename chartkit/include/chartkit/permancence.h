@@ -10,6 +10,7 @@
 #include "platform/win_types.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace chartkit {
@@ -135,9 +136,25 @@ public:
     virtual DWORD LoadField(SPermancenceField* entry) = 0;
 
 protected:
-    // Copies bytes into the write buffer, flushing it to the stream as it fills.
-    DWORD Put(const void* data, DWORD size);
+    // Copies bytes into the write buffer, flushing it to the stream as it fills. Inline for the
+    // usual case of a piece that fits: a save puts one or two per field.
+    DWORD Put(const void* data, DWORD size) {
+        if (size > m_writeBufferSize - m_writeHeld) return putAfterFlush(data, size);
+        std::memcpy(m_writeBuffer + m_writeHeld, data, size);
+        m_writeHeld += size;
+        return 0;
+    }
     DWORD Put(const char* text);
+    // Room for `size` bytes written in place: the place in the write buffer (flushed first when
+    // the room is not left), or nullptr when the buffer is smaller (put the bytes in pieces
+    // instead) or a flush failed (`*error`). `Written` then counts the bytes actually written,
+    // at most `size`. The bytes are the same as with Put.
+    BYTE* Reserve(DWORD size, DWORD* error) {
+        *error = 0;
+        if (size <= m_writeBufferSize - m_writeHeld) return m_writeBuffer + m_writeHeld;
+        return reserveAfterFlush(size, error);
+    }
+    void Written(DWORD size) { m_writeHeld += size; }
     DWORD Flush();
     // The load half of EndGroup.
     DWORD ReadGroup(SPermancenceGroup* group);
@@ -148,6 +165,9 @@ protected:
     static constexpr int kMaxSkipDepth = 200;
 
 private:
+    DWORD putAfterFlush(const void* data, DWORD size);
+    BYTE* reserveAfterFlush(DWORD size, DWORD* error);
+
     BYTE* m_writeBuffer = nullptr;
     DWORD m_writeBufferSize = 0;
     DWORD m_writeHeld = 0;

@@ -66,6 +66,11 @@ int execProgram(const std::string& program, const std::vector<std::string>& args
     return 127;
 }
 
+std::vector<ExtraAction>& extraActions() {
+    static std::vector<ExtraAction> actions;
+    return actions;
+}
+
 // A project of the plant's three nodes, a word symbol and a bit symbol of PRESS1.
 std::string makeProject(const fs::path& folder) {
     const std::string path = (folder / "plant.npj").string();
@@ -102,6 +107,14 @@ std::string makeProject(const fs::path& folder) {
     action.ActionNo = 0xF000;
     action.Parameter = "PRESS1";
     EXPECT_TRUE(CDBActionRecordWrite(handle, &action));
+    int32_t number = 0xF001;
+    for (const ExtraAction& extra : extraActions()) {
+        planbase::CActionDB more;
+        more.ActionName = extra.name;
+        more.AttachmentObject = extra.progId;
+        more.ActionNo = number++;
+        EXPECT_TRUE(CDBActionRecordWrite(handle, &more));
+    }
     EXPECT_TRUE(CDBActionClose(handle));
     return path;
 }
@@ -153,6 +166,11 @@ void PlantTest::SetUpTestSuite() {
     const fs::path module = content / "EasyTestActions.so";
     fs::copy_file(TOLEASY_TEST_ACTION_MODULE, module);
     ASSERT_EQ(automation::registerServerLibrary(module.string()), automation::S_OK);
+    for (const ExtraAction& extra : extraActions()) {
+        const fs::path file = content / fs::path(extra.modulePath).filename();
+        fs::copy_file(extra.modulePath, file, fs::copy_options::overwrite_existing);
+        ASSERT_EQ(automation::registerServerLibrary(file.string()), automation::S_OK);
+    }
     const fs::path plant = home() / "test.plant";
     const fs::path ports = home() / "ports.map";
     std::ofstream(plant) << kPlant;
@@ -166,6 +184,12 @@ void PlantTest::SetUpTestSuite() {
     ASSERT_EQ(s_plant->loader.Init(0, 0x30000), 0);
     const std::string project = makeProject(home());
     ASSERT_EQ(s_plant->loader.LoadNetworkProject(project.c_str(), 0, 1), 0);
+}
+
+void PlantTest::addActionForTest(ExtraAction action) {
+    for (const ExtraAction& known : extraActions())
+        if (known.name == action.name) return;
+    extraActions().push_back(std::move(action));
 }
 
 void PlantTest::TearDownTestSuite() {

@@ -23,6 +23,13 @@ inline constexpr const char* kPressIp = "10.1.0.1";  // PRESS1, type 16
 inline constexpr const char* kRelayIp = "10.1.0.2";  // RELAY2, type 77
 inline constexpr const char* kPcIp = "10.1.0.3";     // PC3, type 255
 
+// An action of the plant's project and the module (a built file) it runs.
+struct ExtraAction {
+    std::string name;
+    std::string progId;
+    std::string modulePath;
+};
+
 class PlantTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite();
@@ -30,6 +37,10 @@ protected:
     void SetUp() override;
 
     static const std::filesystem::path& home();
+
+    // An action module that a derived suite installs under "Content" (registered before the
+    // server starts) and an action of the project that uses it; call before SetUpTestSuite.
+    static void addActionForTest(ExtraAction action);
     // Sets the server's access level in the master header (15, 7, 3 or 1).
     static void setAccessLevel(uint32_t level);
 

@@ -36,6 +36,7 @@ std::string nodeText(uint32_t address) {
 }  // namespace
 
 uint16_t appKindOf(const tolapi::CDevSpecification& spec) {
+    if (spec.deviceClass == tolapi::DeviceClassString) return tolapi::AppKindString;
     switch (spec.packUnit) {
     case tolapi::PackUnitBit:
         return tolapi::AppKindBit;
@@ -112,6 +113,14 @@ uint32_t ModuleActionWriter::writeAction(const tolapi::CAction& action,
     if (found == m_drivers.end()) {
         tolapi::OutputLog(1, "TOLLAN: no module object for action ", action.Name);
         return kNoDriverCode;
+    }
+    if (spec.deviceClass == tolapi::DeviceClassString) {
+        // A text reaches the module as one string of data kind 12, up to its first NUL.
+        const auto* text = reinterpret_cast<const char*>(data);
+        automation::Variant value(std::string(text, strnlen(text, size)));
+        return static_cast<uint32_t>(found->second->WriteAction(
+            nodeNameOf(spec.nodeAddress).c_str(), static_cast<int16_t>(tolapi::AppKindString),
+            &value, static_cast<int16_t>(spec.count)));
     }
     automation::SafeArray array;
     if (automation::FAILED(automation::SafeArray::create(automation::VarType::I4,

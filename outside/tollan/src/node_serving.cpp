@@ -1,8 +1,12 @@
 // NodeServing: per-node queues and their workers, and the hand-back of answers through an eventfd.
 #include "node_serving.h"
 
+#include "loop_reads.h"
+
 #include <sys/eventfd.h>
 #include <unistd.h>
+
+#include <poll.h>
 
 namespace outside::tollan {
 
@@ -11,8 +15,10 @@ namespace {
 constexpr size_t kMaxSpareBuffers = 64;
 }  // namespace
 
-NodeServing::NodeServing(Answer answer)
-    : m_answer(std::move(answer)), m_eventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+NodeServing::NodeServing(Answer answer, std::unique_ptr<LoopReads> loop)
+    : m_answer(std::move(answer)),
+      m_eventFd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      m_loop(std::move(loop)) {}
 
 NodeServing::~NodeServing() {
     {
@@ -39,6 +45,15 @@ NodeRequest NodeServing::take(size_t size) {
 }
 
 void NodeServing::submit(uint32_t key, NodeRequest request) {
+    if (m_loop && key != kEveryNodeKey) {
+        // Requests to a node are answered in their order: behind a loop read they wait for it,
+        // and a read goes on the loop only while the node's worker has nothing.
+        if (m_loop->busy(key)) {
+            m_loop->hold(key, std::move(request));
+            return;
+        }
+        if (idle(key) && m_loop->start(key, request)) return;
+    }
     std::lock_guard lock(m_mutex);
     auto& queue = m_queues[key];
     if (!queue) {
@@ -47,6 +62,7 @@ void NodeServing::submit(uint32_t key, NodeRequest request) {
         queue->worker = std::thread([this, raw] { work(*raw); });
     }
     queue->waiting.push_back(std::move(request));
+    ++queue->unanswered;
     ++m_inProgress;
     queue->wake.notify_one();
 }
@@ -61,13 +77,41 @@ void NodeServing::work(Queue& queue) {
         lock.unlock();
         request.code = m_answer(request.ball);
         lock.lock();
+        --queue.unanswered;
         m_done.push_back(std::move(request));
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t written = write(m_eventFd, &one, sizeof one);
     }
 }
 
+bool NodeServing::idle(uint32_t key) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_queues.find(key);
+    return it == m_queues.end() || it->second->unanswered == 0;
+}
+
+void NodeServing::keepBuffer(std::vector<uint8_t> buffer) {
+    std::lock_guard lock(m_mutex);
+    if (m_spare.size() < kMaxSpareBuffers) m_spare.push_back(std::move(buffer));
+}
+
+void NodeServing::wait(int otherFd, int waitMs) {
+    m_pollFds.clear();
+    m_pollFds.push_back({otherFd, POLLIN, 0});
+    m_pollFds.push_back({m_eventFd, POLLIN, 0});
+    if (m_loop) m_loop->addPollFds(m_pollFds, waitMs);
+    poll(m_pollFds.data(), m_pollFds.size(), waitMs);
+}
+
 void NodeServing::collect(const std::function<void(NodeRequest&)>& deliver) {
+    if (m_loop) {
+        m_loop->advance(
+            [&](NodeRequest& request) {
+                deliver(request);
+                keepBuffer(std::move(request.ball));
+            },
+            [&](uint32_t key, NodeRequest& request) { submit(key, std::move(request)); });
+    }
     uint64_t count = 0;
     if (read(m_eventFd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return;
     std::vector<NodeRequest> done;
@@ -87,7 +131,7 @@ void NodeServing::collect(const std::function<void(NodeRequest&)>& deliver) {
 
 size_t NodeServing::pending() const {
     std::lock_guard lock(m_mutex);
-    return m_inProgress;
+    return m_inProgress + (m_loop ? m_loop->pending() : 0);
 }
 
 }  // namespace outside::tollan

@@ -4,6 +4,8 @@
 // the answered copies back when the descriptor `fd()` turns readable. Private to the server.
 #pragma once
 
+#include <poll.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,12 +27,16 @@ struct NodeRequest {
     std::vector<uint8_t> ball;  // the copy the worker answers in
 };
 
+class LoopReads;
+
 class NodeServing {
 public:
     // Answers one ball copy in place and returns its answer code; runs on a worker thread.
     using Answer = std::function<uint32_t(std::vector<uint8_t>& ball)>;
 
-    explicit NodeServing(Answer answer);
+    // With `loop`, plain device reads to a node whose queue is empty are answered by the serving
+    // loop itself (see loop_reads.h).
+    explicit NodeServing(Answer answer, std::unique_ptr<LoopReads> loop = nullptr);
     ~NodeServing();  // ends the workers (a request in progress finishes first)
     NodeServing(const NodeServing&) = delete;
     NodeServing& operator=(const NodeServing&) = delete;
@@ -40,21 +46,28 @@ public:
 
     // A request with an empty ball of at least `size` bytes' capacity, reused when one is free.
     NodeRequest take(size_t size);
-    // Queues the request for the node `key` (its address; any key gets its own queue and worker).
+    // Queues the request for the node `key` (its address; any key gets its own queue and worker),
+    // or reads it on the serving loop. Serving thread only.
     void submit(uint32_t key, NodeRequest request);
     // Hands every answered request to `deliver`, then keeps its buffer for reuse.
     void collect(const std::function<void(NodeRequest&)>& deliver);
+    // Waits at most `waitMs` for `otherFd`, the workers' answers and the loop's reads.
+    void wait(int otherFd, int waitMs);
 
-    // Requests queued or in progress (for tests and the log).
+    // Requests queued, held or in progress (for tests and the log).
     size_t pending() const;
 
 private:
     struct Queue {
         std::deque<NodeRequest> waiting;
+        size_t unanswered = 0;  // waiting or being answered
         std::condition_variable wake;
         std::thread worker;
     };
     void work(Queue& queue);
+    // No request of `key` waits or is being answered by its worker.
+    bool idle(uint32_t key) const;
+    void keepBuffer(std::vector<uint8_t> buffer);
 
     Answer m_answer;
     int m_eventFd = -1;
@@ -64,6 +77,8 @@ private:
     std::vector<NodeRequest> m_done;
     std::vector<std::vector<uint8_t>> m_spare;
     size_t m_inProgress = 0;
+    std::unique_ptr<LoopReads> m_loop;  // serving thread only
+    std::vector<pollfd> m_pollFds;       // serving thread only
 };
 
 }  // namespace outside::tollan

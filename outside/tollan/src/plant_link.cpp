@@ -130,6 +130,17 @@ static NodeResult onNode(const PlantNode* node, PlantLink::Connections& connecti
     }
     std::lock_guard lineLock(line->mutex);
     nd::NodeClient& client = line->client;
+    if (NodeResult connected = connectLine(node, connections, timeout, client);
+        connected != NodeResult::Ok)
+        return connected;
+    const nd::NodeStatus status = call(client);
+    if (isLinkFailure(status)) client.close();
+    return fromStatus(status);
+}
+
+NodeResult connectLine(const PlantNode* node, PlantLink::Connections& connections,
+                       std::chrono::milliseconds timeout, nd::NodeClient& client) {
+    if (node == nullptr) return NodeResult::NotInPlant;
     if (!client.connected()) {
         nd::NodeDirectory directory;
         {
@@ -153,9 +164,15 @@ static NodeResult onNode(const PlantNode* node, PlantLink::Connections& connecti
             return fromStatus(status);
         }
     }
-    const nd::NodeStatus status = call(client);
-    if (isLinkFailure(status)) client.close();
-    return fromStatus(status);
+    return NodeResult::Ok;
+}
+
+NodeResult PlantLink::connect(uint32_t ip, nd::NodeClient& client) {
+    return connectLine(find(ip), *m_connections, m_timeout, client);
+}
+
+NodeResult PlantLink::resultOf(uint16_t status) {
+    return fromStatus(static_cast<nd::NodeStatus>(status));
 }
 
 NodeResult PlantLink::readDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,

@@ -328,6 +328,17 @@ uint32_t isQuery(TollanServer& server, BallView& ball) {
     return 0;
 }
 
+// Saving the database settings into a project file: the settings belong to the database engine,
+// and a server without one holds none, so there is nothing to write. The path must still be a
+// terminated text within its field.
+uint32_t saveDatabaseSettings(BallView ball) {
+    constexpr size_t kPathOffset = 24 + sizeof(tolapi::CBallBodyHead);
+    constexpr size_t kPathSize = sizeof(tolapi::CSaveDBBody::Path);
+    if (!ball.fits(kPathOffset, kPathSize)) return kMalformedBallCode;
+    if (memchr(ball.at(kPathOffset), 0, kPathSize) == nullptr) return kMalformedBallCode;
+    return 0;
+}
+
 // The right a request kind needs (the bits of the access level); 0 for logon and logoff, which
 // are themselves the check of a code.
 uint32_t neededRight(uint16_t kind) {
@@ -395,6 +406,39 @@ bool nodeQueueOf(BallView ball, uint32_t& key) {
     return true;
 }
 
+bool plainReadOf(BallView ball, PlainRead& out) {
+    if (ball.u16(4) != tolapi::BallReadDevice || !ball.fits(0, 92) || ball.u32(88) != 0)
+        return false;
+    const tolapi::CDevSpecification spec = specAt(ball, 56);
+    if (!validAccess(spec) || tolapi::IsActionDev(&spec)) return false;
+    const uint32_t bytes = tolapi::wd_GetDataPackSize(spec.packUnit, spec.count);
+    if (!ball.fits(92, bytes)) return false;
+    out = PlainRead{spec.nodeAddress, spec.device.devCode, spec.device.address, spec.packUnit,
+                    spec.count,       92,                  bytes};
+    return true;
+}
+
+uint32_t answerPlainRead(BallView ball, const PlainRead& read, uint16_t status,
+                         const uint8_t* payload, size_t size) {
+    uint32_t code = codeOf(PlantLink::resultOf(status));
+    // The node sends a byte per bit and little-endian words, as the ball carries words.
+    const size_t each = read.unit == tolapi::PackUnitBit      ? 1
+                        : read.unit == tolapi::PackUnitWord16 ? 2
+                                                              : 4;
+    if (code == 0 && size != each * read.count) code = codeOf(NodeResult::NoAnswer);
+    if (code != 0) return code;
+    uint8_t* out = ball.at(read.dataOffset);
+    if (read.unit == tolapi::PackUnitBit) {
+        std::memset(out, 0, read.bytes);
+        for (size_t i = 0; i < read.count && i / 8 < read.bytes; ++i)
+            if (payload[i] != 0) out[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+    } else {
+        std::memcpy(out, payload, std::min<size_t>(size, read.bytes));
+    }
+    ball.put32(24, 68 + read.bytes);
+    return 0;
+}
+
 uint32_t answerBall(TollanServer& server, BallView ball) {
     if (const uint32_t refused = checkBall(server, ball)) return refused;
     return answerKind(server, ball);
@@ -422,6 +466,8 @@ uint32_t answerKind(TollanServer& server, BallView ball) {
             return backupWrite(server, ball);
         case tolapi::BallIs:
             return isQuery(server, ball);
+        case tolapi::BallSaveDB:
+            return saveDatabaseSettings(ball);
         default:
             if (isOwnRequestKind(ball.u16(4))) return answerOwnRequest(server, ball);
             // TL items, polling view and databases wait for the database engine.

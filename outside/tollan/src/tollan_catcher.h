@@ -44,6 +44,24 @@ uint32_t answerKind(TollanServer& server, BallView ball);
 inline constexpr uint32_t kEveryNodeKey = 0;
 bool nodeQueueOf(BallView ball, uint32_t& key);
 
+// A device read the serving loop can answer itself: one access (no compound entries) to a device
+// of a node, its values going to `dataOffset` of the ball.
+struct PlainRead {
+    uint32_t node = 0;
+    uint16_t devCode = 0;
+    uint16_t address = 0;
+    uint8_t unit = 0;
+    uint16_t count = 0;
+    uint32_t dataOffset = 0;
+    uint32_t bytes = 0;  // of the values in the ball
+};
+// True for a checked read ball of that form (anything else is answered by answerKind).
+bool plainReadOf(BallView ball, PlainRead& out);
+// Answers a plain read from the node's reply: its status and payload (the values as the node
+// protocol sends them); returns the answer code.
+uint32_t answerPlainRead(BallView ball, const PlainRead& read, uint16_t status,
+                         const uint8_t* payload, size_t size);
+
 struct NodeRequest;
 
 class TollanCatcher : public tolapi::CConnector {

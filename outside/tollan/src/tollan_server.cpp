@@ -2,6 +2,7 @@
 // the orderly end. Everything runs on the thread that called start.
 #include "tollan/tollan_server.h"
 
+#include "loop_reads.h"
 #include "node_serving.h"
 #include "tollan_catcher.h"
 
@@ -16,7 +17,6 @@
 #include "platform/system_time.h"
 #include "platform/window.h"
 
-#include <poll.h>
 #include <cstring>
 
 namespace outside::tollan {
@@ -119,9 +119,11 @@ int TollanServer::start(std::string& error) {
         return code;
     }
     m_catcher = std::move(catcher);
-    m_nodeServing = std::make_unique<NodeServing>([this](std::vector<uint8_t>& ball) {
-        return answerKind(*this, BallView(ball.data(), static_cast<uint32_t>(ball.size())));
-    });
+    m_nodeServing = std::make_unique<NodeServing>(
+        [this](std::vector<uint8_t>& ball) {
+            return answerKind(*this, BallView(ball.data(), static_cast<uint32_t>(ball.size())));
+        },
+        std::make_unique<LoopReads>(m_plant, m_options.nodeTimeout));
     m_started = true;
     setStatus(kStatusStarting);
     setAccessLevel(levelWithoutCode());
@@ -194,11 +196,10 @@ void TollanServer::serveOnce(int waitMs) {
         if (msg.message != platform::WM_QUIT) platform::DispatchMessage(&msg);
     }
     if (!any && waitMs > 0) {
-        // One wait for window messages and node answers; the shared queue has no descriptor, so
-        // it is looked at again after at most waitMs.
-        pollfd fds[2] = {{platform::messageQueueFd(), POLLIN, 0},
-                         {m_nodeServing->fd(), POLLIN, 0}};
-        poll(fds, 2, waitMs);
+        // One wait for window messages, the workers' answers and the nodes' replies to the
+        // loop's reads; the shared queue has no descriptor, so it is looked at again after at
+        // most waitMs.
+        m_nodeServing->wait(platform::messageQueueFd(), waitMs);
     }
 }
 

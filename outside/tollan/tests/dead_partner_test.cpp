@@ -306,9 +306,11 @@ public:
         m_master.ComUnlock();
         return done;
     }
-    uint32_t code() {
+    uint32_t code() { return u32(28); }
+    uint32_t u32(size_t offset) {
         uint32_t value = 0;
-        std::memcpy(&value, static_cast<const uint8_t*>(m_pitcher.GetBlock()->MemAccess()) + 28, 4);
+        std::memcpy(&value,
+                    static_cast<const uint8_t*>(m_pitcher.GetBlock()->MemAccess()) + offset, 4);
         return value;
     }
 
@@ -355,6 +357,39 @@ TEST_F(StoppedNodeTest, AStoppedNodeDelaysNoRequestToAnotherNode) {
     ASSERT_TRUE(pumpUntil([&] { return stoppedRead.answered() && stoppedClock.answered(); }, 30s));
     EXPECT_EQ(stoppedRead.code(), 9506u);
     EXPECT_EQ(stoppedClock.code(), 9506u);
+}
+
+TEST_F(StoppedNodeTest, RequestsBehindAReadInFlightKeepTheirOrder) {
+    const tolapi::CDevSpecification spec = device(kPressIp, 16, "D200", 1, 2);
+    const Bytes before{0x11, 0x11, 0x11, 0x11};
+    const Bytes after{0x22, 0x22, 0x22, 0x22};
+    ASSERT_EQ(writeDevices(spec, before).answerCode, 0u);
+
+    // With the node stopped, a read goes out and stays in flight; a write and another read of the
+    // same device come behind it and must wait for it, and then reach the node in their order.
+    ASSERT_EQ(::kill(m_press.pid(), SIGSTOP), 0);
+    BallBytes read(5, 92 + 4, 68);
+    read.raw(56, &spec, sizeof spec);
+    BallBytes write(6, 92 + 4, 68 + 4);
+    write.raw(60, &spec, sizeof spec).raw(92, after.data(), after.size());
+    Unanswered first(m_master, read);
+    Unanswered written(m_master, write);
+    Unanswered second(m_master, read);
+    // A throw is a sent message: the server has caught each ball when it returns.
+    ASSERT_EQ(first.thrown(), 0);
+    ASSERT_EQ(written.thrown(), 0);
+    ASSERT_EQ(second.thrown(), 0);
+    EXPECT_FALSE(first.answered() || written.answered() || second.answered())
+        << "answered while the node was stopped";
+    ASSERT_EQ(::kill(m_press.pid(), SIGCONT), 0);
+
+    ASSERT_TRUE(pumpUntil([&] { return first.answered() && written.answered() && second.answered(); },
+                          20s));
+    EXPECT_EQ(first.code(), 0u);
+    EXPECT_EQ(first.u32(92), 0x11111111u) << "the first read saw the write that came after it";
+    EXPECT_EQ(written.code(), 0u);
+    EXPECT_EQ(second.code(), 0u);
+    EXPECT_EQ(second.u32(92), 0x22222222u) << "the second read overtook the write before it";
 }
 
 }  // namespace

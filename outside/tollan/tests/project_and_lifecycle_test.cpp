@@ -6,6 +6,7 @@
 #include "planbase/base_project.h"
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
+#include "tolapi/ball_command.h"
 #include "tolapi/access_level.h"
 #include "tolapi/controller_types.h"
 #include "tolapi/environment.h"
@@ -227,11 +228,24 @@ TEST_F(ProjectAndLifecycleTest, BallsWithAbsurdSizesGetAnErrorAndTheServerGoesOn
 
 TEST_F(ProjectAndLifecycleTest, DatabaseKindsAnswerNotAvailable) {
     for (uint16_t kind = 258; kind <= 268; ++kind) {
+        if (kind == static_cast<uint16_t>(tolapi::BallSaveDB)) continue;
         SCOPED_TRACE(kind);
         const Answer answer = throwBall(BallBytes(kind, 400, 12));
         ASSERT_EQ(answer.throwResult, 0);
         EXPECT_EQ(answer.answerCode, 9350u);
     }
+}
+
+// Without a database engine the server holds no database settings: saving them into a project
+// file writes nothing and succeeds, but the path must be a text that ends within its field.
+TEST_F(ProjectAndLifecycleTest, SavingDatabaseSettingsWithoutAnEngineWritesNothing) {
+    const std::string path = (home() / "saved.npj").string();
+    EXPECT_EQ(throwBall(BallBytes(static_cast<uint16_t>(tolapi::BallSaveDB), 300, 269).raw(32, path.c_str(), path.size())).answerCode, 0u);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    const std::string endless(261, 'a');
+    EXPECT_EQ(throwBall(BallBytes(static_cast<uint16_t>(tolapi::BallSaveDB), 300, 269).raw(32, endless.c_str(), endless.size())).answerCode,
+              9505u);
+    expectServerAnswers();
 }
 
 TEST_F(ProjectAndLifecycleTest, RemoteLogonSetsTheLevelOfTheCode) {

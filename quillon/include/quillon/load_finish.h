@@ -20,8 +20,8 @@ public:
     virtual ~CLoadFinishDocument() = default;
     virtual bool IsModified() const = 0;
     virtual void SetModifiedFlag(bool modified) = 0;
-    // Reads the project the server holds; `path` is the image's project path.
-    virtual void LoadFromServer(const std::string& path, platform::DWORD flags) = 0;
+    // Reads the project the server holds; `path` is the image's project path. 1 on success.
+    virtual int LoadFromServer(const std::string& path, platform::DWORD flags) = 0;
     // The standard new-document step (the server holds no project).
     virtual void NewDocument() = 0;
 };

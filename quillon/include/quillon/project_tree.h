@@ -15,6 +15,7 @@ namespace quillon {
 // Images of the tree entries; an entry's selected image is its image + 1.
 inline constexpr int kImageRoot = 0;
 inline constexpr int kImageNodeList = 2;
+inline constexpr int kImageNode = 4;
 inline constexpr int kImageProviderTable = 8;
 inline constexpr int kImageActionList = 14;
 

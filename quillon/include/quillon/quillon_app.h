@@ -81,6 +81,15 @@ public:
     bool OpenDroppedFile(const std::string& path, const std::string& upperExtension);
     void SetDroppedFileHandler(DroppedFileKind kind, FileHandler handler);
 
+    // Opens the status window with the text of `textId` unless one is open (then null). The
+    // presenter (the Qt layer) shows a form for it; closing it runs the close hook (the frame
+    // enables saving again).
+    CStatusWindow* OpenStatusWindow(uint32_t textId);
+    void SetStatusWindowPresenter(std::function<void(CStatusWindow&)> presenter) {
+        m_statusWindowPresenter = std::move(presenter);
+    }
+    void SetStatusWindowClosedHook(std::function<void()> hook) { m_statusWindowClosed = std::move(hook); }
+
     uint8_t m_bPortwickConfig = 0;
     bool m_bServerFault = false;
     bool m_bOpenedByUser = false;
@@ -95,6 +104,8 @@ public:
 
 private:
     FileHandler m_openDocument;
+    std::function<void(CStatusWindow&)> m_statusWindowPresenter;
+    std::function<void()> m_statusWindowClosed;
     std::array<FileHandler, kDroppedFileKinds> m_droppedFileHandlers;
 };
 

@@ -23,6 +23,11 @@ public:
 
     const std::string& text() const { return m_text; }
 
+    // The form showing the window: `close` runs when the model is destroyed first (the load
+    // finished), so the form goes with it. The form calls DetachView when it is closed first.
+    void AttachView(std::function<void()> close) { m_closeView = std::move(close); }
+    void DetachView() { m_closeView = nullptr; }
+
 private:
     CStatusWindow(CQuillonApp& app, uint32_t textId, std::function<void()> onClosed);
     ~CStatusWindow() = default;
@@ -30,6 +35,7 @@ private:
     CQuillonApp& m_app;
     std::string m_text;
     std::function<void()> m_onClosed;
+    std::function<void()> m_closeView;
 };
 
 }  // namespace quillon

@@ -31,6 +31,20 @@ inline constexpr uint32_t kStringSavedProjectLoading = 61484;
 inline constexpr uint32_t kStringHelpFile = 61493;
 inline constexpr uint32_t kStringOtherClientLoaded = 61494;
 inline constexpr uint32_t kStringBusyWithActions = 62113;
+inline constexpr uint32_t kStringNotAdministrator = 9370;        // TolApi's text
+inline constexpr uint32_t kStringLaterVersionFile = 42130;       // "%s": the file's path
+inline constexpr uint32_t kStringEarlierVersionFile = 42131;     // "%s": the file's path
+inline constexpr uint32_t kStringOverwriteLaterVersion = 42132;  // "%s": the file's path
+inline constexpr uint32_t kStringSetupPortwick = 40510;
+inline constexpr uint32_t kStringAskToSave = 61442;              // "%s": the document's title
+inline constexpr uint32_t kStringSaveIncorrectProviders = 61464;
+inline constexpr uint32_t kStringServerTerminated = 61485;
+inline constexpr uint32_t kStringUntitled = 61443;
+inline constexpr uint32_t kStringIdleMessage = 57345;  // the status bar's message pane
+inline constexpr uint32_t kStringNoSuchSheet = 62110;
+
+// The version the About box shows: the project-file version this editor writes.
+inline constexpr const char* kQuillonVersionText = "4.10.0";
 
 CORVANE_QUILLON_EXPORT const platform::StringTable& quillonStrings();
 

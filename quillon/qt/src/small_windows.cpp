@@ -26,10 +26,19 @@ StatusWindowForm::StatusWindowForm(quillon::CStatusWindow& model, QWidget* paren
     layout->setContentsMargins(24, 18, 24, 18);
     layout->addWidget(m_label);
     setMinimumWidth(360);
+    // The load finished first: the model goes and takes the form with it.
+    model.AttachView([this] {
+        m_model = nullptr;
+        hide();
+        deleteLater();
+    });
 }
 
 StatusWindowForm::~StatusWindowForm() {
-    if (m_model != nullptr) m_model->Destroy();
+    if (m_model != nullptr) {
+        m_model->DetachView();
+        m_model->Destroy();
+    }
 }
 
 QString StatusWindowForm::text() const {

@@ -2,6 +2,9 @@
 #include "actions_csv_qt/design_page_form.h"
 
 #include "actions/csv/csv_texts.h"
+#include "actions_qt/help_viewer.h"
+
+#include "actions/common/action_helpers.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -182,6 +185,8 @@ DesignPageForm::DesignPageForm(DesignPage& model, DesignPage::RangePicker picker
     buttons->addWidget(back);
     buttons->addWidget(help);
     layout->addLayout(buttons);
+    connect(help, &QPushButton::clicked, this,
+            [this] { actions::qt::showHelp(GetHelpPath("TolCsv"), kDesignHelpContext, this); });
     connect(ok, &QPushButton::clicked, this, [this] {
         takeValues();
         if (m_model.ok()) accept();

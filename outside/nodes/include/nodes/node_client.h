@@ -53,6 +53,9 @@ public:
                        Timeout timeout = kDefaultTimeout);
     NodeStatus connectPort(uint16_t port, Timeout timeout = kDefaultTimeout);
     bool connected() const { return m_fd >= 0; }
+    // The connection's non-blocking socket (-1 when closed), for callers that wait for replies
+    // in an event loop of their own.
+    int fd() const { return m_fd; }
     void close();
 
     // Sends one request and waits for its reply. The reply's status is the node's result code,

@@ -92,6 +92,12 @@ public:
     NodeResult saveScreen(uint32_t ip, const std::string& name, uint32_t& response);
     NodeResult clock(uint32_t ip, int64_t& msSinceEpoch);
 
+    // Connects `client` to the node at `ip` as a request would (reading the port map again when
+    // the node cannot be reached); for connections of the caller's own.
+    NodeResult connect(uint32_t ip, outside::nodes::NodeClient& client);
+    // The result of a request that ended with the node protocol's `status`.
+    static NodeResult resultOf(uint16_t status);
+
     // Dotted text of the system's DWORD form of an address.
     static std::string dotted(uint32_t ip);
 
@@ -109,5 +115,9 @@ private:
     std::unique_ptr<Connections> m_connections;
     std::chrono::milliseconds m_timeout{1500};
 };
+
+// The node connection step of every request: connects `client` unless connected.
+NodeResult connectLine(const PlantNode* node, PlantLink::Connections& connections,
+                       std::chrono::milliseconds timeout, outside::nodes::NodeClient& client);
 
 }  // namespace outside::tollan

@@ -43,8 +43,9 @@ bool HasFileNameForbidden(const std::string& text);
 // "(ERROR" yyyyMMddhhmmss ")".
 std::string FileNameErrorMark(const LocalTime& now);
 // The settings page's check: 0, 1200 (a %DEV without "]"), 1203 (too long, or a count above
-// 255) or 1205 (a count below 1).
-int32_t CheckFileNameLength(const std::string& templ);
+// 255) or 1205 (a count below 1). `withoutDevices`, when given, receives the name with every
+// %DEV[...] part removed.
+int32_t CheckFileNameLength(const std::string& templ, std::string* withoutDevices = nullptr);
 
 // The settings page's file-name box: its list and its typed text.
 struct FileNameList {

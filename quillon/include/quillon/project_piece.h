@@ -1,0 +1,111 @@
+// The top-level pieces of a network project that the document holds: the network settings, the
+// node list, the symbol list, the provider table and the action list. Each is a tree item with one
+// read-from-the-server operation and one write-into-the-project-file operation. The table pieces
+// here copy the server's published tables row for row; the editor's full items (node list, symbol
+// list, action list, provider items) derive from them or replace them through
+// CQuillonDoc::SetPiece.
+#pragma once
+
+#include "quillon/export.h"
+#include "quillon/npj_tree_item.h"
+#include "quillon/project_save.h"
+#include "quillon/project_tree.h"
+
+#include "planbase/npj_records.h"
+#include "planbase/sync_schedule_tbl.h"
+
+#include "platform/win_types.h"
+
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+class CServerControl;
+
+// One piece of the project.
+class CORVANE_QUILLON_EXPORT CProjectPiece : public CNpjTreeItem, public CProjectFileWriter {
+public:
+    // Empties the piece (a load begins, or a new project).
+    virtual void ResetPiece() = 0;
+    // Reads the piece from the server's published images; false when it could not (what was read
+    // stays).
+    virtual bool ReadFromServer(CServerControl& server) = 0;
+    // The entries the piece shows under its own in the tree (the node list: its nodes).
+    virtual std::vector<NodeEntry> TreeNodes() const { return {}; }
+};
+
+// The project-common record, from the node image's head.
+class CORVANE_QUILLON_EXPORT CNetworkTablePiece : public CProjectPiece {
+public:
+    void ResetPiece() override { m_common = planbase::CProjectCommonDB{}; m_read = false; }
+    bool ReadFromServer(CServerControl& server) override;
+    bool SaveToProject(const std::string& path) override;
+    bool CanDelete() override { return false; }
+
+    const planbase::CProjectCommonDB& common() const { return m_common; }
+    bool read() const { return m_read; }
+
+private:
+    planbase::CProjectCommonDB m_common;
+    bool m_read = false;
+};
+
+// The nodes, from the node image's chain (full records).
+class CORVANE_QUILLON_EXPORT CNodeTablePiece : public CProjectPiece {
+public:
+    void ResetPiece() override { m_nodes.clear(); }
+    bool ReadFromServer(CServerControl& server) override;
+    bool SaveToProject(const std::string& path) override;
+    bool CanDelete() override { return false; }
+
+    const std::vector<planbase::CNodePropertyDB>& nodes() const { return m_nodes; }
+    std::vector<NodeEntry> TreeNodes() const override;
+
+private:
+    std::vector<planbase::CNodePropertyDB> m_nodes;
+};
+
+// The symbols live only in the server's symbol table while the editor runs: a save writes the
+// table as it is then.
+class CORVANE_QUILLON_EXPORT CSymbolTablePiece : public CProjectPiece {
+public:
+    explicit CSymbolTablePiece(CServerControl** server) : m_server(server) {}
+    void ResetPiece() override {}
+    bool ReadFromServer(CServerControl&) override { return true; }
+    bool SaveToProject(const std::string& path) override;
+    bool CanDelete() override { return false; }
+
+private:
+    CServerControl** m_server;  // the application's pointer: the control of the moment
+};
+
+// The actions, from the action image (size-prefixed records from byte 8).
+class CORVANE_QUILLON_EXPORT CActionTablePiece : public CProjectPiece {
+public:
+    void ResetPiece() override { m_actions.clear(); }
+    bool ReadFromServer(CServerControl& server) override;
+    bool SaveToProject(const std::string& path) override;
+    bool CanDelete() override { return false; }
+
+    const std::vector<planbase::CActionDB>& actions() const { return m_actions; }
+    // A device lookup for the provider checks (action names as devices); null when the piece has
+    // none.
+    virtual planbase::DeviceLookup ActionDeviceCheck() const { return nullptr; }
+    // Gives the actions their numbers before a check or a save.
+    virtual void Renumber() {}
+
+private:
+    std::vector<planbase::CActionDB> m_actions;
+};
+
+// The provider sheets: read from the project file itself, written by SaveDB.
+class CORVANE_QUILLON_EXPORT CProviderTablePiece : public CNpjTreeItem,
+                                                   public CProjectFileWriter,
+                                                   public planbase::CSyncScheduleTbl {
+public:
+    bool SaveToProject(const std::string& path) override { return SaveDB(path.c_str()); }
+    bool CanDelete() override { return false; }
+};
+
+}  // namespace quillon

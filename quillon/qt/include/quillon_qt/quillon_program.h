@@ -1,0 +1,18 @@
+// The program "Quillon.EXE" as a function, so the thin main.cpp only calls it: the application's
+// start steps (command line, splash, automation layer, settings, start-folder check, document
+// class, registration, the main frame and the document, current folder, help file, gateway
+// configurator) and its end (PlanBase's and TolEasy's end).
+#pragma once
+
+#include "quillon_qt/export.h"
+
+namespace quillon_qt {
+
+// The document's automation class and its class id.
+inline constexpr const char* kDocumentProgId = "NetworkProject.Document";
+inline constexpr const char* kDocumentClassId = "{D2562064-F727-11D1-A70D-444553540000}";
+
+// Runs the editor; returns the process's exit code (1 when a start step refused it).
+CORVANE_QUILLON_QT_EXPORT int RunQuillon(int argc, char** argv);
+
+}  // namespace quillon_qt

@@ -1,0 +1,218 @@
+// The editor's start and end.
+#include "quillon_qt/quillon_program.h"
+
+#include "quillon_qt/main_window.h"
+#include "quillon_qt/small_windows.h"
+
+#include "quillon/command_line.h"
+#include "quillon/message_boxes.h"
+#include "quillon/quillon_app.h"
+#include "quillon/quillon_doc.h"
+#include "quillon/strings.h"
+
+#include "planbase/npj_tables.h"
+#include "toleasy/toleasy.h"
+
+#include "tolapi/environment.h"
+
+#include "automation/class_registry.h"
+#include "automation/local_server.h"
+#include "automation/member_table.h"
+
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "platform_qt/qt_message_pump.h"
+#include "platform_qt_widgets/qt_message_box_presenter.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace quillon_qt {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The document's automation object: an interface without members. While one exists the program
+// stays (the application lock).
+class DocumentObject : public automation::DispatchObject<DocumentObject> {
+public:
+    static const automation::MemberTable<DocumentObject>& memberTable() {
+        static const auto table = automation::MemberTable<DocumentObject>(kDocumentProgId);
+        return table;
+    }
+};
+
+std::string programFolder() {
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string() : self.parent_path().string();
+}
+
+// ".npj" opens with the document class.
+void registerFileType() {
+    platform::regWriteString(platform::HKEY_CLASSES_ROOT, ".npj", "", kDocumentProgId);
+    platform::regWriteString(platform::HKEY_CLASSES_ROOT, std::string(kDocumentProgId), "",
+                             "Network Project Document");
+}
+
+// SIGTERM and SIGINT close the main window as the user does (the stop sequence runs), through a
+// pipe that the event loop watches.
+class EndOnTermination {
+public:
+    EndOnTermination() {
+        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        struct sigaction action {};
+        action.sa_handler = [](int) {
+            const char byte = 1;
+            [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
+            char byte = 0;
+            while (::read(s_pipe[0], &byte, 1) > 0) {
+            }
+            if (QApplication::topLevelWidgets().isEmpty()) QApplication::quit();
+            QApplication::closeAllWindows();
+        });
+    }
+    ~EndOnTermination() {
+        ::signal(SIGTERM, SIG_DFL);
+        ::signal(SIGINT, SIG_DFL);
+        m_notifier.reset();
+        if (s_pipe[0] >= 0) ::close(s_pipe[0]);
+        if (s_pipe[1] >= 0) ::close(s_pipe[1]);
+    }
+
+private:
+    static inline int s_pipe[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> m_notifier;
+};
+
+// The program's end: PlanBase's database use and TolEasy.
+void exitInstance() {
+    delete g_pSplashWindow;
+    NpjTerm();
+    EasyTerm();
+}
+
+}  // namespace
+
+int RunQuillon(int argc, char** argv) {
+    // 1. The command line. Registration needs no window, so it runs before Qt starts.
+    std::vector<std::string> parameters(argv + 1, argv + argc);
+    const quillon::CQuillonCommandLineInfo info = quillon::CQuillonCommandLineInfo::Parse(parameters);
+    std::error_code selfError;
+    const std::string self = fs::read_symlink("/proc/self/exe", selfError).string();
+    if (info.m_nShellCommand == quillon::ShellCommand::AppRegister) {
+        const bool ok = automation::registerLocalClass(kDocumentProgId, kDocumentClassId, self) == automation::S_OK;
+        if (ok) registerFileType();
+        return ok ? 0 : 1;
+    }
+    if (info.m_nShellCommand == quillon::ShellCommand::AppUnregister) {
+        automation::unregisterClass(kDocumentProgId);
+        return 0;
+    }
+    // Without a display (a start for automation on a server, a test) the windows are offscreen.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    QApplication application(argc, argv);
+    // Without a display the boxes go to the log and standard error and take their default button.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) platform::qt::installQtMessageBoxPresenter();
+    platform::qt::QtMessagePump pump;
+    EndOnTermination termination;
+    quillon::CQuillonApp app;
+    app.ApplyCommandLine(info);
+
+    // 2. The splash, unless started for automation.
+    if (info.showSplash()) {
+        auto* splash = new SplashWindowForm();
+        splash->show();
+    }
+
+    // 3, 4. The automation layer: the document class offered on its socket. Another editor that
+    // offers it already keeps it; this one is then refused by the frame.
+    automation::LocalServer server;
+    const automation::HRESULT offered =
+        server.start(kDocumentProgId, [] { return automation::makeObject<DocumentObject>(); });
+    if (offered != automation::S_OK && offered != automation::CO_E_OBJISREG) {
+        quillon::ErrorBox(offered == automation::E_FAIL ? quillon::kStringSocketInitFailed
+                                                        : quillon::kStringOleInitFailed);
+        exitInstance();
+        return 1;
+    }
+    std::unique_ptr<QSocketNotifier> serving;
+    if (server.eventFd() >= 0) {
+        serving = std::make_unique<QSocketNotifier>(server.eventFd(), QSocketNotifier::Read);
+        QObject::connect(serving.get(), &QSocketNotifier::activated, [&server] {
+            server.serve(std::chrono::milliseconds(0));
+        });
+    }
+
+    // 6. The start folder.
+    tolapi::CEnvironment environment;
+    quillon::CheckStartFolder(programFolder(), environment);
+
+    // 8. Started for automation: serve and show nothing.
+    if (info.startedForAutomation()) {
+        server.runUntilUnused(std::chrono::seconds(30));
+        exitInstance();
+        return 0;
+    }
+
+    // 9. The class registration, with the library's messages silenced.
+    app.SetMessageBoxes(false);
+    automation::registerLocalClass(kDocumentProgId, kDocumentClassId, self);
+    registerFileType();
+    app.SetMessageBoxes(true);
+
+    // 10. The main frame and the document.
+    quillon::CQuillonDoc document(app);
+    app.SetDocumentOpenHandler([&document](const std::string& path) {
+        document.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags);
+    });
+    auto window = std::make_unique<MainWindow>(app, document);
+    if (!window->Create([] { return EasyInit(); })) {
+        window.reset();
+        exitInstance();
+        return 1;
+    }
+    document.OnNewDocument();
+    if (info.m_nShellCommand == quillon::ShellCommand::FileOpen) app.OpenDocumentFile(info.m_strFileName);
+
+    // 11. Shown, taking dropped files.
+    window->show();
+
+    // 12 to 14.
+    std::error_code error;
+    fs::create_directories(environment.GetNpjDatabaseDir(), error);
+    if (::chdir(environment.GetNpjDatabaseDir().c_str()) != 0) {
+        // The current folder only proposes where the Open dialog starts.
+    }
+    const std::string installFolder = environment.GetCorvaneDir();
+    app.m_bPortwickConfig = quillon::HasPortwickConfig(installFolder) ? 1 : 0;
+
+    QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
+    const int code = application.exec();
+    window.reset();
+    exitInstance();
+    return code;
+}
+
+}  // namespace quillon_qt

@@ -1,0 +1,122 @@
+// The table pieces: the server's published tables copied row for row into the project file.
+#include "quillon/project_piece.h"
+
+#include "quillon/server_control.h"
+
+#include "planbase/npj_images.h"
+#include "planbase/npj_tables.h"
+
+#include "tolapi/comemory.h"
+#include "tolapi/connector.h"
+#include "tolapi/published_tables.h"
+
+#include <cstring>
+
+namespace quillon {
+
+namespace {
+
+// Writes all rows of one table: open (which empties it), append each, close. False at the first
+// failure; the table then stays as it was.
+template <typename Row, typename Open, typename Write, typename Close>
+bool writeTable(const std::string& path, const std::vector<Row>& rows, Open open, Write write, Close close) {
+    NpjTableHandle handle = nullptr;
+    if (!open(&handle, path.c_str())) return false;
+    for (const Row& row : rows) {
+        if (!write(handle, &row)) return false;  // the failed write freed the handle
+    }
+    return close(handle) != 0;
+}
+
+}  // namespace
+
+bool CNetworkTablePiece::ReadFromServer(CServerControl& server) {
+    const tolapi::CProgramNPJImage* image = server.AttachNodeImage();
+    if (image == nullptr) return false;
+    tolapi::CProjectCommon common;
+    std::memcpy(&common, &image->Common, sizeof(common));
+    server.ReleaseNodeImage();
+    m_read = CDBProjectCommonBinToDB(&m_common, &common) != 0;
+    return m_read;
+}
+
+bool CNetworkTablePiece::SaveToProject(const std::string& path) {
+    NpjTableHandle handle = nullptr;
+    if (!CDBProjectCommonWriteOpen(&handle, path.c_str())) return false;
+    return CDBProjectCommonRecordWrite(handle, &m_common) != 0;
+}
+
+bool CNodeTablePiece::ReadFromServer(CServerControl& server) {
+    size_t size = 0;
+    const auto* image = server.AttachNodeImage(&size);
+    if (image == nullptr) return false;
+    m_nodes.clear();
+    tolapi::ForEachNodeProperty(reinterpret_cast<const platform::BYTE*>(image), size,
+                                [&](const tolapi::CNodeProperty& node) {
+                                    planbase::CNodePropertyDB row;
+                                    CDBNodePropertyBinToDB(&row, &node);
+                                    m_nodes.push_back(std::move(row));
+                                    return true;
+                                });
+    server.ReleaseNodeImage();
+    return true;
+}
+
+std::vector<NodeEntry> CNodeTablePiece::TreeNodes() const {
+    std::vector<NodeEntry> entries;
+    for (const auto& node : m_nodes) entries.push_back({node.My, kImageNode});
+    return entries;
+}
+
+bool CNodeTablePiece::SaveToProject(const std::string& path) {
+    return writeTable(path, m_nodes, CDBNodePropertyWriteOpen, CDBNodePropertyRecordWrite, CDBNodePropertyClose);
+}
+
+bool CSymbolTablePiece::SaveToProject(const std::string& path) {
+    CServerControl* server = m_server != nullptr ? *m_server : nullptr;
+    if (server == nullptr || server->AttachSymbol() != 0) return false;
+    std::vector<planbase::CSymbolDB> rows;
+    tolapi::CComemory* block = server->GetLookSym() != nullptr ? server->GetLookSym()->GetBlock() : nullptr;
+    if (block != nullptr && block->IsOpen()) {
+        const auto* area = static_cast<const platform::BYTE*>(block->MemAccess());
+        const size_t size = block->GetMemSize();
+        const platform::DWORD count = tolapi::UsableSymbolCount(area, size);
+        rows.reserve(count);
+        for (platform::DWORD i = 0; i < count; ++i) {
+            tolapi::CSymbol symbol;
+            std::memcpy(&symbol, area + sizeof(platform::DWORD) + i * sizeof(tolapi::CSymbol), sizeof(symbol));
+            planbase::CSymbolDB row;
+            CDBSymbolBinToDB(&row, &symbol);
+            rows.push_back(std::move(row));
+        }
+    }
+    server->DetachSymbol();
+    return writeTable(path, rows, CDBSymbolWriteOpen, CDBSymbolRecordWrite, CDBSymbolClose);
+}
+
+bool CActionTablePiece::ReadFromServer(CServerControl& server) {
+    size_t size = 0;
+    const tolapi::CProgramACTImage* image = server.AttachActionImage(&size);
+    if (image == nullptr) return false;
+    m_actions.clear();
+    const auto* data = reinterpret_cast<const platform::BYTE*>(image);
+    size_t offset = sizeof(tolapi::CProgramACTImage);
+    // Records are read only where they lie whole in the block, at most the image's count.
+    for (platform::DWORD i = 0; size >= offset && i < image->Count && offset + tolapi::kActionFixedSize <= size; ++i) {
+        platform::DWORD recordSize = 0;
+        std::memcpy(&recordSize, data + offset, sizeof(recordSize));
+        if (recordSize < tolapi::kActionFixedSize || recordSize > size - offset) break;
+        planbase::CActionDB row;
+        CDBActionBinToDB(&row, reinterpret_cast<const tolapi::CAction*>(data + offset));
+        m_actions.push_back(std::move(row));
+        offset += recordSize;
+    }
+    server.ReleaseActionImage();
+    return true;
+}
+
+bool CActionTablePiece::SaveToProject(const std::string& path) {
+    return writeTable(path, m_actions, CDBActionWriteOpen, CDBActionRecordWrite, CDBActionClose);
+}
+
+}  // namespace quillon

@@ -1,0 +1,133 @@
+// The editor tests' server: TOLLAN.EXE exec'ed from a child routine of the test program.
+#include "server_fixture.h"
+
+#include "planbase/base_project.h"
+#include "planbase/npj_records.h"
+#include "planbase/npj_tables.h"
+
+#include "tolapi/environment.h"
+
+#include "platform/system_home.h"
+#include "platform/window.h"
+
+#include <sqlite3.h>
+
+#include <poll.h>
+#include <signal.h>
+
+#include <atomic>
+
+namespace quillon_test {
+
+namespace fs = std::filesystem;
+
+CORVANE_TEST_CHILD(quillon_server) {
+    return testing_support::execProgram(QUILLON_TOLLAN_PROGRAM, args);
+}
+
+struct ServerTest::Server {
+    testing_support::ScopedSystemHome home;
+    testing_support::ChildProcess server;
+    tolapi::CWyrCtrl other;
+};
+
+std::unique_ptr<ServerTest::Server> ServerTest::s_server;
+
+void writeProject(const std::string& path, const std::vector<TestNode>& nodes, int symbols) {
+    std::string message;
+    ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
+    NpjTableHandle handle = nullptr;
+    ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
+    for (const TestNode& node : nodes) {
+        planbase::CNodePropertyDB row;
+        row.My = node.name;
+        row.IPAdr = static_cast<planbase::LONG>(node.ip);
+        row.PLCType = node.type;
+        ASSERT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
+    }
+    ASSERT_TRUE(CDBNodePropertyClose(handle));
+    ASSERT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
+    for (int i = 0; i < symbols && !nodes.empty(); ++i) {
+        planbase::CSymbolDB symbol;
+        symbol.IPAdr = static_cast<planbase::LONG>(nodes.front().ip);
+        symbol.Symbol = "S" + std::to_string(i);
+        symbol.Device = "D" + std::to_string(100 + i);
+        symbol.Property = 3;
+        ASSERT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
+    }
+    ASSERT_TRUE(CDBSymbolClose(handle));
+}
+
+void setProjectVersion(const std::string& path, int major, int minor, int provisional) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM [Version]", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO [Version] ([Major], [Minor], [Provisional]) VALUES (?, ?, ?)", -1,
+                                 &statement, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_bind_int(statement, 1, major);
+    sqlite3_bind_int(statement, 2, minor);
+    sqlite3_bind_int(statement, 3, provisional);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        platform::MSG msg;
+        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&msg);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
+        poll(&fd, 1, 5);
+    }
+}
+
+void ServerTest::SetUpTestSuite() {
+    s_server = std::make_unique<Server>();
+    std::string message;
+    fs::create_directories(platform::installDir());
+    tolapi::CEnvironment environment;
+    ASSERT_EQ(planbase::createBaseProject(environment.BaseNPJ(), &message), 0) << message;
+    s_server->server = testing_support::ChildProcess::start("quillon_server", {});
+    ASSERT_TRUE(s_server->server.waitForLine("READY", 20s)) << s_server->server.output();
+    ASSERT_EQ(s_server->other.Init(0, 0x30000), 0);
+}
+
+void ServerTest::TearDownTestSuite() {
+    if (!s_server) return;
+    s_server->other.MenberDelete();
+    if (s_server->server.pid() > 0) s_server->server.kill(15);
+    s_server.reset();
+}
+
+void ServerTest::SetUp() {
+    ASSERT_TRUE(s_server) << "the server did not start";
+    static std::atomic<int> counter{0};
+    m_folder = home() / ("t" + std::to_string(++counter));
+    fs::create_directories(m_folder);
+}
+
+const fs::path& ServerTest::home() {
+    return s_server->home.path();
+}
+
+void ServerTest::killServer(int signal) {
+    // Not waited for here: a server that ends cleanly sends to this program's connectors, which
+    // answer only while the test pumps.
+    if (s_server->server.pid() > 0) ::kill(s_server->server.pid(), signal);
+}
+
+tolapi::CWyrCtrl& ServerTest::otherClient() {
+    return s_server->other;
+}
+
+int ServerTest::loadByOtherClient(const std::string& path, uint32_t flags) {
+    return s_server->other.LoadNetworkProject(path.c_str(), flags, 1);
+}
+
+}  // namespace quillon_test
