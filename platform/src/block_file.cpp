@@ -32,7 +32,10 @@ int flockRetrying(int fd, int operation) {
 DWORD privateDir(std::filesystem::path* dir) {
     *dir = sharedMemoryDir(true);
     struct stat st {};
-    if (lstat(dir->c_str(), &st) != 0) return ERROR_ACCESS_DENIED;
+    // Gone between making and looking: the last process of the home removed it meanwhile.
+    if (lstat(dir->c_str(), &st) != 0) {
+        return errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
+    }
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0) {
         return ERROR_ACCESS_DENIED;
     }
@@ -46,7 +49,9 @@ class DirLock {
 public:
     explicit DirLock(std::filesystem::path* dir) {
         for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            if (privateDir(dir) != ERROR_SUCCESS) return;
+            const DWORD folder = privateDir(dir);
+            if (folder == ERROR_FILE_NOT_FOUND) continue;  // removed by the last one out: make it again
+            if (folder != ERROR_SUCCESS) return;
             auto lockPath = *dir / ".lock";
             int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0) continue;  // the folder went between the two steps

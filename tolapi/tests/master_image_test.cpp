@@ -151,7 +151,7 @@ TEST_F(MasterImageTest, ProcessesStartingTogetherAllFindAFinishedImage) {
     std::vector<ChildProcess> openers;
     for (int i = 0; i < 6; ++i) openers.push_back(ChildProcess::start("master_opener"));
     for (auto& opener : openers) {
-        ASSERT_EQ(opener.wait(60s), 0);
+        ASSERT_EQ(opener.wait(60s), 0) << opener.output();
         EXPECT_NE(opener.output().find("OPEN 0 4100 2000"), std::string::npos) << opener.output();
     }
 }

@@ -1,11 +1,14 @@
 // The CSV action object's members (see csv_action.h).
 #include "actions/csv/csv_action.h"
 
+#include "actions/csv/book_flows.h"
+
 #include "actions/csv/csv_texts.h"
 #include "actions/csv/output_path.h"
 #include "actions/csv/workbook_output.h"
 #include "run_time_error.h"
 
+#include "automation/class_registry.h"
 #include "automation/safe_array.h"
 #include "platform/message_box.h"
 
@@ -17,6 +20,13 @@ namespace {
 
 constexpr const char* kTagPrefix = "TolCsv:";
 constexpr int32_t kFirstReadValue = 100;
+
+// Each output starts its own spreadsheet program; none registered gives an empty pointer.
+automation::DispatchPtr createSpreadsheet() {
+    automation::DispatchPtr app;
+    automation::createObject("Excel.Application", &app);
+    return app;
+}
 
 int32_t firstElementAsLong(const automation::Variant& data) {
     const automation::Variant* first = &data.deref();
@@ -115,7 +125,8 @@ void CsvAction::writeSteps(const std::string& node, int16_t appKind, const autom
             if (m_outputWorkbook) {
                 m_outputWorkbook(*this);
             } else {
-                OutputWorkbook(m_state, nullptr);
+                OfficeWorkbookFlows flows(&createSpreadsheet);
+                OutputWorkbook(m_state, flows);
             }
         }
         if (p.CsvForm == 0 && !m_state.TempCsvPath.empty()) {

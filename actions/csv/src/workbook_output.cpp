@@ -2,6 +2,7 @@
 #include "actions/csv/workbook_output.h"
 
 #include "actions/csv/cell_range.h"
+#include "csv_copy.h"
 #include "actions/csv/csv_texts.h"
 #include "actions/csv/data_count.h"
 #include "actions/csv/output_path.h"
@@ -16,31 +17,6 @@ namespace actions::csv {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string folderOf(const CsvActionState& state) {
-    const std::string& folder = state.Parameter.SaveFolder;
-    return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-}
-
-// Every line of `from` added to `to` (made when missing) with CR LF; then `from` is deleted.
-void appendAndDelete(const std::string& from, const std::string& to) {
-    {
-        std::ifstream in(from, std::ios::binary);
-        std::ofstream out(to, std::ios::binary | std::ios::app);
-        for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            out << line << "\r\n";
-        }
-    }
-    std::error_code ignored;
-    fs::remove(from, ignored);
-}
-
-void replaceWith(const std::string& from, const std::string& to) {
-    std::error_code ignored;
-    fs::remove(to, ignored);
-    fs::rename(from, to, ignored);
-}
 
 bool plainFile(const std::string& path) {
     const int16_t attributes = GetFileAttrib(path);
@@ -79,7 +55,7 @@ void FinishCsvCopy(CsvActionState& state) {
     } else if (state.TempBookUsed == 0) {
         fs::rename(state.TempCsvPath, target, ignored);
     } else {
-        const std::string copy = folderOf(state) + state.HeldBookName + ".csv";
+        const std::string copy = saveFolderOf(state) + state.HeldBookName + ".csv";
         if (p.NewBook == kOptionOn) replaceWith(state.TempCsvPath, copy);
         else if (!fs::exists(copy, ignored)) fs::rename(state.TempCsvPath, copy, ignored);
         else appendAndDelete(state.TempCsvPath, copy);
@@ -87,7 +63,7 @@ void FinishCsvCopy(CsvActionState& state) {
     }
 }
 
-void OutputWorkbook(CsvActionState& state, WorkbookFlows* flows) {
+void OutputWorkbook(CsvActionState& state, WorkbookFlows& flows) {
     CsvActionParameter& p = state.Parameter;
     // Nothing of an earlier output decides this one.
     state.DataCount = 0;
@@ -104,13 +80,10 @@ void OutputWorkbook(CsvActionState& state, WorkbookFlows* flows) {
         } else if (!FitsOneSheet(state)) {
             state.log(kLogError, csvTexts().text(kTextMoreThanOneSheet));
             MoveCsvOnOverflow(state);
-        } else if (flows == nullptr) {
-            // TODO: the book flows join with the spreadsheet program's new-book and append runs.
-            state.log(kLogError, "Workbook output is not available: " + state.TempCsvPath);
         } else if (p.NewBook == kOptionOn) {
-            flows->WriteNewBook(state);
+            flows.WriteNewBook(state);
         } else {
-            flows->AppendToBook(state);
+            flows.AppendToBook(state);
         }
     }
     FinishCsvCopy(state);

@@ -233,7 +233,7 @@ TEST_F(CsvActionTest, WorkbookOutputWritesTheBookAndDropsTheIntermediateFileUnle
     EXPECT_EQ(workbooks, 2);  // no book without the data
 }
 
-TEST_F(CsvActionTest, WithoutAWorkbookWriterTheTriggerSaysSo) {
+TEST_F(CsvActionTest, WithoutASpreadsheetProgramTheTriggerLogs324) {
     CsvAction bare(easy);
     bare.state().clock = [] { return kInstant; };
     bare.setDataOutPut([this](CsvAction&, const std::string&, std::string& target) {
@@ -250,7 +250,7 @@ TEST_F(CsvActionTest, WithoutAWorkbookWriterTheTriggerSaysSo) {
     bare.Parameter(parameterText(p));
     bare.WriteAction("PLC1", 3, arrayOf({Variant(int16_t{1})}), 1);
     ASSERT_EQ(easy.linesAt(kLogError).size(), 1u);
-    EXPECT_EQ(easy.linesAt(kLogError)[0].rfind("Workbook output is not available: ", 0), 0u);
+    EXPECT_EQ(easy.linesAt(kLogError)[0], csvTexts().text(kTextNoSpreadsheet));
     EXPECT_FALSE(fs::exists(home() / "t.$$$")) << "without the CSV form the data are dropped";
 }
 

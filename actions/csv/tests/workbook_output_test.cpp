@@ -76,7 +76,7 @@ protected:
 TEST_F(WorkbookOutputTest, AnOverflowInNewBookModeLeavesOneCsvCopyWithTheNewData) {
     std::ofstream(home() / "out.csv") << "old\r\n";
     data(4);  // four records, three rows
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_TRUE(flows.calls.empty()) << "no book is opened";
     EXPECT_EQ(easy.linesAt(kLogError), std::vector<std::string>{"This data requires more than one sheet."});
     EXPECT_EQ(fileText(home() / "out.csv"), lines(4));
@@ -86,11 +86,11 @@ TEST_F(WorkbookOutputTest, AnOverflowInNewBookModeLeavesOneCsvCopyWithTheNewData
     state.Parameter.NewBook = 0;
     state.Parameter.AppendBook = kOptionOn;
     data(4);
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_EQ(fileText(home() / "out.csv"), lines(4) + lines(4));
     state.Parameter.CsvForm = 0;
     data(4);
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_EQ(fileText(home() / "out.csv"), lines(4) + lines(4));
     EXPECT_FALSE(fs::exists(state.TempCsvPath));
 }
@@ -99,7 +99,7 @@ TEST_F(WorkbookOutputTest, NoDataIsReportedAndTheCopyIsStillMade) {
     state.Parameter.DataKindText = "Alarm history data";
     state.Parameter.ItemNamesUsed = 0;
     data(3);  // three header lines only
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_TRUE(flows.calls.empty());
     EXPECT_EQ(easy.linesAt(kLogNotice), std::vector<std::string>{"There is no data to support."});
     EXPECT_EQ(fileText(home() / "out.csv"), lines(3));
@@ -107,21 +107,21 @@ TEST_F(WorkbookOutputTest, NoDataIsReportedAndTheCopyIsStillMade) {
     // An empty file: CountCsvData's line at level 4, no book.
     easy.log.clear();
     data(0);
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_EQ(easy.linesAt(kLogError), std::vector<std::string>{"There is no data to support."});
     EXPECT_TRUE(flows.calls.empty());
 }
 
 TEST_F(WorkbookOutputTest, TheFlowsRunWhenTheDataFitAndTheCopyFollowsTheMode) {
     data(3);
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_EQ(flows.calls, std::vector<std::string>{"new"});
     EXPECT_EQ(fileText(home() / "out.csv"), lines(3));
     // Append mode: the book flow, then the lines added to the existing copy.
     state.Parameter.NewBook = 0;
     state.Parameter.AppendBook = kOptionOn;
     data(2);
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_EQ(flows.calls, (std::vector<std::string>{"new", "append"}));
     EXPECT_EQ(fileText(home() / "out.csv"), lines(3) + lines(2));
     EXPECT_TRUE(easy.log.empty());
@@ -135,7 +135,7 @@ TEST_F(WorkbookOutputTest, AfterATemporaryBookTheCopyTakesTheHeldBooksNameOnlyIn
         s.HeldBookName = "out";
         s.ExpandedFileName = "20261217093012";
     };
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_EQ(fileText(home() / "out.csv"), lines(3));
     EXPECT_FALSE(fs::exists(home() / "20261217093012.csv"));
     EXPECT_EQ(state.TempBookUsed, 0);
@@ -146,7 +146,7 @@ TEST_F(WorkbookOutputTest, AfterATemporaryBookTheCopyTakesTheHeldBooksNameOnlyIn
     state.ExpandedFileName = "";
     flows.during = nullptr;
     data(1);
-    OutputWorkbook(state, &flows);
+    OutputWorkbook(state, flows);
     EXPECT_FALSE(fs::exists(home() / "stale.csv"));
     EXPECT_EQ(fileText(home() / "out.csv"), lines(1));
 }

@@ -134,6 +134,13 @@ void ConnectionTable::openDriver(const DbActionParameter& settings, const std::s
         connection.Open(key, settings.LoginName, settings.PassWord);
         return;
     }
+    // The key comes from the mapping rows. Some drivers (the SQLite3 one) read no braces, so a key
+    // that would need them could end its attribute and add another: such a key is refused.
+    if (key.find_first_of(";{}") != std::string::npos) {
+        throw ado::AdoError(ado::kErrErrorsOccurred,
+                            "The database name holds \";\", \"{\" or \"}\", which a driver "
+                            "connection string cannot carry.");
+    }
     std::vector<std::pair<std::string, std::string>> attributes = {
         {"uid", settings.LoginName}, {"pwd", settings.PassWord}, {"driver", settings.DriverName}};
     if (settings.DriverName == kDriverOracle) {

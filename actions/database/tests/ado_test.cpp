@@ -166,20 +166,6 @@ TEST_F(SqliteFile, NamesAreCheckedAgainstTheColumnsAndValuesBound) {
     EXPECT_EQ(connection.tableNames(), std::vector<std::string>{"odd \"name"});
 }
 
-TEST_F(SqliteFile, DriverFormValuesHoldingSeparatorsAddNoAttribute) {
-    // The key names the file: a key that tries to add an attribute names no file that exists.
-    const std::string key = (m_dir / "new.db;NoCreat=0").string();
-    Connection connection;
-    connection.ConnectionString =
-        odbcConnectionString({{"driver", "SQLite3"}, {"database", key}, {"NoCreat", "1"}});
-    const int32_t number = errorOf([&] { connection.Open(); });
-    EXPECT_NE(number, 0);
-    EXPECT_FALSE(connection.isOpen());
-    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
-        EXPECT_EQ(entry.path().filename(), "map.mdb") << "made " << entry.path();
-    }
-}
-
 class PostgresDatabase : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_cluster = new testing_support::PostgresCluster; }
@@ -222,6 +208,22 @@ TEST_F(PostgresDatabase, LoginFailuresAreToldApart) {
         connection.ConnectionTimeout = 5;
         EXPECT_EQ(errorOf([&] { connection.Open(c.source, c.user, c.password); }), c.number) << c.source;
     }
+}
+
+TEST_F(PostgresDatabase, ABracedValueAddsNoAttribute) {
+    // A password that tries to move the port: braced, it stays the password (the login fails);
+    // taken as attributes, the port would change and the server could not be reached.
+    auto open = [&](const std::string& password) {
+        Connection connection;
+        connection.ConnectionString = odbcConnectionString(
+            {{"Driver", "PostgreSQL Unicode"}, {"Server", "127.0.0.1"},
+             {"Port", std::to_string(s_cluster->port())}, {"Database", "postgres"},
+             {"UID", s_cluster->user()}, {"PWD", password}});
+        return errorOf([&] { connection.Open(); });
+    };
+    EXPECT_EQ(open(s_cluster->password()), 0);
+    EXPECT_EQ(open(s_cluster->password() + ";Port=1"), kErrAuthFailed);
+    EXPECT_EQ(open("x};Port=1;PWD={" + s_cluster->password()), kErrAuthFailed);
 }
 
 TEST_F(PostgresDatabase, WritesBindEachValueWithItsColumnType) {

@@ -65,8 +65,8 @@ inline HRESULT createModuleObject(const ModuleClass* classes, size_t count, cons
         return ::automation::kModuleAbiVersion;                                                   \
     }                                                                                             \
     extern "C" __attribute__((visibility("default"))) ::automation::HRESULT DllRegisterServer() { \
-        /* The class table lies in this module alone; the address of an exported function   */ \
-        /* could resolve to another module of the same name that the process loaded first.   */ \
+        /* The table's own address: an exported function's address could be another loaded */ \
+        /* module's, whose definition interposes in the global scope. */                          \
         return ::automation::registerModuleClasses(                                               \
             corvaneModuleClasses, corvaneModuleClassCount,                                        \
             static_cast<const void*>(corvaneModuleClasses));                                      \

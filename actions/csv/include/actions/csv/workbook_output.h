@@ -18,9 +18,8 @@ public:
 
 // One output from TempCsvPath. The counts and flags of an earlier output never carry over; the
 // spreadsheet program is asked for only when the data fit (text 327 at level 32 for no data, 119
-// at level 4 with MoveCsvOnOverflow for too much). Without `flows` the book step logs that the
-// workbook output is not available. FinishCsvCopy runs on every path.
-void OutputWorkbook(CsvActionState& state, WorkbookFlows* flows);
+// at level 4 with MoveCsvOnOverflow for too much). FinishCsvCopy runs on every path.
+void OutputWorkbook(CsvActionState& state, WorkbookFlows& flows);
 
 // The data did not fit one sheet: with the CSV form they become the CSV copy (replaced in new-book
 // mode, appended in append mode), else they are dropped.

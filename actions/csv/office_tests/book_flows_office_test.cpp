@@ -1,0 +1,232 @@
+// The book flows with the real spreadsheet program, as a trigger runs them: every output starts
+// its own office through "Excel.Application" and quits it; the books are then read back by a
+// checking office of the test. One system home and one checking office for the program.
+#include "actions/csv/book_flows.h"
+#include "actions/csv/csv_texts.h"
+#include "actions/csv/workbook_output.h"
+
+#include "tol_easy_double.h"
+
+#include "automation/class_registry.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/excel_application.h"
+#include "spreadsheet/range.h"
+#include "spreadsheet/workbook.h"
+#include "spreadsheet/worksheet.h"
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace actions::csv {
+namespace {
+
+namespace fs = std::filesystem;
+using spreadsheet::CellValue;
+
+struct SharedHome : ::testing::Environment {
+    void SetUp() override {
+        // An office that loops writing a file stops at the limit (inherited by the offices).
+        rlimit limit{256ull << 20, 256ull << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        home = std::make_unique<testing_support::ScopedSystemHome>();
+        ASSERT_EQ(automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath()),
+                  automation::S_OK);
+        checker = spreadsheet::Application::create();
+    }
+    void TearDown() override {
+        checker.quit();
+        home.reset();
+    }
+    std::unique_ptr<testing_support::ScopedSystemHome> home;
+    spreadsheet::Application checker;
+};
+
+SharedHome* g_shared = static_cast<SharedHome*>(::testing::AddGlobalTestEnvironment(new SharedHome));
+
+automation::DispatchPtr createSpreadsheet() {
+    automation::DispatchPtr app;
+    automation::createObject(spreadsheet::kExcelApplicationProgId, &app);
+    return app;
+}
+
+// What a book holds, read back by the checking office.
+struct BookContents {
+    std::vector<std::string> sheets;
+    std::vector<bool> visible;
+    std::vector<std::vector<CellValue>> cells;  // per sheet: A1, B1, C1, A2, B2, C2, G1
+};
+
+BookContents readBook(const std::string& path) {
+    BookContents contents;
+    auto book = g_shared->checker.openWorkbook(path);
+    EXPECT_TRUE(book.ok()) << path << ": " << book.status().message;
+    if (!book.ok()) return contents;
+    const int32_t count = book.value().worksheetCount().value();
+    for (int32_t i = 1; i <= count; ++i) {
+        auto sheet = book.value().worksheet(i).value();
+        contents.sheets.push_back(sheet.name().value());
+        contents.visible.push_back(sheet.visible().value());
+        std::vector<CellValue> cells;
+        const auto block = sheet.range("A1:C2").value().value().value();
+        cells = block.values;
+        cells.push_back(sheet.range("G1").value().value().value().values[0]);
+        contents.cells.push_back(cells);
+    }
+    book.value().close(false);
+    return contents;
+}
+
+CellValue num(double v) { return CellValue::fromNumber(v); }
+CellValue txt(const char* t) { return CellValue::fromText(t); }
+const std::vector<CellValue> kData = {num(1), num(2), num(3), num(4), num(5), num(6)};
+
+class BookFlowsOfficeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("CORVANE_LANGUAGE", "en", 1);
+        easy.plainCsvLines = true;  // TolEasy splits the node's lines at commas
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_dir = g_shared->home->path() / "books" / info->name();
+        fs::create_directories(m_dir);
+        auto& p = state.Parameter;
+        p.SaveFolder = m_dir.string();
+        p.FileNameTemplate = "out";
+        p.DataKindText = "Logging data";
+        p.ItemNamesUsed = kOptionOn;
+        p.DataWritePattern = 2;  // one row per record
+        p.StartCell = "A1";
+        p.EndCell = "E10";
+        p.XlsForm = kCheckOn;
+        p.CsvForm = kCheckOn;
+        p.NewBook = kOptionOn;
+        p.TemplateFolder = m_dir.string();
+        p.TemplateFile = "#";
+        state.LogTag = "TolCsv:Out:";
+    }
+    void TearDown() override {
+        unsetenv("CORVANE_LANGUAGE");
+        std::error_code ignored;
+        fs::remove_all(m_dir, ignored);
+    }
+
+    // One trigger's output of two records "1,2,3" and "4,5,6".
+    void output() {
+        state.TempCsvPath = (m_dir / "15_093012_ZL00007.$$$").string();
+        std::ofstream(state.TempCsvPath, std::ios::binary) << "1,2,3\r\n4,5,6\r\n";
+        state.ExpandedFileName.clear();
+        OfficeWorkbookFlows flows(&createSpreadsheet);
+        OutputWorkbook(state, flows);
+        EXPECT_FALSE(state.ExcelApplication) << "the output's office is left running";
+        EXPECT_FALSE(fs::exists(state.TempCsvPath));
+    }
+
+    // A book made by the checking office: sheets by name, hidden ones marked, G1 and A1 filled.
+    void makeBook(const std::string& path, const std::vector<std::pair<std::string, bool>>& sheets) {
+        auto book = g_shared->checker.addWorkbook().value();
+        auto first = book.worksheet(1).value();
+        spreadsheet::Worksheet last = first;
+        for (size_t i = 1; i < sheets.size(); ++i) last = book.addWorksheetAfter(last).value();
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            auto sheet = book.worksheet(static_cast<int32_t>(i + 1)).value();
+            ASSERT_TRUE(sheet.setName(sheets[i].first).ok());
+            ASSERT_TRUE(sheet.range("G1").value().setValue(txt(sheets[i].first.c_str())).ok());
+            ASSERT_TRUE(sheet.range("A1").value().setValue(txt("stale")).ok());
+        }
+        // The office does not hide the active sheet: a shown one is made active first.
+        for (size_t i = 0; i < sheets.size(); ++i)
+            if (sheets[i].second) {
+                ASSERT_TRUE(book.worksheet(static_cast<int32_t>(i + 1)).value().activate().ok());
+                break;
+            }
+        for (size_t i = 0; i < sheets.size(); ++i)
+            if (!sheets[i].second)
+                ASSERT_TRUE(book.worksheet(static_cast<int32_t>(i + 1)).value().setVisible(false).ok());
+        ASSERT_TRUE(book.saveAs(path).ok());
+        book.close(false);
+    }
+
+    std::string xls() const { return (m_dir / "out.xls").string(); }
+    bool logged(uint8_t level, const std::string& line) const {
+        const auto lines = easy.linesAt(level);
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+
+    testing::TolEasyDouble easy;
+    CsvActionState state{easy};
+    fs::path m_dir;
+};
+
+TEST_F(BookFlowsOfficeTest, ANewBookReplacesTheTargetOnlyWithTheDataSaved) {
+    makeBook(xls(), {{"Old", true}});
+    output();
+    const BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
+    EXPECT_EQ(book.cells[0].back(), CellValue::empty()) << "the old book's cell survived";
+    EXPECT_TRUE(logged(kLogInformation, xls() + ",New"));
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    EXPECT_FALSE(fs::exists(m_dir / "out~new.xls"));
+    std::ifstream copy(m_dir / "out.csv", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "1,2,3\r\n4,5,6\r\n");
+}
+
+TEST_F(BookFlowsOfficeTest, AppendMakesTheBookThenAddsABlankSheetEachTime) {
+    state.Parameter.NewBook = 0;
+    state.Parameter.AppendBook = kOptionOn;
+    state.Parameter.CsvForm = 0;
+    output();
+    EXPECT_TRUE(logged(kLogInformation, xls() + ",New"));
+    output();
+    EXPECT_TRUE(logged(kLogInformation, xls() + ",ADD"));
+    const BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets.size(), 2u);
+    EXPECT_NE(book.sheets[0], book.sheets[1]);
+    for (const auto& cells : book.cells)
+        EXPECT_EQ(std::vector<CellValue>(cells.begin(), cells.end() - 1), kData);
+    EXPECT_FALSE(fs::exists(m_dir / "out.csv")) << "no CSV copy without the CSV form";
+}
+
+TEST_F(BookFlowsOfficeTest, AMissingTemplateGivesABlankBook) {
+    state.Parameter.UseTemplate = kOptionOn;
+    state.Parameter.TemplateFile = "missing.xlt";
+    output();
+    EXPECT_TRUE(logged(kLogNotice, csvTexts().text(kTextNoTemplateFile)));
+    const BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets.size(), 1u);
+    EXPECT_EQ(book.cells[0].back(), CellValue::empty());
+    EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
+}
+
+TEST_F(BookFlowsOfficeTest, AppendWithAMissingTemplateCopiesTheBaseSheetOrTheHiddenLastOne) {
+    state.Parameter.NewBook = 0;
+    state.Parameter.AppendBook = kOptionOn;
+    state.Parameter.UseTemplate = kOptionOn;
+    state.Parameter.TemplateFile = "gone.xlt";
+    makeBook(xls(), {{"bAsE", true}, {"Data", true}});
+    output();
+    EXPECT_TRUE(logged(kLogNotice, csvTexts().text(kTextNoTemplateFile)));
+    EXPECT_TRUE(logged(kLogInformation, xls() + ",ADD"));
+    BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets.size(), 3u);
+    EXPECT_EQ(book.cells[2].back(), txt("bAsE")) << "the copy is of the BASE sheet";
+    EXPECT_EQ(std::vector<CellValue>(book.cells[2].begin(), book.cells[2].end() - 1), kData);
+    EXPECT_EQ(book.cells[1][0], txt("stale")) << "only the new sheet is written";
+
+    fs::remove(xls());
+    makeBook(xls(), {{"First", true}, {"Last", false}});
+    output();
+    book = readBook(xls());
+    ASSERT_EQ(book.sheets.size(), 3u);
+    EXPECT_EQ(book.visible, (std::vector<bool>{true, false, true})) << "the hidden last sheet stays hidden";
+    EXPECT_EQ(book.cells[2].back(), txt("Last"));
+    EXPECT_EQ(std::vector<CellValue>(book.cells[2].begin(), book.cells[2].end() - 1), kData);
+}
+
+}  // namespace
+}  // namespace actions::csv
