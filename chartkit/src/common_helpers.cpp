@@ -3,6 +3,12 @@
 
 #include "chartkit/strings.h"
 
+#include "platform/window.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
 #include <climits>
 #include <cstring>
 #include <ctime>
@@ -10,15 +16,6 @@
 #include <system_error>
 
 namespace chartkit {
-namespace {
-
-std::function<void()>& pump() {
-    static std::function<void()> current;
-    return current;
-}
-
-}  // namespace
-
 const char* GetExeDirectory() {
     static char directory[4096] = {};
     if (directory[0] == '\0') {
@@ -94,12 +91,31 @@ int GetDaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-void PumpWaitingMessages() {
-    if (pump()) pump()();
+namespace {
+
+// Dispatches the thread's waiting window messages; false when the quit message came (it is
+// posted again for the thread's own loop).
+bool DispatchWaitingWindowMessages() {
+    platform::MSG msg;
+    while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE)) {
+        if (msg.message == platform::WM_QUIT) {
+            platform::PostQuitMessage(static_cast<int>(msg.wParam));
+            return false;
+        }
+        platform::DispatchMessage(&msg);
+    }
+    return true;
 }
 
-void SetWaitingMessagePump(std::function<void()> next) {
-    pump() = std::move(next);
+}  // namespace
+
+void PumpWaitingMessages() {
+    if (!DispatchWaitingWindowMessages()) return;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || application->thread() != QThread::currentThread()) return;
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // What the Qt events posted.
+    DispatchWaitingWindowMessages();
 }
 
 }  // namespace chartkit

@@ -6,6 +6,7 @@
 #include "chartkit/strings.h"
 #include "chartkit/system_error_codes.h"
 #include "platform/message_box.h"
+#include "toleasy/toleasy.h"
 
 #include <locale.h>
 #include <cinttypes>
@@ -64,11 +65,6 @@ SCodeText kItemStates[] = {
 const CCodeTextTable g_archiveNames(kArchiveNames);
 const CCodeTextTable g_dataTypes(kDataTypes);
 const CCodeTextTable g_itemStates(kItemStates);
-
-NodeNameSource& nodeNameSource() {
-    static NodeNameSource source;
-    return source;
-}
 
 locale_t cLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
@@ -162,10 +158,6 @@ bool ParseNumberRule(const char* text, double* out) {
     if (end == start || *end != '\0' || std::isinf(value)) return false;
     *out = value;
     return true;
-}
-
-void SetNodeNameSource(NodeNameSource source) {
-    nodeNameSource() = std::move(source);
 }
 
 // ---- base ----
@@ -428,7 +420,10 @@ const char* CFieldPropertyError::GetAlias(DWORD w) const {
 void CFieldPropertyNodeName::GetSelectItems(ComboBoxTarget& combo) const {
     while (combo.DeleteFirstItem() > 0) {
     }
-    if (nodeNameSource()) nodeNameSource()(combo);
+    // The project's nodes, as the server's table lists them.
+    tolapi::CComboBox nodes;
+    GetAllNodesNameToCmb(&nodes);
+    for (int i = 0; i < nodes.GetCount(); ++i) combo.AddString(nodes.GetLBText(i).c_str());
 }
 
 const SCodeText* CFieldPropertyDeviceDataType::GetTable() {

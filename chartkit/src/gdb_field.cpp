@@ -4,6 +4,8 @@
 
 #include "chartkit/system_error_codes.h"
 
+#include "field_keys.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,6 +67,7 @@ std::string formatByType(WORD type, double value, bool border) {
 CGDBField::CGDBField(DWORD type, DWORD id) : m_id(id), m_type(type) {}
 
 CGDBField::~CGDBField() {
+    if (m_keyed) ForgetFieldKey(this);
     deleteProperties();
 }
 

@@ -2,8 +2,13 @@
 // fields, the exchange with the field dialogs and the archive format with its load modes.
 #include "chartkit/gdb_field.h"
 
+#include "chartkit/data_source.h"
+#include "chartkit/permancence_stream.h"
+#include "chartkit/text_permancence.h"
+
 #include "chartkit/system_error_codes.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace chartkit {
@@ -240,6 +245,7 @@ DWORD CGDBTable::DataSourceMarge(const CGDBField* field, DWORD status) {
     DWORD r = AddField(field->GetFieldType(), added);
     if (r != 0) return r;
     added->SetFlags(kFieldFlagInUse);
+    if (m_dataSource != nullptr) r = m_dataSource->InitFieldProperties(added);
     for (DWORD id : {kPropItemName, kPropNodeName, kPropDeviceName}) {
         if (r == 0) r = added->AddCopyFieldProprety(field, id);
     }
@@ -249,6 +255,16 @@ DWORD CGDBTable::DataSourceMarge(const CGDBField* field, DWORD status) {
     if (r == 0) r = added->AddCopyFieldProprety(field, kPropError);
     if (r == 0) r = added->AddFieldProprety(kPropStatus, status);
     return r;
+}
+
+DWORD CGDBTable::LoadSurfaceToDataSource(const char* path, CDataSource* source) {
+    std::filesystem::path surface(path != nullptr ? path : "");
+    surface.replace_extension(".#SR");
+    CPermancenceFile stream(false);
+    if (DWORD r = stream.Open(surface.string().c_str())) return r;
+    CTextPermancence archive(&stream);
+    if (DWORD r = archive.FileSign("Tollan_DataSource")) return r;
+    return OnPermancence(&archive, 2, source);
 }
 
 DWORD CGDBTable::OnPermancence(CPermancence* a, int mode, CDataSource* source) {

@@ -201,16 +201,19 @@ DWORD CPermancence::ReadGroup(SPermancenceGroup* group) {
         }
     }
     if (IsEnd()) return kErrorNoCompletionTag;
-    DWORD last = 0;  // the search starts at the entry matched last
+    // The search starts behind the entry matched last: elements come in the order of their
+    // entries, and two entries whose names differ only in the ordering character (the text form
+    // leaves it out) take their elements in turn.
+    DWORD start = 0;
     for (;;) {
         if (DWORD r = NextToken()) return r;
         if (IsCloseTag()) return IsName(group->key) ? 0 : kErrorUnplannedEndTag;
         SPermancenceField* match = nullptr;
         for (DWORD n = 0; n < group->count; ++n) {
-            DWORD index = (last + n) % group->count;
+            DWORD index = (start + n) % group->count;
             if (IsName(group->fields[index].key)) {
                 match = &group->fields[index];
-                last = index;
+                start = index + 1;
                 break;
             }
         }

@@ -32,9 +32,31 @@ constexpr platform::StringEntry kEntries[] = {
     {238, "Sampling %s(Provide Sheet)", "%s(提供シート)受信時に収集"},
     {243, "End of the month", "毎月末日"},
     {270, "Normally, save data every %d seconds", "常時 %d 秒ごとに保存"},
+    {222, "Tollan DataBase File (*.#DB)|*.#DB|All Files(*.*)|*.*||",
+     "Tollan データベース ファイル (*.#DB)|*.#DB|すべてのファイル(*.*)|*.*||"},
+    {268,
+     "Perform data polling settings. \n In order to save data, a specific Save File is needed. \n "
+     "First, designate that file name. \n Then, designate the data polling method when the Data "
+     "Polling Method dialog box appears.",
+     "データ収集の設定を行います。\n データを保存するには保存ファイルが必要です。\n "
+     "まず、そのファイル名を指定してください。\n 次に表示される収集方法ダイアログで収集方法を指定"
+     "してください。"},
+    {284, "Unable to access Save File (%s).", "保存ファイル (%s) にアクセスできません。"},
+    {287,
+     "Unable to open designated data polling Save File. Either create a new Save File, or change "
+     "the designated name to another existing Save File.",
+     "指定された収集保存ファイルを開けません。新しい保存ファイルを作成するか、既存の別の保存ファイル"
+     "に指定を変更してください。"},
+    {288, "(Standard)", "(標準)"},
+    {289, "(Comp)", "(比較)"},
+    {291, "Failed to read current value\n%d (%s)", "現在値の読み込みに失敗しました\n%d (%s)"},
     {318, "The number of data entries must be from 1 to %d.",
      "データ数は 1 から %d の範囲で入力してください。"},
     {319, "%s must be %s or greater.", "%sは%s以上にしてください。"},
+    {3180, "Reading...", "読み込み中..."},
+    {3181, "Error %d", "エラー %d"},
+    {3182, "Cancel....", "キャンセル中...."},
+    {3183, "Cancel", "キャンセル"},
     {9461, "Input value error. Please enter correct value.",
      "入力値が正しくありません。正しい値を入力してください。"},
     {9564, "A non-numeric character has been used.", "数値以外の文字が使われています。"},
@@ -57,6 +79,21 @@ constexpr platform::StringEntry kEntries[] = {
     {9578, "File structure is incorrect", "ファイル構造が正しくありません"},
     {9581, "Database name is not designated.", "データベース名が指定されていません。"},
     {9582, "Unable to access database.", "データベースにアクセスできません。"},
+    {25067, "Current Value", "現在値"},
+    {25078, "Current changes not yet saved. OK to save View changes?",
+     "変更が保存されていません。ビューの変更を保存しますか?"},
+    {25079, "Do you want to replace View?", "ビューを上書きしますか?"},
+    {25080,
+     "Data is now being polled. To stop data polling, use the \"Data Sampling Status\" screen.",
+     "データ収集中です。収集を止めるには「データ収集状況」画面を使ってください。"},
+    {25170, "Screen reflesh", "画面更新"},
+    {25171, "One time data polling and save", "1 回収集して保存"},
+    {25172, "Continuous data polling and save.", "連続して収集し保存します。"},
+    {25173, "Cancelled data saving.", "データの保存を中止しました。"},
+    {25199,
+     "Program cannot quit due to data edit dialog being open. Please close the edit dialog box.",
+     "データ編集ダイアログが開いているため終了できません。編集ダイアログを閉じてください。"},
+    {32789, "Show/Hide Time Bar", "タイムバーの表示/非表示"},
 };
 
 constexpr platform::StringTable kTable(kEntries, std::size(kEntries));

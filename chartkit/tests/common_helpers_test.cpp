@@ -2,7 +2,13 @@
 // lengths.
 #include "chartkit/common_helpers.h"
 
+#include "platform/window.h"
+#include "testing_qt/offscreen_widgets.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
 
 #include <cstdlib>
 #include <ctime>
@@ -99,10 +105,35 @@ TEST(CommonHelpersTest, ExeDirectoryEndsWithASeparatorAndStays) {
     ASSERT_NE(dir[0], '\0');
     EXPECT_EQ(std::string(dir).back(), '/');
     EXPECT_EQ(GetExeDirectory(), dir);
-    int pumped = 0;
-    SetWaitingMessagePump([&pumped] { ++pumped; });
+}
+
+TEST(CommonHelpersTest, PumpServesWindowMessagesAndQtEventsAndLeavesTheQuit) {
+    QCoreApplication& application = testing_support::offscreenApplication();
+    int windowMessages = 0;
+    const platform::HWND window = platform::CreateWindow(
+        0, [&windowMessages](platform::HWND, platform::UINT message, platform::WPARAM,
+                          platform::LPARAM) -> platform::LRESULT {
+            if (message == platform::WM_USER + 5) ++windowMessages;
+            return 0;
+        });
+    ASSERT_NE(window, 0u);
+    int qtEvents = 0;
+    QTimer::singleShot(0, &application, [&qtEvents, window] {
+        ++qtEvents;
+        // Posted by a Qt event: served in the same pump.
+        platform::PostMessage(window, platform::WM_USER + 5, 0, 0);
+    });
+    platform::PostMessage(window, platform::WM_USER + 5, 0, 0);
+    platform::PostQuitMessage(3);
     PumpWaitingMessages();
-    SetWaitingMessagePump(nullptr);
+    EXPECT_EQ(windowMessages, 1) << "the quit ends the pump before the Qt events";
     PumpWaitingMessages();
-    EXPECT_EQ(pumped, 1);
+    EXPECT_EQ(windowMessages, 1) << "the quit stays waiting for the thread's loop";
+    platform::MSG msg;
+    ASSERT_TRUE(platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE));
+    EXPECT_EQ(msg.message, platform::WM_QUIT);
+    PumpWaitingMessages();
+    EXPECT_EQ(qtEvents, 1);
+    EXPECT_EQ(windowMessages, 2);
+    platform::DestroyWindow(window);
 }

@@ -7,6 +7,8 @@
 #include "chartkit/text_permancence.h"
 #include "platform/message_box_recorder.h"
 
+#include "view_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -251,23 +253,8 @@ TEST(FieldPropertyTest, LimitsMustStayInOrder) {
     EXPECT_EQ(boxes.shown().size(), 3u);
 }
 
-TEST(FieldPropertyTest, NodeNamesComeFromTheInstalledSource) {
-    struct Combo : ComboBoxTarget {
-        std::vector<std::string> items{"stale"};
-        int DeleteFirstItem() override {
-            items.erase(items.begin());
-            return static_cast<int>(items.size());
-        }
-        void AddString(const char* text) override { items.push_back(text); }
-    } combo;
-    SetNodeNameSource([](ComboBoxTarget& c) {
-        c.AddString("Line1");
-        c.AddString("Line2");
-    });
-    make(kPropNodeName)->GetSelectItems(combo);
-    SetNodeNameSource(nullptr);
-    EXPECT_EQ(combo.items, (std::vector<std::string>{"Line1", "Line2"}));
-    Combo types;
+TEST(FieldPropertyTest, DataTypesListEveryKindInOrder) {
+    chartkit_test::RecordingCombo types;
     make(kPropDeviceDataType)->GetSelectItems(types);
     ASSERT_EQ(types.items.size(), 13u);
     EXPECT_EQ(types.items[1], "Bit");

@@ -6,7 +6,6 @@
 #include "chartkit/export.h"
 #include "platform/win_types.h"
 
-#include <functional>
 #include <string>
 
 namespace chartkit {
@@ -50,9 +49,8 @@ CORVANE_CHARTKIT_EXPORT void FillComboFromTable(ComboBoxList& combo, const SComb
 // 28 to 31 by the Gregorian rule; 0 for a month outside 1 to 12.
 CORVANE_CHARTKIT_EXPORT int GetDaysInMonth(int year, int month);
 
-// Dispatches every message waiting for the calling thread and returns when none is left. The
-// window layer installs the pump; without one there is nothing to dispatch.
+// Dispatches every window message waiting for the calling thread, and the Qt events waiting
+// when the thread runs Qt's application, and returns when none is left.
 CORVANE_CHARTKIT_EXPORT void PumpWaitingMessages();
-CORVANE_CHARTKIT_EXPORT void SetWaitingMessagePump(std::function<void()> pump);
 
 }  // namespace chartkit

@@ -165,11 +165,6 @@ protected:
     double m_value = 0.0;
 };
 
-// Where the node names of the project come from (the server's simple-access library fills the
-// node-name combo box); a program that has none leaves the list empty.
-using NodeNameSource = std::function<void(ComboBoxTarget&)>;
-CORVANE_CHARTKIT_EXPORT void SetNodeNameSource(NodeNameSource source);
-
 #define CHARTKIT_PROPERTY_BASICS(Class, Id) \
     CGDBProperty* clone() const override {  \
         return new Class(*this);            \

@@ -13,6 +13,8 @@
 namespace chartkit {
 
 class CDataSource;  // the view's data source; it belongs to the view framework
+struct CFieldReadInfo;
+struct SOneTimeWork;
 
 constexpr DWORD kFieldTypeItem = 0x0200;
 constexpr DWORD kFieldFlagInUse = 1;
@@ -47,6 +49,8 @@ public:
     DWORD GetFieldPropertyCount() const { return m_properties.GetCount(); }
     CGDBProperty* GetAtProperty(DWORD index) const { return m_properties.GetAt(index); }
     DWORD GetFlags() const { return m_flags; }
+    // The field has a per-process key (FieldKey), dropped with the field.
+    void MarkKeyed() { m_keyed = true; }
     void SetFlags(DWORD flags) { m_flags = flags; }
 
     // One property of each kind (high byte of the id); each returns the setter's status.
@@ -101,6 +105,22 @@ public:
 
     DWORD OnPermancence(CPermancence* archive, const char* key);
 
+    // Device access through TolEasy on the caller's server handle (the field's node 0x0300 and
+    // device 0x0400, data type 0x0500 and count 0x0A00); TolEasy's statuses come back unchanged.
+    // Converts `text` and writes it, waiting for the end.
+    DWORD Overwrite(void* server, const char* text);
+    // Converts `text` and starts the write without waiting: 1 when the text does not convert or
+    // (but for strings) gives another number of values than the count. On success the converted
+    // data go to `buffer` (malloc'ed; freed by the caller once the write has ended; an earlier
+    // block there is freed first).
+    DWORD ASyncOverwrite(void* server, const char* text, const char*& buffer);
+    // True when `text` converts to exactly the field's values; 32 Bit(Hex) by its own rule.
+    bool CheckStrToBin(const char* text) const;
+    // Reads the device once and gives its values as text.
+    DWORD Extraction(void* server, std::string& text) const;
+    // The field's values as text from a finished extraction work.
+    DWORD Extraction2(const SOneTimeWork* work, std::string& text) const;
+
 private:
     DWORD AddFieldPropretySub(DWORD id, const void* value, int kind);
     std::string textOf(DWORD id) const;
@@ -110,6 +130,7 @@ private:
     DWORD m_type;
     CPointerList<CGDBProperty> m_properties;
     DWORD m_flags = 0;
+    bool m_keyed = false;
 };
 
 class CORVANE_CHARTKIT_EXPORT CGDBTable : public CPermancenceCallBack {
@@ -156,6 +177,33 @@ public:
     DWORD DataSourceMarge(const CGDBField* field, DWORD status);
 
     DWORD OnPermancence(CPermancence* archive, int mode, CDataSource* source);
+
+    // Loads the surface file of the database `path` (its extension replaced by "#SR") as the
+    // table of `source` (mode 2); the first error of opening, signature and loading.
+    DWORD LoadSurfaceToDataSource(const char* path, CDataSource* source);
+
+    // One-time reads of the item fields through TolEasy (one_time_read.h).
+    // Reads every item field once; the work's end code (1 when cancelled).
+    DWORD OneTimeRead(void* server, bool progress);
+    // A prepared, unstarted extraction work (kind 1, synchronous) over positions first to last;
+    // null when out of memory. DeleteOneTimeWork frees it.
+    SOneTimeWork* CreateOneTimeWorkForExtranction2(void* server, DWORD first, DWORD last);
+    static void DeleteOneTimeWork(SOneTimeWork* work);
+    // Runs a work (again) to its end; its end code.
+    static DWORD OneTimeReadForExtranction2(SOneTimeWork& work);
+    // The steps.
+    DWORD OneTimeReadFirstReady(SOneTimeWork& work, void* server, bool synchronous, bool progress,
+                                DWORD first, DWORD last);
+    static void OneTimeReadFirstGo(SOneTimeWork& work);
+    static void OneTimeReadFinishWait(SOneTimeWork& work);
+    static bool IsOneTimeReadEnd(const SOneTimeWork& work);
+    static DWORD GetOneTimeWorkEndCode(const SOneTimeWork& work);
+    // The field's ASyncOverwrite with the work's data buffer as the slot.
+    static DWORD ASyncOverwrite(SOneTimeWork& work, CGDBField* field, void* server,
+                                const char* text);
+    // The next item field after `cursor` (not beyond `last`) whose device converts: fills `info`
+    // and returns 1; a field that does not convert gets the status as its error code. 0 at the end.
+    int FindFieldInfo(CFieldReadInfo* info, CAutoIndex& cursor, DWORD last);
 
     // The lookup cache, for tests: the position the last n-th search stopped at.
     DWORD GetCachedPositionForTest() const { return m_cachePosition; }

@@ -201,6 +201,7 @@ int32_t EasyCreateCompoundDeviceM(uint32_t handle, const CDevSpecification* spec
     if (pitcher->compoundRunning) return 9366;
     pitcher->CreateReadDeviceBallCmd(spec, count);
     pitcher->compoundBytes = EasyGetDataSize(spec);
+    pitcher->compoundRecords.assign(count, {});
     pitcher->last.clear();
     return 0;
 }
@@ -211,6 +212,8 @@ int32_t EasySetCompoundDeviceM(uint32_t handle, uint32_t index, const CDevSpecif
     EasyPitcher* pitcher = toleasy::handlePitcher(handle);
     if (pitcher == nullptr) return kTolEasyIllegalHandle;
     pitcher->SetCompoundDevice(index, spec, offset);
+    if (index >= pitcher->compoundRecords.size()) pitcher->compoundRecords.resize(index + 1);
+    pitcher->compoundRecords[index] = {*spec, offset};
     return 0;
 }
 

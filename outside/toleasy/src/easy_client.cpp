@@ -3,6 +3,7 @@
 // belongs to the thread that made it), and each server handle is a pitcher of the thread that
 // created it.
 #include "easy_client.h"
+#include "device_access.h"
 
 #include "tollan/own_requests.h"
 
@@ -66,9 +67,37 @@ void EasyPitcher::OnReadDeviceFinish(DWORD ballResult, DWORD answerCode, void* d
         for (DWORD i = 0; i < count; ++i) last.compound.push_back(GetReadCompoundDeviceResult(i));
     }
     if (compoundRunning) {
-        if (compoundBuffer != nullptr && bytes != nullptr)
+        if (compoundBuffer != nullptr && bytes != nullptr) {
             std::memcpy(compoundBuffer, bytes, length < compoundBytes ? length : compoundBytes);
+            decodeCompoundBcd();
+        }
         compoundRunning = false;
+    }
+}
+
+void EasyPitcher::decodeCompoundBcd() {
+    auto* data = static_cast<uint8_t*>(compoundBuffer);
+    for (size_t i = 0; i < compoundRecords.size(); ++i) {
+        const CompoundRecord& record = compoundRecords[i];
+        const uint8_t deviceClass = record.spec.deviceClass;
+        if (deviceClass != tolapi::DeviceClassBcd16 && deviceClass != tolapi::DeviceClassBcd32)
+            continue;
+        if (i < last.compound.size() && last.compound[i] != 0) continue;
+        const size_t width = deviceClass == tolapi::DeviceClassBcd16 ? 2 : 4;
+        // A 32-bit BCD record counts 16-bit units when its pack unit is 16 bits.
+        const size_t values = record.spec.packUnit == tolapi::PackUnitWord16 && width == 4
+                                  ? record.spec.count / 2u
+                                  : record.spec.count;
+        for (size_t v = 0; v < values; ++v) {
+            const size_t at = record.offset + v * width;
+            if (at + width > compoundBytes) break;
+            uint32_t raw = 0;
+            std::memcpy(&raw, data + at, width);
+            uint32_t value = 0;
+            // A word that holds no BCD digits stays as it came.
+            if (toleasy::bcdToBinary(raw, static_cast<int>(2 * width), value))
+                std::memcpy(data + at, &value, width);
+        }
     }
 }
 

@@ -51,10 +51,19 @@ public:
     void* compoundBuffer = nullptr;
     platform::DWORD compoundBytes = 0;
     bool compoundRunning = false;
+    // The records of the prepared compound read (their specifications and byte offsets), so that
+    // BCD records reach the caller in binary form as every other read does.
+    struct CompoundRecord {
+        tolapi::CDevSpecification spec;
+        uint32_t offset;
+    };
+    std::vector<CompoundRecord> compoundRecords;
 
     void OnReadDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode, void* data,
                             platform::DWORD length, tolapi::SCompoundDevice* compound) override;
     void OnWriteDeviceFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
+    // Turns the BCD records of the finished compound read into binary values in place.
+    void decodeCompoundBcd();
     void OnBackupDataReadFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
     void OnBackupDataWriteFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
     void OnCheckBall(platform::DWORD ballResult, void* ball) override;

@@ -106,6 +106,46 @@ TEST_F(CompoundReadTest, QueuedReadFinishesFromTheMessageLoop) {
     EXPECT_EQ(DeleteTollanHandle(handle), 0);
 }
 
+TEST_F(CompoundReadTest, BcdRecordsComeBackInBinaryAsFromEveryOtherRead) {
+    const uint16_t bcd16[2] = {1234, 9999};
+    ASSERT_EQ(WriteDevice("PRESS1", "D50", bcd16, 2, 5), 0);
+    const uint32_t bcd32[2] = {12345678, 42};
+    ASSERT_EQ(WriteDevice("PRESS1", "D60", bcd32, 2, 9), 0);
+    uint16_t raw = 0;
+    ASSERT_EQ(ReadDevice16("PRESS1", "D50", &raw, 1), 0);
+    ASSERT_EQ(raw, 0x1234) << "BCD on the device";
+
+    struct Read {
+        uint16_t kind;
+        const char* first;
+        const char* second;
+        uint32_t expected[2];
+    };
+    for (const Read& read : {Read{5, "D50", "D51", {1234, 9999}},
+                             Read{9, "D60", "D62", {12345678, 42}}, Read{3, "D50", "D51", {0x1234, 0x9999}}}) {
+        CDevSpecification group = spec("PRESS1", read.first, read.kind, 1);
+        const CDevSpecification second = spec("PRESS1", read.second, read.kind, 1);
+        uint32_t offset = 0;
+        ASSERT_EQ(EasyCanLink(&group, &second, &offset), 1) << read.kind;
+        const uint32_t handle = CreateTollanHandle();
+        ASSERT_EQ(EasyCreateCompoundDeviceM(handle, &group, 2), 0);
+        ASSERT_EQ(EasySetCompoundDeviceM(handle, 0, &group, 0), 0);
+        ASSERT_EQ(EasySetCompoundDeviceM(handle, 1, &second, offset), 0);
+        std::vector<uint8_t> buffer(EasyGetDataSize(&group), 0);
+        ASSERT_EQ(EasyReadCompoundDeviceM(handle, buffer.data(), 4), 0);
+        uint32_t status = 99;
+        ASSERT_NE(EasyIsFinishM(handle, &status), 0);
+        ASSERT_EQ(status, 0u);
+        const size_t width = read.kind == 9 ? 4 : 2;
+        uint32_t values[2] = {0, 0};
+        std::memcpy(&values[0], buffer.data(), width);
+        std::memcpy(&values[1], buffer.data() + offset, width);
+        EXPECT_EQ(values[0], read.expected[0]) << read.kind;
+        EXPECT_EQ(values[1], read.expected[1]) << read.kind;
+        EXPECT_EQ(DeleteTollanHandle(handle), 0);
+    }
+}
+
 TEST_F(CompoundReadTest, SpecificationsGiveBackNamesAndKinds) {
     const CDevSpecification dl = spec("PRESS1", "DL20", 6, 3);
     char node[32];
