@@ -41,6 +41,14 @@ bool isTemplatePath(const std::string& path) {
     return ext == ".xlt" || ext == ".xltx" || ext == ".xltm" || ext == ".ots";
 }
 
+// The lock file the office keeps beside a book it has open.
+void removeLockFileOf(const std::string& location) {
+    if (location.empty()) return;
+    const std::filesystem::path book(location);
+    std::error_code ec;
+    std::filesystem::remove(book.parent_path() / (".~lock." + book.filename().string() + "#"), ec);
+}
+
 void applyVisibility(AppImpl& app, const BookImpl& book) {
     if (!app.session || app.session->headless()) return;
     Reference<frame::XModel> model(book.document, UNO_QUERY);
@@ -80,6 +88,7 @@ std::shared_ptr<BookImpl> loadBook(const std::shared_ptr<AppImpl>& app, const st
         if (arg.Name == "FilterName") book->filterName = toUtf8(arg.Value.get<OUString>());
     }
     if (Reference<frame::XTitle> t(model, UNO_QUERY); t.is()) book->title = toUtf8(t->getTitle());
+    if (!asTemplate && url.rfind("file:", 0) == 0) book->location = urlToPath(url);
     if (!app->screenUpdating) {
         model->lockControllers();
         ++book->lockedControllers;
@@ -127,6 +136,11 @@ Status Application::quit() {
     if (!m_impl) return Status::error(ErrorCode::ObjectGone, "no application");
     std::lock_guard lock(m_impl->mutex);
     if (m_impl->session) {
+        // An office that died leaves the lock files of its books behind; nothing else removes
+        // them, and they would make the books open read-only in the next office.
+        if (!m_impl->session->alive()) {
+            for (const auto& book : m_impl->books) removeLockFileOf(book->location);
+        }
         for (auto& book : m_impl->books) book->closed = true;
         m_impl->books.clear();
         m_impl->selection.reset();

@@ -127,8 +127,16 @@ public:
             MemberTable<OleFormatObject>("Excel.OLEFormat")
                 .get("progID", [](OleFormatObject& self,
                                   Call& call) { return answer(call, self.m_shape.progId()); })
-                .get("Parent", [](OleFormatObject& self, Call& call) {
-                    call.result() = Variant(wrapShape(self.m_app, self.m_shape));
+                .get("Parent",
+                     [](OleFormatObject& self, Call& call) {
+                         call.result() = Variant(wrapShape(self.m_app, self.m_shape));
+                         return S_OK;
+                     })
+                .get("Object", [](OleFormatObject& self, Call& call) {
+                    // One embedded object per OLEFormat, so its control reads its text once.
+                    if (!self.m_embedded)
+                        self.m_embedded = makeEmbeddedObject(self.m_app, self.m_shape);
+                    call.result() = Variant(self.m_embedded);
                     return S_OK;
                 });
         return table;
@@ -137,6 +145,7 @@ public:
 private:
     Application m_app;
     Shape m_shape;
+    DispatchPtr m_embedded;
 };
 
 // ---- Shape / Picture ----------------------------------------------------------------------------

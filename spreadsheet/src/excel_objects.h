@@ -17,5 +17,7 @@ automation::DispatchPtr wrapWorkbook(const Application& app, const Workbook& boo
 automation::DispatchPtr wrapWorksheet(const Application& app, const Worksheet& sheet);
 automation::DispatchPtr wrapRange(const Application& app, const Range& range);
 automation::DispatchPtr wrapShape(const Application& app, const Shape& shape);
+// The embedded object of an action-area carrier (OLEFormat.Object), whose Object is the control.
+automation::DispatchPtr makeEmbeddedObject(const Application& app, const Shape& shape);
 
 }  // namespace spreadsheet::excel

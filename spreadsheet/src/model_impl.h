@@ -66,6 +66,7 @@ struct BookImpl {
     css::uno::Reference<css::sheet::XSpreadsheetDocument> document;
     std::string title;       // for a book without a file
     std::string filterName;  // the format it was loaded in
+    std::string location;    // the file the book is bound to (opened from or last saved as)
     bool closed = false;
     int lockedControllers = 0;
     // The sheet handles made for this book, so that deleting a sheet marks every handle of it:

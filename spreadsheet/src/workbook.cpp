@@ -97,6 +97,7 @@ void storeTo(BookImpl& book, const std::string& path) {
                                {"Overwrite", Any(true)}});
     }
     storable->storeAsURL(toOUString(pathToUrl(path)), args);
+    book.location = path;
     book.filterName = filter;
 }
 

@@ -3,7 +3,10 @@
 // without end.
 #include "office_fixture.h"
 
+#include <chrono>
 #include <filesystem>
+#include <string>
+#include <thread>
 
 namespace spreadsheet_test {
 namespace {
@@ -51,6 +54,28 @@ TEST_F(StaleLock, SavingOverABookOfAKilledOfficeGoesThrough) {
     EXPECT_EQ(VALUE(VALUE(VALUE(again.worksheet(1)).cells(1, 1)).value()).at(0, 0),
               CellValue::fromText("new"));
     crashed.quit();
+}
+
+TEST_F(StaleLock, ABookOfAKilledOfficeOpensForWriting) {
+    const std::filesystem::path path = dir() / "continued.xls";
+    spreadsheet::Application crashed = spreadsheet::Application::create();
+    Workbook held = VALUE(crashed.addWorkbook());
+    ASSERT_OK(held.saveAs(path.string()));
+    const int pid = crashed.officePidForTest();
+    crashed.killOfficeForTest();
+    for (int i = 0; i < 250 && std::filesystem::exists("/proc/" + std::to_string(pid)); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(std::filesystem::exists(lockFileOf(path)));
+    // The application that finds its office gone removes the lock files of its books.
+    ASSERT_OK(crashed.quit());
+    EXPECT_FALSE(std::filesystem::exists(lockFileOf(path)));
+
+    // So the next office opens the book for writing, not read-only.
+    Workbook book = VALUE(app().openWorkbook(path.string()));
+    EXPECT_FALSE(VALUE(book.readOnly()));
+    ASSERT_OK(VALUE(VALUE(book.worksheet(1)).cells(1, 1)).setValue(CellValue::fromText("more")));
+    ASSERT_OK(book.save());
+    ASSERT_OK(book.close(false));
 }
 
 TEST_F(StaleLock, ABookAnotherOfficeHasOpenIsNotReplaced) {
