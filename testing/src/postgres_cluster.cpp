@@ -208,7 +208,9 @@ std::optional<std::string> PostgresCluster::serverUser() const {
 
 bool PostgresCluster::start() {
     const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(m_port) +
-                                " -k " + m_dir.string() + " -c fsync=off";
+                                " -k " + m_dir.string() + " -c fsync=off" +
+                                // Dynamic shared memory as files of the data folder, gone with it.
+                                " -c dynamic_shared_memory_type=mmap";
     auto [code, output] = runProgram({binary("pg_ctl"), "-D", (m_dir / "data").string(), "-o",
                                       options, "-l", (m_dir / "server.log").string(), "-w", "-t",
                                       "60", "start"},
