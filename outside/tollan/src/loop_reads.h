@@ -46,7 +46,10 @@ public:
     size_t pending() const;
 
     // Adds the sockets of reads in flight to `fds`; lowers `waitMs` to the nearest time-out.
-    void addPollFds(std::vector<pollfd>& fds, int& waitMs) const;
+    void addPollFds(std::vector<pollfd>& fds, int& waitMs);
+    // After the poll: `fds` are the entries addPollFds added, with their results (nullptr: the
+    // poll failed). A socket it found empty is not read by the advance right after it.
+    void notePolled(const pollfd* fds, size_t count);
     // Receives what the nodes sent; every read answered (or timed out) goes to `answered`, then
     // the requests held behind it to `release`, in order, until the node is busy again.
     void advance(const std::function<void(NodeRequest&)>& answered,
@@ -62,6 +65,7 @@ private:
     PlantLink& m_plant;
     std::chrono::milliseconds m_timeout;
     std::map<uint32_t, std::unique_ptr<Line>> m_lines;
+    std::vector<Line*> m_polled;  // the lines of addPollFds' entries, in order
     uint32_t m_nextId = 1;
 };
 

@@ -79,6 +79,7 @@ private:
     size_t m_inProgress = 0;
     std::unique_ptr<LoopReads> m_loop;  // serving thread only
     std::vector<pollfd> m_pollFds;       // serving thread only
+    bool m_answersReady = true;  // false: the wait just before found m_eventFd empty
 };
 
 }  // namespace outside::tollan
