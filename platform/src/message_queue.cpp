@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string_view>
 
 #include <poll.h>
 #include <pthread.h>
@@ -422,6 +423,22 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
     }
     if (pending.handled && result != nullptr) *result = pending.result;
     return pending.handled;
+}
+
+const QueueAddress* ThreadQueue::directoryAddress(HWND hwnd) {
+    char text[kMaxEntryText];
+    const size_t length = readWindowEntry(m_dir, hwnd, text);
+    if (length == 0) return nullptr;
+    const std::string_view entry(text, length);
+    for (const KnownEntry& known : m_known)
+        if (!known.text.empty() && known.text == entry) return &known.address;
+    auto address = QueueAddress::parse(std::string(entry));
+    if (!address) return nullptr;
+    KnownEntry& slot = m_known[m_knownNext];
+    m_knownNext = (m_knownNext + 1) % kKnownEntries;
+    slot.text.assign(entry);
+    slot.address = std::move(*address);
+    return &slot.address;
 }
 
 bool ThreadQueue::reachable(const QueueAddress& target) {

@@ -61,6 +61,12 @@ public:
 
     void setWaitHook(MessageWaitHook hook) { m_waitHook = std::move(hook); }
 
+    // The address of a window in the system's directory: its entry is read at every call (a
+    // window that went is seen at once) and parsed only when its text is new to this thread, so
+    // a message to a known window allocates nothing. nullptr when there is no entry; the address
+    // stays valid until this thread looks up several other windows.
+    const QueueAddress* directoryAddress(HWND hwnd);
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -140,6 +146,15 @@ private:
     static constexpr int kReadyRoom = 64;
     epoll_event m_ready[kReadyRoom];
     int m_readyCount = 0;
+
+    // Entries this thread read lately, with their parsed addresses (replaced in turn).
+    struct KnownEntry {
+        std::string text;
+        QueueAddress address;
+    };
+    static constexpr size_t kKnownEntries = 8;
+    KnownEntry m_known[kKnownEntries];
+    size_t m_knownNext = 0;
 
     MessageFifo<MSG> m_posted;
     MessageFifo<IncomingSend> m_incomingSends;

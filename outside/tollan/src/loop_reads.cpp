@@ -19,6 +19,8 @@ struct LoopReads::Line {
     PlainRead read;
     uint32_t id = 0;
     Clock::time_point deadline;
+    Clock::time_point sentAt;
+    Clock::duration lastTurn = Clock::duration::max();  // send to reply, of the last read
     bool ready = true;  // false only when the poll just before found nothing to read
     bool haveHead = false;
     uint16_t status = 0;
@@ -98,12 +100,29 @@ bool LoopReads::start(uint32_t node, NodeRequest& request) {
     line.request = std::move(request);
     line.read = read;
     line.id = id;
-    line.deadline = Clock::now() + m_timeout;
+    line.sentAt = Clock::now();
+    line.deadline = line.sentAt + m_timeout;
     line.ready = true;  // not known until a poll looks
     line.haveHead = false;
     line.whole = 0;
     line.got = 0;
     line.inFlight = true;
+    return true;
+}
+
+bool LoopReads::finishQuickly(uint32_t node,
+                              const std::function<void(NodeRequest&)>& answered) {
+    auto it = m_lines.find(node);
+    if (it == m_lines.end() || !it->second->inFlight) return false;
+    Line& line = *it->second;
+    if (line.lastTurn > kQuickTurn) return false;
+    const auto until = line.sentAt + kQuickTurn;
+    for (;;) {
+        const auto now = Clock::now();
+        if (receive(line, now)) break;
+        if (now >= until) return false;
+    }
+    answered(line.request);
     return true;
 }
 
@@ -179,6 +198,7 @@ void LoopReads::end(Line& line, uint16_t status) {
         // The connection is out of step with its replies: the next read dials again.
         line.client.close();
     }
+    line.lastTurn = whole ? Clock::now() - line.sentAt : Clock::duration::max();
     NodeRequest& request = line.request;
     const uint8_t* payload = line.reply.data() + nd::kFrameHeadSize;
     request.code = answerPlainRead(

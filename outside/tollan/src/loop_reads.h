@@ -41,6 +41,15 @@ public:
     bool start(uint32_t node, NodeRequest& request);
     // Keeps a request to a busy node until its read ends.
     void hold(uint32_t node, NodeRequest request);
+    // Right after start(): when the node's last reply came within kQuickTurn, waits for this one
+    // for as long, looking at the socket without sleeping, and hands it to `answered`; true when
+    // it did. A node answers a read in a few tens of microseconds, about what the serving thread
+    // would pay to sleep and be woken for it, and the thrower then finds the answer when its
+    // send returns instead of being woken once more. A slow or loaded node gets no wait: its
+    // reply comes through the poll as before.
+    bool finishQuickly(uint32_t node, const std::function<void(NodeRequest&)>& answered);
+
+    static constexpr std::chrono::microseconds kQuickTurn{100};
 
     // Reads in flight and requests held.
     size_t pending() const;

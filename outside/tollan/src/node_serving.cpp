@@ -109,6 +109,15 @@ void NodeServing::wait(int otherFd, int waitMs) {
     if (m_loop) m_loop->notePolled(m_pollFds.data() + 2, m_pollFds.size() - 2);
 }
 
+bool NodeServing::finishQuickly(uint32_t key,
+                                const std::function<void(NodeRequest&)>& deliver) {
+    if (!m_loop || key == kEveryNodeKey) return false;
+    return m_loop->finishQuickly(key, [&](NodeRequest& request) {
+        deliver(request);
+        keepBuffer(std::move(request.ball));
+    });
+}
+
 void NodeServing::collect(const std::function<void(NodeRequest&)>& deliver) {
     if (m_loop) {
         m_loop->advance(
