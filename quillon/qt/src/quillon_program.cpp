@@ -1,6 +1,8 @@
 // The editor's start and end.
 #include "quillon_qt/quillon_program.h"
 
+#include "quillon_qt/node_forms.h"
+
 #include "quillon_qt/main_window.h"
 #include "quillon_qt/small_windows.h"
 
@@ -188,6 +190,7 @@ int RunQuillon(int argc, char** argv) {
         document.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags);
     });
     auto window = std::make_unique<MainWindow>(app, document);
+    installNodeDialogForms(window.get());
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();

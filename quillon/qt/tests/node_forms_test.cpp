@@ -1,0 +1,1 @@
+// The Node and Network Configuration forms offscreen.
