@@ -140,6 +140,33 @@ QTreeWidgetItem* CQuillonView::EntryOf(const CNpjTreeItem* item) const {
     return nullptr;
 }
 
+void CQuillonView::InsertEntry(CNpjTreeItem* parent, CNpjTreeItem* item, const std::string& text, int image) {
+    QTreeWidgetItem* parentEntry = EntryOf(parent);
+    if (parentEntry == nullptr || item == nullptr) return;
+    auto* entry = new QTreeWidgetItem(parentEntry);
+    entry->setText(0, QString::fromStdString(text));
+    entry->setIcon(0, imageIcon(image));
+    entry->setData(0, kItemRole, QVariant::fromValue(static_cast<void*>(item)));
+    item->m_hTreeItem = reinterpret_cast<TreeItemHandle>(entry);
+    if (QTreeWidgetItem* root = topLevelItem(0)) root->setExpanded(true);
+    parentEntry->setExpanded(true);
+}
+
+void CQuillonView::SetEntry(CNpjTreeItem* item, const std::string& text, int image) {
+    if (QTreeWidgetItem* entry = EntryOf(item)) {
+        entry->setText(0, QString::fromStdString(text));
+        entry->setIcon(0, imageIcon(image));
+    }
+}
+
+void CQuillonView::DeleteEntry(CNpjTreeItem* item) {
+    if (QTreeWidgetItem* entry = EntryOf(item)) {
+        const QSignalBlocker block(this);
+        delete entry;
+    }
+    if (item != nullptr) item->m_hTreeItem = 0;
+}
+
 void CQuillonView::onCurrentChanged(QTreeWidgetItem* current) {
     m_doc.m_nFocus = kFocusTree;
     // Only a selection by the mouse refills the list; the arrow keys just move.
@@ -577,33 +604,6 @@ bool MainWindow::ChooseSavePath(std::string& path, bool replace) {
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
     return true;
-}
-
-void CQuillonView::InsertEntry(CNpjTreeItem* parent, CNpjTreeItem* item, const std::string& text, int image) {
-    QTreeWidgetItem* parentEntry = EntryOf(parent);
-    if (parentEntry == nullptr || item == nullptr) return;
-    auto* entry = new QTreeWidgetItem(parentEntry);
-    entry->setText(0, QString::fromStdString(text));
-    entry->setIcon(0, imageIcon(image));
-    entry->setData(0, kItemRole, QVariant::fromValue(static_cast<void*>(item)));
-    item->m_hTreeItem = reinterpret_cast<TreeItemHandle>(entry);
-    if (QTreeWidgetItem* root = topLevelItem(0)) root->setExpanded(true);
-    parentEntry->setExpanded(true);
-}
-
-void CQuillonView::SetEntry(CNpjTreeItem* item, const std::string& text, int image) {
-    if (QTreeWidgetItem* entry = EntryOf(item)) {
-        entry->setText(0, QString::fromStdString(text));
-        entry->setIcon(0, imageIcon(image));
-    }
-}
-
-void CQuillonView::DeleteEntry(CNpjTreeItem* item) {
-    if (QTreeWidgetItem* entry = EntryOf(item)) {
-        const QSignalBlocker block(this);
-        delete entry;
-    }
-    if (item != nullptr) item->m_hTreeItem = 0;
 }
 
 void MainWindow::InsertTreeItem(CNpjTreeItem* parent, CNpjTreeItem* item, const std::string& text, int image) {

@@ -56,9 +56,9 @@ constexpr platform::StringEntry kFormTexts[] = {
     {kTextStringLabel, "String data mode", "文字列データモード"},
     {kIdcS100Date, "Date of S100 file", "S100 ファイルの日付"},
     {kTextPcHint,
-     "For a PC node, select the Windows PC type and enter the PC's own IP address.\n"
+     "For a PC node, select the Windows PC type\nand enter the PC's own IP address.\n"
      "Subnet mask and gateway are then not used.",
-     "PC ノードでは Windows PC のタイプを選び、PC 自身の IP アドレスを入力してください。\n"
+     "PC ノードでは Windows PC のタイプを選び、\nPC 自身の IP アドレスを入力してください。\n"
      "このときサブネットマスクとゲートウェイは使われません。"},
     {kTextPrevious, "Previous", "前へ"},
     {kTextNext, "Next", "次へ"},

@@ -1,9 +1,8 @@
 // The editor's start and end.
 #include "quillon_qt/quillon_program.h"
 
-#include "quillon_qt/node_forms.h"
-
 #include "quillon_qt/main_window.h"
+#include "quillon_qt/node_forms.h"
 #include "quillon_qt/small_windows.h"
 
 #include "quillon/command_line.h"
