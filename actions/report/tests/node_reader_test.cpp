@@ -2,6 +2,8 @@
 // node's code raised as 1021, no server handle, a TolEasy without the clock read.
 #include "report/node_reader.h"
 
+#include "doubles/recording_easy.h"
+
 #include "report/error_model.h"
 #include "report/report_error.h"
 
@@ -20,46 +22,7 @@ using automation::Variant;
 using automation::VarType;
 using report::CTL;
 using report::ReportError;
-
-// Answers reads with the values it was given, records what it was asked.
-class RecordingEasy : public report::IEasyDeviceAccess {
-public:
-    uint32_t handleToMake = 7;
-    std::deque<int32_t> readResults;  // results of the next reads (0 once they run out)
-    Variant values;                   // what a successful read gives
-    bool hasClock = true;
-    int32_t clockResult = 0;
-    std::vector<std::string> calls;
-
-    uint32_t CreateTollanHandle() override {
-        calls.push_back("Create");
-        return handleToMake;
-    }
-    int32_t DeleteTollanHandle(uint32_t handle) override {
-        calls.push_back("Delete " + std::to_string(handle));
-        return 0;
-    }
-    int32_t ReadDeviceVariantDM(uint32_t handle, const std::string& node,
-                                const std::string& device, Variant* out, uint16_t count,
-                                uint16_t kind) override {
-        calls.push_back("Read " + std::to_string(handle) + " " + node + " " + device + " " +
-                        std::to_string(count) + " " + std::to_string(kind));
-        int32_t result = 0;
-        if (!readResults.empty()) {
-            result = readResults.front();
-            readResults.pop_front();
-        }
-        if (result == 0) *out = values;
-        return result;
-    }
-    int32_t EasyGetKXTimeVariant(const std::string& node, Variant* clock) override {
-        if (!hasClock)
-            throw ReportError(report::kErrEntryPointMissing, "Can't find DLL entry point");
-        calls.push_back("Clock " + node);
-        if (clockResult == 0) *clock = Variant::date(automation::makeDate(2026, 12, 17, 9, 30));
-        return clockResult;
-    }
-};
+using report_test::RecordingEasy;
 
 Variant array(VarType type, const std::vector<Variant>& elements) {
     SafeArray a;
@@ -140,7 +103,9 @@ TEST_F(NodeReaderTest, MakesTheHandleOnceAndRetriesAFailedReadOnce) {
             ADD_FAILURE() << "a read failing twice must fail";
         } catch (const ReportError& e) {
             EXPECT_EQ(e.number(), code > 65535 ? report::kUnitReturnedError : code);
-            if (code > 65535) EXPECT_STREQ(e.what(), "70000");
+            if (code > 65535) {
+                EXPECT_STREQ(e.what(), "70000");
+            }
         }
     }
     reader.DeleteObject();
