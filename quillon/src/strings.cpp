@@ -87,6 +87,7 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringFirstDataKind + 9, "Float", "実数"},
     {kStringFirstDataKind + 10, "Double", "倍精度実数"},
     {kStringFirstDataKind + 11, "String", "文字列"},
+    {kStringConfirmDelete, "%s\nDo you wish to delete ?", "%s\n削除しますか?"},
     {kStringAlreadyRegistered, "The %s is already registered.", "%s は既に登録されています。"},
     {kStringChooseActionContents, "Please choose the Action Contents", "アクション内容を選択してください"},
     {kStringContentsNotRegistered,
@@ -115,7 +116,8 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringActionRegistrationButton, "Action Registration", "アクション登録"},
     {kStringParameterButton, "Parameter", "パラメータ"},
     {kStringCancelButton, "Cancel", "キャンセル"},
-    {kStringModuleFileFilter, "Action Content(*.so, programs)", "アクション内容(*.so, プログラム)"},
+    {kStringModuleFileFilter, "Action Content(*.so *)", "アクション内容(*.so *)"},
+    {kStringAllFilesFilter, "All Files(*)", "すべてのファイル(*)"},
 };
 
 constexpr platform::StringTable kTable(kEntries, std::size(kEntries));

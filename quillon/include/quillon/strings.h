@@ -51,6 +51,7 @@ inline constexpr uint32_t kStringColumnAttribute = 15227;
 inline constexpr uint32_t kStringActionNameField = 15228;
 inline constexpr uint32_t kStringColumnDataType = 11475;
 inline constexpr uint32_t kStringFirstDataKind = 11486;       // 11486 "Bit" .. 11497 "String": kinds 1..12
+inline constexpr uint32_t kStringConfirmDelete = 11807;      // "%s": the names being deleted
 inline constexpr uint32_t kStringAlreadyRegistered = 11809;   // "%s": the name
 inline constexpr uint32_t kStringChooseActionContents = 61496;
 inline constexpr uint32_t kStringContentsNotRegistered = 61501;  // "%s": the module's title
@@ -70,7 +71,10 @@ inline constexpr uint32_t kStringActionDialogNote = 15248;
 inline constexpr uint32_t kStringActionRegistrationButton = 15249;
 inline constexpr uint32_t kStringParameterButton = 15250;
 inline constexpr uint32_t kStringCancelButton = 15251;
+// The module file dialog's filters: ".so" libraries and programs without an extension (the
+// dialog narrows "*" to those), then every file.
 inline constexpr uint32_t kStringModuleFileFilter = 15252;
+inline constexpr uint32_t kStringAllFilesFilter = 15253;
 
 // The version the About box shows: the project-file version this editor writes.
 inline constexpr const char* kQuillonVersionText = "4.10.0";
