@@ -18,6 +18,11 @@
 
 namespace quillon {
 
+namespace {
+// "The %s is already registered." (the editor's table holds it with the node dialog's texts).
+constexpr uint32_t kStringNameTaken = 11809;
+}  // namespace
+
 std::string moduleDisplayText(const tolapi::CAttachment& record) {
     const std::string title = attachmentTitle(record);
     switch (record.Access) {
@@ -74,7 +79,7 @@ bool CActionDialog::OnOK() {
     }
     const CActionItem* other = m_list.FindByName(name);
     if (other != nullptr && other != m_pExisting) {
-        ErrorBox(kStringAlreadyRegistered, name);
+        ErrorBox(kStringNameTaken, name);
         return false;
     }
     tolapi::CLookCncAtt* modules = m_list.Modules();

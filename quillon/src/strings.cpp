@@ -128,7 +128,6 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringFirstDataKind + 10, "Double", "倍精度実数"},
     {kStringFirstDataKind + 11, "String", "文字列"},
     {kStringConfirmDelete, "%s\nDo you wish to delete ?", "%s\n削除しますか?"},
-    {kStringAlreadyRegistered, "The %s is already registered.", "%s は既に登録されています。"},
     {kStringChooseActionContents, "Please choose the Action Contents", "アクション内容を選択してください"},
     {kStringContentsNotRegistered,
      "'%s' contents may not be correctly registered. When registering contents, click on [Yes]. Please designate a "

@@ -52,7 +52,6 @@ inline constexpr uint32_t kStringActionNameField = 15228;
 inline constexpr uint32_t kStringColumnDataType = 11475;
 inline constexpr uint32_t kStringFirstDataKind = 11486;       // 11486 "Bit" .. 11497 "String": kinds 1..12
 inline constexpr uint32_t kStringConfirmDelete = 11807;      // "%s": the names being deleted
-inline constexpr uint32_t kStringAlreadyRegistered = 11809;   // "%s": the name
 inline constexpr uint32_t kStringChooseActionContents = 61496;
 inline constexpr uint32_t kStringContentsNotRegistered = 61501;  // "%s": the module's title
 inline constexpr uint32_t kStringModuleRegistered = 61502;       // "%s": the file's path
