@@ -110,7 +110,7 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     }
 }
 
-void ServerTest::SetUpTestSuite() {
+void ServerTest::StartSuite(const std::function<void()>& beforeServer) {
     s_server = std::make_unique<Server>();
     std::string message;
     fs::create_directories(platform::installDir());
@@ -127,6 +127,7 @@ void ServerTest::SetUpTestSuite() {
     s_server->nodes = testing_support::ChildProcess::start(
         "quillon_nodes", {plant.string(), "--tables", QUILLON_TABLES_DIR, "--any-port", "--port-map", portMap.string()});
     ASSERT_TRUE(s_server->nodes.waitForLine("READY", 20s)) << s_server->nodes.output();
+    if (beforeServer) beforeServer();
     s_server->server =
         testing_support::ChildProcess::start("quillon_server", {"--plant", plant.string(), "--port-map", portMap.string()});
     ASSERT_TRUE(s_server->server.waitForLine("READY", 20s)) << s_server->server.output();
