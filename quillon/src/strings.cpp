@@ -1,6 +1,10 @@
 // The editor's texts in English and Japanese.
 #include "quillon/strings.h"
 
+#include "quillon/network_dialog.h"
+#include "quillon/node_dialog.h"
+#include "quillon/node_list_item.h"
+
 #include <iterator>
 
 namespace quillon {
@@ -14,6 +18,42 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringProviderInformation, "Provider Information", "提供情報"},
     {kStringProjectId, "Project ID", "プロジェクト ID"},
     {kStringUdpPortNumber, "UDP Port Number", "UDP ポート番号"},
+    // Nodes, the node list and the Node and Network Configuration dialogs.
+    {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",
+     "Windows プロジェクトファイル(*.dfw)|*.dfw|すべて(*.*)|*.*||"},
+    {kStringFieldNodeName, "Node Name", "ノード名"},
+    {kStringFieldIpAddress, "IP Address", "IP アドレス"},
+    {kStringFieldPlcType, "PLC Type", "PLC タイプ"},
+    {kStringFieldSubnetMask, "Sub Net Mask", "サブネットマスク"},
+    {kStringFieldGateway, "Gateway", "ゲートウェイ"},
+    {kStringColumnNode, "Node(Topic)", "ノード(トピック)"},
+    {kStringColumnIpAddress, "IP Address", "IP アドレス"},
+    {kStringColumnPlcType, "PLC Type", "PLC タイプ"},
+    {kStringColumnProjectFile, "Project File foe Draftwell", "Draftwell プロジェクトファイル"},
+    {kStringColumnSubnetMask, "Sub Net Mask", "サブネットマスク"},
+    {kStringColumnGateway, "Gateway", "ゲートウェイ"},
+    {kStringColumnSeparateLimit, "Separate Limit", "分割上限"},
+    {kStringColumnStringMode, "String data mode", "文字列データモード"},
+    {kStringRegisterNode, "Register Node", "ノードの登録"},
+    {kStringEditNode, "Edit Node", "ノードの編集"},
+    {kStringMaskMismatch, "IP address and subnet mask are not the same.\nPlease contact network administrator.",
+     "IP アドレスとサブネットマスクが一致しません。\nネットワーク管理者に連絡してください。"},
+    {kStringAlreadyRegistered, "The %s is already registered.", "%s は既に登録されています。"},
+    {kStringModeUpdate, "Update", "更新"},
+    {kStringModeAppend, "Append", "追加"},
+    {kStringToAppendMode,
+     "Do you wish to change from update mode to Append mode? \n (This will delete the current dialog box data)",
+     "更新モードから追加モードに切り替えますか? \n (現在のダイアログボックスのデータは破棄されます)"},
+    {kStringUpdateThenAppend, "The current dialog box's data will be updated, and the mode will change from Update to Append.",
+     "現在のダイアログボックスのデータを更新し、モードを更新から追加に切り替えます。"},
+    {kStringPasswordMismatch, "The remote password is incorrect. Please re-try.",
+     "リモートパスワードが正しくありません。もう一度入力してください。"},
+    {kStringAdvancedQuestion,
+     "If the advanced settings are changed, data transfer may be effected. Do you wish to continue?",
+     "詳細設定を変更するとデータ転送に影響する可能性があります。続行しますか?"},
+    {kStringEnterInteger, "Please enter an integer.", "整数を入力してください。"},
+    {kStringIntegerRange, "Please enter an integer between %d and %d.", "%d から %d までの整数を入力してください。"},
+    {kStringTooManyCharacters, "Please enter no more than %d characters.", "%d 文字以内で入力してください。"},
     {kStringIllegalFile, "File Name:<%s>\nIllegal File", "ファイル名:<%s>\n不正なファイルです"},
     {kStringSystemError, "System Error", "システムエラー"},
     {kStringActionList, "Action List", "アクション一覧"},

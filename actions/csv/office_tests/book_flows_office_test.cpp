@@ -60,6 +60,7 @@ struct BookContents {
     std::vector<std::string> sheets;
     std::vector<bool> visible;
     std::vector<std::vector<CellValue>> cells;  // per sheet: A1, B1, C1, A2, B2, C2, G1
+    std::vector<CellValue> e10;                 // per sheet: E10, inside the range, past the data
 };
 
 BookContents readBook(const std::string& path) {
@@ -77,6 +78,7 @@ BookContents readBook(const std::string& path) {
         cells = block.values;
         cells.push_back(sheet.range("G1").value().value().value().values[0]);
         contents.cells.push_back(cells);
+        contents.e10.push_back(sheet.range("E10").value().value().value().values[0]);
     }
     book.value().close(false);
     return contents;
@@ -126,7 +128,8 @@ protected:
         EXPECT_FALSE(fs::exists(state.TempCsvPath));
     }
 
-    // A book made by the checking office: sheets by name, hidden ones marked, G1 and A1 filled.
+    // A book made by the checking office: sheets by name, hidden ones marked, G1 with the
+    // sheet's name, A1 and E10 (inside the output range) with "stale".
     void makeBook(const std::string& path, const std::vector<std::pair<std::string, bool>>& sheets) {
         auto book = g_shared->checker.addWorkbook().value();
         auto first = book.worksheet(1).value();
@@ -137,16 +140,13 @@ protected:
             ASSERT_TRUE(sheet.setName(sheets[i].first).ok());
             ASSERT_TRUE(sheet.range("G1").value().setValue(txt(sheets[i].first.c_str())).ok());
             ASSERT_TRUE(sheet.range("A1").value().setValue(txt("stale")).ok());
+            ASSERT_TRUE(sheet.range("E10").value().setValue(txt("stale")).ok());
         }
-        // The office does not hide the active sheet: a shown one is made active first.
-        for (size_t i = 0; i < sheets.size(); ++i)
-            if (sheets[i].second) {
-                ASSERT_TRUE(book.worksheet(static_cast<int32_t>(i + 1)).value().activate().ok());
-                break;
-            }
-        for (size_t i = 0; i < sheets.size(); ++i)
-            if (!sheets[i].second)
-                ASSERT_TRUE(book.worksheet(static_cast<int32_t>(i + 1)).value().setVisible(false).ok());
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            if (sheets[i].second) continue;
+            auto hidden = book.worksheet(static_cast<int32_t>(i + 1)).value().setVisible(false);
+            ASSERT_TRUE(hidden.ok()) << hidden.message;
+        }
         ASSERT_TRUE(book.saveAs(path).ok());
         book.close(false);
     }
@@ -201,6 +201,55 @@ TEST_F(BookFlowsOfficeTest, AMissingTemplateGivesABlankBook) {
     ASSERT_EQ(book.sheets.size(), 1u);
     EXPECT_EQ(book.cells[0].back(), CellValue::empty());
     EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
+}
+
+TEST_F(BookFlowsOfficeTest, ATemplateWithHiddenLeadingSheetsGivesItsFirstVisibleSheetCleared) {
+    state.Parameter.UseTemplate = kOptionOn;
+    state.Parameter.TemplateFile = "form.xlt";
+    makeBook((m_dir / "form.xlt").string(), {{"Hidden1", false},
+                                             {"Hidden2", false},
+                                             {"Form", true},
+                                             {"After1", true},
+                                             {"After2", true}});
+    output();
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    const BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets, std::vector<std::string>{"Form"});
+    EXPECT_TRUE(book.visible[0]);
+    EXPECT_EQ(book.cells[0].back(), txt("Form")) << "the template's cell outside the range stays";
+    EXPECT_EQ(book.e10[0], CellValue::empty()) << "the range is cleared";
+    EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
+}
+
+TEST_F(BookFlowsOfficeTest, AppendWithATemplateCopiesItsFirstVisibleSheetAndLeavesTheTemplate) {
+    state.Parameter.NewBook = 0;
+    state.Parameter.AppendBook = kOptionOn;
+    state.Parameter.UseTemplate = kOptionOn;
+    state.Parameter.TemplateFile = "form.xlt";
+    const fs::path templ = m_dir / "form.xlt";
+    makeBook(templ.string(), {{"Hidden1", false}, {"Form", true}, {"Other", true}});
+    makeBook(xls(), {{"Data", true}});
+    const auto readAll = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string templateBytes = readAll(templ);
+    output();
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    EXPECT_TRUE(logged(kLogInformation, xls() + ",ADD"));
+    const BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets.size(), 2u);
+    EXPECT_EQ(book.sheets[0], "Data");
+    EXPECT_NE(book.sheets[1], "Form") << "the copy is named like a fresh sheet of the book";
+    EXPECT_EQ(book.visible, (std::vector<bool>{true, true}));
+    EXPECT_EQ(book.cells[1].back(), txt("Form")) << "the copy is of the first visible sheet";
+    EXPECT_EQ(book.e10[1], CellValue::empty());
+    EXPECT_EQ(std::vector<CellValue>(book.cells[1].begin(), book.cells[1].end() - 1), kData);
+    EXPECT_EQ(book.cells[0][0], txt("stale")) << "only the new sheet is written";
+    EXPECT_EQ(readAll(templ), templateBytes) << "the template file was changed";
+    const BookContents unchanged = readBook(templ.string());
+    EXPECT_EQ(unchanged.sheets, (std::vector<std::string>{"Hidden1", "Form", "Other"}));
+    EXPECT_EQ(unchanged.visible, (std::vector<bool>{false, true, true}));
 }
 
 TEST_F(BookFlowsOfficeTest, AppendWithAMissingTemplateCopiesTheBaseSheetOrTheHiddenLastOne) {

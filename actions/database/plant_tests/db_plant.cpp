@@ -1,0 +1,303 @@
+// The plant of the database actions' tests (see db_plant.h).
+#include "db_plant.h"
+
+#include "plant_install.h"
+
+#include "planbase/base_project.h"
+#include "planbase/npj_records.h"
+#include "planbase/npj_tables.h"
+
+#include "tolapi/environment.h"
+#include "tolapi/shared_log.h"
+#include "tolapi/system_log.h"
+
+#include "automation/class_registry.h"
+#include "automation/dispatch.h"
+#include "automation/safe_array.h"
+#include "platform/system_home.h"
+
+#include <chrono>
+#include <fstream>
+
+namespace actions::database::plant {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kPlant = R"([node PRESS1]
+address = 10.1.0.1
+port = 0
+type = 16
+backup-size = 64
+)";
+
+Variant prop(const Variant& object, const char* name, std::vector<Variant> indices = {}) {
+    Variant result;
+    EXPECT_EQ(automation::getProperty(object.asObject().get(), name, &result, nullptr, std::move(indices)),
+              automation::S_OK)
+        << name;
+    return result;
+}
+
+Variant method(const Variant& object, const char* name, std::vector<Variant> args = {}) {
+    Variant result;
+    EXPECT_EQ(automation::callMethod(object.asObject().get(), name, std::move(args), &result), automation::S_OK)
+        << name;
+    return result;
+}
+
+}  // namespace
+
+testing_support::PostgresCluster& DbPlantTest::cluster() {
+    static testing_support::PostgresCluster instance;
+    return instance;
+}
+
+void DbPlantTest::SetUp() {
+    // Made before the test's home, so the cluster is none of the processes the home's end stops.
+    ASSERT_TRUE(cluster().ok() || cluster().start()) << cluster().error();
+    SystemHomeTest::SetUp();
+    // The server started below inherits the language and the ODBC configuration.
+    setenv("CORVANE_LANGUAGE", "en", 1);
+    testing_support::odbcConfig().addPostgresDataSource("plant", cluster());
+    std::string error;
+    ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(DB_PLANT_BIN_DIR), error), 0) << error;
+    fs::create_directories(maps());
+    m_plant = home() / "db.plant";
+    m_portMap = platform::runDir() / "db-ports.map";
+    std::ofstream(m_plant) << kPlant;
+    demo::InstallSources sources;
+    sources.plantFile = m_plant;
+    sources.portMap = m_portMap;
+    ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
+    ASSERT_EQ(m_nodes.start(fs::path(DB_PLANT_BIN_DIR) / "corvane-nodes", m_plant, DB_PLANT_TABLES_DIR,
+                            m_portMap, 20s, error),
+              0)
+        << error;
+    {
+        // Information lines (level 64) are logged too.
+        tolapi::CEnvironment environment;
+        int lines = 0;
+        int characters = 0;
+        bool save = false;
+        platform::BYTE level = 0;
+        std::string file;
+        environment.GetLogParameter(lines, characters, save, level, file);
+        ASSERT_TRUE(environment.SetLogParameter(lines, characters, save, 127));
+    }
+    m_client = std::make_unique<demo::DemoClient>();
+    ASSERT_EQ(m_client->start(), 0);
+    tolapi::CEnvironment environment;
+    tolapi::LogSystemInit(&environment, nullptr);
+    ASSERT_NE(tolapi::GetLogSystemCtrl(), nullptr);
+}
+
+void DbPlantTest::TearDown() {
+    if (m_client) {
+        std::string error;
+        if (m_client->GetServerStatus(0) != 0) {
+            EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
+        }
+        m_client.reset();
+    }
+    tolapi::LogSystemTem();
+    m_nodes.stop();
+    unsetenv("CORVANE_LANGUAGE");
+    SystemHomeTest::TearDown();
+}
+
+DbActionParameter DbPlantTest::baseParameter() const {
+    DbActionParameter p;
+    p.DriverName = kDriverDsn;
+    p.ServerName = "plant";
+    p.LoginName = cluster().user();
+    p.PassWord = cluster().password();
+    p.Folder = maps().string();
+    p.ServerConnectionTime = 1;
+    p.RetryCount = 0;
+    p.DisconnectTime = 5;
+    return p;
+}
+
+void DbPlantTest::loadProject(const std::vector<PlantAction>& actions) {
+    // A new file each time: the server reads the project while the old one is still loaded.
+    const std::string path = (home() / ("db" + std::to_string(++m_projects) + ".npj")).string();
+    std::string message;
+    ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
+    NpjTableHandle handle = nullptr;
+    ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
+    planbase::CNodePropertyDB node;
+    node.My = "PRESS1";
+    node.IPAdr = static_cast<planbase::LONG>(kPressIp);
+    node.PLCType = 16;
+    EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &node));
+    ASSERT_TRUE(CDBNodePropertyClose(handle));
+    ASSERT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
+    uint32_t number = 0xF000;
+    for (const PlantAction& a : actions) {
+        DbActionParameter p = a.parameter;
+        planbase::CActionDB row;
+        row.ActionName = a.name;
+        row.AttachmentObject = a.progId;
+        row.ActionNo = static_cast<planbase::LONG>(number++);
+        row.Parameter = MakeParameter(boundTolEasy(), p);
+        EXPECT_TRUE(CDBActionRecordWrite(handle, &row));
+    }
+    ASSERT_TRUE(CDBActionClose(handle));
+    ASSERT_EQ(m_client->LoadNetworkProject(path.c_str(), 0, 1), 0);
+}
+
+int DbPlantTest::trigger(int position, uint16_t value) {
+    demo::DemoDevice device;
+    device.spec.nodeAddress = kPressIp;
+    device.spec.device = {tolapi::kActionDevCode, static_cast<uint16_t>(0xF000 + position)};
+    device.spec.packUnit = tolapi::PackUnitWord16;
+    device.spec.count = 1;
+    return m_client->writeWord(device, value);
+}
+
+void DbPlantTest::writeWords(const std::string& device, const std::vector<uint16_t>& values) {
+    for (size_t i = 0; i < values.size(); ++i) {
+        demo::DemoDevice resolved;
+        ASSERT_EQ(m_client->resolve("PRESS1!" + device, static_cast<int>(i), resolved), 0) << device;
+        ASSERT_EQ(m_client->writeWord(resolved, values[i]), 0) << device;
+    }
+}
+
+uint16_t DbPlantTest::readWord(const std::string& device) {
+    demo::DemoDevice resolved;
+    uint16_t value = 0;
+    EXPECT_EQ(m_client->resolve("PRESS1!" + device, 0, resolved), 0) << device;
+    EXPECT_EQ(m_client->readWord(resolved, value), 0) << device;
+    return value;
+}
+
+void DbPlantTest::serverTable(const std::string& name, const std::string& columns) {
+    ASSERT_TRUE(cluster().sql("DROP TABLE IF EXISTS " + ado::quoteIdentifier(name)).first);
+    ASSERT_TRUE(cluster().sql("CREATE TABLE " + ado::quoteIdentifier(name) + " (" + columns + ")").first);
+}
+
+Rows DbPlantTest::serverRows(const std::string& table, const std::string& columns) {
+    auto [ok, output] = cluster().sql("SELECT concat_ws('|', " + columns + ") FROM " +
+                                      ado::quoteIdentifier(table) + " ORDER BY ctid");
+    EXPECT_TRUE(ok) << output;
+    Rows rows;
+    size_t at = 0;
+    while (at < output.size()) {
+        const size_t end = output.find('\n', at);
+        const std::string line = output.substr(at, end - at);
+        at = end == std::string::npos ? output.size() : end + 1;
+        std::vector<std::string> cells;
+        for (size_t from = 0;;) {
+            const size_t bar = line.find('|', from);
+            cells.push_back(line.substr(from, bar - from));
+            if (bar == std::string::npos) break;
+            from = bar + 1;
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+void DbPlantTest::mappingBook(const std::string& file,
+                              const std::vector<std::pair<std::string, std::vector<MapRow>>>& sheets) {
+    automation::DispatchPtr office;
+    ASSERT_EQ(automation::createObject("Excel.Application", &office), automation::S_OK);
+    const Variant app(office);
+    Variant book = method(prop(app, "Workbooks"), "Add");
+    const Variant worksheets = prop(book, "Worksheets");
+    for (size_t s = 0; s < sheets.size(); ++s) {
+        Variant sheet = s == 0 ? prop(book, "Worksheets", {Variant(1)})
+                               : method(worksheets, "Add", {Variant(), prop(book, "Worksheets", {Variant(static_cast<int32_t>(s))})});
+        ASSERT_EQ(automation::putProperty(sheet.asObject().get(), "Name", Variant(sheets[s].first)), automation::S_OK);
+        std::vector<MapRow> rows = sheets[s].second;
+        rows.insert(rows.begin(), MapRow{Variant("Database"), Variant("Table"), Variant("Device"),
+                                         Variant("Field"), Variant("Kind")});
+        automation::SafeArray block;
+        automation::SafeArray::create(automation::VarType::Variant,
+                                      {automation::ArrayBound{1, static_cast<uint32_t>(rows.size())},
+                                       automation::ArrayBound{1, 5}},
+                                      &block);
+        for (size_t r = 0; r < rows.size(); ++r)
+            for (size_t c = 0; c < 5; ++c)
+                *block.at(static_cast<int32_t>(r + 1), static_cast<int32_t>(c + 1)) = rows[r][c];
+        const Variant range = method(sheet, "Range", {method(sheet, "Cells", {Variant(1), Variant(1)}),
+                                                      method(sheet, "Cells", {Variant(static_cast<int32_t>(rows.size())), Variant(5)})});
+        ASSERT_EQ(automation::putProperty(range.asObject().get(), "Value", Variant(std::move(block))), automation::S_OK);
+    }
+    method(book, "SaveAs", {Variant((maps() / file).string())});
+    method(book, "Close", {Variant(false)});
+    method(app, "Quit");
+}
+
+void DbPlantTest::mappingFile(const std::string& file, const std::vector<MapRow>& rows) {
+    const std::string path = (maps() / file).string();
+    std::ofstream(path, std::ios::trunc).flush();
+    ado::Connection mapping;
+    mapping.Provider = ado::kProviderJet;
+    mapping.Open(path);
+    mapping.Execute("CREATE TABLE [Map] ([DbName] text,[TableName] text,[Device] text,[FieldName] text,[Kind] text)");
+    ado::Recordset table;
+    table.Open("Map", mapping);
+    for (const MapRow& row : rows) {
+        table.AddNew();
+        for (int i = 0; i < 5; ++i)
+            if (!row[static_cast<size_t>(i)].isEmpty()) table.field(i).setValue(row[static_cast<size_t>(i)]);
+        table.Update();
+    }
+}
+
+Rows DbPlantTest::mappingTableRows(const std::string& file, const std::string& name) {
+    ado::Connection mapping;
+    mapping.Provider = ado::kProviderJet;
+    mapping.Open((maps() / file).string());
+    ado::Recordset table;
+    Rows rows;
+    try {
+        table.Open(name, mapping);
+    } catch (const ado::AdoError&) {
+        return rows;
+    }
+    for (; !table.Eof(); table.MoveNext()) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < table.fieldCount(); ++i) {
+            std::string text;
+            table.field(i).Value().toText(&text);
+            cells.push_back(text);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+std::vector<LogLine> DbPlantTest::newLines() {
+    tolapi::CLog* log = tolapi::GetLogSystemCtrl();
+    std::vector<LogLine> lines;
+    log->Lock();
+    const int count = log->GetHaveCount();
+    for (int n = 1; n <= count; ++n) {
+        const tolapi::CLogRecord* record = log->GetOldLog(n);
+        if (record == nullptr) continue;
+        if (record->continuation != 0 && !lines.empty()) {
+            lines.back().text += record->Text();
+        } else {
+            lines.push_back({record->kind, record->Text()});
+        }
+    }
+    log->Unlock();
+    std::vector<LogLine> ours;
+    for (size_t i = m_seen; i < lines.size(); ++i)
+        if (lines[i].text.find("TolDb") != std::string::npos) ours.push_back(lines[i]);
+    m_seen = lines.size();
+    return ours;
+}
+
+bool DbPlantTest::hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
+    for (const LogLine& l : lines)
+        if (l.level == level && l.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace actions::database::plant
