@@ -284,6 +284,11 @@ TEST_F(ActionServerTest, SavedActionsAreLoadedByTheServerAndReadBackFromItsImage
     EXPECT_EQ(logger.m_record.Parameter, "every ten seconds");
     EXPECT_EQ(logger.m_record.AttachmentObject, "QTestWriter.ActionContent");
     EXPECT_EQ(logger.m_record.AttachmentNo, 5u) << "the server numbers the module";
+    EXPECT_EQ(logger.DataKind(), 12) << "the server gives the module's data kind";
+    EXPECT_EQ(actions().Actions()[0]->DataKind(), 6);
+    platform::WORD kind = 0;
+    EXPECT_EQ(actions().ResolveActionName("printer", kind), 0xF000u);
+    EXPECT_EQ(kind, 6);
     ASSERT_NE(logger.Module(), nullptr);
     EXPECT_EQ(logger.Module()->Access, 2u);
     EXPECT_EQ(actions().DefaultActionName(), "LOGGER1");
