@@ -2,6 +2,7 @@
 // default names, numbering, module changes and the parameter, sheet results, renames, lookups,
 // list rows, the action image and the Action table, the server gone during a sheet.
 #include "action_fixture.h"
+#include "recording_item_host.h"
 
 #include "quillon/strings.h"
 
@@ -232,7 +233,10 @@ TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
               (std::vector<std::string>{"GONE", "This attachment which cope with it aren't being installed.", "", "", "old"}));
     EXPECT_EQ(list.rows[1].texts, (std::vector<std::string>{"READ", "Test Reader", "Bit", "Read", "r"}));
     EXPECT_EQ(list.rows[2].texts, (std::vector<std::string>{"WRITE", "Test Writer", "String", "Write", "w"}));
-    for (const auto& row : list.rows) EXPECT_NE(row.item, nullptr);
+    for (const auto& row : list.rows) {
+        EXPECT_NE(row.item, nullptr);
+        EXPECT_EQ(row.image, 14);
+    }
 
     // Sorted by "Attribute": the action without a module record after the others, either way.
     m_frame.list.OnColumnClick(3);
@@ -253,6 +257,13 @@ TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
     for (const auto& row : list.rows) refilled.push_back(row.texts[0]);
     std::reverse(refilled.begin(), refilled.end());
     EXPECT_EQ(refilled, order);
+
+    // A click on the empty list shows the menu without rows at the cursor.
+    quillon_test::RecordingItemHost host;
+    m_doc.SetHost(&host);
+    EXPECT_EQ(actions().OnListClickEmpty(nullptr), 0);
+    EXPECT_EQ(host.menus, std::vector<uint32_t>{2090u});
+    m_doc.SetHost(nullptr);
 
     // Menus by selection.
     EXPECT_EQ(actions().GetTreeMenuId(), 2088u);
