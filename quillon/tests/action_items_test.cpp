@@ -8,6 +8,7 @@
 
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
+#include "planbase/sheet_lookups.h"
 
 #include "tolapi/look_tables.h"
 #include "tolapi/tollan_attachment.h"
@@ -209,6 +210,27 @@ TEST_F(ActionServerTest, ActionNamesResolveWithoutCaseToTheirNumberAndKind) {
     kind = 0;
     EXPECT_EQ(lookup("Action1", kind), 0xF000u);
     EXPECT_EQ(kind, 2);
+}
+
+TEST_F(ActionServerTest, AProviderCommandLineNamingAnActionResolvesToItsDevice) {
+    const std::string path = (testFolder() / "plant.npj").string();
+    quillon_test::writeProject(path, {{"PRESS1", 0x0A010001, 16}, {"PC3", 0x0A010003, 255}});
+    m_doc.SetModifiedFlag(false);
+    ASSERT_TRUE(m_doc.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags));
+    ASSERT_TRUE(pumpUntil([&] { return !m_control->m_bLoading; }));
+    ASSERT_EQ(registerAction("", kSheet1Text, "1:a"), 1);
+    ASSERT_EQ(registerAction("", "Test Writer (Write)", "1:b"), 1);  // ACTION2, kind 12
+
+    // The actions are not in the server's table before a save: only the list's lookup knows them.
+    const auto lookups = planbase::makeWyrCtrlSheetLookups(m_control->GetPitcher(), actions().ActionDeviceCheck());
+    planbase::ParsedDevice parsed;
+    ASSERT_EQ(lookups->parseDevice("PC3", "action2", 0, 0, 0, parsed), 0);
+    EXPECT_TRUE(parsed.action);
+    EXPECT_EQ(parsed.device.devCode, 0x4000);
+    EXPECT_EQ(parsed.device.address, 0xF001);
+    EXPECT_EQ(parsed.appKind, 12);
+    const auto without = planbase::makeWyrCtrlSheetLookups(m_control->GetPitcher(), nullptr);
+    EXPECT_NE(without->parseDevice("PC3", "action2", 0, 0, 0, parsed), 0);
 }
 
 TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {

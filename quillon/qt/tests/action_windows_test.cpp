@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
@@ -169,6 +170,33 @@ TEST_F(ActionDialogFormTest, ARegistrationThroughTheDialogAndTheModulesOwnSheet)
     EXPECT_EQ(actions().Actions()[0]->m_record.Parameter, "typed in the sheet");
     EXPECT_EQ(sheetName, "Test Sheet MIXER") << "ParameterSheet2 receives the dialog's name";
     EXPECT_EQ(m_app.BusyState(), quillon::kBusyIdle);
+}
+
+TEST_F(ActionDialogFormTest, TheModuleFileDialogStartsInContentWithTheActionContentFilter) {
+    quillon_qt::QtActionUi ui(nullptr);
+    const fs::path content = platform::installDir() / "Content";
+    const fs::path program = content / "dialogprog";
+    fs::copy_file(QUILLON_TEST_REGSERVER, program, fs::copy_options::overwrite_existing);
+    QStringList filters;
+    QString folder;
+    testing_support::onNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
+        dialog->selectFile(QString::fromStdString(program.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    std::string chosen;
+    EXPECT_TRUE(ui.ChooseModuleFile(content.string(), chosen));
+    EXPECT_EQ(chosen, program.string());
+    EXPECT_EQ(folder.toStdString(), content.string());
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Action Content"))) << filters[0].toStdString();
+    EXPECT_EQ(filters[1], QStringLiteral("All Files(*)"));
+
+    testing_support::onNextModal([](QWidget* window) { static_cast<QDialog*>(window)->reject(); });
+    EXPECT_FALSE(ui.ChooseModuleFile(content.string(), chosen)) << "cancelled";
 }
 
 // The main window with the action commands: register through the menu command, the list's rows,
