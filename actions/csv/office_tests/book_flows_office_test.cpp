@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <regex>
 
 #include <sys/resource.h>
 
@@ -276,6 +277,95 @@ TEST_F(BookFlowsOfficeTest, AppendWithAMissingTemplateCopiesTheBaseSheetOrTheHid
     EXPECT_EQ(book.cells[2].back(), txt("Last"));
     EXPECT_EQ(std::vector<CellValue>(book.cells[2].begin(), book.cells[2].end() - 1), kData);
 }
+
+// A target book held open by another office: {new, append} x {"Do not save data", "Use Temporary
+// Book"} x {XLS, XLS + CSV}. The checking office holds the book; the output's office gets it
+// read-only. A CSV copy "9,9,9" lies beside the book before the output.
+struct HeldCase {
+    const char* name;
+    bool append;
+    bool skip;     // "Do not save data"; else "Use Temporary Book"
+    bool csvForm;  // XLS + CSV; else XLS alone
+    enum Copy { Untouched, Replaced, Appended } copy;
+};
+
+class HeldBookOfficeTest : public BookFlowsOfficeTest,
+                           public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldBookOfficeTest, TheHeldBookIsLeftAndTheDataGoWhereTheModeSays) {
+    const HeldCase c = GetParam();
+    auto& p = state.Parameter;
+    p.NewBook = c.append ? 0 : kOptionOn;
+    p.AppendBook = c.append ? kOptionOn : 0;
+    p.SkipWhenOpen = c.skip ? kOptionOn : 0;
+    p.TemporaryWhenOpen = c.skip ? 0 : kOptionOn;
+    p.CsvForm = c.csvForm ? kCheckOn : 0;
+    makeBook(xls(), {{"Held", true}});
+    const fs::path copy = m_dir / "out.csv";
+    std::ofstream(copy, std::ios::binary) << "9,9,9\r\n";
+    {
+        auto held = g_shared->checker.openWorkbook(xls());
+        ASSERT_TRUE(held.ok()) << held.status().message;
+        ASSERT_FALSE(held.value().readOnly().value());
+        output();
+        held.value().close(false);
+    }
+
+    const uint32_t text = c.skip ? kTextBookOpenSkipped : kTextBookOpenTemporary;
+    EXPECT_TRUE(logged(kLogNotice, xls() + " " + csvTexts().text(text)));
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    const BookContents held = readBook(xls());
+    EXPECT_EQ(held.sheets, std::vector<std::string>{"Held"});
+    ASSERT_FALSE(held.cells.empty());
+    EXPECT_EQ(held.cells[0][0], txt("stale")) << "the held book was written";
+
+    // The temporary book: named by the time stamp, in the save folder, with the data.
+    std::vector<fs::path> others;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        if (entry.path() != xls() && entry.path() != copy) others.push_back(entry.path());
+    if (c.skip) {
+        EXPECT_TRUE(others.empty()) << others[0];
+    } else {
+        ASSERT_EQ(others.size(), 1u) << "one temporary book and nothing else";
+        const fs::path temp = others[0];
+        EXPECT_EQ(temp.extension(), ".xls");
+        // "%Y%M%D%h%m%s": year, month, day and hour each after a "_", then minute and second.
+        const std::string stem = temp.stem().string();
+        EXPECT_TRUE(std::regex_match(stem, std::regex(R"(\d{4}_\d{1,2}_\d{1,2}_\d{3,6})"))) << stem;
+        EXPECT_TRUE(logged(kLogInformation, temp.string() + ",New"));
+        const BookContents book = readBook(temp.string());
+        ASSERT_EQ(book.sheets.size(), 1u);
+        EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
+    }
+
+    std::ifstream in(copy, std::ios::binary);
+    const std::string copied(std::istreambuf_iterator<char>(in), {});
+    const std::string data = "1,2,3\r\n4,5,6\r\n";
+    switch (c.copy) {
+        case HeldCase::Untouched:
+            EXPECT_EQ(copied, "9,9,9\r\n");
+            break;
+        case HeldCase::Replaced:
+            EXPECT_EQ(copied, data);
+            break;
+        case HeldCase::Appended:
+            EXPECT_EQ(copied, "9,9,9\r\n" + data);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, HeldBookOfficeTest,
+    ::testing::Values(HeldCase{"NewSkipXls", false, true, false, HeldCase::Untouched},
+                      HeldCase{"NewSkipXlsCsv", false, true, true, HeldCase::Replaced},
+                      HeldCase{"NewTemporaryXls", false, false, false, HeldCase::Untouched},
+                      HeldCase{"NewTemporaryXlsCsv", false, false, true, HeldCase::Replaced},
+                      HeldCase{"AppendSkipXls", true, true, false, HeldCase::Untouched},
+                      HeldCase{"AppendSkipXlsCsv", true, true, true, HeldCase::Appended},
+                      // The temporary book's data reach the held book's CSV copy either way.
+                      HeldCase{"AppendTemporaryXls", true, false, false, HeldCase::Appended},
+                      HeldCase{"AppendTemporaryXlsCsv", true, false, true, HeldCase::Appended}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace actions::csv
