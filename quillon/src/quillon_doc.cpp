@@ -2,6 +2,7 @@
 // monitors, menus by focus and the root item's list.
 #include "quillon/quillon_doc.h"
 
+#include "quillon/action_items.h"
 #include "quillon/message_boxes.h"
 #include "quillon/project_tree.h"
 #include "quillon/network_item.h"
@@ -47,7 +48,7 @@ CQuillonDoc::CQuillonDoc(CQuillonApp& app)
       m_network(std::make_unique<CNetworkItem>(app)),
       m_nodeList(std::make_unique<CNodeListItem>(app)),
       m_symbolList(std::make_unique<CSymbolTablePiece>(&app.m_pServerControl)),
-      m_actionList(std::make_unique<CActionTablePiece>()),
+      m_actionList(std::make_unique<CActionListItem>(app)),
       m_providerTable(std::make_unique<CProviderTablePiece>()) {
     for (CNpjTreeItem* item : {static_cast<CNpjTreeItem*>(m_network.get()), static_cast<CNpjTreeItem*>(m_nodeList.get()),
                                static_cast<CNpjTreeItem*>(m_symbolList.get()), static_cast<CNpjTreeItem*>(m_actionList.get()),
