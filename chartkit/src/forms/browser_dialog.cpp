@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <optional>
 
 namespace chartkit {
@@ -120,7 +121,11 @@ QMenuBar* CBrowserDialog::HostMenuBar() {
     if (m_menuBar == nullptr) {
         m_menuBar = new QMenuBar(this);
         m_menuBar->setNativeMenuBar(false);
-        if (m_client != nullptr) layoutClient(width(), height());
+        // The client area keeps its size below the new menu bar.
+        if (m_client != nullptr) {
+            resize(width(), height() + m_menuBar->sizeHint().height());
+            layoutClient(width(), height());
+        }
     }
     return m_menuBar;
 }
@@ -251,7 +256,10 @@ void CBrowserDialog::SizeToChild(int width, int height) {
     m_paneRect.left += dw;
     m_paneRect.right += dw;
     m_paneRect.bottom += dh;
-    resize(this->width() + dw, this->height() + dh);
+    // The host grows by the change; its height is counted from the template's margins, since a
+    // minimum tracking size may already have made it taller than its content.
+    const int menu = m_menuBar != nullptr ? m_menuBar->sizeHint().height() : 0;
+    resize(this->width() + dw, m_frame->y() + height + kMargin + menu);
     layoutClient(this->width(), this->height());
     const RECT desktop = GetDesktopRect();
     if (frameGeometry().bottom() + 1 > desktop.bottom) Centre();
