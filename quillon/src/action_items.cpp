@@ -262,7 +262,7 @@ void CActionListItem::FillList() {
     if (keepLayout) m_layout.Save(list, 0);
     list.SetListContent(&compareActions, this, &m_sortColumn, g_actionColumns);
     tolapi::CLookCncAtt* modules = Modules();
-    for (const auto& action : m_actions) list.AddRow(action.get(), action->RowTexts(modules));
+    for (const auto& action : m_actions) list.AddRow(action.get(), action->RowTexts(modules), kImageAction);
     if (keepLayout && m_layout.saved()) m_layout.Restore(list, 0);
     doc->Frame()->ListChanged();
 }

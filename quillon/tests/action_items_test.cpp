@@ -2,11 +2,13 @@
 // default names, numbering, module changes and the parameter, sheet results, renames, lookups,
 // list rows, the action image and the Action table, the server gone during a sheet.
 #include "action_fixture.h"
+#include "recording_item_host.h"
 
 #include "quillon/strings.h"
 
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
+#include "planbase/sheet_lookups.h"
 
 #include "tolapi/look_tables.h"
 #include "tolapi/tollan_attachment.h"
@@ -210,6 +212,27 @@ TEST_F(ActionServerTest, ActionNamesResolveWithoutCaseToTheirNumberAndKind) {
     EXPECT_EQ(kind, 2);
 }
 
+TEST_F(ActionServerTest, AProviderCommandLineNamingAnActionResolvesToItsDevice) {
+    const std::string path = (testFolder() / "plant.npj").string();
+    quillon_test::writeProject(path, {{"PRESS1", 0x0A010001, 16}, {"PC3", 0x0A010003, 255}});
+    m_doc.SetModifiedFlag(false);
+    ASSERT_TRUE(m_doc.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags));
+    ASSERT_TRUE(pumpUntil([&] { return !m_control->m_bLoading; }));
+    ASSERT_EQ(registerAction("", kSheet1Text, "1:a"), 1);
+    ASSERT_EQ(registerAction("", "Test Writer (Write)", "1:b"), 1);  // ACTION2, kind 12
+
+    // The actions are not in the server's table before a save: only the list's lookup knows them.
+    const auto lookups = planbase::makeWyrCtrlSheetLookups(m_control->GetPitcher(), actions().ActionDeviceCheck());
+    planbase::ParsedDevice parsed;
+    ASSERT_EQ(lookups->parseDevice("PC3", "action2", 0, 0, 0, parsed), 0);
+    EXPECT_TRUE(parsed.action);
+    EXPECT_EQ(parsed.device.devCode, 0x4000);
+    EXPECT_EQ(parsed.device.address, 0xF001);
+    EXPECT_EQ(parsed.appKind, 12);
+    const auto without = planbase::makeWyrCtrlSheetLookups(m_control->GetPitcher(), nullptr);
+    EXPECT_NE(without->parseDevice("PC3", "action2", 0, 0, 0, parsed), 0);
+}
+
 TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
     ASSERT_EQ(registerAction("READ", "Test Reader (Read)", "1:r"), 1);
     ASSERT_EQ(registerAction("WRITE", "Test Writer (Write)", "1:w"), 1);
@@ -232,7 +255,10 @@ TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
               (std::vector<std::string>{"GONE", "This attachment which cope with it aren't being installed.", "", "", "old"}));
     EXPECT_EQ(list.rows[1].texts, (std::vector<std::string>{"READ", "Test Reader", "Bit", "Read", "r"}));
     EXPECT_EQ(list.rows[2].texts, (std::vector<std::string>{"WRITE", "Test Writer", "String", "Write", "w"}));
-    for (const auto& row : list.rows) EXPECT_NE(row.item, nullptr);
+    for (const auto& row : list.rows) {
+        EXPECT_NE(row.item, nullptr);
+        EXPECT_EQ(row.image, 14);
+    }
 
     // Sorted by "Attribute": the action without a module record after the others, either way.
     m_frame.list.OnColumnClick(3);
@@ -253,6 +279,13 @@ TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
     for (const auto& row : list.rows) refilled.push_back(row.texts[0]);
     std::reverse(refilled.begin(), refilled.end());
     EXPECT_EQ(refilled, order);
+
+    // A click on the empty list shows the menu without rows at the cursor.
+    quillon_test::RecordingItemHost host;
+    m_doc.SetHost(&host);
+    EXPECT_EQ(actions().OnListClickEmpty(nullptr), 0);
+    EXPECT_EQ(host.menus, std::vector<uint32_t>{2090u});
+    m_doc.SetHost(nullptr);
 
     // Menus by selection.
     EXPECT_EQ(actions().GetTreeMenuId(), 2088u);

@@ -239,6 +239,7 @@ void CNpjListView::Refresh() {
         auto* entry = new QTreeWidgetItem(this);
         for (size_t c = 0; c < row.texts.size(); ++c) entry->setText(static_cast<int>(c), QString::fromStdString(row.texts[c]));
         entry->setData(0, kRowRole, static_cast<int>(r));
+        if (row.image >= 0) entry->setIcon(0, imageIcon(row.image));
         entry->setSelected(row.selected);
     }
     // A column narrower than its title or its texts is widened so nothing is cut.
