@@ -119,32 +119,10 @@ protected:
         m_selectors->Init(m_template);
     }
 
-    int32_t run(const std::string& group) {
-        report::StampCommandTime();
-        int32_t index = 1;
-        report::CSelector* area = m_selectors->Search(group, index);
-        if (area == nullptr) return -1;
-        try {
-            area->GoErea({});
-        } catch (const report::ReportError& e) {
-            return e.number();
-        }
-        return 0;
-    }
-    DispatchPtr sheet(const std::string& name) {
-        const DispatchPtr found = m_book->outSheet(name);
-        if (!found) throw std::runtime_error("no output sheet " + name);
-        return found;
-    }
-    Variant value(const DispatchPtr& s, int32_t row, int32_t column) {
-        return xl::get(xl::getObject(s, "Cells", {Variant(row), Variant(column)}), "Value");
-    }
-    std::string text(const DispatchPtr& s, int32_t row, int32_t column) {
-        std::string out;
-        const Variant v = value(s, row, column);
-        if (!v.deref().isEmpty()) v.toText(&out);
-        return out;
-    }
+    int32_t run(const std::string& group) { return runGroup(*m_selectors, group); }
+    DispatchPtr sheet(const std::string& name) { return m_book->requireSheet(name); }
+    static Variant value(const DispatchPtr& s, int32_t r, int32_t c) { return cellValue(s, r, c); }
+    static std::string text(const DispatchPtr& s, int32_t r, int32_t c) { return cellText(s, r, c); }
     Texts row(const DispatchPtr& s, int32_t r, int32_t from, int32_t to) {
         Texts out;
         for (int32_t c = from; c <= to; ++c) out.push_back(text(s, r, c));
