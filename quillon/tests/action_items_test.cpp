@@ -14,6 +14,9 @@
 #include "tolapi/tollan_attachment.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +40,56 @@ std::vector<planbase::CActionDB> actionTableOf(const std::string& path) {
         rows.push_back(row);
     }
     return rows;  // the read past the last row freed the handle
+}
+
+// An image built from `records` (name, parameter) with `count` in its head, cut to `keep` bytes.
+std::vector<uint8_t> actionImage(const std::vector<std::pair<std::string, std::string>>& records, uint32_t count,
+                                 size_t keep = SIZE_MAX) {
+    std::vector<uint8_t> image(sizeof(tolapi::CProgramACTImage), 0);
+    for (const auto& [name, parameter] : records) {
+        const uint32_t size = tolapi::kActionFixedSize + static_cast<uint32_t>(parameter.size());
+        std::vector<uint8_t> record(size, 0);
+        std::memcpy(record.data(), &size, sizeof size);
+        std::memcpy(record.data() + offsetof(tolapi::CAction, Name), name.data(), name.size());
+        std::memcpy(record.data() + offsetof(tolapi::CAction, Parameter), parameter.data(), parameter.size());
+        image.insert(image.end(), record.begin(), record.end());
+    }
+    const uint32_t total = static_cast<uint32_t>(image.size());
+    std::memcpy(image.data(), &total, 4);
+    std::memcpy(image.data() + 4, &count, 4);
+    if (keep < image.size()) image.resize(keep);
+    return image;
+}
+
+TEST(ActionImageTest, OnlyRecordsWithinTheBlockAndTheCountAreRead) {
+    const auto two = actionImage({{"A", "alpha"}, {"B", "beta"}}, 2);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"whole", two, {"A", "B"}},
+        {"a count beyond the records", actionImage({{"A", "alpha"}, {"B", "beta"}}, 9), {"A", "B"}},
+        {"a count below the records", actionImage({{"A", "alpha"}, {"B", "beta"}}, 1), {"A"}},
+        {"the second record cut", std::vector<uint8_t>(two.begin(), two.end() - 2), {"A"}},
+        {"only the head", std::vector<uint8_t>(two.begin(), two.begin() + 8), {}},
+        {"a record without parameter text", actionImage({{"A", ""}}, 1), {"A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        quillon::ForEachActionRecord(reinterpret_cast<const tolapi::CProgramACTImage*>(c.image.data()), c.image.size(),
+                                     [&](const tolapi::CAction& record) { names.emplace_back(record.Name); });
+        EXPECT_EQ(names, c.names);
+    }
+    auto small = actionImage({{"A", ""}}, 1);
+    const uint32_t tooSmall = 20;
+    std::memcpy(small.data() + 8, &tooSmall, 4);
+    int calls = 0;
+    quillon::ForEachActionRecord(reinterpret_cast<const tolapi::CProgramACTImage*>(small.data()), small.size(),
+                                 [&](const tolapi::CAction&) { ++calls; });
+    EXPECT_EQ(calls, 0) << "a record smaller than its fixed part ends the walk";
 }
 
 TEST_F(ActionServerTest, TheFirstActionIsOfferedAsAction1ThenAction2) {
