@@ -195,6 +195,13 @@ TEST_P(NodeFormsTest, PreviousAndNextStepThroughUpdateAndAppendMode) {
     EXPECT_EQ(m_recorder.shown().back().text,
               quillon::errorBoxText(9362, {quillon::quillonStrings().text(quillon::kStringFieldIpAddress)}));
     EXPECT_EQ(model.focusControl, quillon::kIdcIpAddress);
+
+    // Previous in update mode saves the node and edits the one before it.
+    type(form, quillon::kIdcIpAddress, "10.2.0.33");
+    press(form, quillon::kIdcPrevious);
+    EXPECT_TRUE(serverHas("PANEL3", ip(10, 2, 0, 33)));
+    EXPECT_EQ(model.EditedNode(), nodes().FindByName("PANEL2"));
+    EXPECT_EQ(child<QLineEdit>(form, quillon::kIdcNodeName)->text(), "PANEL2");
     press(form, platform::IDCANCEL);
     EXPECT_EQ(form.result(), QDialog::Rejected);
 }
@@ -230,6 +237,9 @@ TEST_P(NodeFormsTest, BrowseAndTypeChangeFillTheAppendedNode) {
     // A PC type: no mask and no gateway.
     child<QComboBox>(form, quillon::kIdcPlcType)->setCurrentIndex(comboIndexOf(255));
     QApplication::processEvents();
+    // The string data mode becomes the type's default.
+    EXPECT_EQ(child<QLineEdit>(form, quillon::kIdcStringMode)->text().toInt(),
+              m_control->GetLookPlc()->GetRealEXTENDED_CHG_ASCII(0, 255));
     EXPECT_FALSE(child<QLineEdit>(form, quillon::kIdcSubnetMask)->isEnabled());
     EXPECT_FALSE(child<QLineEdit>(form, quillon::kIdcGateway)->isEnabled());
     EXPECT_FALSE(testing_support::saveScreenshot(form, "quillon_node_dialog_append" + suffix()).empty());
