@@ -1,6 +1,7 @@
 // The editor's texts in English and Japanese.
 #include "quillon/strings.h"
 
+#include "quillon/device_backup_strings.h"
 #include "quillon/network_dialog.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
@@ -19,6 +20,7 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringProviderInformation, "Provider Information", "提供情報"},
     {kStringProjectId, "Project ID", "プロジェクト ID"},
     {kStringUdpPortNumber, "UDP Port Number", "UDP ポート番号"},
+#include "device_backup_strings.inc"
     // Nodes, the node list and the Node and Network Configuration dialogs.
     {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",
      "Windows プロジェクトファイル(*.dfw)|*.dfw|すべて(*.*)|*.*||"},
