@@ -2,6 +2,8 @@
 
 #include "report/error_model.h"
 #include "report/out_book.h"
+#include "report/out_sheets.h"
+#include "report/selectors.h"
 #include "report/report_error.h"
 
 namespace report {
@@ -63,6 +65,19 @@ ActionReportRows ReadActionReportRows(const std::vector<std::vector<Variant>>& c
         rows.areas.push_back({*number, *key, wholeNumber(cellOf(cells, row, 7))});
     }
     return rows;
+}
+
+void RestoreActionReportState(const ActionReportRows& rows, COutSheets& records, CSelectors& areas) {
+    records.RemoveAll();
+    for (const TemplateRecord& t : rows.templates)
+        records.Regist(t.templateSheet, t.lastCopy, t.copies, t.number);
+    areas.ResetAll();
+    for (const AreaRecord& a : rows.areas) {
+        CSelector* area = areas.SearchID(a.key);
+        if (area == nullptr) continue;
+        area->ARSNo(a.number);
+        if (a.written) area->ARSLast(*a.written);
+    }
 }
 
 std::string SheetNameTakenText(const std::string& wanted, const std::string& given) {

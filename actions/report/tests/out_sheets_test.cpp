@@ -5,6 +5,7 @@
 #include "report/out_book.h"
 #include "report/out_sheets.h"
 #include "report/report_error.h"
+#include "report/selectors.h"
 
 #include <utility>
 
@@ -121,6 +122,31 @@ TEST_F(ReportTest, AReopenedBookGivesBackItsTemplateAndAreaRows) {
     EXPECT_EQ(rows.areas[1].number, 2);  // a key that matches no area is still counted
     EXPECT_EQ(rows.areas[1].key, 99);
     EXPECT_EQ(GetEreaInfoY(rows.areas[0].number, static_cast<int16_t>(rows.templates.size())), 12);
+}
+
+TEST_F(ReportTest, RestoredRecordsKeepTheirRowNumbersAndReplaceTheFormerOnes) {
+    COutSheets records;
+    records.Regist("Old", "Old1", 1, 1);
+    CSelectors areas{report::AreaServices{}};
+    const Rows cells = {{1, "Data%n", 3, "Data3"}, {2, "daily", 2, "Daily (2)"}, {},
+                        {},                        {},                         {},
+                        {1, "Data%n", 4, "Data3", 7, "GROUP1", 5}};
+    RestoreActionReportState(ReadActionReportRows(cells), records, areas);
+    ASSERT_EQ(records.Count(), 2);
+    EXPECT_EQ(records.Search("Old"), nullptr);
+    const COutSheet* daily = records.Search("Daily");
+    ASSERT_NE(daily, nullptr);
+    EXPECT_EQ(daily->APSTemplateInfoNo(), 2);
+    EXPECT_EQ(daily->AddCount(), 2);
+    EXPECT_EQ(daily->LastOutSheetName(), "Daily (2)");
+    EXPECT_EQ(records.Item(1).APSTemplateInfoNo(), 1);
+    // A later copy of Data%n is recorded on row 1 again, not on a new row.
+    RecordingTemplateRows rows;
+    rows.rows = 2;
+    records.Regist("Data%n", "Data4", 4, records.Search("Data%n")->APSTemplateInfoNo())
+        .UpdateTemplateInfoCell(rows);
+    EXPECT_EQ(rows.written, (std::vector<std::string>{"1|Data%n|4|Data4"}));
+    EXPECT_EQ(rows.rows, 2);
 }
 
 TEST_F(ReportTest, ActionReportRowsEndAtABlankRowAndFailOutOfSequence) {

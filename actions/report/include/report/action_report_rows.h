@@ -13,6 +13,7 @@
 namespace report {
 
 class COutSheets;
+class CSelectors;
 
 inline constexpr int32_t kFirstTemplateRow = 5;
 // The blank row after the template rows and the three area heading rows.
@@ -51,6 +52,11 @@ struct ActionReportRows {
 // column is empty, 0 or not a number; area rows start four rows later and end the same way.
 // A number out of sequence, or a template row whose copy count is not a number, throws 9851.
 ActionReportRows ReadActionReportRows(const std::vector<std::vector<automation::Variant>>& cells);
+
+// Rebuilds the book's state from its rows: the sheet records become the template rows (each with
+// its own row number, so no row is added), every area forgets its row and the area of each row's
+// key takes that row and its record count. Rows whose key matches no area are left alone.
+void RestoreActionReportState(const ActionReportRows& rows, COutSheets& records, CSelectors& areas);
 
 // The message logged when a copy of a template sheet could not take `wanted` and kept `given`.
 std::string SheetNameTakenText(const std::string& wanted, const std::string& given);
