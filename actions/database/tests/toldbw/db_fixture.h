@@ -34,8 +34,9 @@ protected:
     }
 
     void SetUp() override {
-        SystemHomeTest::SetUp();
+        // Made before the test's home, so the cluster is none of the processes the home's end stops.
         ASSERT_TRUE(cluster().ok() || cluster().start()) << cluster().error();
+        SystemHomeTest::SetUp();
         m_dir = home() / "maps";
         std::filesystem::create_directories(m_dir);
         testing_support::odbcConfig().addPostgresDataSource("plant", cluster());
