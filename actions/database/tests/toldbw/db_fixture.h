@@ -136,7 +136,7 @@ protected:
         m_easy.typedReads[device].push_back({code, value, ""});
     }
 
-    void configure(DbWriteAction& action) {
+    void configure(DbActionObject& action) {
         DbActionParameter record = m_parameter;
         action.Parameter(MakeParameter(m_easy, record));
     }
