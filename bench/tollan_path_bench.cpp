@@ -4,9 +4,17 @@
 // request. The plant is installed and run as the demo runs it: the programs built next to this
 // bench, in a CORVANE_HOME of the bench's own, the server started by the client as every client
 // starts it.
+//
+// Beside the time, each run reports per read: `allocs`, the operator new calls of this process
+// (the client's side; 0 once warm), and `server_us` and `node_us`, the CPU time TOLLAN.EXE and
+// the node program spent (all their threads), so a run on a loaded machine still shows the work.
+#include "allocation_count.h"
 #include "one_node_plant.h"
+#include "process_cpu.h"
 
 #include "nodes/node_client.h"
+#include "platform/window.h"
+#include "tolapi/master_image.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +40,8 @@ struct PathFixture {
     bench_plant::OneNodePlant plant;
     outside::nodes::NodeClient direct;
     std::vector<uint8_t> data;
+    pid_t serverPid = 0;
+    pid_t nodePid = 0;
 
     PathFixture() {
         if (std::string error = plant.start("tollan_path_bench"); !error.empty()) fail(error);
@@ -40,6 +50,16 @@ struct PathFixture {
         if (!directory.loadPortMap(plant.portMap, error)) fail(error);
         if (direct.connect(directory, bench_plant::kNodeAddress) != outside::nodes::NodeStatus::Ok)
             fail("no connection to the node");
+        const auto nodes = bench_cpu::childrenNamed(::getpid(), "corvane-nodes");
+        if (nodes.size() == 1) nodePid = nodes.front();
+        tolapi::CWYRMaster* master = plant.client->GetWyrMaster();
+        master->ComLock();
+        platform::DWORD processId = 0;
+        if (const tolapi::CConnectorContents* slot =
+                master->FindSlot(tolapi::kServerCatcherId & 0xFFFF))
+            platform::GetWindowThreadProcessId(slot->window, &processId);
+        master->ComUnlock();
+        serverPid = static_cast<pid_t>(processId);
     }
     ~PathFixture() {
         direct.close();
@@ -50,6 +70,36 @@ struct PathFixture {
     int readThroughServer(uint16_t words) {
         return plant.readWordsThroughServer(words, data);
     }
+};
+
+// Counters per iteration: the CPU time of the server and the node program, and this process's
+// allocations, from the start of the timed loop to its end.
+class PathCounters {
+public:
+    explicit PathCounters(const PathFixture& f)
+        : m_fixture(f),
+          m_server(bench_cpu::processCpuNs(f.serverPid)),
+          m_node(bench_cpu::processCpuNs(f.nodePid)),
+          m_allocs(bench_alloc::count()) {}
+    void report(benchmark::State& state, bool throughServer) const {
+        const uint64_t allocs = bench_alloc::count() - m_allocs;
+        const double node = static_cast<double>(bench_cpu::processCpuNs(m_fixture.nodePid) - m_node);
+        state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs),
+                                                      benchmark::Counter::kAvgIterations);
+        state.counters["node_us"] = benchmark::Counter(node / 1e3, benchmark::Counter::kAvgIterations);
+        if (throughServer) {
+            const double server =
+                static_cast<double>(bench_cpu::processCpuNs(m_fixture.serverPid) - m_server);
+            state.counters["server_us"] =
+                benchmark::Counter(server / 1e3, benchmark::Counter::kAvgIterations);
+        }
+    }
+
+private:
+    const PathFixture& m_fixture;
+    uint64_t m_server;
+    uint64_t m_node;
+    uint64_t m_allocs;
 };
 
 // Made at the first benchmark and ended by main while this thread's message queue still exists:
@@ -64,6 +114,7 @@ PathFixture& fixture() {
 void BM_ReadThroughServer(benchmark::State& state) {
     PathFixture& f = fixture();
     const auto words = static_cast<uint16_t>(state.range(0));
+    const PathCounters counters(f);
     for (auto _ : state) {
         const int code = f.readThroughServer(words);
         if (code != 0) {
@@ -71,6 +122,7 @@ void BM_ReadThroughServer(benchmark::State& state) {
             break;
         }
     }
+    counters.report(state, true);
     state.SetItemsProcessed(state.iterations());
 }
 
@@ -78,6 +130,7 @@ void BM_ReadDirectFromNode(benchmark::State& state) {
     PathFixture& f = fixture();
     const auto words = static_cast<uint16_t>(state.range(0));
     std::vector<uint32_t> values;
+    const PathCounters counters(f);
     for (auto _ : state) {
         if (f.direct.readDevice(kFirstWord, outside::nodes::DeviceUnit::Word16, words, values) !=
             outside::nodes::NodeStatus::Ok) {
@@ -86,6 +139,7 @@ void BM_ReadDirectFromNode(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(values.data());
     }
+    counters.report(state, false);
     state.SetItemsProcessed(state.iterations());
 }
 

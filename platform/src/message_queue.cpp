@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <string_view>
 
 #include <poll.h>
 #include <pthread.h>
@@ -125,6 +126,7 @@ bool ThreadQueue::open(const std::string& home) {
     m_address.processId = static_cast<DWORD>(getpid());
     m_address.threadId = static_cast<DWORD>(gettid());
     m_address.socketName = newSocketName(m_address.processId, m_address.threadId);
+    m_pending.reserve(8);
     m_listen = listenQueueSocket(m_dir, m_address.socketName);
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_sockets = epoll_create1(EPOLL_CLOEXEC);
@@ -195,9 +197,17 @@ void ThreadQueue::acceptConnections() {
 }
 
 void ThreadQueue::drain() {
-    epoll_event events[64];
+    epoll_event events[kReadyRoom];
     for (;;) {
-        int count = epoll_wait(m_sockets, events, 64, 0);
+        int count;
+        if (m_readyCount > 0) {
+            // What the blocking wait just found: no second look is needed.
+            count = m_readyCount;
+            std::copy(m_ready, m_ready + count, events);
+            m_readyCount = 0;
+        } else {
+            count = epoll_wait(m_sockets, events, kReadyRoom, 0);
+        }
         if (count <= 0) break;
         for (int i = 0; i < count; ++i) {
             uint64_t key = events[i].data.u64;
@@ -210,9 +220,8 @@ void ThreadQueue::drain() {
             std::shared_ptr<Connection> connection = it->second;
             readConnection(connection);
         }
-        if (count < 64) break;
+        if (count < kReadyRoom) break;
     }
-    updateSignal();
 }
 
 void ThreadQueue::readConnection(const std::shared_ptr<Connection>& connection) {
@@ -234,6 +243,8 @@ void ThreadQueue::readConnection(const std::shared_ptr<Connection>& connection) 
             dropConnection(connection);
             return;
         }
+        // Less than asked for: the socket is empty now, and a later frame wakes the poll again.
+        if (static_cast<size_t>(got) < sizeof(buffer)) return;
     }
 }
 
@@ -260,7 +271,8 @@ void ThreadQueue::acceptFrame(const std::shared_ptr<Connection>& connection,
             m_incomingSends.push_back(IncomingSend{connection, frame});
             break;
         case FrameKind::Reply: {
-            auto it = m_pending.find(frame.sendId);
+            auto it = std::find_if(m_pending.begin(), m_pending.end(),
+                                   [&](const auto& entry) { return entry.first == frame.sendId; });
             // An answer after a time-out, or to a send of another connection, is ignored.
             if (it == m_pending.end() || it->second->connection != connection.get()) break;
             it->second->done = true;
@@ -326,12 +338,15 @@ bool ThreadQueue::writeFrame(Connection* connection, const WireFrame& frame,
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
         pollfd fds[2] = {{connection->fd, POLLOUT, 0}, {m_sockets, POLLIN, 0}};
         poll(fds, 2, static_cast<int>(std::min<int64_t>(left + 1, 100)));
-        if (fds[1].revents & POLLIN) drain();
+        if (fds[1].revents & POLLIN) {
+            drain();
+            updateSignal();
+        }
     }
     return true;
 }
 
-void ThreadQueue::service() {
+void ThreadQueue::service(bool settle) {
     drain();
     while (!m_incomingSends.empty()) {
         IncomingSend incoming = std::move(m_incomingSends.front());
@@ -349,7 +364,7 @@ void ThreadQueue::service() {
         // The procedure may have read more from the sockets; pick that up before the next one.
         drain();
     }
-    updateSignal();
+    if (settle) updateSignal();
 }
 
 bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, UINT message,
@@ -373,11 +388,13 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
     if (m_nextSendId == 0) m_nextSendId = 1;
     PendingSend pending;
     pending.connection = connection.get();
-    m_pending[id] = &pending;
+    m_pending.emplace_back(id, &pending);
     struct Forget {
         ThreadQueue* queue;
         uint32_t id;
-        ~Forget() { queue->m_pending.erase(id); }
+        ~Forget() {
+            std::erase_if(queue->m_pending, [&](const auto& entry) { return entry.first == id; });
+        }
     } forget{this, id};
 
     WireFrame frame{
@@ -386,8 +403,12 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
         dropConnection(connection);
         return false;
     }
+    // The answer cannot be here before the first wait; sent messages already read meanwhile are
+    // handled before it (the wait itself returns at once for anything still on a socket).
+    bool waited = false;
     for (;;) {
-        service();  // sent messages to our own windows run meanwhile; posted ones stay queued
+        // Sent messages to our own windows run meanwhile; posted ones stay queued.
+        if (waited || !m_incomingSends.empty()) service();
         if (pending.done) break;
         int waitMs = -1;
         if (deadline != Clock::time_point::max()) {
@@ -398,14 +419,32 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
             waitMs = static_cast<int>(std::min<int64_t>(left + 1, INT_MAX));
         }
         waitForSockets(waitMs, false);
+        waited = true;
     }
     if (pending.handled && result != nullptr) *result = pending.result;
     return pending.handled;
 }
 
+const QueueAddress* ThreadQueue::directoryAddress(HWND hwnd) {
+    char text[kMaxEntryText];
+    const size_t length = readWindowEntry(m_dir, hwnd, text);
+    if (length == 0) return nullptr;
+    const std::string_view entry(text, length);
+    for (const KnownEntry& known : m_known)
+        if (!known.text.empty() && known.text == entry) return &known.address;
+    auto address = QueueAddress::parse(std::string(entry));
+    if (!address) return nullptr;
+    KnownEntry& slot = m_known[m_knownNext];
+    m_knownNext = (m_knownNext + 1) % kKnownEntries;
+    slot.text.assign(entry);
+    slot.address = std::move(*address);
+    return &slot.address;
+}
+
 bool ThreadQueue::reachable(const QueueAddress& target) {
     if (target.socketName == m_address.socketName) return true;
     drain();  // notices a connection whose peer has gone
+    updateSignal();
     return connectionTo(target.socketName) != nullptr;
 }
 
@@ -423,60 +462,87 @@ int ThreadQueue::timeoutToNextTimer(HWND hwnd, UINT first, UINT last) const {
 
 void ThreadQueue::waitForSockets(int timeoutMs, bool useHook) {
     if (useHook) {
-        rearmTimer();
+        syncTimer();
         m_waitHook(m_epoll, timeoutMs);
         return;
     }
-    epoll_event event;
-    epoll_wait(m_sockets, &event, 1, timeoutMs);
+    int count = epoll_wait(m_sockets, m_ready, kReadyRoom, timeoutMs);
+    m_readyCount = count > 0 ? count : 0;
 }
 
 ThreadQueue::Got ThreadQueue::getMessage(MSG* msg, HWND hwnd, UINT first, UINT last, bool wait,
                                          bool remove) {
+    syncTimer();  // a descriptor that woke a poller for a killed timer is set right again
+    // A wait with nothing in memory goes straight to the sockets: the wait returns at once for
+    // anything already there, and the drain after it reads what it found.
+    bool look = !wait || !m_posted.empty() || !m_incomingSends.empty() || m_quit ||
+                timerDue(Clock::now());
     for (;;) {
-        service();
-        for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
-            if (!matches(it->hwnd, it->message, hwnd, first, last)) continue;
-            *msg = *it;
-            if (remove) {
-                m_posted.erase(it);
+        if (look) {
+            Got got = takeMessage(msg, hwnd, first, last, remove);
+            if (got != Got::Nothing || !wait) {
                 updateSignal();
+                return got;
             }
-            return Got::Message;
         }
-        if (m_quit) {
-            *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, tickCount()};
-            if (remove) {
-                m_quit = false;
-                updateSignal();
-            }
-            return Got::Quit;
-        }
-        auto now = Clock::now();
-        for (auto& timer : m_timers) {
-            if (timer.due > now || !matches(timer.hwnd, WM_TIMER, hwnd, first, last)) continue;
-            *msg = MSG{timer.hwnd, WM_TIMER, timer.id, 0, tickCount()};
-            if (remove) {
-                timer.due = now + std::chrono::milliseconds(timer.elapseMs);
-                rearmTimer();
-            }
-            return Got::Message;
-        }
-        if (!wait) return Got::Nothing;
+        look = true;
+        updateSignal();
         bool unfiltered = hwnd == 0 && first == 0 && last == 0;
         waitForSockets(timeoutToNextTimer(hwnd, first, last), unfiltered && m_waitHook);
     }
 }
 
+ThreadQueue::Got ThreadQueue::takeMessage(MSG* msg, HWND hwnd, UINT first, UINT last,
+                                          bool remove) {
+    service(false);
+    for (auto it = m_posted.begin(); it != m_posted.end(); ++it) {
+        if (!matches(it->hwnd, it->message, hwnd, first, last)) continue;
+        *msg = *it;
+        if (remove) m_posted.erase(it);
+        return Got::Message;
+    }
+    if (m_quit) {
+        *msg = MSG{0, WM_QUIT, static_cast<WPARAM>(m_quitCode), 0, tickCount()};
+        if (remove) m_quit = false;
+        return Got::Quit;
+    }
+    auto now = Clock::now();
+    for (auto& timer : m_timers) {
+        if (timer.due > now || !matches(timer.hwnd, WM_TIMER, hwnd, first, last)) continue;
+        *msg = MSG{timer.hwnd, WM_TIMER, timer.id, 0, tickCount()};
+        if (remove) {
+            timer.due = now + std::chrono::milliseconds(timer.elapseMs);
+            syncTimer();
+        }
+        return Got::Message;
+    }
+    return Got::Nothing;
+}
+
+bool ThreadQueue::timerDue(Clock::time_point now) const {
+    return std::any_of(m_timers.begin(), m_timers.end(),
+                       [&](const Timer& timer) { return timer.due <= now; });
+}
+
+void ThreadQueue::syncTimer() {
+    auto earliest = Clock::time_point::max();
+    for (const Timer& timer : m_timers) earliest = std::min(earliest, timer.due);
+    if (earliest == m_timerArmed) return;
+    // Armed for earlier than any timer needs, and not yet due: it wakes a poller once at most.
+    if (earliest > m_timerArmed && m_timerArmed > Clock::now()) return;
+    rearmTimer();
+}
+
 void ThreadQueue::rearmTimer() {
-    uint64_t expirations;
-    (void)!read(m_timerFd, &expirations, sizeof(expirations));
+    // Setting the descriptor also clears the expirations it counted.
     itimerspec spec{};
+    m_timerArmed = Clock::time_point::max();
     if (!m_timers.empty()) {
         auto due =
             std::min_element(m_timers.begin(), m_timers.end(), [](const Timer& a, const Timer& b) {
                 return a.due < b.due;
             })->due;
+        m_timerArmed = due;
         // steady_clock is CLOCK_MONOTONIC; a time already past makes the timer fire at once.
         auto ns =
             std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch()).count();
@@ -504,7 +570,7 @@ UINT ThreadQueue::setTimer(HWND hwnd, UINT id, UINT elapseMs) {
     } else {
         m_timers.push_back(Timer{hwnd, id, elapseMs, due});
     }
-    rearmTimer();
+    syncTimer();
     return hwnd == 0 ? id : std::max<UINT>(id, 1);
 }
 
@@ -513,14 +579,14 @@ bool ThreadQueue::killTimer(HWND hwnd, UINT id) {
                            [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
     if (it == m_timers.end()) return false;
     m_timers.erase(it);
-    rearmTimer();
+    syncTimer();
     return true;
 }
 
 void ThreadQueue::forgetWindow(HWND hwnd) {
-    std::erase_if(m_posted, [&](const MSG& m) { return m.hwnd == hwnd; });
+    m_posted.erase_if([&](const MSG& m) { return m.hwnd == hwnd; });
     std::erase_if(m_timers, [&](const Timer& t) { return t.hwnd == hwnd; });
-    rearmTimer();
+    syncTimer();
     updateSignal();
 }
 

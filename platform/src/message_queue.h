@@ -3,6 +3,7 @@
 // processes. Only the owning thread touches it; other threads reach it through its socket.
 #pragma once
 
+#include "message_fifo.h"
 #include "message_wire.h"
 #include "window_directory.h"
 
@@ -10,12 +11,13 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include <sys/epoll.h>
 
 namespace platform::detail {
 
@@ -59,6 +61,12 @@ public:
 
     void setWaitHook(MessageWaitHook hook) { m_waitHook = std::move(hook); }
 
+    // The address of a window in the system's directory: its entry is read at every call (a
+    // window that went is seen at once) and parsed only when its text is new to this thread, so
+    // a message to a known window allocates nothing. nullptr when there is no entry; the address
+    // stays valid until this thread looks up several other windows.
+    const QueueAddress* directoryAddress(HWND hwnd);
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -89,10 +97,13 @@ private:
     ThreadQueue() = default;
     bool open(const std::string& home);
 
-    // Reads every socket into memory (no procedure runs), then, with `handle`, runs the sent
-    // messages that wait. Re-entrant: a procedure may send, post or pump again.
+    // Reads every socket into memory (no procedure runs). The queue's signal is left as it was:
+    // whoever drains settles it (updateSignal) before any procedure runs or the call returns,
+    // so a message that arrives and is taken at once costs no signal.
     void drain();
-    void service();
+    // Drains, then runs the sent messages that wait; `settle` sets the signal at the end (off when
+    // the caller takes a posted message first). Re-entrant: a procedure may send, post or pump.
+    void service(bool settle = true);
     void acceptConnections();
     void readConnection(const std::shared_ptr<Connection>& connection);
     void acceptFrame(const std::shared_ptr<Connection>& connection, const WireFrame& frame);
@@ -100,10 +111,19 @@ private:
     std::shared_ptr<Connection> connectionTo(const std::string& socketName);
     bool writeFrame(Connection* connection, const WireFrame& frame, Clock::time_point deadline);
     void updateSignal();
+    // Arms the timer descriptor for the earliest timer. Lazily: a descriptor armed earlier than
+    // needed and not yet due is left (it wakes a poller once, and the next getMessage re-arms it),
+    // so a timer set and killed around every wait costs no system call.
+    void syncTimer();
+    bool timerDue(Clock::time_point now) const;
     void rearmTimer();
     // Waits until a socket has data or `timeout` passes; `hook` lets an event loop do the waiting.
+    // Without the hook the ready sockets are kept for the next drain.
     void waitForSockets(int timeoutMs, bool useHook);
     int timeoutToNextTimer(HWND hwnd, UINT first, UINT last) const;
+    // One look at what waits in memory after a drain: a posted message, the quit flag or a due
+    // timer that passes the filter.
+    Got takeMessage(MSG* msg, HWND hwnd, UINT first, UINT last, bool remove);
 
     std::string m_home;
     unsigned m_forkGeneration = 0;  // a queue inherited by fork() belongs to the parent
@@ -119,12 +139,27 @@ private:
     uint64_t m_nextConnectionKey = 16;
     std::unordered_map<uint64_t, std::shared_ptr<Connection>> m_connections;  // by epoll key
     std::unordered_map<std::string, std::shared_ptr<Connection>> m_outgoing;  // by peer socket
-    std::unordered_map<uint32_t, PendingSend*> m_pending;                     // by send id
+    // Sends of this thread waiting for their answers, by send id (nested sends only: a few).
+    std::vector<std::pair<uint32_t, PendingSend*>> m_pending;
     uint32_t m_nextSendId = 1;
+    // Sockets the last blocking wait found ready, not yet read by a drain.
+    static constexpr int kReadyRoom = 64;
+    epoll_event m_ready[kReadyRoom];
+    int m_readyCount = 0;
 
-    std::deque<MSG> m_posted;
-    std::deque<IncomingSend> m_incomingSends;
+    // Entries this thread read lately, with their parsed addresses (replaced in turn).
+    struct KnownEntry {
+        std::string text;
+        QueueAddress address;
+    };
+    static constexpr size_t kKnownEntries = 8;
+    KnownEntry m_known[kKnownEntries];
+    size_t m_knownNext = 0;
+
+    MessageFifo<MSG> m_posted;
+    MessageFifo<IncomingSend> m_incomingSends;
     std::vector<Timer> m_timers;
+    Clock::time_point m_timerArmed = Clock::time_point::max();  // what m_timerFd is set to
     UINT m_nextThreadTimerId = 1;
     bool m_quit = false;
     int m_quitCode = 0;

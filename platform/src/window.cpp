@@ -42,12 +42,14 @@ std::shared_ptr<WindowRecord> findWindow(HWND hwnd) {
 }
 
 // Where a message for `hwnd` goes: this process's table first, then the system's directory.
-// nullopt when the handle names no window (a stale entry of this process counts as none).
-std::optional<QueueAddress> windowAddress(ThreadQueue* queue, HWND hwnd) {
-    if (hwnd == 0) return std::nullopt;
-    if (auto record = findWindow(hwnd)) return record->target;
-    auto address = lookupWindow(queue->dir(), hwnd);
-    if (!address || address->processId == queue->address().processId) return std::nullopt;
+// nullptr when the handle names no window (a stale entry of this process counts as none). The
+// address is the window record's (`keep` holds it) or the queue's, valid until the next look-up.
+const QueueAddress* windowAddress(ThreadQueue* queue, HWND hwnd,
+                                  std::shared_ptr<WindowRecord>& keep) {
+    if (hwnd == 0) return nullptr;
+    if ((keep = findWindow(hwnd))) return &keep->target;
+    const QueueAddress* address = queue->directoryAddress(hwnd);
+    if (address == nullptr || address->processId == queue->address().processId) return nullptr;
     return address;
 }
 
@@ -155,8 +157,9 @@ BOOL IsWindow(HWND hwnd) {
     if (detail::findWindow(hwnd)) return TRUE_VALUE;
     ThreadQueue* queue = ThreadQueue::current();
     if (queue == nullptr) return FALSE_VALUE;
-    auto address = detail::windowAddress(queue, hwnd);
-    if (!address) return FALSE_VALUE;
+    std::shared_ptr<detail::WindowRecord> keep;
+    const detail::QueueAddress* address = detail::windowAddress(queue, hwnd, keep);
+    if (address == nullptr) return FALSE_VALUE;
     if (queue->reachable(*address)) return TRUE_VALUE;
     // Its thread or process ended without taking the entry away; handles are not reused, so
     // nobody else can own this entry.
@@ -168,8 +171,9 @@ DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
     if (processId != nullptr) *processId = 0;
     ThreadQueue* queue = ThreadQueue::current();
     if (queue == nullptr || !IsWindow(hwnd)) return 0;
-    auto address = detail::windowAddress(queue, hwnd);
-    if (!address) return 0;
+    std::shared_ptr<detail::WindowRecord> keep;
+    const detail::QueueAddress* address = detail::windowAddress(queue, hwnd, keep);
+    if (address == nullptr) return 0;
     if (processId != nullptr) *processId = address->processId;
     return address->threadId;
 }
@@ -185,8 +189,9 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         queue->postLocal(hwnd, message, wParam, lParam);
         return TRUE_VALUE;
     }
-    auto address = detail::windowAddress(queue, hwnd);
-    if (!address) return FALSE_VALUE;
+    std::shared_ptr<detail::WindowRecord> keep;
+    const detail::QueueAddress* address = detail::windowAddress(queue, hwnd, keep);
+    if (address == nullptr) return FALSE_VALUE;
     return queue->postTo(*address, detail::FrameKind::Post, hwnd, message, wParam, lParam)
                ? TRUE_VALUE
                : FALSE_VALUE;
@@ -214,8 +219,10 @@ BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, U
     bool found = false;
     LRESULT value = detail::callWindowOfQueue(queue, hwnd, message, wParam, lParam, &found);
     if (!found) {
-        auto address = detail::windowAddress(queue, hwnd);
-        if (!address || !queue->sendTo(*address, hwnd, message, wParam, lParam, timeoutMs, &value))
+        std::shared_ptr<detail::WindowRecord> keep;
+        const detail::QueueAddress* address = detail::windowAddress(queue, hwnd, keep);
+        if (address == nullptr ||
+            !queue->sendTo(*address, hwnd, message, wParam, lParam, timeoutMs, &value))
             return FALSE_VALUE;
     }
     if (result != nullptr) *result = value;

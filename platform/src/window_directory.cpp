@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,6 @@ namespace platform::detail {
 namespace {
 
 constexpr HWND kFirstHandle = 0x00010000u;
-constexpr size_t kMaxEntryText = 200;
 
 std::string windowEntryName(HWND hwnd) {
     char name[16];
@@ -137,9 +137,14 @@ void unregisterWindow(const std::filesystem::path& dir, HWND hwnd) {
     unlink((dir / windowEntryName(hwnd)).c_str());
 }
 
-std::optional<QueueAddress> lookupWindow(const std::filesystem::path& dir, HWND hwnd) {
-    if (hwnd == 0) return std::nullopt;
-    return readEntry(dir, windowEntryName(hwnd));
+size_t readWindowEntry(const std::filesystem::path& dir, HWND hwnd, char* text) {
+    if (hwnd == 0) return 0;
+    char path[PATH_MAX];
+    int made = snprintf(path, sizeof(path), "%s/w%08" PRIx32, dir.c_str(), hwnd);
+    if (made <= 0 || static_cast<size_t>(made) >= sizeof(path)) return 0;
+    ssize_t length = readlink(path, text, kMaxEntryText);
+    if (length <= 0 || static_cast<size_t>(length) >= kMaxEntryText) return 0;
+    return static_cast<size_t>(length);
 }
 
 bool registerThread(const std::filesystem::path& dir, const QueueAddress& address) {

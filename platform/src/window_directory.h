@@ -29,7 +29,10 @@ std::filesystem::path messageDir();
 // Gives a new handle, unique in the system, whose entry names `address`; 0 on failure.
 HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& address);
 void unregisterWindow(const std::filesystem::path& dir, HWND hwnd);
-std::optional<QueueAddress> lookupWindow(const std::filesystem::path& dir, HWND hwnd);
+// The text of `hwnd`'s entry, read into `text` (room for kMaxEntryText bytes, no NUL added): its
+// length, or 0 when there is no entry. Allocates nothing; QueueAddress::parse reads the text.
+size_t readWindowEntry(const std::filesystem::path& dir, HWND hwnd, char* text);
+inline constexpr size_t kMaxEntryText = 200;
 
 // Entries of threads that have a queue, for PostThreadMessage.
 bool registerThread(const std::filesystem::path& dir, const QueueAddress& address);

@@ -75,8 +75,8 @@ uint32_t CNpjTreeItem::OnImportS1Symbols(const uint8_t*, size_t, uint32_t, const
 }
 uint32_t CNpjTreeItem::OnExportSymbol(int, int) { return 0; }
 int CNpjTreeItem::GetScreenDataFile(std::string&) { return 0; }
-int CNpjTreeItem::GetNodeDate(platform::SYSTEMTIME&) { return 0; }
-int CNpjTreeItem::GetS10002Date(platform::SYSTEMTIME&) { return 0; }
+int CNpjTreeItem::GetNodeDate(platform::DWORD&) { return 0; }
+int CNpjTreeItem::GetS10002Date(platform::DWORD&) { return 0; }
 uint32_t CNpjTreeItem::OnDeviceBackup() { return 0; }
 uint32_t CNpjTreeItem::OnDeviceRestore() { return 0; }
 uint32_t CNpjTreeItem::OnSaveCapture() { return 0; }

@@ -30,48 +30,6 @@ bool writeTable(const std::string& path, const std::vector<Row>& rows, Open open
 
 }  // namespace
 
-bool CNetworkTablePiece::ReadFromServer(CServerControl& server) {
-    const tolapi::CProgramNPJImage* image = server.AttachNodeImage();
-    if (image == nullptr) return false;
-    tolapi::CProjectCommon common;
-    std::memcpy(&common, &image->Common, sizeof(common));
-    server.ReleaseNodeImage();
-    m_read = CDBProjectCommonBinToDB(&m_common, &common) != 0;
-    return m_read;
-}
-
-bool CNetworkTablePiece::SaveToProject(const std::string& path) {
-    NpjTableHandle handle = nullptr;
-    if (!CDBProjectCommonWriteOpen(&handle, path.c_str())) return false;
-    return CDBProjectCommonRecordWrite(handle, &m_common) != 0;
-}
-
-bool CNodeTablePiece::ReadFromServer(CServerControl& server) {
-    size_t size = 0;
-    const auto* image = server.AttachNodeImage(&size);
-    if (image == nullptr) return false;
-    m_nodes.clear();
-    tolapi::ForEachNodeProperty(reinterpret_cast<const platform::BYTE*>(image), size,
-                                [&](const tolapi::CNodeProperty& node) {
-                                    planbase::CNodePropertyDB row;
-                                    CDBNodePropertyBinToDB(&row, &node);
-                                    m_nodes.push_back(std::move(row));
-                                    return true;
-                                });
-    server.ReleaseNodeImage();
-    return true;
-}
-
-std::vector<NodeEntry> CNodeTablePiece::TreeNodes() const {
-    std::vector<NodeEntry> entries;
-    for (const auto& node : m_nodes) entries.push_back({node.My, kImageNode});
-    return entries;
-}
-
-bool CNodeTablePiece::SaveToProject(const std::string& path) {
-    return writeTable(path, m_nodes, CDBNodePropertyWriteOpen, CDBNodePropertyRecordWrite, CDBNodePropertyClose);
-}
-
 bool CSymbolTablePiece::SaveToProject(const std::string& path) {
     CServerControl* server = m_server != nullptr ? *m_server : nullptr;
     if (server == nullptr || server->AttachSymbol() != 0) return false;

@@ -2,8 +2,11 @@
 // monitors, menus by focus and the root item's list.
 #include "quillon/quillon_doc.h"
 
+#include "quillon/action_items.h"
 #include "quillon/message_boxes.h"
 #include "quillon/project_tree.h"
+#include "quillon/network_item.h"
+#include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
 #include "quillon/server_control.h"
 #include "quillon/status_window.h"
@@ -42,10 +45,10 @@ std::string stemOf(const std::string& path) {
 
 CQuillonDoc::CQuillonDoc(CQuillonApp& app)
     : m_app(app),
-      m_network(std::make_unique<CNetworkTablePiece>()),
-      m_nodeList(std::make_unique<CNodeTablePiece>()),
+      m_network(std::make_unique<CNetworkItem>(app)),
+      m_nodeList(std::make_unique<CNodeListItem>(app)),
       m_symbolList(std::make_unique<CSymbolTablePiece>(&app.m_pServerControl)),
-      m_actionList(std::make_unique<CActionTablePiece>()),
+      m_actionList(std::make_unique<CActionListItem>(app)),
       m_providerTable(std::make_unique<CProviderTablePiece>()) {
     for (CNpjTreeItem* item : {static_cast<CNpjTreeItem*>(m_network.get()), static_cast<CNpjTreeItem*>(m_nodeList.get()),
                                static_cast<CNpjTreeItem*>(m_symbolList.get()), static_cast<CNpjTreeItem*>(m_actionList.get()),
@@ -331,9 +334,9 @@ void CQuillonDoc::FillList() {
     list.SetListContent(nullptr, this, &m_rootSortColumn, g_rootColumns);
     platform::DWORD projectId = 0;
     int16_t port = 0;
-    if (const auto* network = dynamic_cast<const CNetworkTablePiece*>(m_network.get())) {
-        projectId = static_cast<platform::DWORD>(network->common().ProjectID);
-        port = static_cast<int16_t>(network->common().PortNo);
+    if (const auto* network = dynamic_cast<const CNetworkItem*>(m_network.get())) {
+        projectId = network->common.ProjectID;
+        port = network->common.PortNo;
     }
     list.AddRow(m_network.get(), RootListTexts(static_cast<std::time_t>(projectId), port));
     if (keepLayout && m_rootLayout.saved()) m_rootLayout.Restore(list, 0);

@@ -52,7 +52,7 @@ TEST_F(NpjTreeItemTest, PlainDefaultsChangeNothing) {
     CNpjTreeItem item;
     int registered = -1;
     int errors = -1;
-    platform::SYSTEMTIME date{};
+    platform::DWORD date = 0;
     std::string path = "kept";
     EXPECT_EQ(item.ImportSymbolFile("/p/a.lqs", "LQS"), quillon::kItemFileNotTaken);
     EXPECT_TRUE(item.CanDelete());

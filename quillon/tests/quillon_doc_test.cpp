@@ -3,6 +3,7 @@
 // client's load (deferred during a command), a new document while the server holds no project.
 #include "quillon/quillon_doc.h"
 
+#include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
 #include "quillon/server_control.h"
 #include "quillon/status_window.h"
@@ -117,8 +118,8 @@ protected:
         m_control->ReleaseNodeImage();
         return path;
     }
-    const quillon::CNodeTablePiece& nodes() {
-        return dynamic_cast<const quillon::CNodeTablePiece&>(m_doc.Piece(quillon::ProjectPieceKind::NodeList));
+    const quillon::CNodeListItem& nodes() {
+        return dynamic_cast<const quillon::CNodeListItem&>(m_doc.Piece(quillon::ProjectPieceKind::NodeList));
     }
     std::vector<std::string> shownTexts() {
         std::vector<std::string> texts;
@@ -145,8 +146,8 @@ TEST_F(QuillonDocTest, AnOpenedProjectFillsTheDocument) {
     openAsUser(path);
     EXPECT_EQ(m_doc.GetPathName(), path);
     EXPECT_EQ(m_doc.GetTitle(), "plant");
-    ASSERT_EQ(nodes().nodes().size(), 2u);
-    EXPECT_EQ(nodes().nodes()[1].My, "RELAY2");
+    ASSERT_EQ(nodes().Nodes().size(), 2u);
+    EXPECT_EQ(std::next(nodes().Nodes().begin())->row.My, "RELAY2");
     EXPECT_FALSE(m_doc.IsModified());
     EXPECT_GT(m_frame.treeBuilds, builds);
     EXPECT_EQ(m_app.m_pStatusWindow, nullptr) << "the wait window closes with the report";
@@ -351,7 +352,7 @@ TEST_F(QuillonDocTest, AnotherClientsLoadReloadsAfterTheCommand) {
     // Outside a command: the 61494 window, then the document follows.
     ASSERT_EQ(loadByOtherClient(second), 0);
     ASSERT_TRUE(pumpUntil([&] { return m_doc.GetPathName() == second; }));
-    EXPECT_EQ(nodes().nodes().size(), 3u);
+    EXPECT_EQ(nodes().Nodes().size(), 3u);
     EXPECT_EQ(m_app.m_pStatusWindow, nullptr);
 
     // During a command: nothing until the outermost command ends.
@@ -431,7 +432,7 @@ class FreshServerDocTest : public QuillonDocTest {};
 
 TEST_F(FreshServerDocTest, ANewDocumentWhileTheServerHoldsNoProjectIsEmpty) {
     EXPECT_TRUE(m_doc.GetPathName().empty());
-    EXPECT_TRUE(nodes().nodes().empty());
+    EXPECT_TRUE(nodes().Nodes().empty());
     EXPECT_FALSE(m_doc.IsModified());
     EXPECT_EQ(m_frame.list.rows.size(), 1u) << "the root list still shows the network settings";
 }
@@ -444,7 +445,7 @@ TEST_F(QuillonDocTest, ANewDocumentTakesOverTheServersProject) {
     m_doc.SetPathName("");
     ASSERT_TRUE(m_doc.OnNewDocument());
     EXPECT_EQ(m_doc.GetPathName(), path);
-    EXPECT_EQ(nodes().nodes().size(), 3u);
+    EXPECT_EQ(nodes().Nodes().size(), 3u);
     EXPECT_FALSE(m_doc.IsModified());
 }
 

@@ -87,12 +87,13 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
     }
 }
 
-void ServerTest::SetUpTestSuite() {
+void ServerTest::StartSuite(const std::function<void()>& beforeServer) {
     s_server = std::make_unique<Server>();
     std::string message;
     fs::create_directories(platform::installDir());
     tolapi::CEnvironment environment;
     ASSERT_EQ(planbase::createBaseProject(environment.BaseNPJ(), &message), 0) << message;
+    if (beforeServer) beforeServer();
     s_server->server = testing_support::ChildProcess::start("quillon_server", {});
     ASSERT_TRUE(s_server->server.waitForLine("READY", 20s)) << s_server->server.output();
     ASSERT_EQ(s_server->other.Init(0, 0x30000), 0);

@@ -39,8 +39,11 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 class ServerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite();
+    static void SetUpTestSuite() { StartSuite(nullptr); }
     static void TearDownTestSuite();
+    // Makes the suite's home and starts its server; `beforeServer` runs in the home first (what
+    // the server reads at its start, such as installed action modules).
+    static void StartSuite(const std::function<void()>& beforeServer);
     void SetUp() override;
 
     static const std::filesystem::path& home();

@@ -49,6 +49,22 @@ void removeLockFileOf(const std::string& location) {
     std::filesystem::remove(book.parent_path() / (".~lock." + book.filename().string() + "#"), ec);
 }
 
+// The binary Excel export writes the view's sheet as the displayed one, and as visible whatever
+// its state, only when the document's view counts as shown; otherwise it takes the sheet the book
+// was loaded with (the first one of a new book), so a hidden first sheet came back visible. A book
+// of a headless office shows its frame window once as it loads, which makes its view count as
+// shown, and hides it again at once: that window is never on a screen. (Shown later, after sheets
+// were deleted under the hidden view, the office crashes.)
+void markViewShown(const AppImpl& app, const BookImpl& book) {
+    if (!app.session || !app.session->headless()) return;
+    Reference<frame::XModel> model(book.document, UNO_QUERY);
+    if (!model.is() || !model->getCurrentController().is()) return;
+    Reference<frame::XFrame> frame = model->getCurrentController()->getFrame();
+    if (!frame.is() || !frame->getContainerWindow().is()) return;
+    frame->getContainerWindow()->setVisible(true);
+    frame->getContainerWindow()->setVisible(false);
+}
+
 void applyVisibility(AppImpl& app, const BookImpl& book) {
     if (!app.session || app.session->headless()) return;
     Reference<frame::XModel> model(book.document, UNO_QUERY);
@@ -95,6 +111,7 @@ std::shared_ptr<BookImpl> loadBook(const std::shared_ptr<AppImpl>& app, const st
     }
     app->books.push_back(book);
     app->activeBook = book;
+    markViewShown(*app, *book);
     applyVisibility(*app, *book);
     return book;
 }

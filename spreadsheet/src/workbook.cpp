@@ -7,9 +7,11 @@
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
+#include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/script/XLibraryContainer.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
@@ -75,6 +77,26 @@ bool lockedByAnotherProcess(const std::string& path) {
     return locked;
 }
 
+// The binary Excel export writes the view's sheet as the displayed one, and always as visible:
+// the view is set on a visible sheet first (the first one when its own is hidden).
+void showVisibleSheetForExport(const BookImpl& book, const std::string& filter) {
+    if (filter.rfind("MS Excel 97", 0) != 0) return;
+    Reference<frame::XModel> model(book.document, UNO_QUERY);
+    if (!model.is()) return;
+    Reference<sheet::XSpreadsheetView> view(model->getCurrentController(), UNO_QUERY);
+    if (!view.is()) return;
+    Reference<sheet::XSpreadsheet> shown = view->getActiveSheet();
+    if (shown.is() && getProperty<bool>(shown, "IsVisible")) return;
+    Reference<container::XIndexAccess> sheets(book.document->getSheets(), UNO_QUERY_THROW);
+    for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
+        auto sheet = sheets->getByIndex(i).get<Reference<sheet::XSpreadsheet>>();
+        if (getProperty<bool>(sheet, "IsVisible")) {
+            view->setActiveSheet(sheet);
+            return;
+        }
+    }
+}
+
 void storeTo(BookImpl& book, const std::string& path) {
     std::string filter = filterForExtension(lowerExtension(path));
     if (filter.empty()) {
@@ -96,6 +118,7 @@ void storeTo(BookImpl& book, const std::string& path) {
                                {"FilterOptions", Any(OUString("44,34,76,1"))},
                                {"Overwrite", Any(true)}});
     }
+    showVisibleSheetForExport(book, filter);
     storable->storeAsURL(toOUString(pathToUrl(path)), args);
     book.location = path;
     book.filterName = filter;
@@ -161,6 +184,7 @@ Status Workbook::save() {
             if (!storable->hasLocation())
                 fail(ErrorCode::InvalidArgument, "the book has no file yet; use saveAs");
             if (storable->isReadonly()) fail(ErrorCode::Failed, "the book is read-only");
+            showVisibleSheetForExport(*m_impl, m_impl->filterName);
             storable->store();
         },
         kSaveTimeout);

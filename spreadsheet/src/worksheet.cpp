@@ -190,18 +190,31 @@ Result<bool> Worksheet::visible() const {
 
 Status Worksheet::setVisible(bool visible) {
     return guardedStatus(bookOf(m_impl), [&] {
-        if (!visible) {
+        if (!visible && getProperty<bool>(m_impl->sheet, "IsVisible")) {
             Reference<container::XIndexAccess> all(m_impl->book->document->getSheets(),
                                                    UNO_QUERY_THROW);
-            int shown = 0;
-            for (sal_Int32 i = 0; i < all->getCount(); ++i)
-                if (getProperty<bool>(all->getByIndex(i).get<Reference<sheet::XSpreadsheet>>(),
-                                      "IsVisible"))
-                    ++shown;
-            if (shown <= 1 && getProperty<bool>(m_impl->sheet, "IsVisible"))
+            const sal_Int32 self = detail::sheetIndexOf(*m_impl->book, m_impl->sheet);
+            // The visible sheet that takes over when this one is the active sheet: the next one
+            // after it, else the nearest before it.
+            Reference<sheet::XSpreadsheet> heir;
+            for (sal_Int32 i = self + 1; i < all->getCount() && !heir.is(); ++i) {
+                auto other = all->getByIndex(i).get<Reference<sheet::XSpreadsheet>>();
+                if (getProperty<bool>(other, "IsVisible")) heir = other;
+            }
+            for (sal_Int32 i = self - 1; i >= 0 && !heir.is(); --i) {
+                auto other = all->getByIndex(i).get<Reference<sheet::XSpreadsheet>>();
+                if (getProperty<bool>(other, "IsVisible")) heir = other;
+            }
+            if (!heir.is())
                 fail(ErrorCode::InvalidArgument, "a book keeps at least one visible sheet");
+            // A hidden active sheet does not stay hidden: the .xls export writes it as the
+            // displayed sheet, which the file's reader shows again.
+            if (detail::sheetIndexOf(*m_impl->book, detail::activeSheetOf(*m_impl->book)) == self)
+                detail::activateSheet(*m_impl->book->requireApp(), m_impl->book, heir);
         }
         setProperty(m_impl->sheet, "IsVisible", visible);
+        if (getProperty<bool>(m_impl->sheet, "IsVisible") != visible)
+            fail(ErrorCode::Failed, "the office did not change the sheet's visibility");
     });
 }
 

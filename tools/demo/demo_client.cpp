@@ -23,7 +23,14 @@ struct LastAnswer {
     std::vector<uint8_t> data;
     std::vector<FoundNode> nodes;
 
-    void clear() { *this = LastAnswer{}; }
+    // Keeps the room of the lists, so a read after the first allocates nothing.
+    void clear() {
+        arrived = false;
+        ballResult = 0;
+        answerCode = 0;
+        data.clear();
+        nodes.clear();
+    }
     int code() const {
         if (!arrived) return 9346;  // the link closed before an answer
         return static_cast<int>(ballResult != 0 ? ballResult : answerCode);

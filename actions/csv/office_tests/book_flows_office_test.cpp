@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <regex>
 
 #include <sys/resource.h>
 
@@ -60,6 +61,7 @@ struct BookContents {
     std::vector<std::string> sheets;
     std::vector<bool> visible;
     std::vector<std::vector<CellValue>> cells;  // per sheet: A1, B1, C1, A2, B2, C2, G1
+    std::vector<CellValue> e10;                 // per sheet: E10, inside the range, past the data
 };
 
 BookContents readBook(const std::string& path) {
@@ -77,6 +79,7 @@ BookContents readBook(const std::string& path) {
         cells = block.values;
         cells.push_back(sheet.range("G1").value().value().value().values[0]);
         contents.cells.push_back(cells);
+        contents.e10.push_back(sheet.range("E10").value().value().value().values[0]);
     }
     book.value().close(false);
     return contents;
@@ -126,7 +129,8 @@ protected:
         EXPECT_FALSE(fs::exists(state.TempCsvPath));
     }
 
-    // A book made by the checking office: sheets by name, hidden ones marked, G1 and A1 filled.
+    // A book made by the checking office: sheets by name, hidden ones marked, G1 with the
+    // sheet's name, A1 and E10 (inside the output range) with "stale".
     void makeBook(const std::string& path, const std::vector<std::pair<std::string, bool>>& sheets) {
         auto book = g_shared->checker.addWorkbook().value();
         auto first = book.worksheet(1).value();
@@ -137,16 +141,13 @@ protected:
             ASSERT_TRUE(sheet.setName(sheets[i].first).ok());
             ASSERT_TRUE(sheet.range("G1").value().setValue(txt(sheets[i].first.c_str())).ok());
             ASSERT_TRUE(sheet.range("A1").value().setValue(txt("stale")).ok());
+            ASSERT_TRUE(sheet.range("E10").value().setValue(txt("stale")).ok());
         }
-        // The office does not hide the active sheet: a shown one is made active first.
-        for (size_t i = 0; i < sheets.size(); ++i)
-            if (sheets[i].second) {
-                ASSERT_TRUE(book.worksheet(static_cast<int32_t>(i + 1)).value().activate().ok());
-                break;
-            }
-        for (size_t i = 0; i < sheets.size(); ++i)
-            if (!sheets[i].second)
-                ASSERT_TRUE(book.worksheet(static_cast<int32_t>(i + 1)).value().setVisible(false).ok());
+        for (size_t i = 0; i < sheets.size(); ++i) {
+            if (sheets[i].second) continue;
+            auto hidden = book.worksheet(static_cast<int32_t>(i + 1)).value().setVisible(false);
+            ASSERT_TRUE(hidden.ok()) << hidden.message;
+        }
         ASSERT_TRUE(book.saveAs(path).ok());
         book.close(false);
     }
@@ -203,6 +204,55 @@ TEST_F(BookFlowsOfficeTest, AMissingTemplateGivesABlankBook) {
     EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
 }
 
+TEST_F(BookFlowsOfficeTest, ATemplateWithHiddenLeadingSheetsGivesItsFirstVisibleSheetCleared) {
+    state.Parameter.UseTemplate = kOptionOn;
+    state.Parameter.TemplateFile = "form.xlt";
+    makeBook((m_dir / "form.xlt").string(), {{"Hidden1", false},
+                                             {"Hidden2", false},
+                                             {"Form", true},
+                                             {"After1", true},
+                                             {"After2", true}});
+    output();
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    const BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets, std::vector<std::string>{"Form"});
+    EXPECT_TRUE(book.visible[0]);
+    EXPECT_EQ(book.cells[0].back(), txt("Form")) << "the template's cell outside the range stays";
+    EXPECT_EQ(book.e10[0], CellValue::empty()) << "the range is cleared";
+    EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
+}
+
+TEST_F(BookFlowsOfficeTest, AppendWithATemplateCopiesItsFirstVisibleSheetAndLeavesTheTemplate) {
+    state.Parameter.NewBook = 0;
+    state.Parameter.AppendBook = kOptionOn;
+    state.Parameter.UseTemplate = kOptionOn;
+    state.Parameter.TemplateFile = "form.xlt";
+    const fs::path templ = m_dir / "form.xlt";
+    makeBook(templ.string(), {{"Hidden1", false}, {"Form", true}, {"Other", true}});
+    makeBook(xls(), {{"Data", true}});
+    const auto readAll = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string templateBytes = readAll(templ);
+    output();
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    EXPECT_TRUE(logged(kLogInformation, xls() + ",ADD"));
+    const BookContents book = readBook(xls());
+    ASSERT_EQ(book.sheets.size(), 2u);
+    EXPECT_EQ(book.sheets[0], "Data");
+    EXPECT_NE(book.sheets[1], "Form") << "the copy is named like a fresh sheet of the book";
+    EXPECT_EQ(book.visible, (std::vector<bool>{true, true}));
+    EXPECT_EQ(book.cells[1].back(), txt("Form")) << "the copy is of the first visible sheet";
+    EXPECT_EQ(book.e10[1], CellValue::empty());
+    EXPECT_EQ(std::vector<CellValue>(book.cells[1].begin(), book.cells[1].end() - 1), kData);
+    EXPECT_EQ(book.cells[0][0], txt("stale")) << "only the new sheet is written";
+    EXPECT_EQ(readAll(templ), templateBytes) << "the template file was changed";
+    const BookContents unchanged = readBook(templ.string());
+    EXPECT_EQ(unchanged.sheets, (std::vector<std::string>{"Hidden1", "Form", "Other"}));
+    EXPECT_EQ(unchanged.visible, (std::vector<bool>{false, true, true}));
+}
+
 TEST_F(BookFlowsOfficeTest, AppendWithAMissingTemplateCopiesTheBaseSheetOrTheHiddenLastOne) {
     state.Parameter.NewBook = 0;
     state.Parameter.AppendBook = kOptionOn;
@@ -227,6 +277,95 @@ TEST_F(BookFlowsOfficeTest, AppendWithAMissingTemplateCopiesTheBaseSheetOrTheHid
     EXPECT_EQ(book.cells[2].back(), txt("Last"));
     EXPECT_EQ(std::vector<CellValue>(book.cells[2].begin(), book.cells[2].end() - 1), kData);
 }
+
+// A target book held open by another office: {new, append} x {"Do not save data", "Use Temporary
+// Book"} x {XLS, XLS + CSV}. The checking office holds the book; the output's office gets it
+// read-only. A CSV copy "9,9,9" lies beside the book before the output.
+struct HeldCase {
+    const char* name;
+    bool append;
+    bool skip;     // "Do not save data"; else "Use Temporary Book"
+    bool csvForm;  // XLS + CSV; else XLS alone
+    enum Copy { Untouched, Replaced, Appended } copy;
+};
+
+class HeldBookOfficeTest : public BookFlowsOfficeTest,
+                           public ::testing::WithParamInterface<HeldCase> {};
+
+TEST_P(HeldBookOfficeTest, TheHeldBookIsLeftAndTheDataGoWhereTheModeSays) {
+    const HeldCase c = GetParam();
+    auto& p = state.Parameter;
+    p.NewBook = c.append ? 0 : kOptionOn;
+    p.AppendBook = c.append ? kOptionOn : 0;
+    p.SkipWhenOpen = c.skip ? kOptionOn : 0;
+    p.TemporaryWhenOpen = c.skip ? 0 : kOptionOn;
+    p.CsvForm = c.csvForm ? kCheckOn : 0;
+    makeBook(xls(), {{"Held", true}});
+    const fs::path copy = m_dir / "out.csv";
+    std::ofstream(copy, std::ios::binary) << "9,9,9\r\n";
+    {
+        auto held = g_shared->checker.openWorkbook(xls());
+        ASSERT_TRUE(held.ok()) << held.status().message;
+        ASSERT_FALSE(held.value().readOnly().value());
+        output();
+        held.value().close(false);
+    }
+
+    const uint32_t text = c.skip ? kTextBookOpenSkipped : kTextBookOpenTemporary;
+    EXPECT_TRUE(logged(kLogNotice, xls() + " " + csvTexts().text(text)));
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    const BookContents held = readBook(xls());
+    EXPECT_EQ(held.sheets, std::vector<std::string>{"Held"});
+    ASSERT_FALSE(held.cells.empty());
+    EXPECT_EQ(held.cells[0][0], txt("stale")) << "the held book was written";
+
+    // The temporary book: named by the time stamp, in the save folder, with the data.
+    std::vector<fs::path> others;
+    for (const auto& entry : fs::directory_iterator(m_dir))
+        if (entry.path() != xls() && entry.path() != copy) others.push_back(entry.path());
+    if (c.skip) {
+        EXPECT_TRUE(others.empty()) << others[0];
+    } else {
+        ASSERT_EQ(others.size(), 1u) << "one temporary book and nothing else";
+        const fs::path temp = others[0];
+        EXPECT_EQ(temp.extension(), ".xls");
+        // "%Y%M%D%h%m%s": year, month, day and hour each after a "_", then minute and second.
+        const std::string stem = temp.stem().string();
+        EXPECT_TRUE(std::regex_match(stem, std::regex(R"(\d{4}_\d{1,2}_\d{1,2}_\d{3,6})"))) << stem;
+        EXPECT_TRUE(logged(kLogInformation, temp.string() + ",New"));
+        const BookContents book = readBook(temp.string());
+        ASSERT_EQ(book.sheets.size(), 1u);
+        EXPECT_EQ(std::vector<CellValue>(book.cells[0].begin(), book.cells[0].end() - 1), kData);
+    }
+
+    std::ifstream in(copy, std::ios::binary);
+    const std::string copied(std::istreambuf_iterator<char>(in), {});
+    const std::string data = "1,2,3\r\n4,5,6\r\n";
+    switch (c.copy) {
+        case HeldCase::Untouched:
+            EXPECT_EQ(copied, "9,9,9\r\n");
+            break;
+        case HeldCase::Replaced:
+            EXPECT_EQ(copied, data);
+            break;
+        case HeldCase::Appended:
+            EXPECT_EQ(copied, "9,9,9\r\n" + data);
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrix, HeldBookOfficeTest,
+    ::testing::Values(HeldCase{"NewSkipXls", false, true, false, HeldCase::Untouched},
+                      HeldCase{"NewSkipXlsCsv", false, true, true, HeldCase::Replaced},
+                      HeldCase{"NewTemporaryXls", false, false, false, HeldCase::Untouched},
+                      HeldCase{"NewTemporaryXlsCsv", false, false, true, HeldCase::Replaced},
+                      HeldCase{"AppendSkipXls", true, true, false, HeldCase::Untouched},
+                      HeldCase{"AppendSkipXlsCsv", true, true, true, HeldCase::Appended},
+                      // The temporary book's data reach the held book's CSV copy either way.
+                      HeldCase{"AppendTemporaryXls", true, false, false, HeldCase::Appended},
+                      HeldCase{"AppendTemporaryXlsCsv", true, false, true, HeldCase::Appended}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace actions::csv

@@ -105,7 +105,9 @@ int32_t IsCSVEnd(uint32_t reader) { return bindEasy<int32_t (*)(uint32_t)>("IsCS
 
 int32_t CSVToStr(uint32_t reader, std::string* field) {
     auto f = bindEasy<int32_t (*)(uint32_t, char*, uint32_t)>("CSVToStr");
-    std::vector<char> buffer(kFieldBuffer, '\0');
+    // One buffer per thread: node files hand out thousands of fields.
+    thread_local std::vector<char> buffer(kFieldBuffer, '\0');
+    buffer[0] = '\0';
     const int32_t result = f(reader, buffer.data(), kFieldBuffer);
     *field = buffer.data();
     return result;

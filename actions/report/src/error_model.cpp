@@ -30,6 +30,11 @@ void RaiseError(int32_t code) {
         SetPendingError(code, RunTimeErrorText(code));
 }
 
+void ThrowRaised(int32_t code) {
+    if (code > kLargestOwnCode) throw ReportError(kUnitReturnedError, std::to_string(code));
+    throw ReportError(code, RunTimeErrorText(code));
+}
+
 void SetAutomationError(automation::HRESULT code, const automation::ErrorInfo& info) {
     std::string description = info.description;
     if (description.empty()) description = automation::errorText(code);

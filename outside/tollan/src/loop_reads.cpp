@@ -19,12 +19,19 @@ struct LoopReads::Line {
     PlainRead read;
     uint32_t id = 0;
     Clock::time_point deadline;
-    uint8_t head[nd::kFrameHeadSize] = {};
+    Clock::time_point sentAt;
+    Clock::duration lastTurn = Clock::duration::max();  // send to reply, of the last read
+    bool ready = true;  // false only when the poll just before found nothing to read
     bool haveHead = false;
     uint16_t status = 0;
-    size_t got = 0;                // bytes of the head, then of the payload
-    std::vector<uint8_t> payload;  // keeps its room from read to read
+    size_t whole = 0;  // head and payload, once the head is read
+    size_t got = 0;    // bytes of the reply received
+    // The reply, head and payload, received into one buffer that keeps its room from read to
+    // read: a reply of a usual size is taken with one call.
+    std::vector<uint8_t> reply = std::vector<uint8_t>(kFirstReplyRoom);
     std::deque<NodeRequest> held;
+
+    static constexpr size_t kFirstReplyRoom = nd::kFrameHeadSize + 4096;
 };
 
 namespace {
@@ -93,10 +100,29 @@ bool LoopReads::start(uint32_t node, NodeRequest& request) {
     line.request = std::move(request);
     line.read = read;
     line.id = id;
-    line.deadline = Clock::now() + m_timeout;
+    line.sentAt = Clock::now();
+    line.deadline = line.sentAt + m_timeout;
+    line.ready = true;  // not known until a poll looks
     line.haveHead = false;
+    line.whole = 0;
     line.got = 0;
     line.inFlight = true;
+    return true;
+}
+
+bool LoopReads::finishQuickly(uint32_t node,
+                              const std::function<void(NodeRequest&)>& answered) {
+    auto it = m_lines.find(node);
+    if (it == m_lines.end() || !it->second->inFlight) return false;
+    Line& line = *it->second;
+    if (line.lastTurn > kQuickTurn) return false;
+    const auto until = line.sentAt + kQuickTurn;
+    for (;;) {
+        const auto now = Clock::now();
+        if (receive(line, now)) break;
+        if (now >= until) return false;
+    }
+    answered(line.request);
     return true;
 }
 
@@ -110,31 +136,40 @@ size_t LoopReads::pending() const {
     return count;
 }
 
-void LoopReads::addPollFds(std::vector<pollfd>& fds, int& waitMs) const {
+void LoopReads::addPollFds(std::vector<pollfd>& fds, int& waitMs) {
     const auto now = Clock::now();
+    m_polled.clear();
     for (const auto& [node, line] : m_lines) {
         if (!line->inFlight) continue;
         fds.push_back({line->client.fd(), POLLIN, 0});
+        m_polled.push_back(line.get());
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(line->deadline - now).count();
         if (left < waitMs) waitMs = left < 0 ? 0 : static_cast<int>(left);
     }
 }
 
+void LoopReads::notePolled(const pollfd* fds, size_t count) {
+    for (size_t i = 0; i < m_polled.size(); ++i)
+        m_polled[i]->ready = fds == nullptr || i >= count || fds[i].revents != 0;
+    m_polled.clear();
+}
+
 bool LoopReads::receive(Line& line, Clock::time_point now) {
     const int fd = line.client.fd();
     for (;;) {
-        uint8_t* into = line.haveHead ? line.payload.data() + line.got : line.head + line.got;
-        const size_t want = (line.haveHead ? line.payload.size() : sizeof line.head) - line.got;
-        if (line.haveHead && want == 0) {
+        if (line.haveHead && line.got >= line.whole) {
+            // More than the reply: the connection is out of step (only one read is in flight).
+            if (line.got > line.whole) line.client.close();
             end(line, line.status);
             return true;
         }
-        const ssize_t n = ::recv(fd, into, want, MSG_DONTWAIT);
+        const ssize_t n =
+            ::recv(fd, line.reply.data() + line.got, line.reply.size() - line.got, MSG_DONTWAIT);
         if (n > 0) {
             line.got += static_cast<size_t>(n);
-            if (line.haveHead || line.got < sizeof line.head) continue;
-            const nd::FrameHead head = nd::decodeHead(line.head);
+            if (line.haveHead || line.got < nd::kFrameHeadSize) continue;
+            const nd::FrameHead head = nd::decodeHead(line.reply.data());
             if (!nd::headAcceptable(head) || head.id != line.id ||
                 head.kind != (static_cast<uint16_t>(nd::RequestKind::ReadDevice) | nd::kReplyBit)) {
                 end(line, statusCode(nd::NodeStatus::BadReply));
@@ -142,8 +177,8 @@ bool LoopReads::receive(Line& line, Clock::time_point now) {
             }
             line.haveHead = true;
             line.status = head.code;
-            line.got = 0;
-            line.payload.resize(head.length);
+            line.whole = nd::kFrameHeadSize + head.length;
+            if (line.reply.size() < line.whole) line.reply.resize(line.whole);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -158,16 +193,17 @@ bool LoopReads::receive(Line& line, Clock::time_point now) {
 }
 
 void LoopReads::end(Line& line, uint16_t status) {
-    const bool whole = line.haveHead && line.got == line.payload.size();
+    const bool whole = line.haveHead && line.got >= line.whole;
     if (!whole) {
         // The connection is out of step with its replies: the next read dials again.
         line.client.close();
-        line.payload.clear();
     }
+    line.lastTurn = whole ? Clock::now() - line.sentAt : Clock::duration::max();
     NodeRequest& request = line.request;
+    const uint8_t* payload = line.reply.data() + nd::kFrameHeadSize;
     request.code = answerPlainRead(
         BallView(request.ball.data(), static_cast<uint32_t>(request.ball.size())), line.read,
-        status, line.payload.data(), whole ? line.payload.size() : 0);
+        status, payload, whole ? line.whole - nd::kFrameHeadSize : 0);
     line.inFlight = false;
 }
 
@@ -175,7 +211,12 @@ void LoopReads::advance(const std::function<void(NodeRequest&)>& answered,
                         const std::function<void(uint32_t node, NodeRequest&)>& release) {
     const auto now = Clock::now();
     for (auto& [node, line] : m_lines) {
-        if (!line->inFlight || !receive(*line, now)) continue;
+        if (!line->inFlight) continue;
+        // A socket the poll just before did not find readable is only checked for its time-out.
+        const bool ready = line->ready;
+        line->ready = true;  // not known again until the next poll
+        if (!ready && now < line->deadline) continue;
+        if (!receive(*line, now)) continue;
         answered(line->request);
         while (!line->inFlight && !line->held.empty()) {
             NodeRequest next = std::move(line->held.front());

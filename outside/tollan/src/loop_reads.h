@@ -41,12 +41,24 @@ public:
     bool start(uint32_t node, NodeRequest& request);
     // Keeps a request to a busy node until its read ends.
     void hold(uint32_t node, NodeRequest request);
+    // Right after start(): when the node's last reply came within kQuickTurn, waits for this one
+    // for as long, looking at the socket without sleeping, and hands it to `answered`; true when
+    // it did. A node answers a read in a few tens of microseconds, about what the serving thread
+    // would pay to sleep and be woken for it, and the thrower then finds the answer when its
+    // send returns instead of being woken once more. A slow or loaded node gets no wait: its
+    // reply comes through the poll as before.
+    bool finishQuickly(uint32_t node, const std::function<void(NodeRequest&)>& answered);
+
+    static constexpr std::chrono::microseconds kQuickTurn{100};
 
     // Reads in flight and requests held.
     size_t pending() const;
 
     // Adds the sockets of reads in flight to `fds`; lowers `waitMs` to the nearest time-out.
-    void addPollFds(std::vector<pollfd>& fds, int& waitMs) const;
+    void addPollFds(std::vector<pollfd>& fds, int& waitMs);
+    // After the poll: `fds` are the entries addPollFds added, with their results (nullptr: the
+    // poll failed). A socket it found empty is not read by the advance right after it.
+    void notePolled(const pollfd* fds, size_t count);
     // Receives what the nodes sent; every read answered (or timed out) goes to `answered`, then
     // the requests held behind it to `release`, in order, until the node is busy again.
     void advance(const std::function<void(NodeRequest&)>& answered,
@@ -62,6 +74,7 @@ private:
     PlantLink& m_plant;
     std::chrono::milliseconds m_timeout;
     std::map<uint32_t, std::unique_ptr<Line>> m_lines;
+    std::vector<Line*> m_polled;  // the lines of addPollFds' entries, in order
     uint32_t m_nextId = 1;
 };
 

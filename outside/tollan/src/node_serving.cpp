@@ -100,7 +100,22 @@ void NodeServing::wait(int otherFd, int waitMs) {
     m_pollFds.push_back({otherFd, POLLIN, 0});
     m_pollFds.push_back({m_eventFd, POLLIN, 0});
     if (m_loop) m_loop->addPollFds(m_pollFds, waitMs);
-    poll(m_pollFds.data(), m_pollFds.size(), waitMs);
+    if (poll(m_pollFds.data(), m_pollFds.size(), waitMs) < 0) {
+        m_answersReady = true;  // interrupted: look at everything once
+        if (m_loop) m_loop->notePolled(nullptr, 0);
+        return;
+    }
+    m_answersReady = m_pollFds[1].revents != 0;
+    if (m_loop) m_loop->notePolled(m_pollFds.data() + 2, m_pollFds.size() - 2);
+}
+
+bool NodeServing::finishQuickly(uint32_t key,
+                                const std::function<void(NodeRequest&)>& deliver) {
+    if (!m_loop || key == kEveryNodeKey) return false;
+    return m_loop->finishQuickly(key, [&](NodeRequest& request) {
+        deliver(request);
+        keepBuffer(std::move(request.ball));
+    });
 }
 
 void NodeServing::collect(const std::function<void(NodeRequest&)>& deliver) {
@@ -112,6 +127,11 @@ void NodeServing::collect(const std::function<void(NodeRequest&)>& deliver) {
             },
             [&](uint32_t key, NodeRequest& request) { submit(key, std::move(request)); });
     }
+    // The workers' descriptor is not read when the wait just before found it empty: a worker
+    // that answers later makes the next wait return at once.
+    const bool answersReady = m_answersReady;
+    m_answersReady = true;  // not known again until the next wait
+    if (!answersReady) return;
     uint64_t count = 0;
     if (read(m_eventFd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return;
     std::vector<NodeRequest> done;

@@ -51,6 +51,9 @@ public:
     void submit(uint32_t key, NodeRequest request);
     // Hands every answered request to `deliver`, then keeps its buffer for reuse.
     void collect(const std::function<void(NodeRequest&)>& deliver);
+    // Right after submit(): a read the serving loop sent to a node that answers quickly is
+    // waited for briefly and handed to `deliver` (see LoopReads::finishQuickly); true when it was.
+    bool finishQuickly(uint32_t key, const std::function<void(NodeRequest&)>& deliver);
     // Waits at most `waitMs` for `otherFd`, the workers' answers and the loop's reads.
     void wait(int otherFd, int waitMs);
 
@@ -79,6 +82,7 @@ private:
     size_t m_inProgress = 0;
     std::unique_ptr<LoopReads> m_loop;  // serving thread only
     std::vector<pollfd> m_pollFds;       // serving thread only
+    bool m_answersReady = true;  // false: the wait just before found m_eventFd empty
 };
 
 }  // namespace outside::tollan

@@ -502,6 +502,8 @@ int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
         request.connectorId = slot->connectorId;
         request.generation = slot->generation;
         serving->submit(key, std::move(request));
+        // A plain read to a quick node is answered before the send returns.
+        serving->finishQuickly(key, [this](NodeRequest& answered) { deliver(answered); });
         return 0;
     }
     finish(throwerSlot, view, refused != 0 ? refused : answerKind(m_server, view));

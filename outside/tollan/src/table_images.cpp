@@ -206,7 +206,11 @@ bool endsWithNoCase(const std::string& text, const std::string& end) {
 }  // namespace
 
 Image makeAttachmentImage(const std::string& contentFolder) {
-    std::vector<std::string> progIds;
+    struct Module {
+        std::string progId;
+        std::string clsid;
+    };
+    std::vector<Module> modules;
     std::string name;
     for (DWORD i = 0; platform::RegEnumKeyEx(platform::HKEY_CLASSES_ROOT, i, &name) ==
                       platform::ERROR_SUCCESS;
@@ -218,15 +222,23 @@ Image makeAttachmentImage(const std::string& contentFolder) {
             !liesUnder(entry.path, contentFolder))
             continue;
         if (name.size() >= sizeof(tolapi::CAttachment::ProgID)) continue;
-        progIds.push_back(name);
+        modules.push_back({name, entry.clsid});
     }
     Image image(4, 0);
-    const DWORD count = static_cast<DWORD>(progIds.size());
+    const DWORD count = static_cast<DWORD>(modules.size());
     std::memcpy(image.data(), &count, 4);
-    for (const std::string& progId : progIds) {
+    namespace ac = tolapi::action_content;
+    for (const Module& module : modules) {
+        const std::string& progId = module.progId;
+        // Title and access as the module's registration gives them, else its ProgID and both.
+        const std::string classKey = "CLSID\\" + module.clsid;
+        const std::string title =
+            platform::regReadString(platform::HKEY_CLASSES_ROOT, classKey, ac::kTitleValue).value_or(progId);
+        const DWORD access =
+            platform::regReadDword(platform::HKEY_CLASSES_ROOT, classKey, ac::kAccessValue).value_or(ac::kDefaultAccess);
         tolapi::CAttachment record{};
-        std::snprintf(record.Title, sizeof record.Title, "%s", progId.c_str());
-        record.Access = 3;
+        std::snprintf(record.Title, sizeof record.Title, "%s", title.empty() ? progId.c_str() : title.c_str());
+        record.Access = access;
         for (auto& id : record.DispIds) id = static_cast<DWORD>(-1);
         std::snprintf(record.ProgID, sizeof record.ProgID, "%s", progId.c_str());
         append(image, &record, sizeof record);

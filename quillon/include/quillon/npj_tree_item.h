@@ -9,6 +9,7 @@
 #include "quillon/export.h"
 
 #include "platform/system_time.h"
+#include "platform/win_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -93,8 +94,8 @@ public:
                                        const platform::SYSTEMTIME& dataDate, int& registered, int& errors);
     virtual uint32_t OnExportSymbol(int selectedCount, int index);  // 19
     virtual int GetScreenDataFile(std::string& path);           // 20
-    virtual int GetNodeDate(platform::SYSTEMTIME& date);        // 21, 0 on success
-    virtual int GetS10002Date(platform::SYSTEMTIME& date);      // 22, 0 on success
+    virtual int GetNodeDate(platform::DWORD& date);             // 21: the S1 date stamp, 0 on success
+    virtual int GetS10002Date(platform::DWORD& date);           // 22: the S10002 date stamp, 0 on success
     virtual uint32_t OnDeviceBackup();                          // 23
     virtual uint32_t OnDeviceRestore();                         // 24
     virtual uint32_t OnSaveCapture();                           // 25

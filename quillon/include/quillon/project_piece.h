@@ -1,9 +1,9 @@
 // The top-level pieces of a network project that the document holds: the network settings, the
 // node list, the symbol list, the provider table and the action list. Each is a tree item with one
-// read-from-the-server operation and one write-into-the-project-file operation. The table pieces
-// here copy the server's published tables row for row; the editor's full items (node list, symbol
-// list, action list, provider items) derive from them or replace them through
-// CQuillonDoc::SetPiece.
+// read-from-the-server operation and one write-into-the-project-file operation. The network settings
+// and the node list are their own items (quillon/network_item.h, quillon/node_list_item.h); the table
+// pieces here copy the server's published tables row for row until the editor's full items (symbol
+// list, action list, provider items) replace them through CQuillonDoc::SetPiece.
 #pragma once
 
 #include "quillon/export.h"
@@ -33,37 +33,6 @@ public:
     virtual bool ReadFromServer(CServerControl& server) = 0;
     // The entries the piece shows under its own in the tree (the node list: its nodes).
     virtual std::vector<NodeEntry> TreeNodes() const { return {}; }
-};
-
-// The project-common record, from the node image's head.
-class CORVANE_QUILLON_EXPORT CNetworkTablePiece : public CProjectPiece {
-public:
-    void ResetPiece() override { m_common = planbase::CProjectCommonDB{}; m_read = false; }
-    bool ReadFromServer(CServerControl& server) override;
-    bool SaveToProject(const std::string& path) override;
-    bool CanDelete() override { return false; }
-
-    const planbase::CProjectCommonDB& common() const { return m_common; }
-    bool read() const { return m_read; }
-
-private:
-    planbase::CProjectCommonDB m_common;
-    bool m_read = false;
-};
-
-// The nodes, from the node image's chain (full records).
-class CORVANE_QUILLON_EXPORT CNodeTablePiece : public CProjectPiece {
-public:
-    void ResetPiece() override { m_nodes.clear(); }
-    bool ReadFromServer(CServerControl& server) override;
-    bool SaveToProject(const std::string& path) override;
-    bool CanDelete() override { return false; }
-
-    const std::vector<planbase::CNodePropertyDB>& nodes() const { return m_nodes; }
-    std::vector<NodeEntry> TreeNodes() const override;
-
-private:
-    std::vector<planbase::CNodePropertyDB> m_nodes;
 };
 
 // The symbols live only in the server's symbol table while the editor runs: a save writes the

@@ -12,6 +12,8 @@
 
 namespace quillon {
 
+class CNpjTreeItem;
+
 // Images of the tree entries; an entry's selected image is its image + 1.
 inline constexpr int kImageRoot = 0;
 inline constexpr int kImageNodeList = 2;
@@ -31,6 +33,7 @@ struct TreeEntry {
 struct NodeEntry {
     std::string name;
     int image = 0;
+    CNpjTreeItem* item = nullptr;  // the node's item, when the list has items
 };
 CORVANE_QUILLON_EXPORT std::vector<TreeEntry> ProjectTreeEntries(const std::string& title,
                                                                  const std::vector<NodeEntry>& nodes);

@@ -53,6 +53,13 @@ public:
     virtual CNpjTreeItem* SelectedTreeItem() = 0;
     // Destroys a monitor window; its close message removes it from the document's list.
     virtual void DestroyMonitorWindow(platform::HWND window) = 0;
+    // Tree entries of items added, changed and deleted while the tree stands (a frame without a
+    // tree ignores them).
+    virtual void InsertTreeItem(CNpjTreeItem* /*parent*/, CNpjTreeItem* /*item*/, const std::string& /*text*/,
+                                int /*image*/) {}
+    virtual void SetTreeItem(CNpjTreeItem* /*item*/, const std::string& /*text*/, int /*image*/) {}
+    virtual void DeleteTreeItem(CNpjTreeItem* /*item*/) {}
+    virtual void SelectTreeItem(CNpjTreeItem* /*item*/) {}
 };
 
 // Which piece SetPiece replaces.

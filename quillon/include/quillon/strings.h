@@ -43,6 +43,38 @@ inline constexpr uint32_t kStringUntitled = 61443;
 inline constexpr uint32_t kStringIdleMessage = 57345;  // the status bar's message pane
 inline constexpr uint32_t kStringNoSuchSheet = 62110;
 
+// Actions and their modules.
+inline constexpr uint32_t kStringColumnAction = 15224;
+inline constexpr uint32_t kStringColumnActionContents = 15225;
+inline constexpr uint32_t kStringColumnParameter = 15226;
+inline constexpr uint32_t kStringColumnAttribute = 15227;
+inline constexpr uint32_t kStringActionNameField = 15228;
+inline constexpr uint32_t kStringColumnDataType = 11475;
+inline constexpr uint32_t kStringFirstDataKind = 11486;       // 11486 "Bit" .. 11497 "String": kinds 1..12
+inline constexpr uint32_t kStringConfirmDelete = 11807;      // "%s": the names being deleted
+inline constexpr uint32_t kStringChooseActionContents = 61496;
+inline constexpr uint32_t kStringContentsNotRegistered = 61501;  // "%s": the module's title
+inline constexpr uint32_t kStringModuleRegistered = 61502;       // "%s": the file's path
+inline constexpr uint32_t kStringEditActionCaption = 61510;
+inline constexpr uint32_t kStringRegisterActionCaption = 61511;
+inline constexpr uint32_t kStringActionSetupDeleted = 62111;
+inline constexpr uint32_t kStringAttributeRead = 15240;       // "Read" (ids of ours)
+inline constexpr uint32_t kStringAttributeWrite = 15241;
+inline constexpr uint32_t kStringAttributeReadWrite = 15242;
+inline constexpr uint32_t kStringModuleTextRead = 15243;      // "%s (Read)"
+inline constexpr uint32_t kStringModuleTextWrite = 15244;
+inline constexpr uint32_t kStringModuleTextReadWrite = 15245;
+inline constexpr uint32_t kStringActionDialogTitle = 15246;   // "New Action Registration"
+inline constexpr uint32_t kStringActionDialogPrompt = 15247;
+inline constexpr uint32_t kStringActionDialogNote = 15248;
+inline constexpr uint32_t kStringActionRegistrationButton = 15249;
+inline constexpr uint32_t kStringParameterButton = 15250;
+inline constexpr uint32_t kStringCancelButton = 15251;
+// The module file dialog's filters: ".so" libraries and programs without an extension (the
+// dialog narrows "*" to those), then every file.
+inline constexpr uint32_t kStringModuleFileFilter = 15252;
+inline constexpr uint32_t kStringAllFilesFilter = 15253;
+
 // The version the About box shows: the project-file version this editor writes.
 inline constexpr const char* kQuillonVersionText = "4.10.0";
 

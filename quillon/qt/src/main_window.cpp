@@ -95,7 +95,7 @@ void CQuillonView::Build() {
     const std::vector<NodeEntry> nodes = m_doc.Piece(ProjectPieceKind::NodeList).TreeNodes();
     const std::string title = m_doc.GetTitle().empty() ? quillonStrings().text(kStringUntitled) : m_doc.GetTitle();
     std::vector<CNpjTreeItem*> items = {&m_doc, &m_doc.Piece(ProjectPieceKind::NodeList)};
-    for (size_t i = 0; i < nodes.size(); ++i) items.push_back(nullptr);
+    for (const NodeEntry& node : nodes) items.push_back(node.item);
     items.push_back(&m_doc.ProviderTable());
     items.push_back(&m_doc.Piece(ProjectPieceKind::ActionList));
     std::vector<QTreeWidgetItem*> parents;

@@ -3,6 +3,8 @@
 
 #include "quillon_qt/main_window.h"
 #include "quillon_qt/small_windows.h"
+// After the main window's header, which brings the server's headers before Qt's "slots".
+#include "quillon_qt/action_dialog_form.h"
 
 #include "quillon/command_line.h"
 #include "quillon/message_boxes.h"
@@ -112,7 +114,7 @@ void exitInstance() {
 
 }  // namespace
 
-int RunQuillon(int argc, char** argv) {
+int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     // 1. The command line. Registration needs no window, so it runs before Qt starts.
     std::vector<std::string> parameters(argv + 1, argv + argc);
     const quillon::CQuillonCommandLineInfo info = quillon::CQuillonCommandLineInfo::Parse(parameters);
@@ -167,7 +169,7 @@ int RunQuillon(int argc, char** argv) {
 
     // 6. The start folder.
     tolapi::CEnvironment environment;
-    quillon::CheckStartFolder(programFolder(), environment);
+    quillon::CheckStartFolder(hooks.programFolder.empty() ? programFolder() : hooks.programFolder, environment);
 
     // 8. Started for automation: serve and show nothing.
     if (info.startedForAutomation()) {
@@ -193,6 +195,9 @@ int RunQuillon(int argc, char** argv) {
         exitInstance();
         return 1;
     }
+    // The actions' dialogs and the action menu commands.
+    QtActionUi actionUi(window.get());
+    ConnectActionWindows(*window, document, &actionUi);
     document.OnNewDocument();
     if (info.m_nShellCommand == quillon::ShellCommand::FileOpen) app.OpenDocumentFile(info.m_strFileName);
 
@@ -209,7 +214,9 @@ int RunQuillon(int argc, char** argv) {
     app.m_bPortwickConfig = quillon::HasPortwickConfig(installFolder) ? 1 : 0;
 
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
+    if (hooks.started) hooks.started(*window, document);
     const int code = application.exec();
+    ConnectActionWindows(*window, document, nullptr);
     window.reset();
     exitInstance();
     return code;

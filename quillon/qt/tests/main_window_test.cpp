@@ -153,6 +153,11 @@ protected:
         const auto found = m_window->tree().findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? nullptr : found.first();
     }
+    // A node's entry: its label begins with its name and its address in parentheses.
+    QTreeWidgetItem* nodeEntry(const QString& name) {
+        const auto found = m_window->tree().findItems(name + " (", Qt::MatchStartsWith | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
     QPoint centerOf(QTreeWidget& view, QTreeWidgetItem* entry) { return view.visualItemRect(entry).center(); }
     std::vector<std::string> shownTexts() {
         std::vector<std::string> texts;
@@ -183,10 +188,10 @@ TEST_F(MainWindowTest, FrameWithAProjectInBothLanguages) {
         startWithProject();
         // The tree: root, the node list with both nodes, provider information, action list.
         ASSERT_NE(treeEntry("line"), nullptr);
-        ASSERT_NE(treeEntry("PRESS1"), nullptr);
-        ASSERT_NE(treeEntry("RELAY2"), nullptr);
+        ASSERT_NE(nodeEntry("PRESS1"), nullptr);
+        ASSERT_NE(nodeEntry("RELAY2"), nullptr);
         ASSERT_NE(treeEntry(QString::fromStdString(quillon::quillonStrings().text(quillon::kStringActionList))), nullptr);
-        EXPECT_TRUE(treeEntry("PRESS1")->parent()->isExpanded());
+        EXPECT_TRUE(nodeEntry("PRESS1")->parent()->isExpanded());
         // The list: the network settings.
         ASSERT_EQ(m_window->list().topLevelItemCount(), 1);
         EXPECT_EQ(m_window->list().headerItem()->text(0).toStdString(),
@@ -364,7 +369,7 @@ TEST_F(MainWindowTest, DroppedFilesGoToTheItemTheOwnerOrTheApplication) {
     EXPECT_EQ(opened, std::vector<std::string>{"/x/plant.npj"});
     EXPECT_EQ(shownTexts().back(), "File Name:</x/notes.txt>\nIllegal File");
     // On a tree entry without an item (a node of the table piece): the application too.
-    m_window->dropFiles(global(tree.viewport(), centerOf(tree, treeEntry("PRESS1"))), {"/x/other.NPJ"});
+    m_window->dropFiles(global(tree.viewport(), centerOf(tree, nodeEntry("PRESS1"))), {"/x/other.NPJ"});
     EXPECT_EQ(opened.back(), "/x/other.NPJ");
 }
 

@@ -133,6 +133,15 @@ TEST_F(AutomationFace, MissingSheetsAndMembersRaiseErrors) {
               S_OK);
     EXPECT_EQ(get(result, "Index"), Variant(int32_t{2}));
     EXPECT_EQ(get(get(book, "ActiveSheet"), "Index"), Variant(int32_t{2}));
+    // The first sheet hides (Visible reads 0, the sheet program's xlSheetHidden); the last
+    // visible sheet cannot, and says so.
+    put(first, "Visible", Variant(false));
+    EXPECT_EQ(get(first, "Visible"), Variant(int32_t{0}));
+    Variant second = call(sheets, "Item", {Variant(int32_t{2})});
+    EXPECT_EQ(automation::putProperty(second.asObject().get(), "Visible", Variant(false), &error),
+              automation::DISP_E_EXCEPTION);
+    EXPECT_EQ(error.code, automation::E_INVALIDARG);
+    EXPECT_EQ(get(second, "Visible"), Variant(int32_t{-1}));
     // A book's application answers while the office runs and raises once it has quit.
     EXPECT_EQ(get(book, "Application").type(), automation::VarType::Object);
     call(app, "Quit");

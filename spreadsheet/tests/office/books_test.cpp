@@ -185,6 +185,73 @@ TEST_P(SaveFormats, EverythingSurvivesSaveAndReopen) {
 INSTANTIATE_TEST_SUITE_P(Formats, SaveFormats, ::testing::Values(".xls", ".xlsx", ".ods"),
                          [](const auto& suite) { return std::string(suite.param + 1); });
 
+// Hidden sheets, the first and the displayed one included, stay hidden in the book and in its
+// file (saved as and saved in place), and the last visible sheet cannot be hidden.
+class HiddenSheets : public Books, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(HiddenSheets, HiddenLeadingSheetsStayHiddenInTheFile) {
+    Workbook book = newBook();
+    Worksheet first = VALUE(book.worksheet(1));
+    ASSERT_OK(first.setName("Hidden1"));
+    ASSERT_OK(VALUE(book.addWorksheetAfter(first)).setName("Hidden2"));
+    Worksheet form = VALUE(book.addWorksheetAfter(VALUE(book.worksheet(2))));
+    ASSERT_OK(form.setName("Form"));
+    ASSERT_OK(first.activate());
+    ASSERT_OK(first.setVisible(false));
+    ASSERT_OK(VALUE(book.worksheet(2)).setVisible(false));
+    EXPECT_FALSE(VALUE(first.visible()));
+    EXPECT_FALSE(VALUE(VALUE(book.worksheet(2)).visible()));
+    EXPECT_TRUE(VALUE(form.visible()));
+    // The only visible sheet left stays: an error the caller sees, the sheet still shown.
+    EXPECT_EQ(form.setVisible(false).code, ErrorCode::InvalidArgument);
+    EXPECT_TRUE(VALUE(form.visible()));
+    const std::string path = file(std::string("hidden") + GetParam());
+    ASSERT_OK(book.saveAs(path));
+    ASSERT_OK(book.close(false));
+
+    for (bool fromTemplate : {false, true}) {
+        Workbook again = fromTemplate ? VALUE(app().addWorkbook(path))
+                                      : VALUE(app().openWorkbook(path));
+        ASSERT_EQ(VALUE(again.worksheetCount()), 3) << fromTemplate;
+        EXPECT_FALSE(VALUE(VALUE(again.worksheet("Hidden1")).visible())) << fromTemplate;
+        EXPECT_FALSE(VALUE(VALUE(again.worksheet("Hidden2")).visible())) << fromTemplate;
+        EXPECT_TRUE(VALUE(VALUE(again.worksheet("Form")).visible())) << fromTemplate;
+        ASSERT_OK(again.close(false));
+    }
+    // A book from the file trimmed to its visible sheet saves (the hidden ones deleted).
+    {
+        Workbook trimmed = VALUE(app().addWorkbook(path));
+        ASSERT_OK(VALUE(trimmed.worksheet(1)).remove());
+        ASSERT_OK(VALUE(trimmed.worksheet(1)).remove());
+        const std::string out = file(std::string("trimmed") + GetParam());
+        ASSERT_OK(trimmed.saveAs(out));
+        ASSERT_OK(trimmed.close(false));
+        Workbook again = VALUE(app().openWorkbook(out, true));
+        ASSERT_EQ(VALUE(again.worksheetCount()), 1);
+        EXPECT_EQ(VALUE(VALUE(again.worksheet(1)).name()), "Form");
+        EXPECT_TRUE(VALUE(VALUE(again.worksheet(1)).visible()));
+        ASSERT_OK(again.close(false));
+    }
+    // Saved in place after the displayed sheet was hidden: the sheet shown now is the one that
+    // took over, and the hidden one stays hidden in the file.
+    {
+        Workbook again = VALUE(app().openWorkbook(path, true));  // a template as the file itself
+        ASSERT_OK(VALUE(again.worksheet("Hidden1")).setVisible(true));
+        ASSERT_OK(VALUE(again.worksheet("Form")).setVisible(false));
+        EXPECT_EQ(VALUE(VALUE(again.activeSheet()).name()), "Hidden1");
+        ASSERT_OK(again.save());
+        ASSERT_OK(again.close(false));
+    }
+    Workbook last = VALUE(app().openWorkbook(path, true));
+    EXPECT_TRUE(VALUE(VALUE(last.worksheet("Hidden1")).visible()));
+    EXPECT_FALSE(VALUE(VALUE(last.worksheet("Hidden2")).visible()));
+    EXPECT_FALSE(VALUE(VALUE(last.worksheet("Form")).visible()));
+    ASSERT_OK(last.close(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HiddenSheets, ::testing::Values(".xls", ".xlt", ".ods"),
+                         [](const auto& suite) { return std::string(suite.param + 1); });
+
 TEST_F(Books, ABookHeldByAnotherOfficeOpensReadOnly) {
     Workbook book = newBook();
     const std::string path = file("shared.xls");

@@ -12,6 +12,13 @@ namespace tolapi::action_content {
 // The ProgID of a module is its name followed by this.
 inline constexpr const char* kProgIdSuffix = ".ActionContent";
 
+// Values a module's registration may write under its class key (HKCR\CLSID\{class id}): the
+// title the installed-modules table shows (text) and its access bits (number: 1 reads, 2 writes,
+// 3 both). Without them a module is listed under its ProgID with access 3.
+inline constexpr const char* kTitleValue = "ActionTitle";
+inline constexpr const char* kAccessValue = "ActionAccess";
+inline constexpr uint32_t kDefaultAccess = 3;
+
 // Positions in the lookup order; the dispatch id of member i is kept at CAttachment::DispIds[i].
 enum Member : int {
     kParameterSheet = 0,    // (text in, text out by reference) -> 32-bit; required

@@ -48,6 +48,8 @@ void ClearPendingError();
 // Makes the code the pending error; above kLargestOwnCode it becomes kUnitReturnedError with the
 // code in decimal as the description.
 void RaiseError(int32_t code);
+// The failure RaiseError would make of `code`, thrown as a ReportError.
+[[noreturn]] void ThrowRaised(int32_t code);
 // An automation call's failure as the pending error: the HRESULT as the (negative) number and the
 // error's description (the system's text of the code when the callee gave none).
 void SetAutomationError(automation::HRESULT code, const automation::ErrorInfo& info);

@@ -12,6 +12,8 @@ namespace report {
 
 // Run-time numbers the family raises itself.
 inline constexpr int32_t kErrInvalidCall = 5;           // a bad argument
+inline constexpr int32_t kErrSubscript = 9;             // an index outside a collection
+inline constexpr int32_t kErrTypeMismatch = 13;          // a value of the wrong kind
 inline constexpr int32_t kErrFileNotFound = 53;         // a library or program that is not there
 inline constexpr int32_t kErrObjectNotSet = 91;         // an object that is not set was used
 inline constexpr int32_t kErrNotSupported = 445;        // the object does not support the call

@@ -92,6 +92,22 @@ void ReportOfficeTest::killOffices() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+std::vector<int> ReportOfficeTest::logLevelsWith(const std::string& part) {
+    std::vector<int> levels;
+    tolapi::CLog* log = tolapi::GetLogSystemCtrl();
+    if (log == nullptr) return levels;
+    log->Lock();
+    const int count = log->GetHaveCount();
+    for (int i = 1; i <= count; ++i) {
+        const tolapi::CLogRecord* record = log->GetOldLog(i);
+        if (record != nullptr && record->continuation == 0 &&
+            std::string(record->Text()).find(part) != std::string::npos)
+            levels.push_back(record->kind);
+    }
+    log->Unlock();
+    return levels;
+}
+
 std::vector<std::string> ReportOfficeTest::logWith(const std::string& part) {
     std::vector<std::string> lines;
     tolapi::CLog* log = tolapi::GetLogSystemCtrl();

@@ -38,6 +38,8 @@ protected:
 
     // Log lines of the shared log holding `part`.
     static std::vector<std::string> logWith(const std::string& part);
+    // The levels of the log lines whose first record holds `part`.
+    static std::vector<int> logLevelsWith(const std::string& part);
 
     // Makes a template book of the given sheets at `path` in `excel`'s application and closes it.
     static void makeTemplate(CExcelApp& excel, const std::string& path,

@@ -1,0 +1,92 @@
+// CNodeItem: one node of the open project (a panel, a controller panel or a PC) with its project
+// row, its controller type and whether it answered the last node search. Node items live by value
+// in the node list (quillon/node_list_item.h); every change of one goes at once into the server's
+// node table. Also the rules of the default node the Node dialog starts from.
+#pragma once
+
+#include "quillon/export.h"
+#include "quillon/npj_tree_item.h"
+
+#include "planbase/npj_records.h"
+
+#include "tolapi/published_tables.h"
+
+#include "platform/win_types.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tolapi {
+class CLadderTab;
+class CLookCncPlc;
+class CWyrCtrl;
+}  // namespace tolapi
+
+namespace quillon {
+
+class CNodeListItem;
+
+// Tree images of nodes (positions in the editor's image list); the selected image is one more.
+inline constexpr int kImageNodeOther = 4;
+inline constexpr int kImagePcNode = 6;
+inline constexpr int kImageActiveNode = 10;
+inline constexpr int kImageActivePcNode = 12;
+
+// The image of a node of controller type `plcType`: PCs 6, others 4; 12 and 10 when active.
+CORVANE_QUILLON_EXPORT int NodeIconIndex(platform::DWORD plcType, bool active);
+
+class CORVANE_QUILLON_EXPORT CNodeItem : public CNpjTreeItem {
+public:
+    CNodeItem() = default;
+    // Copies as the assignment does; the new item is in no tree and has no parent.
+    CNodeItem(const CNodeItem& other) : CNpjTreeItem() { *this = other; }
+    // Copies the row except DownLoadFlag, `active` and the controller type; never the tree handle
+    // or the parent.
+    CNodeItem& operator=(const CNodeItem& other);
+
+    planbase::CNodePropertyDB row;
+    tolapi::CLadderTab* plcTable = nullptr;  // null for a type the table does not know
+    uint8_t active = 0;
+
+    // Sets the type code (low word) and its table record from `types` (may be null).
+    void SetType(platform::WORD type, tolapi::CLookCncPlc* types);
+
+    // The project file becomes `path`; the name its file name without folder and extension,
+    // upper-cased, numbered on while the server's node table holds that name (`server` may be
+    // null: no numbering); the type from the file when the controller-type table knows it.
+    void SetFromProjectFile(const std::string& path, tolapi::CWyrCtrl* server);
+
+    // "<name> (<dotted IP>) <type comment>".
+    std::string GetLabel() const;
+    int IconIndex() const { return NodeIconIndex(static_cast<platform::DWORD>(row.PLCType), active != 0); }
+    // The string data mode the node uses: the stored one, else the type's default, else 1.
+    int EffectiveStringMode() const;
+
+    // The binary record of the row (full form).
+    tolapi::CNodeProperty ToRecord() const;
+
+    // Replaces this node in the server's node table by `edited`: on 0 the provider sheets follow a
+    // rename, the item takes the copy and its tree entry the new label and image. 9352 shows the
+    // server's text, any other code goes to ReportServerError; the item stays as it was then.
+    // Returns the server's code (0 on success).
+    uint32_t Update(const CNodeItem& edited);
+
+    // The owning list (the parent), or null.
+    CNodeListItem* List() const;
+
+    // Tree-item operations.
+    uint32_t OnEdit() override;
+    int GetScreenDataFile(std::string& path) override;
+    int GetNodeDate(platform::DWORD& date) override;
+    int GetS10002Date(platform::DWORD& date) override;
+    uint32_t GetTreeMenuId() override;
+};
+
+// The default node's rules. Reset: IP = `firstPcAddress` + 1, name "KX1", participation 1,
+// separate limit -1, error beep and display from `first` (1 and 1 when null), everything else 0.
+CORVANE_QUILLON_EXPORT void ResetDefaultNode(CNodeItem& node, platform::DWORD firstPcAddress, const CNodeItem* first);
+// Advance: ID + 1, IP + 1, the next numbered name, separate limit -1, string mode 0, no project
+// file, dates 0.
+CORVANE_QUILLON_EXPORT void AdvanceDefaultNode(CNodeItem& node);
+
+}  // namespace quillon
