@@ -93,8 +93,7 @@ bool DirectWrite::writeRun(const MappingBlock& block, int32_t& row) {
             } catch (const ado::AdoError&) {
                 if (p.ContinuousConnection != 0 && taken.wasOpen() && !retried) {
                     // A kept connection the database dropped: close it and open afresh once.
-                    taken.dropStale();
-                    m_call.log(kLogInformation, stopLine(key));
+                    taken.dropStale();  // logs the stop line
                     retried = true;
                     continue;
                 }
