@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <new>
 
+// The replacements below hand out malloc's memory and give it back with free, which the
+// compiler cannot see through.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace bench_alloc {
 inline std::atomic<uint64_t> g_news{0};
 inline uint64_t count() {

@@ -1,10 +1,14 @@
 // The CSV action's memory-card fetch appending a 10000-line logged file to an existing CSV file
 // (Data_OutPut: card read through TolNet into the intermediate file, its lines added to the target
 // with CR LF, the intermediate file deleted), beside the node program's own card read of the same
-// file by the bare node client, appended to a copy of the same target, in the same run.
+// file by the bare node client, appended to a copy of the same target, in the same run. Both run
+// in every iteration, in turns (each one first every other time); the counters are the real-time
+// and calling-thread CPU-time ratios action / bare read (the node is served on another thread).
 #include "actions/csv/csv_action.h"
 
 #include "tol_easy_double.h"
+
+#include "paired_steps.h"
 
 #include "nodes/node_client.h"
 #include "nodes/plant_server.h"
@@ -16,7 +20,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -74,7 +77,15 @@ PlantFixture& plant() {
     return fixture;
 }
 
+// The target back to its one earlier line. Cut back rather than emptied and written again: an
+// emptied file makes ext4 write the old data out when it is closed, which would still be going on
+// while the next timed step runs.
 void restore(const fs::path& target) {
+    std::error_code ec;
+    if (fs::file_size(target, ec) >= kEarlier.size() && !ec) {
+        fs::resize_file(target, kEarlier.size(), ec);
+        if (!ec) return;
+    }
     std::ofstream(target, std::ios::binary | std::ios::trunc) << kEarlier;
 }
 
@@ -114,28 +125,24 @@ void BM_CardAppendBesideBareRead(benchmark::State& state) {
     const fs::path target = fixture.home / "out" / "KX.CSV";
     const fs::path bareTarget = fixture.home / "bare.CSV";
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration fetch{}, bare{};
+    bench_pair::Spent fetched, plain;
+    bool actionFirst = true;
+    auto actionStep = [&] {
+        std::string name = target.string();
+        return action.Data_OutPut("B", name) == 0;
+    };
+    auto bareStep = [&] { return bareAppend(directory, bareTarget); };
     for (auto _ : state) {
         restore(target);
         restore(bareTarget);
-        std::string name = target.string();
-        const auto t0 = Clock::now();
-        const int32_t result = action.Data_OutPut("B", name);
-        const auto t1 = Clock::now();
-        const bool bareOk = bareAppend(directory, bareTarget);
-        bare += Clock::now() - t1;
-        fetch += t1 - t0;
-        if (result != 0 || !bareOk || fs::file_size(target) < 300000) {
+        if (!bench_pair::timedPair(fetched, actionStep, plain, bareStep, actionFirst) ||
+            fs::file_size(target) < 300000 || fs::file_size(bareTarget) != fs::file_size(target)) {
             state.SkipWithError("card append failed");
             break;
         }
+        actionFirst = !actionFirst;
     }
-    using Us = std::chrono::duration<double, std::micro>;
-    const double n = static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
-    state.counters["action_us"] = Us(fetch).count() / n;
-    state.counters["bare_us"] = Us(bare).count() / n;
-    state.counters["ratio"] = bare.count() > 0 ? double(fetch.count()) / double(bare.count()) : 0.0;
+    bench_pair::setPairCounters(state, fetched, "action", plain, "bare");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 // easy_ReadFile of a 512 KiB card file ("FILE/ZF00001.BIN", kind 3) beside TolEasy's
 // EasyFileReadCard of the same file into a path the bench names, in the same run: what the panel
-// library adds is its private temporary file. Both delete their copy after each read. The plant
-// is installed and run as the demo runs it, with a project naming its node.
+// library adds is its private temporary file. Both delete their copy after each read and write in
+// the same folder (TMPDIR points there), so a crowded /tmp weighs on both alike. The plant is
+// installed and run as the demo runs it, with a project naming its node.
+// BM_FetchBesideRead runs both in every iteration (in turns, each one first every other time);
+// its counters are the real-time and calling-thread CPU-time ratios fetch / read.
 #include "one_node_project.h"
+#include "paired_steps.h"
 
 #include "tolprpnl/tolprpnl.h"
 #include "toleasy/toleasy.h"
@@ -33,6 +37,7 @@ constexpr size_t kFileBytes = 512 * 1024;
 struct FetchFixture {
     bench_plant::OneNodePlant plant;
     fs::path content;
+    fs::path folder;  // where both write their copies
 
     FetchFixture() {
         // The card file's bytes lie beside the plant file, which the plant names by path.
@@ -47,6 +52,9 @@ struct FetchFixture {
             fail(error);
         if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
             fail(error);
+        folder = plant.home / "copies";
+        fs::create_directories(folder);
+        ::setenv("TMPDIR", folder.c_str(), 1);
     }
     ~FetchFixture() {
         EasyTerm();
@@ -78,7 +86,7 @@ void BM_EasyReadFile(benchmark::State& state) {
 
 void BM_EasyFileReadCardAlone(benchmark::State& state) {
     FetchFixture& f = fixture();
-    const std::string path = (f.plant.home / "plain-copy.bin").string();
+    const std::string path = (f.folder / "plain-copy.bin").string();
     for (auto _ : state) {
         int32_t size = 0;
         if (int code = EasyFileReadCard(bench_plant::kNodeName, "ZF", 1, path.c_str(), &size)) {
@@ -90,8 +98,37 @@ void BM_EasyFileReadCardAlone(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFileBytes));
 }
 
+void BM_FetchBesideRead(benchmark::State& state) {
+    FetchFixture& f = fixture();
+    const std::string plainPath = (f.folder / "plain-copy.bin").string();
+    char path[270];
+    auto fetch = [&] {
+        if (easy_ReadFile(bench_plant::kNodeName, kBinaryFileKind, path, 1) != 0) return false;
+        std::remove(path);
+        return true;
+    };
+    auto read = [&] {
+        int32_t size = 0;
+        if (EasyFileReadCard(bench_plant::kNodeName, "ZF", 1, plainPath.c_str(), &size) != 0)
+            return false;
+        std::remove(plainPath.c_str());
+        return true;
+    };
+    bench_pair::Spent fetched, plain;
+    bool fetchFirst = true;
+    for (auto _ : state) {
+        if (!bench_pair::timedPair(fetched, fetch, plain, read, fetchFirst)) {
+            state.SkipWithError("fetch or read failed");
+            break;
+        }
+        fetchFirst = !fetchFirst;
+    }
+    bench_pair::setPairCounters(state, fetched, "fetch", plain, "read");
+}
+
 }  // namespace
 
+BENCHMARK(BM_FetchBesideRead)->UseRealTime();
 BENCHMARK(BM_EasyFileReadCardAlone)->UseRealTime();
 BENCHMARK(BM_EasyReadFile)->UseRealTime();
 

@@ -83,6 +83,19 @@ DWORD CBinaryPermancence::WriteCodes(const char* key, const DWORD* values, const
     return writeRecord(EBinaryRecordKind::Value, key, values, size_t{count} * 4);
 }
 DWORD CBinaryPermancence::WriteDWords(const char* key, const DWORD* values, DWORD count) {
+    // The usual field, one DWORD: head and value as two 4-byte stores, without a call.
+    if (count == 1) {
+        DWORD error = 0;
+        if (BYTE* place = Reserve(8, &error)) {
+            const BYTE head[4] = {static_cast<BYTE>(EBinaryRecordKind::Value),
+                                  static_cast<BYTE>(keyCharacter(key)), 4, 0};
+            std::memcpy(place, head, 4);
+            std::memcpy(place + 4, values, 4);
+            Written(8);
+            return 0;
+        }
+        if (error != 0) return error;
+    }
     return writeRecord(EBinaryRecordKind::Value, key, values, size_t{count} * 4);
 }
 DWORD CBinaryPermancence::WriteWords(const char* key, const WORD* values, DWORD count) {

@@ -44,12 +44,7 @@ DWORD CPermancence::AddEntry(EPermancenceKind kind, const char* key, void* stora
     return 0;
 }
 
-DWORD CPermancence::DWordField(const char* key, DWORD* values, DWORD def, int count) {
-    if (IsSaving()) {
-        return differsFromDefault(values, def, count)
-                   ? WriteDWords(key, values, static_cast<DWORD>(count))
-                   : 0;
-    }
+DWORD CPermancence::loadDWordField(const char* key, DWORD* values, DWORD def, int count) {
     setDefaults(values, def, count);
     return AddEntry(EPermancenceKind::DWord, key, values, count > 0 ? count : 0, nullptr);
 }

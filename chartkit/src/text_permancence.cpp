@@ -34,10 +34,88 @@ const Entity* entityOf(char c) {
 
 constexpr std::string_view kSignName = "FILE:SIGN";
 constexpr std::string_view kTabs = "\t\t\t\t\t\t\t\t\t\t";
+// Sixteen tabs: an indent of up to ten is copied as one fixed piece, only its depth counted.
+constexpr char kSixteenTabs[17] = "\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t";
+static_assert(kTabs.size() <= 16);
 
-// "%u" of a value, without the cost of a format string.
-int decimal(char* out, size_t size, uint32_t value) {
-    return static_cast<int>(std::to_chars(out, out + size, value).ptr - out);
+// The two digits of 0 to 99.
+constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void putPair(char* out, uint32_t value) {
+    std::memcpy(out, kDigitPairs + 2 * value, 2);
+}
+// Exactly four digits of a value below 10000.
+inline void putFour(char* out, uint32_t value) {
+    const uint32_t high = value / 100;
+    putPair(out, high);
+    putPair(out + 2, value - high * 100);
+}
+// A value below 10000 without leading zeros; the end.
+inline char* putUpToFour(char* out, uint32_t value) {
+    if (value < 100) {
+        if (value < 10) {
+            *out = static_cast<char>('0' + value);
+            return out + 1;
+        }
+        putPair(out, value);
+        return out + 2;
+    }
+    const uint32_t high = value / 100;
+    const uint32_t low = value - high * 100;
+    if (high < 10) {
+        *out = static_cast<char>('0' + high);
+        putPair(out + 1, low);
+        return out + 3;
+    }
+    putPair(out, high);
+    putPair(out + 2, low);
+    return out + 4;
+}
+
+// "%u" of a value (at most ten digits), without the cost of a format string: the digits in
+// groups of four, two at a time, so few divisions wait on each other. Returns the length.
+inline int decimal(char* out, size_t, uint32_t value) {
+    char* end;
+    if (value < 10000) {
+        end = putUpToFour(out, value);
+    } else if (value < 100000000) {
+        const uint32_t high = value / 10000;
+        end = putUpToFour(out, high);
+        putFour(end, value - high * 10000);
+        end += 4;
+    } else {
+        const uint32_t high = value / 100000000;
+        const uint32_t low = value - high * 100000000;
+        const uint32_t middle = low / 10000;
+        end = putUpToFour(out, high);
+        putFour(end, middle);
+        putFour(end + 4, low - middle * 10000);
+        end += 8;
+    }
+    return static_cast<int>(end - out);
+}
+
+// Copies a piece of up to 16 bytes as two overlapping fixed pieces, without a call (the bytes
+// read are all within the piece).
+inline void copyShort(char* out, const char* in, size_t size) {
+    if (size >= 8) {
+        uint64_t head, tail;
+        std::memcpy(&head, in, 8);
+        std::memcpy(&tail, in + size - 8, 8);
+        std::memcpy(out, &head, 8);
+        std::memcpy(out + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        uint32_t head, tail;
+        std::memcpy(&head, in, 4);
+        std::memcpy(&tail, in + size - 4, 4);
+        std::memcpy(out, &head, 4);
+        std::memcpy(out + size - 4, &tail, 4);
+    } else {
+        for (size_t i = 0; i < size; ++i) out[i] = in[i];
+    }
 }
 
 // The key without its ordering character.
@@ -132,38 +210,47 @@ DWORD CTextPermancence::WriteEscaped(const char* text, size_t length) {
 
 // The longest number a value format writes ("0x" and 16 hex digits, or 20 decimal digits).
 constexpr size_t kLongestNumber = 20;
-// Elements up to this size are written in place in the archive's buffer, in one piece.
-constexpr size_t kInPlaceElement = 512;
+// An element of up to kInPlaceValues values and a name of up to kShortTag characters is written
+// in place in the archive's buffer, in one piece, within this room: the indent (copied as 16
+// bytes), "<name>", the values with commas, "</name>" and CR LF.
+constexpr size_t kInPlaceValues = 12;
+constexpr size_t kInPlaceElement = 16 + 1 + kShortTag + 1 +
+                                   kInPlaceValues * (kLongestNumber + 1) + 2 + kShortTag + 3;
 
 template <class Format>
 DWORD CTextPermancence::writeValues(const char* key, DWORD count, Format format) {
     if (count == 0) return 0;
     const char* name = tagName(key);
-    const size_t length = std::strlen(name);
-    // Indent, "<name>", the values with commas, "</name>\r\n".
-    const size_t most = m_depth + 2 * length + 5 + count * (kLongestNumber + 1);
-    if (m_depth <= kTabs.size() && most <= kInPlaceElement) {
+    if (m_depth <= kTabs.size() && count <= kInPlaceValues) {
         DWORD error = 0;
-        if (BYTE* place = Reserve(static_cast<DWORD>(most), &error)) {
+        if (BYTE* place = Reserve(static_cast<DWORD>(kInPlaceElement), &error)) {
             char* out = reinterpret_cast<char*>(place);
-            std::memcpy(out, kTabs.data(), m_depth);
+            std::memcpy(out, kSixteenTabs, 16);
             out += m_depth;
             *out++ = '<';
-            std::memcpy(out, name, length);
-            out += length;
-            *out++ = '>';
-            for (DWORD i = 0; i < count; ++i) {
-                if (i > 0) *out++ = ',';
-                out += format(i, out, kLongestNumber + 1);
+            const size_t length = std::strlen(name);
+            if (length <= kShortTag) {
+                auto putName = [&] {
+                    if (length <= 16)
+                        copyShort(out, name, length);
+                    else
+                        std::memcpy(out, name, length);
+                    out += length;
+                };
+                putName();
+                *out++ = '>';
+                for (DWORD i = 0; i < count; ++i) {
+                    if (i > 0) *out++ = ',';
+                    out += format(i, out, kLongestNumber + 1);
+                }
+                *out++ = '<';
+                *out++ = '/';
+                putName();
+                std::memcpy(out, ">\r\n", 3);
+                out += 3;
+                Written(static_cast<DWORD>(out - reinterpret_cast<char*>(place)));
+                return 0;
             }
-            *out++ = '<';
-            *out++ = '/';
-            std::memcpy(out, name, length);
-            out += length;
-            std::memcpy(out, ">\r\n", 3);
-            out += 3;
-            Written(static_cast<DWORD>(out - reinterpret_cast<char*>(place)));
-            return 0;
         }
         if (error != 0) return error;
     }

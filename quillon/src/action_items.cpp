@@ -200,18 +200,11 @@ int CActionListItem::ReadActionImage(CServerControl& server) {
     size_t size = 0;
     const tolapi::CProgramACTImage* image = server.AttachActionImage(&size);
     if (image == nullptr) return 0;
-    const auto* data = reinterpret_cast<const platform::BYTE*>(image);
-    size_t offset = sizeof(tolapi::CProgramACTImage);
-    // Only records that lie whole within the block are read, at most the image's count.
-    for (platform::DWORD i = 0; i < image->Count && offset <= size && size - offset >= tolapi::kActionFixedSize; ++i) {
-        platform::DWORD recordSize = 0;
-        std::memcpy(&recordSize, data + offset, sizeof(recordSize));
-        if (recordSize < tolapi::kActionFixedSize || recordSize > size - offset) break;
+    ForEachActionRecord(image, size, [&](const tolapi::CAction& record) {
         planbase::CActionDB row;
-        CDBActionBinToDB(&row, reinterpret_cast<const tolapi::CAction*>(data + offset));
+        CDBActionBinToDB(&row, &record);
         Append(row, ModuleRecord(row.AttachmentNo));
-        offset += recordSize;
-    }
+    });
     if (!m_actions.empty()) m_defaultName = followingActionName(m_actions.back()->m_record.ActionName);
     server.ReleaseActionImage();
     Renumber();
@@ -262,7 +255,7 @@ void CActionListItem::FillList() {
     if (keepLayout) m_layout.Save(list, 0);
     list.SetListContent(&compareActions, this, &m_sortColumn, g_actionColumns);
     tolapi::CLookCncAtt* modules = Modules();
-    for (const auto& action : m_actions) list.AddRow(action.get(), action->RowTexts(modules));
+    for (const auto& action : m_actions) list.AddRow(action.get(), action->RowTexts(modules), kImageAction);
     if (keepLayout && m_layout.saved()) m_layout.Restore(list, 0);
     doc->Frame()->ListChanged();
 }

@@ -48,14 +48,14 @@ bool CNpjListModel::before(const CNpjTreeItem* first, const CNpjTreeItem* second
     return result < 0;
 }
 
-int CNpjListModel::AddRow(CNpjTreeItem* item, std::vector<std::string> texts) {
+int CNpjListModel::AddRow(CNpjTreeItem* item, std::vector<std::string> texts, int image) {
     auto place = rows.end();
     if (m_compare != nullptr) {
         place = std::upper_bound(rows.begin(), rows.end(), item,
                                  [this](CNpjTreeItem* value, const ListRow& row) { return before(value, row.item); });
     }
     const int index = static_cast<int>(place - rows.begin());
-    rows.insert(place, ListRow{item, std::move(texts), false});
+    rows.insert(place, ListRow{item, std::move(texts), false, image});
     return index;
 }
 

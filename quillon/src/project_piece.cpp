@@ -52,23 +52,31 @@ bool CSymbolTablePiece::SaveToProject(const std::string& path) {
     return writeTable(path, rows, CDBSymbolWriteOpen, CDBSymbolRecordWrite, CDBSymbolClose);
 }
 
+void ForEachActionRecord(const tolapi::CProgramACTImage* image, size_t size,
+                         const std::function<void(const tolapi::CAction&)>& action) {
+    if (image == nullptr || size < sizeof(tolapi::CProgramACTImage)) return;
+    const auto* data = reinterpret_cast<const platform::BYTE*>(image);
+    size_t offset = sizeof(tolapi::CProgramACTImage);
+    // Records are read only where they lie whole in the block, at most the image's count.
+    for (platform::DWORD i = 0; i < image->Count && size - offset >= tolapi::kActionFixedSize; ++i) {
+        platform::DWORD recordSize = 0;
+        std::memcpy(&recordSize, data + offset, sizeof(recordSize));
+        if (recordSize < tolapi::kActionFixedSize || recordSize > size - offset) break;
+        action(*reinterpret_cast<const tolapi::CAction*>(data + offset));
+        offset += recordSize;
+    }
+}
+
 bool CActionTablePiece::ReadFromServer(CServerControl& server) {
     size_t size = 0;
     const tolapi::CProgramACTImage* image = server.AttachActionImage(&size);
     if (image == nullptr) return false;
     m_actions.clear();
-    const auto* data = reinterpret_cast<const platform::BYTE*>(image);
-    size_t offset = sizeof(tolapi::CProgramACTImage);
-    // Records are read only where they lie whole in the block, at most the image's count.
-    for (platform::DWORD i = 0; size >= offset && i < image->Count && offset + tolapi::kActionFixedSize <= size; ++i) {
-        platform::DWORD recordSize = 0;
-        std::memcpy(&recordSize, data + offset, sizeof(recordSize));
-        if (recordSize < tolapi::kActionFixedSize || recordSize > size - offset) break;
+    ForEachActionRecord(image, size, [&](const tolapi::CAction& record) {
         planbase::CActionDB row;
-        CDBActionBinToDB(&row, reinterpret_cast<const tolapi::CAction*>(data + offset));
+        CDBActionBinToDB(&row, &record);
         m_actions.push_back(std::move(row));
-        offset += recordSize;
-    }
+    });
     server.ReleaseActionImage();
     return true;
 }

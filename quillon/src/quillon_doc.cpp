@@ -54,9 +54,18 @@ CQuillonDoc::CQuillonDoc(CQuillonApp& app)
                                static_cast<CNpjTreeItem*>(m_symbolList.get()), static_cast<CNpjTreeItem*>(m_actionList.get()),
                                static_cast<CNpjTreeItem*>(m_providerTable.get())})
         item->m_pParent = this;
+    // A dropped drawing-software project registers a new node from it.
+    app.SetDroppedFileHandler(DroppedFileKind::DrawingProject, [this](const std::string& path) {
+        auto* nodes = dynamic_cast<CNodeListItem*>(m_nodeList.get());
+        if (nodes == nullptr) return;
+        CommandScope command(server());
+        if ((nodes->RegisterDrawingProject(path) & kItemChanged) != 0)
+            if (CNpjItemHost* host = Host()) host->UpdateAllViews();
+    });
 }
 
 CQuillonDoc::~CQuillonDoc() {
+    m_app.SetDroppedFileHandler(DroppedFileKind::DrawingProject, nullptr);
     if (m_app.m_pDocument == this) m_app.m_pDocument = nullptr;
 }
 

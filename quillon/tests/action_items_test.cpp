@@ -2,16 +2,21 @@
 // default names, numbering, module changes and the parameter, sheet results, renames, lookups,
 // list rows, the action image and the Action table, the server gone during a sheet.
 #include "action_fixture.h"
+#include "recording_item_host.h"
 
 #include "quillon/strings.h"
 
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
+#include "planbase/sheet_lookups.h"
 
 #include "tolapi/look_tables.h"
 #include "tolapi/tollan_attachment.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +40,56 @@ std::vector<planbase::CActionDB> actionTableOf(const std::string& path) {
         rows.push_back(row);
     }
     return rows;  // the read past the last row freed the handle
+}
+
+// An image built from `records` (name, parameter) with `count` in its head, cut to `keep` bytes.
+std::vector<uint8_t> actionImage(const std::vector<std::pair<std::string, std::string>>& records, uint32_t count,
+                                 size_t keep = SIZE_MAX) {
+    std::vector<uint8_t> image(sizeof(tolapi::CProgramACTImage), 0);
+    for (const auto& [name, parameter] : records) {
+        const uint32_t size = tolapi::kActionFixedSize + static_cast<uint32_t>(parameter.size());
+        std::vector<uint8_t> record(size, 0);
+        std::memcpy(record.data(), &size, sizeof size);
+        std::memcpy(record.data() + offsetof(tolapi::CAction, Name), name.data(), name.size());
+        std::memcpy(record.data() + offsetof(tolapi::CAction, Parameter), parameter.data(), parameter.size());
+        image.insert(image.end(), record.begin(), record.end());
+    }
+    const uint32_t total = static_cast<uint32_t>(image.size());
+    std::memcpy(image.data(), &total, 4);
+    std::memcpy(image.data() + 4, &count, 4);
+    if (keep < image.size()) image.resize(keep);
+    return image;
+}
+
+TEST(ActionImageTest, OnlyRecordsWithinTheBlockAndTheCountAreRead) {
+    const auto two = actionImage({{"A", "alpha"}, {"B", "beta"}}, 2);
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"whole", two, {"A", "B"}},
+        {"a count beyond the records", actionImage({{"A", "alpha"}, {"B", "beta"}}, 9), {"A", "B"}},
+        {"a count below the records", actionImage({{"A", "alpha"}, {"B", "beta"}}, 1), {"A"}},
+        {"the second record cut", std::vector<uint8_t>(two.begin(), two.end() - 2), {"A"}},
+        {"only the head", std::vector<uint8_t>(two.begin(), two.begin() + 8), {}},
+        {"a record without parameter text", actionImage({{"A", ""}}, 1), {"A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        quillon::ForEachActionRecord(reinterpret_cast<const tolapi::CProgramACTImage*>(c.image.data()), c.image.size(),
+                                     [&](const tolapi::CAction& record) { names.emplace_back(record.Name); });
+        EXPECT_EQ(names, c.names);
+    }
+    auto small = actionImage({{"A", ""}}, 1);
+    const uint32_t tooSmall = 20;
+    std::memcpy(small.data() + 8, &tooSmall, 4);
+    int calls = 0;
+    quillon::ForEachActionRecord(reinterpret_cast<const tolapi::CProgramACTImage*>(small.data()), small.size(),
+                                 [&](const tolapi::CAction&) { ++calls; });
+    EXPECT_EQ(calls, 0) << "a record smaller than its fixed part ends the walk";
 }
 
 TEST_F(ActionServerTest, TheFirstActionIsOfferedAsAction1ThenAction2) {
@@ -210,6 +265,27 @@ TEST_F(ActionServerTest, ActionNamesResolveWithoutCaseToTheirNumberAndKind) {
     EXPECT_EQ(kind, 2);
 }
 
+TEST_F(ActionServerTest, AProviderCommandLineNamingAnActionResolvesToItsDevice) {
+    const std::string path = (testFolder() / "plant.npj").string();
+    quillon_test::writeProject(path, {{"PRESS1", 0x0A010001, 16}, {"PC3", 0x0A010003, 255}});
+    m_doc.SetModifiedFlag(false);
+    ASSERT_TRUE(m_doc.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags));
+    ASSERT_TRUE(pumpUntil([&] { return !m_control->m_bLoading; }));
+    ASSERT_EQ(registerAction("", kSheet1Text, "1:a"), 1);
+    ASSERT_EQ(registerAction("", "Test Writer (Write)", "1:b"), 1);  // ACTION2, kind 12
+
+    // The actions are not in the server's table before a save: only the list's lookup knows them.
+    const auto lookups = planbase::makeWyrCtrlSheetLookups(m_control->GetPitcher(), actions().ActionDeviceCheck());
+    planbase::ParsedDevice parsed;
+    ASSERT_EQ(lookups->parseDevice("PC3", "action2", 0, 0, 0, parsed), 0);
+    EXPECT_TRUE(parsed.action);
+    EXPECT_EQ(parsed.device.devCode, 0x4000);
+    EXPECT_EQ(parsed.device.address, 0xF001);
+    EXPECT_EQ(parsed.appKind, 12);
+    const auto without = planbase::makeWyrCtrlSheetLookups(m_control->GetPitcher(), nullptr);
+    EXPECT_NE(without->parseDevice("PC3", "action2", 0, 0, 0, parsed), 0);
+}
+
 TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
     ASSERT_EQ(registerAction("READ", "Test Reader (Read)", "1:r"), 1);
     ASSERT_EQ(registerAction("WRITE", "Test Writer (Write)", "1:w"), 1);
@@ -232,7 +308,10 @@ TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
               (std::vector<std::string>{"GONE", "This attachment which cope with it aren't being installed.", "", "", "old"}));
     EXPECT_EQ(list.rows[1].texts, (std::vector<std::string>{"READ", "Test Reader", "Bit", "Read", "r"}));
     EXPECT_EQ(list.rows[2].texts, (std::vector<std::string>{"WRITE", "Test Writer", "String", "Write", "w"}));
-    for (const auto& row : list.rows) EXPECT_NE(row.item, nullptr);
+    for (const auto& row : list.rows) {
+        EXPECT_NE(row.item, nullptr);
+        EXPECT_EQ(row.image, 14);
+    }
 
     // Sorted by "Attribute": the action without a module record after the others, either way.
     m_frame.list.OnColumnClick(3);
@@ -253,6 +332,13 @@ TEST_F(ActionServerTest, ListRowsColumnsMenusAndAModuleNoLongerInstalled) {
     for (const auto& row : list.rows) refilled.push_back(row.texts[0]);
     std::reverse(refilled.begin(), refilled.end());
     EXPECT_EQ(refilled, order);
+
+    // A click on the empty list shows the menu without rows at the cursor.
+    quillon_test::RecordingItemHost host;
+    m_doc.SetHost(&host);
+    EXPECT_EQ(actions().OnListClickEmpty(nullptr), 0);
+    EXPECT_EQ(host.menus, std::vector<uint32_t>{2090u});
+    m_doc.SetHost(nullptr);
 
     // Menus by selection.
     EXPECT_EQ(actions().GetTreeMenuId(), 2088u);
@@ -284,6 +370,11 @@ TEST_F(ActionServerTest, SavedActionsAreLoadedByTheServerAndReadBackFromItsImage
     EXPECT_EQ(logger.m_record.Parameter, "every ten seconds");
     EXPECT_EQ(logger.m_record.AttachmentObject, "QTestWriter.ActionContent");
     EXPECT_EQ(logger.m_record.AttachmentNo, 5u) << "the server numbers the module";
+    EXPECT_EQ(logger.DataKind(), 12) << "the server gives the module's data kind";
+    EXPECT_EQ(actions().Actions()[0]->DataKind(), 6);
+    platform::WORD kind = 0;
+    EXPECT_EQ(actions().ResolveActionName("printer", kind), 0xF000u);
+    EXPECT_EQ(kind, 6);
     ASSERT_NE(logger.Module(), nullptr);
     EXPECT_EQ(logger.Module()->Access, 2u);
     EXPECT_EQ(actions().DefaultActionName(), "LOGGER1");

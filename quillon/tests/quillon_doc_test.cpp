@@ -10,6 +10,7 @@
 #include "quillon/strings.h"
 
 #include "language_guard.h"
+#include "recording_frame.h"
 #include "server_fixture.h"
 
 #include "planbase/npj_records.h"
@@ -36,32 +37,7 @@ using quillon_test::TestNode;
 const std::vector<TestNode> kTwoNodes = {{"PRESS1", 0x0A010001, 16}, {"RELAY2", 0x0A010002, 77}};
 const std::vector<TestNode> kThreeNodes = {{"PRESS1", 0x0A010001, 16}, {"RELAY2", 0x0A010002, 77}, {"PC3", 0x0A010003, 255}};
 
-// The frame as the document sees it, recording what it was asked.
-class RecordingFrame : public quillon::CDocumentFrame {
-public:
-    bool IsSaveEnabled() const override { return saveEnabled; }
-    void SetSaveEnabled(bool enabled) override { saveEnabled = enabled; }
-    bool ChooseSavePath(std::string& path, bool) override {
-        ++dialogs;
-        if (chosenPath.empty()) return false;
-        path = chosenPath;
-        return true;
-    }
-    void RebuildTree() override { ++treeBuilds; }
-    quillon::CNpjListModel& List() override { return list; }
-    void ListChanged() override { ++listChanges; }
-    quillon::CNpjTreeItem* SelectedTreeItem() override { return selected; }
-    void DestroyMonitorWindow(platform::HWND window) override { destroyed.push_back(window); }
-
-    bool saveEnabled = true;
-    std::string chosenPath;
-    int dialogs = 0;
-    int treeBuilds = 0;
-    int listChanges = 0;
-    quillon::CNpjListModel list;
-    quillon::CNpjTreeItem* selected = nullptr;
-    std::vector<platform::HWND> destroyed;
-};
+using RecordingFrame = quillon_test::RecordingFrame;
 
 std::string fileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

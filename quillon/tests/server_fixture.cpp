@@ -16,6 +16,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <fstream>
 
 namespace quillon_test {
 
@@ -24,9 +25,31 @@ namespace fs = std::filesystem;
 CORVANE_TEST_CHILD(quillon_server) {
     return testing_support::execProgram(QUILLON_TOLLAN_PROGRAM, args);
 }
+CORVANE_TEST_CHILD(quillon_nodes) {
+    return testing_support::execProgram(QUILLON_NODES_PROGRAM, args);
+}
+
+namespace {
+
+// The plant the server serves: a panel and the PC the editor runs on (whose address the server
+// publishes as the PC's own).
+const char* kPlant = R"([node PRESS1]
+address = 10.1.0.1
+port = 0
+type = 16
+backup-size = 64
+
+[node PC9]
+address = 10.1.0.9
+port = 0
+type = 255
+)";
+
+}  // namespace
 
 struct ServerTest::Server {
     testing_support::ScopedSystemHome home;
+    testing_support::ChildProcess nodes;
     testing_support::ChildProcess server;
     tolapi::CWyrCtrl other;
 };
@@ -93,8 +116,20 @@ void ServerTest::StartSuite(const std::function<void()>& beforeServer) {
     fs::create_directories(platform::installDir());
     tolapi::CEnvironment environment;
     ASSERT_EQ(planbase::createBaseProject(environment.BaseNPJ(), &message), 0) << message;
+    // The shipped controller types in the install folder, as the installer puts them.
+    const fs::path tables = platform::installDir() / "LadderTab";
+    fs::create_directories(tables);
+    for (const char* name : {"UC16.TBL", "RP77.TBL", "PC.TBL"})
+        fs::copy_file(fs::path(QUILLON_TABLES_DIR) / name, tables / name, fs::copy_options::overwrite_existing);
+    const fs::path plant = home() / "plant.ini";
+    const fs::path portMap = home() / "ports.map";
+    std::ofstream(plant) << kPlant;
+    s_server->nodes = testing_support::ChildProcess::start(
+        "quillon_nodes", {plant.string(), "--tables", QUILLON_TABLES_DIR, "--any-port", "--port-map", portMap.string()});
+    ASSERT_TRUE(s_server->nodes.waitForLine("READY", 20s)) << s_server->nodes.output();
     if (beforeServer) beforeServer();
-    s_server->server = testing_support::ChildProcess::start("quillon_server", {});
+    s_server->server =
+        testing_support::ChildProcess::start("quillon_server", {"--plant", plant.string(), "--port-map", portMap.string()});
     ASSERT_TRUE(s_server->server.waitForLine("READY", 20s)) << s_server->server.output();
     ASSERT_EQ(s_server->other.Init(0, 0x30000), 0);
 }
@@ -103,6 +138,7 @@ void ServerTest::TearDownTestSuite() {
     if (!s_server) return;
     s_server->other.MenberDelete();
     if (s_server->server.pid() > 0) s_server->server.kill(15);
+    if (s_server->nodes.pid() > 0) s_server->nodes.kill(15);
     s_server.reset();
 }
 
@@ -111,6 +147,10 @@ void ServerTest::SetUp() {
     static std::atomic<int> counter{0};
     m_folder = home() / ("t" + std::to_string(++counter));
     fs::create_directories(m_folder);
+}
+
+uint32_t ServerTest::firstPcAddress() {
+    return 0x0A010009;  // PC9 of the plant
 }
 
 const fs::path& ServerTest::home() {

@@ -1,4 +1,5 @@
-// TOLLAN.EXE for the editor's tests: one server per test program (a child process in the program's
+// TOLLAN.EXE for the editor's tests: one server per test program over a small plant (the node
+// program with a panel and a PC, the shipped controller types installed) (a child process in the program's
 // own CORVANE_HOME, started as the installed program is), the base project in the install folder,
 // projects written through planbase, and a second client that loads projects as another program
 // would. Every test gets the server without a project loaded by that client unless it loads one.
@@ -47,6 +48,8 @@ protected:
     void SetUp() override;
 
     static const std::filesystem::path& home();
+    // The first PC address the server publishes (the plant's PC node).
+    static uint32_t firstPcAddress();
     // Another program's client: it loads `path` and waits for the answer; 0 on success.
     static int loadByOtherClient(const std::string& path, uint32_t flags = 1);
     static tolapi::CWyrCtrl& otherClient();

@@ -10,10 +10,20 @@
 
 #include "platform/utf8.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace actions::csv {
 namespace {
@@ -54,35 +64,93 @@ bool samePath(const std::string& a, const std::string& b) {
     return a == b || fs::equivalent(a, b, error);
 }
 
-// Appends every line of `from` to `to`, each ended by CR LF. The file is read at once and the
-// lines written as one block: a card file of many thousand lines costs two file calls, not one
-// per line.
-void appendLines(const std::string& from, const std::string& to) {
-    std::ifstream in(from, std::ios::binary);
-    if (!in) throw RunTimeError(kErrFileNotFound, "File not found");
-    std::ofstream out(to, std::ios::binary | std::ios::app);
-    if (!out) throw RunTimeError(kErrPathFileAccess, "Path/File access error");
-    std::error_code sizeError;
-    const auto size = fs::file_size(from, sizeError);
-    std::string text(sizeError ? 0 : static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    if (text.empty()) throw RunTimeError(kErrPastEndOfFile, "Input past end of file");
-    std::string lines;
-    lines.reserve(text.size() + text.size() / 16 + 2);
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        const size_t next = end == std::string::npos ? text.size() : end + 1;
-        if (end == std::string::npos) end = text.size();
-        size_t length = end - at;
-        if (length > 0 && text[at + length - 1] == '\r') --length;
-        lines.append(text, at, length);
-        lines += "\r\n";
-        at = next;
+// Closes a descriptor when it goes out of scope.
+struct FileDescriptor {
+    int fd;
+    ~FileDescriptor() {
+        if (fd >= 0) ::close(fd);
     }
-    out.write(lines.data(), static_cast<std::streamsize>(lines.size()));
-    if (!out) throw RunTimeError(kErrPathFileAccess, "Path/File access error");
+};
+
+bool writeAll(int fd, const char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Whether some LF in bytes[0, size) has no CR before it; `previous` is the byte before bytes[0].
+// Sixteen bytes at a time where the processor allows: a card file is mostly such blocks.
+bool hasBareLf(const char* bytes, size_t size, char previous) {
+    if (size == 0) return false;
+    if (bytes[0] == '\n' && previous != '\r') return true;
+    size_t i = 1;
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; i + 16 <= size; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i - 1));
+        const __m128i bare = _mm_andnot_si128(_mm_cmpeq_epi8(before, cr), _mm_cmpeq_epi8(here, lf));
+        if (_mm_movemask_epi8(bare) != 0) return true;
+    }
+#endif
+    for (; i < size; ++i)
+        if (bytes[i] == '\n' && bytes[i - 1] != '\r') return true;
+    return false;
+}
+
+// Appends every line of `from` to `to`, each ended by CR LF: a line ended by LF alone gets its CR,
+// and the last line gets an end when it has none. The file streams through one small buffer, and
+// a block whose lines already end in CR LF (a node's card files do) is written as it was read, so
+// a card file of many thousand lines costs a few file calls and no copy of the whole file.
+void appendLines(const std::string& from, const std::string& to) {
+    const FileDescriptor in{::open(from.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (in.fd < 0) throw RunTimeError(kErrFileNotFound, "File not found");
+    const FileDescriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)};
+    if (out.fd < 0) throw RunTimeError(kErrPathFileAccess, "Path/File access error");
+    constexpr size_t kBlock = 64 * 1024;
+    std::vector<char> block(kBlock);
+    std::string converted;
+    char previous = '\n';  // the byte before the block (none yet: a line start)
+    bool any = false;
+    for (;;) {
+        const ssize_t got = ::read(in.fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw RunTimeError(kErrFileNotFound, "File not found");
+        if (got == 0) break;
+        any = true;
+        const char* bytes = block.data();
+        const size_t size = static_cast<size_t>(got);
+        const bool bare = hasBareLf(bytes, size, previous);
+        if (bare) {
+            // A CR goes in before each LF that has none.
+            converted.clear();
+            size_t copied = 0;
+            for (const char* lf = static_cast<const char*>(std::memchr(bytes, '\n', size));
+                 lf != nullptr;
+                 lf = static_cast<const char*>(std::memchr(lf + 1, '\n', size - (lf + 1 - bytes)))) {
+                const size_t at = static_cast<size_t>(lf - bytes);
+                if ((at > 0 ? bytes[at - 1] : previous) == '\r') continue;
+                converted.append(bytes + copied, at - copied);
+                converted += '\r';
+                copied = at;
+            }
+            converted.append(bytes + copied, size - copied);
+        }
+        if (!(bare ? writeAll(out.fd, converted.data(), converted.size())
+                   : writeAll(out.fd, bytes, size)))
+            throw RunTimeError(kErrPathFileAccess, "Path/File access error");
+        previous = bytes[size - 1];
+    }
+    if (!any) throw RunTimeError(kErrPastEndOfFile, "Input past end of file");
+    if (previous != '\n' && !writeAll(out.fd, previous == '\r' ? "\n" : "\r\n",
+                                      previous == '\r' ? 1 : 2))
+        throw RunTimeError(kErrPathFileAccess, "Path/File access error");
 }
 
 }  // namespace

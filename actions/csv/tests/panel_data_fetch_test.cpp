@@ -245,6 +245,46 @@ TEST_F(PanelDataFetchTest, AppendingAddsTheCardLinesAndRemovesTheIntermediateFil
     EXPECT_FALSE(fs::exists(tolNet.destination));
 }
 
+// Each line of `text` ended by CR LF, one line at a time: what an appended card file must give.
+std::string linesWithCrLf(const std::string& text) {
+    std::string lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines += line + "\r\n";
+    }
+    return lines;
+}
+
+TEST_F(PanelDataFetchTest, AppendedLinesEndInCrLfWhereverTheFileIsCut) {
+    csvOnly();
+    const size_t block = 64 * 1024;  // the append reads this much at a time
+    std::string manyLines;
+    std::string crLfLines;
+    for (int i = 0; i < 10000; ++i) {
+        manyLines += std::to_string(i) + ",2026/12/01,22:37:10\n";
+        crLfLines += std::to_string(i) + (i == 4321 ? ",2026/12/01\n" : ",2026/12/01\r\n");
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"CR LF split over a block end", std::string(block - 1, 'a') + "\r\nb,2\r\n"},
+        {"LF alone at a block start", std::string(block, 'a') + "\nb,2\r\nc,3"},
+        {"CR alone at the end", "x,1\ny,2\r"},
+        {"a CR inside a line stays", "x\r,1\ny,2\r\n"},
+        {"many LF lines", manyLines},
+        {"one LF alone among CR LF lines", crLfLines},
+        {"CR LF lines only", "a,1\r\nb,2\r\n"},
+    };
+    const fs::path target = home() / "out.CSV";
+    for (const auto& [name, card] : cases) {
+        tolNet.cardFile = card;
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << "a,1\r\n";
+        std::string path = target.string();
+        EXPECT_EQ(action.Data_OutPut("PLC1", path), kFetchOk) << name;
+        EXPECT_TRUE(contents(target) == "a,1\r\n" + linesWithCrLf(card)) << name;
+        EXPECT_FALSE(fs::exists(tolNet.destination)) << name;
+    }
+}
+
 TEST_F(PanelDataFetchTest, AppendingToATargetNamedLikeTheIntermediateFileKeepsItsLines) {
     csvOnly();
     tolNet.cardFile = "new\r\n";

@@ -3,6 +3,7 @@
 
 #include "report/excel_calls.h"
 #include "report/report_error.h"
+#include "sheet_cells.h"
 
 #include "automation/safe_array.h"
 
@@ -72,10 +73,7 @@ void CRangeSet::Flash(const automation::DispatchPtr& sheet) {
     }
     const int32_t blockX = m_lBlockX, blockY = m_lBlockY, lastX = m_lLastX, lastY = m_lLastY;
     m_lBlockX = m_lBlockY = m_lLastX = m_lLastY = 0;
-    const automation::DispatchPtr first = xl::getObject(sheet, "Cells", {Variant(blockY), Variant(blockX)});
-    const automation::DispatchPtr last = xl::getObject(sheet, "Cells", {Variant(lastY), Variant(lastX)});
-    const automation::DispatchPtr range = xl::getObject(sheet, "Range", {Variant(first), Variant(last)});
-    xl::put(range, "Value", Variant(std::move(block)));
+    xl::put(rangeOf(sheet, blockY, blockX, lastY, lastX), "Value", Variant(std::move(block)));
 }
 
 }  // namespace report

@@ -94,10 +94,18 @@ DispatchPtr cellOf(const DispatchPtr& sheet, int32_t row, int32_t column) {
     return xl::getObject(sheet, "Cells", {Variant(row), Variant(column)});
 }
 
+std::string cellAddress(int32_t row, int32_t column) {
+    std::string letters;
+    for (int32_t n = column; n > 0; n = (n - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (n - 1) % 26));
+    return letters + std::to_string(row);
+}
+
 DispatchPtr rangeOf(const DispatchPtr& sheet, int32_t top, int32_t left, int32_t bottom,
                     int32_t right) {
+    // One call by address: every call is a round trip to the office.
     return xl::getObject(sheet, "Range",
-                         {Variant(cellOf(sheet, top, left)), Variant(cellOf(sheet, bottom, right))});
+                         {Variant(cellAddress(top, left) + ":" + cellAddress(bottom, right))});
 }
 
 CSelector::CSelector(const AreaServices& services) : m_services(services) {}
@@ -154,15 +162,18 @@ void CSelector::RefrashEreaInfo(const DispatchPtr& outSheet) {
 void CSelector::GoErea(const std::string& parameter) {
     DispatchPtr sheet = book().GetActiveOutSheet(m_strTemplateSheet);
     const std::string sheetName = textOf(xl::get(sheet, "Name"));
+    // The area row is read once: its column 4 says whether the area writes into the same sheet
+    // as before, its column 3 counts the updates.
+    std::optional<int32_t> updates;
     if (m_lARSNo != 0) {
-        const int32_t y = book().GetEreaInfoY(m_lARSNo);
-        const std::string recorded =
-            textOf(xl::get(cellOf(book().ActionReportSheet(), y, 4), "Value"));
-        if (recorded != sheetName) RefrashEreaInfo(sheet);
+        const std::vector<Variant> row = readAreaRow();
+        updates = wholeNumber(row[2]);
+        if (textOf(row[3]) != sheetName) RefrashEreaInfo(sheet);
     } else {
         RefrashEreaInfo(sheet);
     }
 
+    const DispatchPtr before = sheet;
     std::optional<ReportError> writerError;
     try {
         runWriter(sheet, parameter);
@@ -172,12 +183,26 @@ void CSelector::GoErea(const std::string& parameter) {
     // The row is written also after a failed write: it records what reached the sheet.
     std::optional<ReportError> rowError;
     try {
-        UpdateAreaRow(textOf(xl::get(sheet, "Name")));
+        UpdateAreaRow(sheet.get() == before.get() ? sheetName : textOf(xl::get(sheet, "Name")),
+                      updates);
     } catch (const ReportError& e) {
         rowError = e;
     }
     if (writerError) throw *writerError;
     if (rowError) throw *rowError;
+}
+
+std::vector<Variant> CSelector::readAreaRow() {
+    const int32_t y = book().GetEreaInfoY(m_lARSNo);
+    const Variant value =
+        xl::get(rangeOf(book().ActionReportSheet(), y, 1, y, kAreaRowColumns), "Value");
+    std::vector<Variant> row(kAreaRowColumns);
+    const SafeArray* array = value.deref().asArray();
+    if (array == nullptr || array->dims() != 2) return row;
+    for (int32_t c = 0; c < kAreaRowColumns; ++c)
+        if (const Variant* v = array->at(array->lowerBound(0), array->lowerBound(1) + c))
+            row[static_cast<size_t>(c)] = *v;
+    return row;
 }
 
 void CSelector::runWriter(DispatchPtr& sheet, const std::string& parameter) {
@@ -327,25 +352,27 @@ void CSelector::WriteValues(DispatchPtr& sheet, const Variant& values, bool stam
     }
 }
 
-void CSelector::UpdateAreaRow(const std::string& sheetName) {
-    if (m_lARSNo == 0) m_lARSNo = book().InsertEreaInfo();
+void CSelector::UpdateAreaRow(const std::string& sheetName, std::optional<int32_t> updates) {
+    bool made = false;
+    if (m_lARSNo == 0) {
+        m_lARSNo = book().InsertEreaInfo();
+        made = true;
+        updates = 0;
+    }
+    if (!updates) updates = wholeNumber(readAreaRow()[2]);
     const int32_t y = book().GetEreaInfoY(m_lARSNo);
     const DispatchPtr sheet = book().ActionReportSheet();
-    const DispatchPtr row = rangeOf(sheet, y, 1, y, kAreaRowColumns);
-    // Read once: the update count of column 3.
-    const Variant before = xl::get(row, "Value");
-    int32_t updates = 0;
-    if (const SafeArray* array = before.deref().asArray(); array != nullptr && array->dims() == 2) {
-        if (const Variant* count = array->at(array->lowerBound(0), array->lowerBound(1) + 2))
-            updates = wholeNumber(*count);
+    // The text columns keep their format once the row has it.
+    if (made) {
+        for (int32_t column : {2, 4, 6})
+            xl::put(rangeOf(sheet, y, column, y, column), "NumberFormatLocal",
+                    Variant(kTextFormat));
     }
-    for (int32_t column : {2, 4, 6})
-        xl::put(cellOf(sheet, y, column), "NumberFormatLocal", Variant(kTextFormat));
     const std::vector<Variant> values = {
-        Variant(m_lARSNo),       Variant(m_strTemplateSheet), Variant(updates + 1),
+        Variant(m_lARSNo),       Variant(m_strTemplateSheet), Variant(*updates + 1),
         Variant(sheetName),      Variant(m_lGroupInOrder),    Variant(m_strGroupName),
         Variant(m_lARSLast),     presentTime()};
-    xl::put(row, "Value", block(values, false));
+    xl::put(rangeOf(sheet, y, 1, y, kAreaRowColumns), "Value", block(values, false));
 }
 
 }  // namespace report

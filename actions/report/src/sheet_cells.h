@@ -4,12 +4,15 @@
 #include "automation/dispatch_ptr.h"
 
 #include <cstdint>
+#include <string>
 
 namespace report {
 
 // Cells(row, column) of the sheet.
 automation::DispatchPtr cellOf(const automation::DispatchPtr& sheet, int32_t row, int32_t column);
-// Range(Cells(top, left), Cells(bottom, right)) of the sheet.
+// The A1 address of a cell ("B2"); columns past Z take more letters ("AA1").
+std::string cellAddress(int32_t row, int32_t column);
+// The sheet's range from cell (top, left) to cell (bottom, right), by its address.
 automation::DispatchPtr rangeOf(const automation::DispatchPtr& sheet, int32_t top, int32_t left,
                                 int32_t bottom, int32_t right);
 

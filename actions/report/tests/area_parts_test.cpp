@@ -3,12 +3,14 @@
 #include "report/csv_file_access.h"
 #include "report/range_set.h"
 #include "report/selector.h"
+#include "../src/sheet_cells.h"
 
 #include "report_fixture.h"
 
 #include "automation/member_table.h"
 #include "automation/safe_array.h"
 
+#include <cctype>
 #include <fstream>
 
 namespace report_test {
@@ -158,26 +160,38 @@ private:
     std::vector<Write>& m_writes;
 };
 
+// "B2" or "B2:K102" as top row, left column, bottom row, right column.
+bool parseAddress(const std::string& address, int32_t cells[4]) {
+    const size_t colon = address.find(':');
+    const std::string parts[2] = {address.substr(0, colon),
+                                  colon == std::string::npos ? address.substr(0, colon)
+                                                             : address.substr(colon + 1)};
+    for (int i = 0; i < 2; ++i) {
+        int32_t column = 0;
+        size_t at = 0;
+        for (; at < parts[i].size() && std::isupper(static_cast<unsigned char>(parts[i][at])); ++at)
+            column = column * 26 + (parts[i][at] - 'A' + 1);
+        if (at == 0 || at == parts[i].size()) return false;
+        cells[2 * i] = std::stoi(parts[i].substr(at));
+        cells[2 * i + 1] = column;
+    }
+    return true;
+}
+
 class RecordingSheet : public automation::DispatchObject<RecordingSheet> {
 public:
     std::vector<Write> writes;
     static const MemberTable<RecordingSheet>& memberTable() {
         static const auto table =
             MemberTable<RecordingSheet>("Test.Worksheet")
-                .method("Cells", {"RowIndex", "ColumnIndex"},
-                        [](RecordingSheet& self, Call& call) {
-                            int32_t r = 0, c = 0;
-                            call.i4(0, &r);
-                            call.i4(1, &c);
-                            call.result() = Variant(
-                                automation::makeObject<RecordingRange>(self.writes, r, c, r, c));
-                            return automation::S_OK;
-                        })
-                .method("Range", {"Cell1", "Cell2"}, [](RecordingSheet& self, Call& call) {
-                    auto* a = dynamic_cast<RecordingRange*>(call.value(0).asObject().get());
-                    auto* b = dynamic_cast<RecordingRange*>(call.value(1).asObject().get());
+                .method("Range", {"Cell1"}, [](RecordingSheet& self, Call& call) {
+                    // An address "B2:K102" (or one cell).
+                    std::string address;
+                    call.text(0, &address);
+                    int32_t cells[4] = {};
+                    if (!parseAddress(address, cells)) return automation::E_INVALIDARG;
                     call.result() = Variant(automation::makeObject<RecordingRange>(
-                        self.writes, a->m_r1, a->m_c1, b->m_r2, b->m_c2));
+                        self.writes, cells[0], cells[1], cells[2], cells[3]));
                     return automation::S_OK;
                 });
         return table;
@@ -248,6 +262,15 @@ TEST(RangeSetTest, RaggedLinesAreWrittenWholeAndABlockOpensAtItsOwnCell) {
     EXPECT_EQ(sheet->writes[1].row, 9);
     EXPECT_EQ(sheet->writes[1].column, 7);
     EXPECT_EQ(sheet->writes[1].values, std::vector<std::string>{"=1+1"});
+}
+
+TEST(RangeSetTest, AddressesCellsByColumnLetters) {
+    const std::pair<std::pair<int32_t, int32_t>, const char*> cases[] = {
+        {{1, 1}, "A1"},       {{2, 26}, "Z2"},       {{3, 27}, "AA3"},   {{4, 52}, "AZ4"},
+        {{5, 53}, "BA5"},     {{6, 702}, "ZZ6"},     {{7, 703}, "AAA7"}, {{1048576, 16384}, "XFD1048576"},
+    };
+    for (const auto& [cell, address] : cases)
+        EXPECT_EQ(report::cellAddress(cell.first, cell.second), address);
 }
 
 // ---- Picture fit ---------------------------------------------------------------------------------

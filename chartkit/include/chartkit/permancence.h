@@ -83,7 +83,13 @@ public:
     // Field operations, 0 or the first error. Saving writes the element when count >= 1 and a
     // value differs from the default; loading registers the field with the current group and
     // sets every value to the default (the group is read at EndGroup).
-    DWORD DWordField(const char* key, DWORD* values, DWORD def, int count = 1);
+    // Inline: the most frequent field of a save goes straight to the form's writer.
+    DWORD DWordField(const char* key, DWORD* values, DWORD def, int count = 1) {
+        if (!IsSaving()) return loadDWordField(key, values, def, count);
+        for (int i = 0; i < count; ++i)
+            if (values[i] != def) return WriteDWords(key, values, static_cast<DWORD>(count));
+        return 0;
+    }
     DWORD WordField(const char* key, WORD* values, WORD def, int count = 1);
     DWORD ByteField(const char* key, BYTE* values, BYTE def, int count = 1);
     DWORD CharField(const char* key, char* values, char def, int count = 1);
@@ -165,6 +171,7 @@ protected:
     static constexpr int kMaxSkipDepth = 200;
 
 private:
+    DWORD loadDWordField(const char* key, DWORD* values, DWORD def, int count);
     DWORD putAfterFlush(const void* data, DWORD size);
     BYTE* reserveAfterFlush(DWORD size, DWORD* error);
 

@@ -4,12 +4,12 @@
 #include "toleasy/toleasy.h"
 
 #include "easy_client.h"
+#include "local_file.h"
 
 #include "tollan/own_requests.h"
 
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,6 +17,7 @@
 
 namespace own = outside::tollan;
 using toleasy::EasyPitcher;
+using toleasy::writeLocalFile;
 
 namespace {
 
@@ -56,32 +57,6 @@ uint32_t readU32(const std::vector<uint8_t>& data, size_t at) {
     uint32_t v = 0;
     if (at + 4 <= data.size()) std::memcpy(&v, data.data() + at, 4);
     return v;
-}
-
-// Writes `bytes` to `path`, replacing it only when the whole file was written.
-int32_t writeLocalFile(const char* path, const uint8_t* bytes, size_t size) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    fs::path part = target;
-    part += ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        if (size > 0)
-            out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) {
-            std::error_code ec;
-            fs::remove(part, ec);
-            return kLocalFileError;
-        }
-    }
-    std::error_code ec;
-    fs::rename(part, target, ec);
-    if (ec) {
-        fs::remove(part, ec);
-        return kLocalFileError;
-    }
-    return 0;
 }
 
 }  // namespace

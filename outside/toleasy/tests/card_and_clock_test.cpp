@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace toleasy_test {
 namespace {
@@ -57,6 +60,73 @@ TEST_F(CardTest, FilesAreCopiedFromAndToTheCard) {
     const std::filesystem::path back = home() / "zf2.bin";
     ASSERT_EQ(EasyFileReadCard("PRESS1", "ZF", 2, back.c_str(), nullptr), 0);
     EXPECT_EQ(fileBytes(back), bytes);
+}
+
+// Writes beyond `bytes` fail (EFBIG) while it lives, as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(CardTest, AReadIntoAnExistingFileKeepsItsPermissionsAndAFailedOneKeepsItsBytes) {
+    namespace fs = std::filesystem;
+    const fs::path expected = home() / "zl7-fresh.csv";
+    ASSERT_EQ(EasyFileReadCard("PRESS1", "ZL", 7, expected.c_str(), nullptr), 0);
+    ASSERT_GT(fs::file_size(expected), 32u);
+    struct Case {
+        const char* name;
+        std::string before;
+        fs::perms mode;
+    };
+    const Case cases[] = {
+        {"private-empty", "", fs::perms::owner_read | fs::perms::owner_write},
+        {"shared-full", "old lines\r\n", fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::group_read},
+    };
+    for (const Case& c : cases) {
+        const fs::path local = home() / (std::string(c.name) + ".csv");
+        const std::string part = local.string() + ".part";
+        std::ofstream(local, std::ios::binary) << c.before;
+        fs::permissions(local, c.mode);
+        EXPECT_EQ(EasyFileReadCard("PRESS1", "ZL", 9, local.c_str(), nullptr), 9399) << c.name;
+        EXPECT_EQ(fileBytes(local), c.before) << c.name;
+        {
+            const FileSizeLimit full(16);  // the write stops part way
+            EXPECT_EQ(EasyFileReadCard("PRESS1", "ZL", 7, local.c_str(), nullptr), 9857) << c.name;
+        }
+        EXPECT_EQ(fileBytes(local), c.before) << c.name;
+        EXPECT_FALSE(fs::exists(part)) << c.name;
+        ASSERT_EQ(EasyFileReadCard("PRESS1", "ZL", 7, local.c_str(), nullptr), 0) << c.name;
+        EXPECT_EQ(fileBytes(local), fileBytes(expected)) << c.name;
+        EXPECT_EQ(fs::status(local).permissions(), c.mode) << c.name;
+        EXPECT_FALSE(fs::exists(part)) << c.name;
+    }
+}
+
+TEST_F(CardTest, ALinkPlacedUnderThePartNameIsNeverWrittenThrough) {
+    namespace fs = std::filesystem;
+    const fs::path victim = home() / "victim.txt";
+    std::ofstream(victim) << "keep";
+    const fs::path local = home() / "linked.csv";
+    std::ofstream(local) << "earlier";
+    fs::create_symlink(victim, local.string() + ".part");
+    EXPECT_EQ(EasyFileReadCard("PRESS1", "ZL", 7, local.c_str(), nullptr), 9857);
+    EXPECT_EQ(fileBytes(victim), "keep");
+    EXPECT_EQ(fileBytes(local), "earlier");
 }
 
 TEST_F(CardTest, ScreenSaveIsRetriedWhileTheNodeIsBusy) {

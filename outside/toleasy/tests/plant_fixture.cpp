@@ -21,6 +21,7 @@
 
 #include <fstream>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace toleasy_test {
@@ -64,6 +65,27 @@ int execProgram(const std::string& program, const std::vector<std::string>& args
     argv.push_back(nullptr);
     ::execv(path.c_str(), argv.data());
     return 127;
+}
+
+// Lines to place after a node's section head, and files to write beside the plant file.
+std::vector<std::pair<std::string, std::string>>& extraNodeLines() {
+    static std::vector<std::pair<std::string, std::string>> lines;
+    return lines;
+}
+std::vector<std::pair<std::string, std::string>>& extraPlantFiles() {
+    static std::vector<std::pair<std::string, std::string>> files;
+    return files;
+}
+
+// The plant text with the suite's extra lines in their nodes' sections.
+std::string plantText() {
+    std::string text = kPlant;
+    for (const auto& [node, lines] : extraNodeLines()) {
+        const std::string head = "[node " + node + "]\n";
+        const size_t at = text.find(head);
+        if (at != std::string::npos) text.insert(at + head.size(), lines);
+    }
+    return text;
 }
 
 std::vector<ExtraAction>& extraActions() {
@@ -173,7 +195,9 @@ void PlantTest::SetUpTestSuite() {
     }
     const fs::path plant = home() / "test.plant";
     const fs::path ports = home() / "ports.map";
-    std::ofstream(plant) << kPlant;
+    for (const auto& [name, bytes] : extraPlantFiles())
+        std::ofstream(home() / name, std::ios::binary) << bytes;
+    std::ofstream(plant) << plantText();
     s_plant->nodes = testing_support::ChildProcess::start(
         "toleasy_nodes", {plant.string(), "--tables", TOLEASY_TABLES_DIR, "--any-port",
                           "--port-map", ports.string()});
@@ -190,6 +214,14 @@ void PlantTest::addActionForTest(ExtraAction action) {
     for (const ExtraAction& known : extraActions())
         if (known.name == action.name) return;
     extraActions().push_back(std::move(action));
+}
+
+void PlantTest::addNodeLinesForTest(const std::string& node, const std::string& lines) {
+    extraNodeLines().emplace_back(node, lines);
+}
+
+void PlantTest::addPlantFileForTest(const std::string& name, const std::string& bytes) {
+    extraPlantFiles().emplace_back(name, bytes);
 }
 
 void PlantTest::TearDownTestSuite() {

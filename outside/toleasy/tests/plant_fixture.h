@@ -41,6 +41,11 @@ protected:
     // An action module that a derived suite installs under "Content" (registered before the
     // server starts) and an action of the project that uses it; call before SetUpTestSuite.
     static void addActionForTest(ExtraAction action);
+    // Plant lines for a node of the plant (card files of a suite's own, say), placed right after
+    // its section head; and files written beside the plant file for `file` card entries to name.
+    // Call before SetUpTestSuite.
+    static void addNodeLinesForTest(const std::string& node, const std::string& lines);
+    static void addPlantFileForTest(const std::string& name, const std::string& bytes);
     // Sets the server's access level in the master header (15, 7, 3 or 1).
     static void setAccessLevel(uint32_t level);
 

@@ -8,6 +8,7 @@
 #include "automation/variant.h"
 
 #include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,7 +65,7 @@ std::string ModuleActionWriter::nodeNameOf(uint32_t address) const {
     return found != m_nodeNames.end() ? found->second : nodeText(address);
 }
 
-void ModuleActionWriter::actionsLoaded(const Image& actions, const Image& attachments) {
+void ModuleActionWriter::actionsLoaded(Image& actions, const Image& attachments) {
     actionsEnded();
     if (actions.size() < sizeof(tolapi::CProgramACTImage)) return;
     tolapi::CProgramACTImage head;
@@ -78,6 +79,7 @@ void ModuleActionWriter::actionsLoaded(const Image& actions, const Image& attach
         // The record's texts, each bounded by the record.
         std::vector<char> copy(actions.begin() + offset, actions.begin() + offset + size);
         copy.push_back('\0');
+        const size_t recordOffset = offset;
         offset += size;
         const auto* action = reinterpret_cast<const tolapi::CAction*>(copy.data());
         const std::string name(action->Name, strnlen(action->Name, sizeof action->Name));
@@ -97,6 +99,10 @@ void ModuleActionWriter::actionsLoaded(const Image& actions, const Image& attach
             const std::string text = name + ": " + std::to_string(result);
             tolapi::OutputLog(1, "TOLLAN: InitAction answered ", text.c_str());
         }
+        // The data kind of the action as set up, which the editor shows and its provider checks use.
+        const tolapi::WORD kind = static_cast<tolapi::WORD>(
+            tolapi::action_content::acceptedAppKind(driver->GetDefaultAppKind()));
+        std::memcpy(actions.data() + recordOffset + offsetof(tolapi::CAction, Reserved181), &kind, sizeof kind);
         m_drivers[action->ActionNo] = std::move(driver);
     }
 }

@@ -153,16 +153,19 @@ uint32_t TollanServer::loadProject(const std::string& path, std::string& error) 
         tolapi::OutputLog(1, "TOLLAN: project not loaded: ", load.message.c_str());
         return load.code;
     }
-    const int code = m_tables.publishProject(load.images);
-    if (code != 0) {
-        error = "the project's tables cannot be published";
-        return static_cast<uint32_t>(code);
-    }
+    // The module objects are made before the tables are published: their data kinds go into the
+    // action records that the clients read.
     if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
     m_loadedWriter = m_actionWriter;
     if (m_loadedWriter != nullptr) m_loadedWriter->nodesLoaded(load.images.nodes);
     if (m_loadedWriter != nullptr)
         m_loadedWriter->actionsLoaded(load.images.actions, m_install.attachments);
+    const int code = m_tables.publishProject(load.images);
+    if (code != 0) {
+        if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
+        error = "the project's tables cannot be published";
+        return static_cast<uint32_t>(code);
+    }
     tolapi::OutputLog(1, "TOLLAN: project loaded: ", path.c_str());
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "platform/system_home.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tollan_test {
 namespace {
@@ -55,6 +56,24 @@ protected:
         return ids;
     }
 
+    // The data-kind word of the first record of the published action table; -1 when unread.
+    int firstActionKind() {
+        tolapi::CConnector look;
+        EXPECT_EQ(look.Init(&m_master, 0, 0x30000, tolapi::EConnector_Kind::Look), 0);
+        EXPECT_EQ(look.Entrance(tolapi::kActionTableId), 0);
+        bool again = false;
+        if (look.AttachProgram(again) != 0) return -1;
+        const auto* area = static_cast<const uint8_t*>(look.GetBlock()->MemAccess());
+        int kind = -1;
+        if (look.GetBlock()->GetMemSize() >= sizeof(tolapi::CProgramACTImage) + tolapi::kActionFixedSize) {
+            tolapi::CAction record;
+            std::memcpy(&record, area + sizeof(tolapi::CProgramACTImage), sizeof record);
+            kind = record.Reserved181;
+        }
+        look.DetachProgram();
+        return kind;
+    }
+
     std::string makeProject() {
         const std::string path = (home() / "actions.npj").string();
         EXPECT_EQ(planbase::createBaseProject(path), 0);
@@ -92,6 +111,8 @@ TEST_F(ActionModuleTest, WriteToTheActionDeviceReachesItsModule) {
     EXPECT_EQ(writeWords({1, 0}, 1).answerCode, 9426u) << "no project, no action";
     const std::string path = makeProject();
     ASSERT_EQ(loadProject(path).answerCode, 0u);
+
+    EXPECT_EQ(firstActionKind(), 3) << "the module's data kind for its parameter \"kind=3\"";
 
     // 5 + 7 + 30: the module summed what it was given.
     Answer answer = writeWords({5, 0, 7, 0, 30, 0}, 3);

@@ -13,7 +13,9 @@ namespace outside::tolnet {
 uint16_t lookUpNodePort(const std::string& address, uint32_t& lastError) {
     const std::filesystem::path settings = platform::installDir() / "Tollan.INI";
     const std::string portMap = platform::GetPrivateProfileString("Plant", "PortMap", "", settings);
-    const std::string plantFile = platform::GetPrivateProfileString("Plant", "File", "", settings);
+    // The plant file is read only without a port map (each read opens the settings again).
+    const std::string plantFile =
+        portMap.empty() ? platform::GetPrivateProfileString("Plant", "File", "", settings) : "";
     nodes::NodeDirectory directory;
     std::string error;
     const bool loaded = !portMap.empty()     ? directory.loadPortMap(portMap, error)

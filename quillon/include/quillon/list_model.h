@@ -39,6 +39,7 @@ struct ListRow {
     CNpjTreeItem* item = nullptr;  // null rows are skipped by every walk over the selection
     std::vector<std::string> texts;
     bool selected = false;
+    int image = -1;  // index in the editor's item images; -1: none
 };
 
 struct ListColumn {
@@ -56,7 +57,7 @@ public:
 
     // Adds a row at its place in the present sort (at the end without a compare function).
     // Returns its index.
-    int AddRow(CNpjTreeItem* item, std::vector<std::string> texts);
+    int AddRow(CNpjTreeItem* item, std::vector<std::string> texts, int image = -1);
 
     // A click on a column header: the column becomes the owner's sort column, its direction is
     // toggled and the rows are sorted.

@@ -13,9 +13,11 @@
 
 #include "planbase/npj_records.h"
 #include "planbase/sync_schedule_tbl.h"
+#include "tolapi/published_tables.h"
 
 #include "platform/win_types.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,11 @@ public:
 private:
     CServerControl** m_server;  // the application's pointer: the control of the moment
 };
+
+// Calls `action` for each record of an action image of `size` bytes (the count in its second
+// DWORD, size-prefixed records from byte 8), reading only records that lie whole in the block.
+CORVANE_QUILLON_EXPORT void ForEachActionRecord(const tolapi::CProgramACTImage* image, size_t size,
+                                                const std::function<void(const tolapi::CAction&)>& action);
 
 // The actions, from the action image (size-prefixed records from byte 8).
 class CORVANE_QUILLON_EXPORT CActionTablePiece : public CProjectPiece {

@@ -144,7 +144,7 @@ bool QtActionUi::ChooseModuleFile(const std::string& folder, std::string& path) 
     return true;
 }
 
-void ConnectActionWindows(MainWindow& window, quillon::CQuillonDoc& doc, QtActionUi* ui) {
+void ConnectActionWindows(MainWindow& window, quillon::CQuillonDoc& doc, quillon::CActionUi* ui) {
     auto* list = dynamic_cast<quillon::CActionListItem*>(&doc.Piece(quillon::ProjectPieceKind::ActionList));
     if (list != nullptr) list->SetUi(ui);
     if (ui == nullptr) {

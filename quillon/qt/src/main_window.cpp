@@ -1,6 +1,8 @@
 // The main window, the tree and the list over the editor's models.
 #include "quillon_qt/main_window.h"
 
+#include "quillon/node_item.h"
+
 #include "quillon/context_menus.h"
 #include "quillon/project_tree.h"
 #include "quillon/quillon_app.h"
@@ -73,6 +75,9 @@ QIcon imageIcon(int image) {
         case kImageRoot / 2: return style->standardIcon(QStyle::SP_DriveNetIcon);
         case kImageNodeList / 2: return style->standardIcon(QStyle::SP_DirIcon);
         case kImageNode / 2: return style->standardIcon(QStyle::SP_ComputerIcon);
+        case kImagePcNode / 2: return style->standardIcon(QStyle::SP_DesktopIcon);
+        case kImageActiveNode / 2: return style->standardIcon(QStyle::SP_DialogYesButton);
+        case kImageActivePcNode / 2: return style->standardIcon(QStyle::SP_DialogApplyButton);
         case kImageProviderTable / 2: return style->standardIcon(QStyle::SP_FileDialogDetailedView);
         case kImageActionList / 2: return style->standardIcon(QStyle::SP_MediaPlay);
         default: return style->standardIcon(QStyle::SP_FileIcon);
@@ -133,6 +138,33 @@ QTreeWidgetItem* CQuillonView::EntryOf(const CNpjTreeItem* item) const {
     for (QTreeWidgetItemIterator it(const_cast<CQuillonView*>(this)); *it; ++it)
         if (itemOf(*it) == item) return *it;
     return nullptr;
+}
+
+void CQuillonView::InsertEntry(CNpjTreeItem* parent, CNpjTreeItem* item, const std::string& text, int image) {
+    QTreeWidgetItem* parentEntry = EntryOf(parent);
+    if (parentEntry == nullptr || item == nullptr) return;
+    auto* entry = new QTreeWidgetItem(parentEntry);
+    entry->setText(0, QString::fromStdString(text));
+    entry->setIcon(0, imageIcon(image));
+    entry->setData(0, kItemRole, QVariant::fromValue(static_cast<void*>(item)));
+    item->m_hTreeItem = reinterpret_cast<TreeItemHandle>(entry);
+    if (QTreeWidgetItem* root = topLevelItem(0)) root->setExpanded(true);
+    parentEntry->setExpanded(true);
+}
+
+void CQuillonView::SetEntry(CNpjTreeItem* item, const std::string& text, int image) {
+    if (QTreeWidgetItem* entry = EntryOf(item)) {
+        entry->setText(0, QString::fromStdString(text));
+        entry->setIcon(0, imageIcon(image));
+    }
+}
+
+void CQuillonView::DeleteEntry(CNpjTreeItem* item) {
+    if (QTreeWidgetItem* entry = EntryOf(item)) {
+        const QSignalBlocker block(this);
+        delete entry;
+    }
+    if (item != nullptr) item->m_hTreeItem = 0;
 }
 
 void CQuillonView::onCurrentChanged(QTreeWidgetItem* current) {
@@ -207,6 +239,7 @@ void CNpjListView::Refresh() {
         auto* entry = new QTreeWidgetItem(this);
         for (size_t c = 0; c < row.texts.size(); ++c) entry->setText(static_cast<int>(c), QString::fromStdString(row.texts[c]));
         entry->setData(0, kRowRole, static_cast<int>(r));
+        if (row.image >= 0) entry->setIcon(0, imageIcon(row.image));
         entry->setSelected(row.selected);
     }
     // A column narrower than its title or its texts is widened so nothing is cut.
@@ -572,6 +605,25 @@ bool MainWindow::ChooseSavePath(std::string& path, bool replace) {
     if (chosen.isEmpty()) return false;
     path = chosen.toStdString();
     return true;
+}
+
+void MainWindow::InsertTreeItem(CNpjTreeItem* parent, CNpjTreeItem* item, const std::string& text, int image) {
+    m_tree->InsertEntry(parent, item, text, image);
+}
+
+void MainWindow::SetTreeItem(CNpjTreeItem* item, const std::string& text, int image) {
+    m_tree->SetEntry(item, text, image);
+}
+
+void MainWindow::DeleteTreeItem(CNpjTreeItem* item) {
+    m_tree->DeleteEntry(item);
+}
+
+void MainWindow::SelectTreeItem(CNpjTreeItem* item) {
+    if (QTreeWidgetItem* entry = m_tree->EntryOf(item)) {
+        const QSignalBlocker block(m_tree);
+        m_tree->setCurrentItem(entry);
+    }
 }
 
 void MainWindow::RebuildTree() {

@@ -2,6 +2,7 @@
 #include "quillon_qt/quillon_program.h"
 
 #include "quillon_qt/main_window.h"
+#include "quillon_qt/node_forms.h"
 #include "quillon_qt/small_windows.h"
 // After the main window's header, which brings the server's headers before Qt's "slots".
 #include "quillon_qt/action_dialog_form.h"
@@ -190,6 +191,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
         document.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags);
     });
     auto window = std::make_unique<MainWindow>(app, document);
+    installNodeDialogForms(window.get());
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();

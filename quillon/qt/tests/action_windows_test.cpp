@@ -15,13 +15,16 @@
 #include "quillon/strings.h"
 
 #include "testing_qt/offscreen_widgets.h"
+#include "platform_qt/qt_message_pump.h"
 
 #include "automation/class_registry.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -167,6 +170,115 @@ TEST_F(ActionDialogFormTest, ARegistrationThroughTheDialogAndTheModulesOwnSheet)
     EXPECT_EQ(actions().Actions()[0]->m_record.Parameter, "typed in the sheet");
     EXPECT_EQ(sheetName, "Test Sheet MIXER") << "ParameterSheet2 receives the dialog's name";
     EXPECT_EQ(m_app.BusyState(), quillon::kBusyIdle);
+}
+
+TEST_F(ActionDialogFormTest, TheModuleFileDialogStartsInContentWithTheActionContentFilter) {
+    quillon_qt::QtActionUi ui(nullptr);
+    const fs::path content = platform::installDir() / "Content";
+    const fs::path program = content / "dialogprog";
+    fs::copy_file(QUILLON_TEST_REGSERVER, program, fs::copy_options::overwrite_existing);
+    QStringList filters;
+    QString folder;
+    testing_support::onNextModal([&](QWidget* window) {
+        auto* dialog = qobject_cast<QFileDialog*>(window);
+        ASSERT_NE(dialog, nullptr);
+        filters = dialog->nameFilters();
+        folder = dialog->directory().absolutePath();
+        dialog->selectFile(QString::fromStdString(program.string()));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    std::string chosen;
+    EXPECT_TRUE(ui.ChooseModuleFile(content.string(), chosen));
+    EXPECT_EQ(chosen, program.string());
+    EXPECT_EQ(folder.toStdString(), content.string());
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Action Content"))) << filters[0].toStdString();
+    EXPECT_EQ(filters[1], QStringLiteral("All Files(*)"));
+
+    testing_support::onNextModal([](QWidget* window) { static_cast<QDialog*>(window)->reject(); });
+    EXPECT_FALSE(ui.ChooseModuleFile(content.string(), chosen)) << "cancelled";
+}
+
+// The main window with the action commands: register through the menu command, the list's rows,
+// delete with its question.
+class ActionMainWindowTest : public quillon_test::ServerTest {
+protected:
+    static void SetUpTestSuite() { StartSuite([] { quillon_test::installTestActions(); }); }
+    void SetUp() override {
+        ServerTest::SetUp();
+        testing_support::offscreenApplication();
+        m_pump = std::make_unique<platform::qt::QtMessagePump>();
+        m_window = std::make_unique<quillon_qt::MainWindow>(m_app, m_doc);
+        ASSERT_TRUE(m_window->Create([] { return 0; }));
+        ASSERT_TRUE(m_doc.OnNewDocument());
+        quillon_qt::ConnectActionWindows(*m_window, m_doc, &m_ui);
+        m_window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        if (m_window) quillon_qt::ConnectActionWindows(*m_window, m_doc, nullptr);
+        m_doc.SetModifiedFlag(false);
+        m_window.reset();
+        m_pump.reset();
+    }
+    quillon::CActionListItem& actions() {
+        return dynamic_cast<quillon::CActionListItem&>(m_doc.Piece(quillon::ProjectPieceKind::ActionList));
+    }
+
+    LanguageGuard m_language{"en"};
+    platform::MessageBoxRecorder m_recorder;
+    std::unique_ptr<platform::qt::QtMessagePump> m_pump;
+    quillon::CQuillonApp m_app;
+    quillon::CQuillonDoc m_doc{m_app};
+    quillon_test::ScriptedActionUi m_ui;
+    std::unique_ptr<quillon_qt::MainWindow> m_window;
+};
+
+TEST_F(ActionMainWindowTest, RegisterShowDeleteAndEditActionsInTheMainWindow) {
+    for (const char* name : {"PUMP", "VALVE", "MIXER"}) {
+        quillon_test::SheetAnswer answer(std::string("1:set ") + name);
+        m_ui.steps.push_back(quillon_test::ScriptedActionUi::Accept(name, name == std::string("VALVE")
+                                                                              ? "Test Reader (Read)"
+                                                                              : kSheet2Text));
+        m_window->runCommand(quillon::kCommandRegisterAction);
+    }
+    ASSERT_EQ(actions().Actions().size(), 3u);
+    EXPECT_TRUE(m_doc.IsModified());
+    actions().FillList();
+    QApplication::processEvents();
+    quillon::CNpjListView& list = m_window->list();
+    ASSERT_EQ(list.topLevelItemCount(), 3);
+    EXPECT_EQ(list.headerItem()->text(3), QStringLiteral("Attribute"));
+    EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("MIXER")) << "sorted by name";
+    EXPECT_EQ(list.topLevelItem(2)->text(3), QStringLiteral("Read"));
+    EXPECT_FALSE(list.topLevelItem(0)->icon(0).isNull());
+    EXPECT_FALSE(testing_support::saveScreenshot(*m_window, "quillon_action_list_en").empty());
+
+    // Delete the selected MIXER and PUMP: the question names them; Yes deletes and renumbers.
+    list.topLevelItem(0)->setSelected(true);
+    list.topLevelItem(1)->setSelected(true);
+    m_recorder.answerWith({platform::IDYES});
+    m_window->runCommand(quillon::kCommandDeleteAction);
+    ASSERT_FALSE(m_recorder.shown().empty());
+    EXPECT_EQ(m_recorder.shown().back().text, "'MIXER'\n'PUMP'\nDo you wish to delete ?");
+    ASSERT_EQ(actions().Actions().size(), 1u);
+    EXPECT_EQ(actions().Actions()[0]->m_record.ActionName, "VALVE");
+    EXPECT_EQ(actions().Actions()[0]->m_record.ActionNo, 0xF000);
+    QApplication::processEvents();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+
+    // A double click on the row edits the action: the same module keeps its parameter for the sheet.
+    {
+        quillon_test::SheetAnswer answer("1:%p+edited");
+        m_ui.steps.push_back(quillon_test::ScriptedActionUi::Accept("", "Test Reader (Read)"));
+        list.clearSelection();
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    }
+    EXPECT_EQ(m_ui.captions.back(), "Edit Action");
+    EXPECT_EQ(actions().Actions()[0]->m_record.Parameter, "set VALVE+edited");
+    QApplication::processEvents();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(list.topLevelItem(0)->text(4), QStringLiteral("set VALVE+edited")) << "the views were updated";
 }
 
 // The editor as a child process; each suite has its own server (one of them is stopped).

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace report {
 
@@ -91,7 +93,10 @@ private:
     void GetRecordStart(automation::DispatchPtr& sheet, int32_t& x, int32_t& y);
     void NextCell(int32_t& x, int32_t& y) const;
     bool CanWriteBlock() const;
-    void UpdateAreaRow(const std::string& sheetName);
+    // Writes the area row (made when the area has none) as one block; `updates` is column 3 as
+    // read before, when it was.
+    void UpdateAreaRow(const std::string& sheetName, std::optional<int32_t> updates);
+    std::vector<automation::Variant> readAreaRow();
     void logCut() const;
 
     // ---- Node files (kinds 4 to 11) ----

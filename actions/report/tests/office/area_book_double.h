@@ -6,8 +6,6 @@
 // places them; the node file fetch copies local files into fresh temporary files.
 #pragma once
 
-#include "report_office_fixture.h"
-
 #include "report/area_book.h"
 #include "report/excel_calls.h"
 #include "report/report_error.h"
@@ -17,6 +15,8 @@
 
 #include "spreadsheet/application.h"
 #include "spreadsheet/area_carrier.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +29,8 @@
 namespace report_office_test {
 
 namespace xl = report::xl;
+using automation::DispatchPtr;
+using automation::Variant;
 
 class AreaBookDouble : public report::IAreaBook {
 public:

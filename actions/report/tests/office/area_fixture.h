@@ -4,6 +4,7 @@
 #pragma once
 
 #include "area_book_double.h"
+#include "report_office_fixture.h"
 #include "../doubles/recording_easy.h"
 
 #include "report/error_model.h"

@@ -23,9 +23,11 @@ public:
     virtual uint32_t writeAction(const tolapi::CAction& action,
                                  const tolapi::CDevSpecification& spec, const uint8_t* data,
                                  uint32_t size) = 0;
-    // The server published a new action table (`actions`: total size, count, records) over the
-    // installed-modules table `attachments` (count, records). Called on the server's thread.
-    virtual void actionsLoaded(const Image& actions, const Image& attachments) {
+    // The server is about to publish a new action table (`actions`: total size, count, records)
+    // over the installed-modules table `attachments` (count, records). A writer that makes the
+    // actions' module objects puts each module's data kind (its DefaultAppKind) into the record's
+    // data-kind word, which the editor reads back. Called on the server's thread.
+    virtual void actionsLoaded(Image& actions, const Image& attachments) {
         (void)actions;
         (void)attachments;
     }

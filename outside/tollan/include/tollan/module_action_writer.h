@@ -26,7 +26,7 @@ public:
     // Keeps each node's name by its address: a module's `WriteAction` is told the name of the
     // node that wrote, as the project calls it.
     void nodesLoaded(const Image& nodes) override;
-    void actionsLoaded(const Image& actions, const Image& attachments) override;
+    void actionsLoaded(Image& actions, const Image& attachments) override;
     void actionsEnded() override;
     // The module's `WriteAction` result, or 9425 when the action has no module object.
     uint32_t writeAction(const tolapi::CAction& action, const tolapi::CDevSpecification& spec,

@@ -65,6 +65,6 @@ CORVANE_QUILLON_QT_EXPORT bool RunActionCommand(MainWindow& window, quillon::CQu
 
 // Gives the document's action list `ui` and the window's command handler the action commands;
 // null takes both back (before the window or `ui` goes).
-CORVANE_QUILLON_QT_EXPORT void ConnectActionWindows(MainWindow& window, quillon::CQuillonDoc& doc, QtActionUi* ui);
+CORVANE_QUILLON_QT_EXPORT void ConnectActionWindows(MainWindow& window, quillon::CQuillonDoc& doc, quillon::CActionUi* ui);
 
 }  // namespace quillon_qt

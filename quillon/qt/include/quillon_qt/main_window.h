@@ -43,6 +43,10 @@ public:
     CNpjTreeItem* SelectedItem() const;
     CNpjTreeItem* ItemAt(const QPoint& viewportPoint) const;
     QTreeWidgetItem* EntryOf(const CNpjTreeItem* item) const;
+    // Entries of items added, changed and deleted while the tree stands.
+    void InsertEntry(CNpjTreeItem* parent, CNpjTreeItem* item, const std::string& text, int image);
+    void SetEntry(CNpjTreeItem* item, const std::string& text, int image);
+    void DeleteEntry(CNpjTreeItem* item);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -131,6 +135,11 @@ public:
     void ListChanged() override;
     quillon::CNpjTreeItem* SelectedTreeItem() override;
     void DestroyMonitorWindow(platform::HWND window) override;
+    void InsertTreeItem(quillon::CNpjTreeItem* parent, quillon::CNpjTreeItem* item, const std::string& text,
+                        int image) override;
+    void SetTreeItem(quillon::CNpjTreeItem* item, const std::string& text, int image) override;
+    void DeleteTreeItem(quillon::CNpjTreeItem* item) override;
+    void SelectTreeItem(quillon::CNpjTreeItem* item) override;
 
     // CNpjItemHost.
     void ShowPopupMenu(uint32_t menuId) override;

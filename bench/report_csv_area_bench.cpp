@@ -1,0 +1,243 @@
+// A CSV area of the report action filled from a node file of 1000 lines of 10 fields (the fetched
+// file read line by line through TolEasy's CSV reader, each field through ExpandYear, the cells
+// collected by the block writer in blocks of 101 lines), beside the spreadsheet layer taking the
+// same 1000 x 10 texts as one block through the same automation call, in one office.
+#include "report/area_book.h"
+#include "report/easy_functions.h"
+#include "report/excel_calls.h"
+#include "report/range_set.h"
+#include "report/selectors.h"
+
+#include "rangeselect/properties.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/area_carrier.h"
+#include "spreadsheet/excel_application.h"
+
+#include "automation/class_registry.h"
+#include "automation/safe_array.h"
+#include "platform/system_home.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+#include <algorithm>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace xl = report::xl;
+using automation::DispatchPtr;
+using automation::Variant;
+
+constexpr int kLines = 1000;
+constexpr int kFields = 10;
+
+std::string field(int line, int column) {
+    return column % 2 ? "t" + std::to_string(line * kFields + column)
+                      : std::to_string(line * kFields + column);
+}
+
+// A private system home with TolEasy installed and the office's classes registered; the template
+// with one CSV area over B2:K1001 and the node file are made once.
+struct BenchWorld {
+    BenchWorld() {
+        std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) home = pattern;
+        setenv("CORVANE_HOME", home.c_str(), 1);
+        setenv("TMPDIR", home.c_str(), 1);
+        fs::create_directories(platform::installDir());
+        fs::create_symlink(BENCH_TOLEASY_LIBRARY, platform::installDir() / report::kEasyLibraryFile);
+        automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath());
+        automation::registerServerLibrary(BENCH_RANGESELECT_MODULE);
+        nodeFile = home + "/node.csv";
+        std::ofstream out(nodeFile, std::ios::binary);
+        for (int l = 0; l < kLines; ++l) {
+            for (int c = 0; c < kFields; ++c) out << (c ? "," : "") << field(l, c);
+            out << "\r\n";
+        }
+        out.close();
+        makeTemplate();
+    }
+    ~BenchWorld() {
+        std::error_code ec;
+        fs::remove_all(home, ec);
+    }
+    void makeTemplate() {
+        using namespace outside::rangeselect;
+        PropertySet set = PropertySet::initial();
+        for (auto [name, value] :
+             {std::pair{"GroupName", "Csv"}, std::pair{"WriteDataType", "10"},
+              std::pair{"FileNumberApoint", "3"}, std::pair{"FileNumber", "1"},
+              std::pair{"ItemNameUse", "1"}, std::pair{"WriteMethod", "0"},
+              std::pair{"HeaderTimeStamp", "0"}, std::pair{"GroupInOrder", "1"}})
+            set.set(*findProperty(name), value);
+        spreadsheet::Application maker = spreadsheet::Application::create();
+        spreadsheet::Workbook book = maker.addWorkbook().value();
+        spreadsheet::Worksheet sheet = book.worksheet(1).value();
+        spreadsheet::addActionArea(sheet, sheet.range("B2:K1001").value(), "Area1", set.pack());
+        templatePath = home + "/template.xls";
+        book.saveAs(templatePath);
+        book.close(false);
+        maker.quit();
+    }
+    std::string home;
+    std::string nodeFile;
+    std::string templatePath;
+};
+
+BenchWorld& world() {
+    static BenchWorld w;
+    return w;
+}
+
+// The output book side: one sheet receives the area, another holds its area row.
+class OneSheetBook : public report::IAreaBook {
+public:
+    OneSheetBook(DispatchPtr out, DispatchPtr rows) : m_out(std::move(out)), m_rows(std::move(rows)) {}
+    DispatchPtr GetActiveOutSheet(const std::string&) override { return m_out; }
+    DispatchPtr Cmd_CopySheet(const std::string&) override { return m_out; }
+    DispatchPtr ActionReportSheet() override { return m_rows; }
+    int32_t GetEreaInfoY(int32_t n) override { return n + 8; }
+    int16_t InsertEreaInfo() override { return 1; }
+    std::string WriteActionNodeName() override { return "KX1"; }
+
+private:
+    DispatchPtr m_out;
+    DispatchPtr m_rows;
+};
+
+// Each fetch copies the node file into a fresh temporary file, as the panel library's does.
+class CopyFetch : public report::INodeFileFetch {
+public:
+    int32_t ReadFile(const std::string&, int32_t, char* path, int32_t) override {
+        const std::string file = world().home + "/TLAct_" + std::to_string(++m_count) + ".csv";
+        fs::copy_file(world().nodeFile, file);
+        std::snprintf(path, report::kFetchPathBuffer, "%s", file.c_str());
+        return 0;
+    }
+    int32_t ReadFinalFile(const std::string&, int32_t, char*) override { return 9858; }
+    int32_t ReadBackupData(const std::string&, int32_t, char*) override { return 9858; }
+    int32_t CaptureScreen(const std::string&, char*) override { return 9858; }
+
+private:
+    int m_count = 0;
+};
+
+// One office for both sides.
+struct Office {
+    Office() {
+        world();
+        app = spreadsheet::createExcelApplication();
+        const DispatchPtr books = xl::getObject(app, "Workbooks");
+        templateBook = xl::objectOf(xl::call(books, "Open", {Variant(world().templatePath)}));
+        out = xl::objectOf(xl::call(books, "Add"));
+        const DispatchPtr sheets = xl::getObject(out, "Worksheets");
+        xl::call(sheets, "Add");
+        book = std::make_unique<OneSheetBook>(xl::getObject(sheets, "Item", {Variant(int32_t(1))}),
+                                              xl::getObject(sheets, "Item", {Variant(int32_t(2))}));
+        selectors = std::make_unique<report::CSelectors>(
+            report::AreaServices{book.get(), nullptr, &fetch});
+        selectors->Init(templateBook);
+    }
+    ~Office() {
+        selectors.reset();
+        xl::call(app, "Quit");
+    }
+    DispatchPtr app;
+    DispatchPtr templateBook;
+    DispatchPtr out;
+    std::unique_ptr<OneSheetBook> book;
+    CopyFetch fetch;
+    std::unique_ptr<report::CSelectors> selectors;
+};
+
+Office& office() {
+    static Office o;
+    return o;
+}
+
+void BM_CsvAreaFromNodeFile(benchmark::State& state) {
+    int32_t index = 1;
+    report::CSelector* area = office().selectors->Search("Csv", index);
+    if (area == nullptr) {
+        state.SkipWithError("no area in the template");
+        return;
+    }
+    for (auto _ : state) {
+        try {
+            area->GoErea({});
+        } catch (const report::ReportError& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+
+void BM_LayerOneBlock(benchmark::State& state) {
+    automation::SafeArray array;
+    automation::SafeArray::create(automation::VarType::Variant,
+                                  {{1, uint32_t(kLines)}, {1, uint32_t(kFields)}}, &array);
+    for (int l = 0; l < kLines; ++l)
+        for (int c = 0; c < kFields; ++c) *array.at(l + 1, c + 1) = Variant(field(l, c));
+    const Variant values(std::move(array));
+    const DispatchPtr sheet = office().book->GetActiveOutSheet("");
+    const DispatchPtr range = xl::getObject(sheet, "Range", {Variant("B2:K1001")});
+    for (auto _ : state) {
+        try {
+            xl::put(range, "Value", values);
+        } catch (const report::ReportError& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
+    }
+}
+
+// The block writer alone on the same values (no file, no parser): how much the blocks cost.
+void BM_BlockWriterAlone(benchmark::State& state) {
+    const DispatchPtr sheet = office().book->GetActiveOutSheet("");
+    for (auto _ : state) {
+        report::CRangeSet set;
+        set.Init(11, 1001, 0);
+        for (int l = 0; l < kLines; ++l)
+            for (int c = 0; c < kFields; ++c) set.SetValue(sheet, 2 + c, 2 + l, field(l, c));
+        set.Flash(sheet);
+    }
+}
+
+void BM_LayerTenBlocks(benchmark::State& state) {
+    const DispatchPtr sheet = office().book->GetActiveOutSheet("");
+    std::vector<Variant> blocks;
+    for (int b = 0; b < kLines; b += 101) {
+        const int rows = std::min(101, kLines - b);
+        automation::SafeArray array;
+        automation::SafeArray::create(automation::VarType::Variant,
+                                      {{1, uint32_t(rows)}, {1, uint32_t(kFields)}}, &array);
+        for (int l = 0; l < rows; ++l)
+            for (int c = 0; c < kFields; ++c) *array.at(l + 1, c + 1) = Variant(field(b + l, c));
+        blocks.push_back(Variant(std::move(array)));
+    }
+    for (auto _ : state) {
+        int b = 0;
+        for (const Variant& block : blocks) {
+            const int rows = block.asArray()->bound(0).count;
+            const DispatchPtr range = xl::getObject(
+                sheet, "Range",
+                {Variant("B" + std::to_string(2 + b) + ":K" + std::to_string(1 + b + rows))});
+            xl::put(range, "Value", block);
+            b += rows;
+        }
+    }
+}
+
+BENCHMARK(BM_LayerTenBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlockWriterAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LayerOneBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CsvAreaFromNodeFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
