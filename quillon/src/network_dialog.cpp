@@ -12,8 +12,6 @@
 
 #include "platform/message_box.h"
 
-#include <cerrno>
-#include <cstdlib>
 
 namespace quillon {
 
@@ -34,25 +32,12 @@ SubDialogs& subDialogs() {
     return instance;
 }
 
-std::optional<long> readPort(const std::string& text) {
-    const char* begin = text.c_str();
-    while (*begin == ' ' || *begin == '\t') ++begin;
-    if (*begin == '\0') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return value;
-}
-
 }  // namespace
 
 std::optional<DialogFailure> CheckNetworkFields(const NetworkDlgFields& fields, bool administrator,
                                                 platform::UINT& port) {
     if (!administrator) return DialogFailure{kStringNotAdministrator, {}, 0};
-    const std::optional<long> value = readPort(fields.port);
+    const std::optional<long> value = readInteger(fields.port);
     if (!value) return DialogFailure{kStringEnterInteger, {}, kIdcPortNo};
     if (*value < kPortLowest || *value > kPortHighest)
         return DialogFailure{kStringIntegerRange, {std::to_string(kPortLowest), std::to_string(kPortHighest)}, kIdcPortNo};

@@ -45,20 +45,6 @@ int characterCount(const std::string& text) {
     return count;
 }
 
-// A typed integer as the dialog framework reads it: blanks around, an optional sign, digits.
-std::optional<long> readInteger(const std::string& text) {
-    const char* begin = text.c_str();
-    while (*begin == ' ' || *begin == '\t') ++begin;
-    if (*begin == '\0') return std::nullopt;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE) return std::nullopt;
-    while (*end == ' ' || *end == '\t') ++end;
-    if (*end != '\0') return std::nullopt;
-    return value;
-}
-
 std::optional<DialogFailure> checkRange(const std::string& text, long lowest, long highest, int control) {
     const std::optional<long> value = readInteger(text);
     if (!value) return failure(kStringEnterInteger, {}, control);
@@ -91,6 +77,19 @@ std::string dotted(platform::DWORD address) {
 }
 
 }  // namespace
+
+std::optional<long> readInteger(const std::string& text) {
+    const char* begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t') ++begin;
+    if (*begin == '\0') return std::nullopt;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(begin, &end, 10);
+    if (end == begin || errno == ERANGE) return std::nullopt;
+    while (*end == ' ' || *end == '\t') ++end;
+    if (*end != '\0') return std::nullopt;
+    return value;
+}
 
 void ShowDialogFailure(const DialogFailure& failure) {
     std::vector<platform::TextArg> args;

@@ -17,6 +17,7 @@
 #include "tolapi/mbcs.h"
 #include "tolapi/node_address.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillon {
@@ -85,8 +86,10 @@ int CompareNodes(const CNpjTreeItem* first, const CNpjTreeItem* second, int colu
 }
 
 CNodeListItem::CNodeListItem(CQuillonApp& app) : m_app(app) {
-    for (int i = 0; i < kBaseColumns; ++i) m_columns[i] = {kColumnIds[i], kSortNegated};
-    for (int i = 0; i < kExtendedColumns; ++i) m_extendedColumns[i] = {kColumnIds[i], kSortNegated};
+    // The list shows the nodes by name at first; the first click on another column sorts it upwards.
+    for (int i = 0; i < kBaseColumns; ++i) m_columns[i] = {kColumnIds[i], i == 0 ? kSortAsCompared : kSortNegated};
+    for (int i = 0; i < kExtendedColumns; ++i)
+        m_extendedColumns[i] = {kColumnIds[i], i == 0 ? kSortAsCompared : kSortNegated};
 }
 
 CServerControl* CNodeListItem::Server() const {
@@ -303,6 +306,10 @@ void CNodeListItem::FillList() {
     CNpjListModel& list = doc->Frame()->List();
     list.SetListContent(CompareNodes, this, &m_sortColumn, columns);
     for (CNodeItem& node : m_nodes) list.AddRow(&node, NodeListTexts(node, ExtendedColumns()));
+    // Wide enough for the longest cell too (a type's comment is longer than its title).
+    for (const auto& row : list.rows)
+        for (size_t i = 0; i < row.texts.size() && i < list.columns.size(); ++i)
+            list.columns[i].width = std::max(list.columns[i].width, 7 * static_cast<int>(row.texts[i].size()) + 10);
     doc->Frame()->ListChanged();
 }
 

@@ -14,7 +14,10 @@
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
 #include <com/sun/star/sheet/XSpreadsheets.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -378,9 +381,44 @@ Result<Worksheet> Application::activeSheet() const {
     return book.value().activeSheet();
 }
 
+namespace {
+
+// The cells selected in the view of `book` (what the user selected in a visible office, or what
+// a range's select() chose): one rectangle, or several areas. Null when the view has none or
+// holds something else (a shape).
+Range viewSelection(const std::shared_ptr<BookImpl>& book) {
+    Reference<frame::XModel> model(book->document, UNO_QUERY);
+    if (!model.is()) return {};
+    Reference<view::XSelectionSupplier> selector(model->getCurrentController(), UNO_QUERY);
+    if (!selector.is()) return {};
+    const Any selected = selector->getSelection();
+    std::vector<table::CellRangeAddress> areas;
+    if (Reference<sheet::XSheetCellRanges> ranges(selected, UNO_QUERY); ranges.is()) {
+        for (const table::CellRangeAddress& a : ranges->getRangeAddresses()) areas.push_back(a);
+    } else if (Reference<sheet::XCellRangeAddressable> one(selected, UNO_QUERY); one.is()) {
+        areas.push_back(one->getRangeAddress());
+    }
+    if (areas.empty()) return {};
+    const table::CellRangeAddress& first = areas.front();
+    Reference<sheet::XSpreadsheet> sheet = detail::sheetAt(*book, first.Sheet);
+    if (!sheet.is()) return {};
+    Worksheet owner = detail::makeSheet(book, sheet);
+    Range range = detail::makeRange(
+        owner.impl(),
+        sheet->getCellRangeByPosition(first.StartColumn, first.StartRow, first.EndColumn,
+                                      first.EndRow));
+    if (areas.size() > 1) range.impl()->areas = areas;
+    return range;
+}
+
+}  // namespace
+
 Result<Range> Application::selection() const {
     return appCall<Range>(m_impl, [&] {
         m_impl->requireSession();
+        if (std::shared_ptr<BookImpl> book = m_impl->activeBook.lock(); book) {
+            if (Range viewed = viewSelection(book); !viewed.isNull()) return viewed;
+        }
         if (!m_impl->selection) {
             // Nothing selected through us yet: the active sheet's cell A1, as a fresh window has.
             std::shared_ptr<BookImpl> book = m_impl->activeBook.lock();

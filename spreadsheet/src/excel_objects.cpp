@@ -413,9 +413,12 @@ private:
             case Mode::Columns:
                 call.result() = Variant(columns.value());
                 break;
-            case Mode::Areas:
-                call.result() = Variant(int32_t{1});
+            case Mode::Areas: {
+                Result<int32_t> areas = m_range.areaCount();
+                if (!areas.ok()) return raise(call, areas.status());
+                call.result() = Variant(areas.value());
                 break;
+            }
             case Mode::Cells:
                 call.result() = Variant(rows.value() * columns.value());
                 break;
@@ -426,7 +429,7 @@ private:
         call.result() = Variant(automation::makeObject<RangeObject>(m_app, m_range, mode));
         return S_OK;
     }
-    // Item of the collection this object stands for: a row, a column, the one area, or a cell.
+    // Item of the collection this object stands for: a row, a column, an area, or a cell.
     HRESULT item(Call& call) {
         int32_t i = 0, j = 1;
         if (HRESULT hr = call.i4(0, &i); FAILED(hr)) return hr;
@@ -440,7 +443,7 @@ private:
             return raise(call, row.status());
         Result<Range> result = Status::error(ErrorCode::NotFound, "index out of range");
         if (m_mode == Mode::Areas) {
-            if (i == 1) result = m_range;
+            result = m_range.area(i);
         } else if (m_mode == Mode::Rows) {
             if (i >= 1)
                 result = sheet.value()

@@ -85,7 +85,9 @@ struct SheetImpl {
 
 struct RangeImpl {
     std::shared_ptr<SheetImpl> sheet;
-    css::uno::Reference<css::table::XCellRange> range;
+    css::uno::Reference<css::table::XCellRange> range;  // the first area
+    // Every area of a range of several (the first one is `range`); empty for one rectangle.
+    std::vector<css::table::CellRangeAddress> areas;
 };
 
 struct ShapeImpl {

@@ -19,6 +19,8 @@
 #include <com/sun/star/sheet/XCellRangeMovement.hpp>
 #include <com/sun/star/sheet/XSheetCellCursor.hpp>
 #include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/sheet/XSheetCellRangeContainer.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
@@ -348,9 +350,41 @@ Status Range::select() {
         detail::activateSheet(*app, m_impl->sheet->book, m_impl->sheet->sheet);
         Reference<frame::XModel> model(m_impl->sheet->book->document, UNO_QUERY_THROW);
         if (Reference<view::XSelectionSupplier> selector(model->getCurrentController(), UNO_QUERY);
-            selector.is())
-            selector->select(Any(m_impl->range));
+            selector.is()) {
+            if (m_impl->areas.empty()) {
+                selector->select(Any(m_impl->range));
+            } else {
+                // Several areas are one container of ranges, selected at once.
+                Reference<lang::XMultiServiceFactory> factory(m_impl->sheet->book->document,
+                                                              UNO_QUERY_THROW);
+                Reference<sheet::XSheetCellRangeContainer> container(
+                    factory->createInstance("com.sun.star.sheet.SheetCellRanges"), UNO_QUERY_THROW);
+                container->addRangeAddresses(
+                    Sequence<table::CellRangeAddress>(m_impl->areas.data(),
+                                                      static_cast<sal_Int32>(m_impl->areas.size())),
+                    false);
+                selector->select(Any(container));
+            }
+        }
         app->selection = m_impl;
+    });
+}
+
+Result<int32_t> Range::areaCount() const {
+    return guarded<int32_t>(bookOf(m_impl), [&] {
+        return m_impl->areas.empty() ? 1 : static_cast<int32_t>(m_impl->areas.size());
+    });
+}
+
+Result<Range> Range::area(int32_t index) const {
+    return guarded<Range>(bookOf(m_impl), [&] {
+        const int32_t count = m_impl->areas.empty() ? 1 : static_cast<int32_t>(m_impl->areas.size());
+        if (index < 1 || index > count) fail(ErrorCode::NotFound, "no such area");
+        if (m_impl->areas.empty()) return Range(m_impl);
+        const table::CellRangeAddress& a = m_impl->areas[static_cast<size_t>(index - 1)];
+        return detail::makeRange(m_impl->sheet, m_impl->sheet->sheet->getCellRangeByPosition(
+                                                    a.StartColumn, a.StartRow, a.EndColumn,
+                                                    a.EndRow));
     });
 }
 

@@ -314,11 +314,26 @@ Result<Range> Worksheet::range(const Range& first, const Range& last) const {
 
 Result<Range> Worksheet::range(const std::string& address) const {
     return guarded<Range>(bookOf(m_impl), [&] {
+        std::vector<std::string> parts(1);
         for (unsigned char c : address) {
+            if (c == ',') {
+                parts.emplace_back();
+                continue;
+            }
             if (!std::isalnum(c) && c != ':' && c != '$')
                 fail(ErrorCode::InvalidArgument, "not a cell address: " + address);
+            parts.back() += static_cast<char>(c);
         }
-        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByName(toOUString(address)));
+        for (const std::string& part : parts)
+            if (part.empty()) fail(ErrorCode::InvalidArgument, "not a cell address: " + address);
+        Range first =
+            detail::makeRange(m_impl, m_impl->sheet->getCellRangeByName(toOUString(parts[0])));
+        if (parts.size() > 1) {
+            for (const std::string& part : parts)
+                first.impl()->areas.push_back(
+                    detail::addressOf(m_impl->sheet->getCellRangeByName(toOUString(part))));
+        }
+        return first;
     });
 }
 

@@ -1,6 +1,7 @@
 // The in-process server "TolCsv": the class "TolCsv.ActionContent" whose members the data server
 // and the editor call by name, each object an own CsvAction bound to TolEasy by name and to TolNet.
 #include "actions/csv/csv_action.h"
+#include "actions/csv/range_pick.h"
 #include "actions_csv_qt/settings_pages.h"
 
 #include "automation/member_table.h"
@@ -52,7 +53,8 @@ private:
         if (QApplication::instance() == nullptr)
             return call.raise("TolCsv.ActionContent", "The settings pages need a window system.",
                               E_FAIL);
-        if (!m_pages) m_pages = std::make_unique<actions::csv::qt::QtSettingsPages>();
+        if (!m_pages) m_pages = std::make_unique<actions::csv::qt::QtSettingsPages>(
+                actions::csv::officeRangePicker());
         std::string out;
         const int32_t result = m_action.ParameterSheet(in, out, *m_pages);
         call.value(1) = Variant(out);

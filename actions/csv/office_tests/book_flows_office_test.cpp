@@ -5,6 +5,7 @@
 #include "actions/csv/csv_texts.h"
 #include "actions/csv/workbook_output.h"
 
+#include "shared_office.h"
 #include "tol_easy_double.h"
 
 #include "automation/class_registry.h"
@@ -29,26 +30,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using spreadsheet::CellValue;
-
-struct SharedHome : ::testing::Environment {
-    void SetUp() override {
-        // An office that loops writing a file stops at the limit (inherited by the offices).
-        rlimit limit{256ull << 20, 256ull << 20};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        home = std::make_unique<testing_support::ScopedSystemHome>();
-        ASSERT_EQ(automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath()),
-                  automation::S_OK);
-        checker = spreadsheet::Application::create();
-    }
-    void TearDown() override {
-        checker.quit();
-        home.reset();
-    }
-    std::unique_ptr<testing_support::ScopedSystemHome> home;
-    spreadsheet::Application checker;
-};
-
-SharedHome* g_shared = static_cast<SharedHome*>(::testing::AddGlobalTestEnvironment(new SharedHome));
 
 automation::DispatchPtr createSpreadsheet() {
     automation::DispatchPtr app;

@@ -5,6 +5,7 @@
 #include "actions/csv/output_path.h"
 #include "actions/csv/sheet_writer.h"
 #include "csv_copy.h"
+#include "office_calls.h"
 #include "run_time_error.h"
 
 #include "actions/common/action_helpers.h"
@@ -22,58 +23,10 @@ using automation::Variant;
 
 namespace {
 
-constexpr int32_t kErrObjectRequired = 91;
+using namespace office;
+
 constexpr const char* kTemporaryNameTemplate = "%Y%M%D%h%m%s";
 constexpr const char* kBaseSheetName = "BASE";
-
-// One automation call; a failure is raised as a run-time error with the office's description.
-Variant invoke(const DispatchPtr& target, const char* member, uint16_t kind,
-               std::vector<Variant> args = {}, std::vector<NamedArg> named = {}) {
-    if (!target) throw RunTimeError(kErrObjectRequired, "Object required");
-    automation::DispParams params{std::move(args), std::move(named)};
-    Variant result;
-    automation::ErrorInfo error;
-    if (automation::FAILED(
-            automation::invokeByName(target.get(), member, kind, params, &result, &error)))
-        throw RunTimeError(kErrAutomation, error.description.empty()
-                                               ? std::string(member) + " failed"
-                                               : error.description);
-    return result;
-}
-
-Variant call(const DispatchPtr& target, const char* member, std::vector<Variant> args = {},
-             std::vector<NamedArg> named = {}) {
-    return invoke(target, member, automation::DISPATCH_METHOD | automation::DISPATCH_PROPERTYGET,
-                  std::move(args), std::move(named));
-}
-
-DispatchPtr object(const DispatchPtr& target, const char* member, std::vector<Variant> args = {}) {
-    const Variant value = call(target, member, std::move(args));
-    if (!value.asObject()) throw RunTimeError(kErrObjectRequired, std::string(member) + " is no object");
-    return value.asObject();
-}
-
-void put(const DispatchPtr& target, const char* member, Variant value) {
-    invoke(target, member, automation::DISPATCH_PROPERTYPUT, {std::move(value)});
-}
-
-int32_t number(const Variant& value) {
-    int32_t n = 0;
-    if (automation::FAILED(value.toI4(&n))) throw RunTimeError(kErrTypeMismatch, "Type mismatch");
-    return n;
-}
-
-bool flag(const Variant& value) {
-    bool b = false;
-    if (automation::FAILED(value.toBool(&b))) throw RunTimeError(kErrTypeMismatch, "Type mismatch");
-    return b;
-}
-
-std::string text(const Variant& value) {
-    std::string s;
-    if (automation::FAILED(value.toText(&s))) throw RunTimeError(kErrTypeMismatch, "Type mismatch");
-    return s;
-}
 
 // Sheets of the active book (the application's Worksheets), or of `book`.
 int32_t sheetCount(const DispatchPtr& owner) {
@@ -110,12 +63,6 @@ void quitApplication(CsvActionState& state) {
     state.ExcelApplication.reset();
 }
 
-std::string templatePath(const CsvActionParameter& p) {
-    const std::string& folder = p.TemplateFolder;
-    const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-    return ends ? folder + p.TemplateFile : folder + "/" + p.TemplateFile;
-}
-
 bool plainFile(int16_t attributes) {
     return attributes == 0 || attributes == kAttribWritableFile;
 }
@@ -125,6 +72,12 @@ std::string csvOf(const std::string& xls) {
 }
 
 }  // namespace
+
+std::string TemplateFilePath(const CsvActionParameter& p) {
+    const std::string& folder = p.TemplateFolder;
+    const bool ends = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
+    return ends ? folder + p.TemplateFile : folder + "/" + p.TemplateFile;
+}
 
 bool OfficeWorkbookFlows::start(CsvActionState& state) {
     state.ExcelApplication = m_create ? m_create() : DispatchPtr();
@@ -289,7 +242,7 @@ bool CreateOutputBook(CsvActionState& state, const std::string& bookPath) {
         const DispatchPtr books = object(app, "Workbooks");
         DispatchPtr created;
         if (p.UseTemplate == kOptionOn) {
-            const std::string tpl = templatePath(p);
+            const std::string tpl = TemplateFilePath(p);
             std::error_code ignored;
             if (!fs::is_regular_file(tpl, ignored)) {
                 state.log(kLogNotice, csvTexts().text(kTextNoTemplateFile));
@@ -392,7 +345,7 @@ std::string NextSheetName(CsvActionState& state) {
 
 int16_t CopyTemplateSheet(CsvActionState& state, const std::string& name) {
     const DispatchPtr app = state.ExcelApplication;
-    const std::string tpl = templatePath(state.Parameter);
+    const std::string tpl = TemplateFilePath(state.Parameter);
     DispatchPtr out;
     DispatchPtr templ;
     try {

@@ -2,13 +2,13 @@
 #include "actions/csv/csv_action.h"
 
 #include "actions/csv/book_flows.h"
+#include "actions/csv/range_pick.h"
 
 #include "actions/csv/csv_texts.h"
 #include "actions/csv/output_path.h"
 #include "actions/csv/workbook_output.h"
 #include "run_time_error.h"
 
-#include "automation/class_registry.h"
 #include "automation/safe_array.h"
 #include "platform/message_box.h"
 
@@ -20,13 +20,6 @@ namespace {
 
 constexpr const char* kTagPrefix = "TolCsv:";
 constexpr int32_t kFirstReadValue = 100;
-
-// Each output starts its own spreadsheet program; none registered gives an empty pointer.
-automation::DispatchPtr createSpreadsheet() {
-    automation::DispatchPtr app;
-    automation::createObject("Excel.Application", &app);
-    return app;
-}
 
 int32_t firstElementAsLong(const automation::Variant& data) {
     const automation::Variant* first = &data.deref();
@@ -125,7 +118,7 @@ void CsvAction::writeSteps(const std::string& node, int16_t appKind, const autom
             if (m_outputWorkbook) {
                 m_outputWorkbook(*this);
             } else {
-                OfficeWorkbookFlows flows(&createSpreadsheet);
+                OfficeWorkbookFlows flows(&createSpreadsheetApplication);
                 OutputWorkbook(m_state, flows);
             }
         }

@@ -94,8 +94,13 @@ void DesignPage::activate() {
 }
 
 void DesignPage::pickRange(const RangePicker& picker) {
-    showText(kTextPickRange, platform::MB_OK | platform::MB_SETFOREGROUND);
-    if (picker) picker(m_state);
+    const auto waitForUser = [] {
+        showText(kTextPickRange, platform::MB_OK | platform::MB_SETFOREGROUND);
+    };
+    if (picker)
+        picker(m_state, waitForUser);
+    else
+        waitForUser();
     const CsvActionParameter& p = m_state.Parameter;
     cellStart = CellAddressText(p.StartColumn, p.StartRow);
     cellEnd = CellAddressText(p.EndColumn, p.EndRow);

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -57,11 +57,6 @@ std::string hex(uint32_t value) {
 
 std::string withSeparator(const std::string& folder) {
     return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-}
-
-bool samePath(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return a == b || fs::equivalent(a, b, error);
 }
 
 // Closes a descriptor when it goes out of scope.
@@ -113,18 +108,20 @@ void appendLines(const std::string& from, const std::string& to) {
     if (in.fd < 0) throw RunTimeError(kErrFileNotFound, "File not found");
     const FileDescriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)};
     if (out.fd < 0) throw RunTimeError(kErrPathFileAccess, "Path/File access error");
-    constexpr size_t kBlock = 64 * 1024;
-    std::vector<char> block(kBlock);
+    // Large enough that a card file of 10000 lines takes two writes (fewer, larger writes cost
+    // less), left uninitialised since every read fills what is used.
+    constexpr size_t kBlock = 256 * 1024;
+    const std::unique_ptr<char[]> block(new char[kBlock]);
     std::string converted;
     char previous = '\n';  // the byte before the block (none yet: a line start)
     bool any = false;
     for (;;) {
-        const ssize_t got = ::read(in.fd, block.data(), block.size());
+        const ssize_t got = ::read(in.fd, block.get(), kBlock);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw RunTimeError(kErrFileNotFound, "File not found");
         if (got == 0) break;
         any = true;
-        const char* bytes = block.data();
+        const char* bytes = block.get();
         const size_t size = static_cast<size_t>(got);
         const bool bare = hasBareLf(bytes, size, previous);
         if (bare) {
@@ -261,7 +258,8 @@ int32_t CsvAction::fetchSteps(const std::string& node, std::string& csvFileName)
     if (appending) {
         // The read goes to a name that is never the target, so the target keeps its lines.
         std::string readPath = m_state.TempCsvPath;
-        while (samePath(readPath, csvFileName) || fs::exists(readPath, error)) readPath += ".$$$";
+        // Any existing name is passed over, so the target itself (by whatever spelling) too.
+        while (readPath == csvFileName || fs::exists(readPath, error)) readPath += ".$$$";
         if (!ReadCardFile(m_state, *m_tolNet, address, kind.cardCode, m_state.PanelFileNo, readPath)) {
             fs::remove(readPath, error);
             return kFetchNoCardFile;

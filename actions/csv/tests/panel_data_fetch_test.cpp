@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace actions::csv {
 namespace {
@@ -258,22 +260,25 @@ std::string linesWithCrLf(const std::string& text) {
 
 TEST_F(PanelDataFetchTest, AppendedLinesEndInCrLfWhereverTheFileIsCut) {
     csvOnly();
-    const size_t block = 64 * 1024;  // the append reads this much at a time
     std::string manyLines;
     std::string crLfLines;
     for (int i = 0; i < 10000; ++i) {
         manyLines += std::to_string(i) + ",2026/12/01,22:37:10\n";
         crLfLines += std::to_string(i) + (i == 4321 ? ",2026/12/01\n" : ",2026/12/01\r\n");
     }
-    const std::pair<const char*, std::string> cases[] = {
-        {"CR LF split over a block end", std::string(block - 1, 'a') + "\r\nb,2\r\n"},
-        {"LF alone at a block start", std::string(block, 'a') + "\nb,2\r\nc,3"},
+    std::vector<std::pair<std::string, std::string>> cases = {
         {"CR alone at the end", "x,1\ny,2\r"},
         {"a CR inside a line stays", "x\r,1\ny,2\r\n"},
         {"many LF lines", manyLines},
         {"one LF alone among CR LF lines", crLfLines},
         {"CR LF lines only", "a,1\r\nb,2\r\n"},
     };
+    // The append reads the file in blocks of some power of two; a line end cut by any of them.
+    for (size_t block = 16 * 1024; block <= 1024 * 1024; block *= 2) {
+        const std::string at = " at " + std::to_string(block);
+        cases.emplace_back("CR LF split" + at, std::string(block - 1, 'a') + "\r\nb,2\r\n");
+        cases.emplace_back("LF alone at a block start" + at, std::string(block, 'a') + "\nb,2\r\nc,3");
+    }
     const fs::path target = home() / "out.CSV";
     for (const auto& [name, card] : cases) {
         tolNet.cardFile = card;

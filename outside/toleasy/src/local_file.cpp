@@ -36,7 +36,8 @@ bool fillEmptyFile(const char* path, const struct stat& before, const uint8_t* b
     const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat now {};
-    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size != 0 ||
+    // A file with a second name is replaced as any other, so the other name keeps what it has.
+    if (::fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size != 0 || now.st_nlink != 1 ||
         now.st_dev != before.st_dev || now.st_ino != before.st_ino) {
         ::close(fd);
         return false;

@@ -117,6 +117,18 @@ TEST_F(CardTest, AReadIntoAnExistingFileKeepsItsPermissionsAndAFailedOneKeepsIts
     }
 }
 
+TEST_F(CardTest, AnEmptyFileWithASecondNameIsReplacedSoTheOtherNameStaysEmpty) {
+    namespace fs = std::filesystem;
+    const fs::path local = home() / "placeholder.csv";
+    const fs::path other = home() / "other-name.csv";
+    std::ofstream(local).flush();
+    fs::create_hard_link(local, other);
+    ASSERT_EQ(EasyFileReadCard("PRESS1", "ZL", 7, local.c_str(), nullptr), 0);
+    EXPECT_GT(fs::file_size(local), 0u);
+    EXPECT_EQ(fs::file_size(other), 0u);
+    EXPECT_EQ(fs::hard_link_count(other), 1u);
+}
+
 TEST_F(CardTest, ALinkPlacedUnderThePartNameIsNeverWrittenThrough) {
     namespace fs = std::filesystem;
     const fs::path victim = home() / "victim.txt";

@@ -87,6 +87,10 @@ struct DialogFailure {
     bool operator==(const DialogFailure&) const = default;
 };
 
+// A typed integer as the dialog framework reads it: blanks around, an optional sign, digits;
+// nullopt for anything else or a number out of range of long.
+CORVANE_QUILLON_EXPORT std::optional<long> readInteger(const std::string& text);
+
 // Shows the failure's message box.
 CORVANE_QUILLON_EXPORT void ShowDialogFailure(const DialogFailure& failure);
 

@@ -234,7 +234,7 @@ protected:
     std::unique_ptr<quillon_qt::MainWindow> m_window;
 };
 
-TEST_F(ActionMainWindowTest, RegisterShowAndDeleteActionsThroughTheMenuCommands) {
+TEST_F(ActionMainWindowTest, RegisterShowDeleteAndEditActionsInTheMainWindow) {
     for (const char* name : {"PUMP", "VALVE", "MIXER"}) {
         quillon_test::SheetAnswer answer(std::string("1:set ") + name);
         m_ui.steps.push_back(quillon_test::ScriptedActionUi::Accept(name, name == std::string("VALVE")
@@ -265,7 +265,20 @@ TEST_F(ActionMainWindowTest, RegisterShowAndDeleteActionsThroughTheMenuCommands)
     EXPECT_EQ(actions().Actions()[0]->m_record.ActionName, "VALVE");
     EXPECT_EQ(actions().Actions()[0]->m_record.ActionNo, 0xF000);
     QApplication::processEvents();
-    EXPECT_EQ(list.topLevelItemCount(), 1);
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+
+    // A double click on the row edits the action: the same module keeps its parameter for the sheet.
+    {
+        quillon_test::SheetAnswer answer("1:%p+edited");
+        m_ui.steps.push_back(quillon_test::ScriptedActionUi::Accept("", "Test Reader (Read)"));
+        list.clearSelection();
+        QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.topLevelItem(0)).center());
+    }
+    EXPECT_EQ(m_ui.captions.back(), "Edit Action");
+    EXPECT_EQ(actions().Actions()[0]->m_record.Parameter, "set VALVE+edited");
+    QApplication::processEvents();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(list.topLevelItem(0)->text(4), QStringLiteral("set VALVE+edited")) << "the views were updated";
 }
 
 // The editor as a child process; each suite has its own server (one of them is stopped).

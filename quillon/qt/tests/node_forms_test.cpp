@@ -16,6 +16,7 @@
 #include "recording_frame.h"
 #include "server_fixture.h"
 
+#include "quillon_qt/main_window.h"
 #include "quillon_qt/node_forms.h"
 #include "testing_qt/offscreen_widgets.h"
 
@@ -24,9 +25,11 @@
 #include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
 #include "platform/window.h"
+#include "platform_qt/qt_message_pump.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +46,10 @@ namespace fs = std::filesystem;
 using quillon::CNodeDlg;
 using quillon::CNodeItem;
 using quillon_test::pumpUntil;
+
+std::string suffix() {
+    return std::string("_") + ::testing::TestWithParam<const char*>::GetParam();
+}
 
 constexpr platform::DWORD ip(int a, int b, int c, int d) {
     return (static_cast<platform::DWORD>(a) << 24) | (static_cast<platform::DWORD>(b) << 16) |
@@ -79,7 +86,6 @@ protected:
     quillon::CNodeListItem& nodes() {
         return dynamic_cast<quillon::CNodeListItem&>(m_doc.Piece(quillon::ProjectPieceKind::NodeList));
     }
-    std::string suffix() const { return std::string("_") + GetParam(); }
     template <typename T>
     T* child(QWidget& form, int id) {
         T* widget = form.findChild<T*>(QString::number(id));
@@ -189,6 +195,13 @@ TEST_P(NodeFormsTest, PreviousAndNextStepThroughUpdateAndAppendMode) {
     EXPECT_EQ(m_recorder.shown().back().text,
               quillon::errorBoxText(9362, {quillon::quillonStrings().text(quillon::kStringFieldIpAddress)}));
     EXPECT_EQ(model.focusControl, quillon::kIdcIpAddress);
+
+    // Previous in update mode saves the node and edits the one before it.
+    type(form, quillon::kIdcIpAddress, "10.2.0.33");
+    press(form, quillon::kIdcPrevious);
+    EXPECT_TRUE(serverHas("PANEL3", ip(10, 2, 0, 33)));
+    EXPECT_EQ(model.EditedNode(), nodes().FindByName("PANEL2"));
+    EXPECT_EQ(child<QLineEdit>(form, quillon::kIdcNodeName)->text(), "PANEL2");
     press(form, platform::IDCANCEL);
     EXPECT_EQ(form.result(), QDialog::Rejected);
 }
@@ -224,6 +237,9 @@ TEST_P(NodeFormsTest, BrowseAndTypeChangeFillTheAppendedNode) {
     // A PC type: no mask and no gateway.
     child<QComboBox>(form, quillon::kIdcPlcType)->setCurrentIndex(comboIndexOf(255));
     QApplication::processEvents();
+    // The string data mode becomes the type's default.
+    EXPECT_EQ(child<QLineEdit>(form, quillon::kIdcStringMode)->text().toInt(),
+              m_control->GetLookPlc()->GetRealEXTENDED_CHG_ASCII(0, 255));
     EXPECT_FALSE(child<QLineEdit>(form, quillon::kIdcSubnetMask)->isEnabled());
     EXPECT_FALSE(child<QLineEdit>(form, quillon::kIdcGateway)->isEnabled());
     EXPECT_FALSE(testing_support::saveScreenshot(form, "quillon_node_dialog_append" + suffix()).empty());
@@ -291,5 +307,106 @@ TEST_P(NodeFormsTest, NetworkFormChecksPortAndPasswordsAndTakesTheRadio) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NodeFormsTest, ::testing::Values("en", "ja"));
+
+// The node list in the main window: its columns with and without the "N" switch, and a node added
+// while the tree stands.
+class NodeListViewTest : public quillon_test::ServerTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        testing_support::offscreenApplication();
+        m_pump = std::make_unique<platform::qt::QtMessagePump>();
+        m_app.SetDocumentOpenHandler([this](const std::string& path) {
+            m_doc.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags);
+        });
+        m_window = std::make_unique<quillon_qt::MainWindow>(m_app, m_doc);
+        ASSERT_TRUE(m_window->Create([] { return 0; }));
+        ASSERT_TRUE(m_doc.OnNewDocument());
+        const std::string path = (testFolder() / "cell.npj").string();
+        quillon_test::writeProject(path, {{"LINE1", ip(10, 3, 0, 1), 16}, {"PANEL2", ip(10, 3, 0, 2), 77},
+                                          {"OFFICE", ip(10, 3, 0, 9), 255}});
+        ASSERT_TRUE(m_app.OpenDocumentFile(path));
+        ASSERT_TRUE(pumpUntil([&] { return !m_window->frame().Control()->m_bLoading; }));
+        m_window->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        quillon::SetNodeDialogPresenter(nullptr);
+        m_window.reset();
+        m_pump.reset();
+    }
+    QTreeWidgetItem* entry(const QString& text, Qt::MatchFlags how = Qt::MatchExactly) {
+        const auto found = m_window->tree().findItems(text, how | Qt::MatchRecursive);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+    void click(QTreeWidgetItem* item) {
+        ASSERT_NE(item, nullptr);
+        QTest::mouseClick(m_window->tree().viewport(), Qt::LeftButton, {},
+                          m_window->tree().visualItemRect(item).center());
+        QApplication::processEvents();
+    }
+    // Selected by the mouse (from the root first, so that the list is filled again).
+    void clickNodeList() {
+        click(m_window->tree().topLevelItem(0));
+        click(entry(QString::fromStdString(quillon::quillonStrings().text(quillon::kStringNetworkEntryNode))));
+    }
+    QStringList headers() {
+        QStringList titles;
+        QTreeWidgetItem* header = m_window->list().headerItem();
+        for (int i = 0; i < header->columnCount(); ++i) titles << header->text(i);
+        return titles;
+    }
+
+    quillon_test::LanguageGuard m_language{GetParam()};  // the tree's texts are made in SetUp
+    platform::MessageBoxRecorder m_recorder;
+    std::unique_ptr<platform::qt::QtMessagePump> m_pump;
+    quillon::CQuillonApp m_app;
+    quillon::CQuillonDoc m_doc{m_app};
+    std::unique_ptr<quillon_qt::MainWindow> m_window;
+};
+
+TEST_P(NodeListViewTest, ColumnsWithAndWithoutTheExtendedSwitch) {
+    clickNodeList();
+    const auto& strings = quillon::quillonStrings();
+    ASSERT_EQ(headers().size(), 6);
+    EXPECT_EQ(headers()[0].toStdString(), strings.text(quillon::kStringColumnNode));
+    EXPECT_EQ(headers()[5].toStdString(), strings.text(quillon::kStringColumnGateway));
+    // Sorted by name at first.
+    ASSERT_EQ(m_window->list().topLevelItemCount(), 3);
+    EXPECT_EQ(m_window->list().topLevelItem(0)->text(0), "LINE1");
+    EXPECT_EQ(m_window->list().topLevelItem(2)->text(0), "PANEL2");
+    EXPECT_EQ(m_window->list().topLevelItem(2)->text(1), "10.3.0.2");
+    EXPECT_FALSE(testing_support::saveScreenshot(*m_window, "quillon_node_list" + suffix()).empty());
+
+    m_app.m_bExtendedNode = true;
+    clickNodeList();
+    ASSERT_EQ(headers().size(), 8);
+    EXPECT_EQ(headers()[6].toStdString(), strings.text(quillon::kStringColumnSeparateLimit));
+    EXPECT_EQ(headers()[7].toStdString(), strings.text(quillon::kStringColumnStringMode));
+    EXPECT_EQ(m_window->list().topLevelItem(0)->text(6).toStdString(),
+              "-1:(" + std::to_string(tolapi::GetDefaultSeparateLimit()) + ")");
+    EXPECT_FALSE(testing_support::saveScreenshot(*m_window, "quillon_node_list_extended" + suffix()).empty());
+}
+
+TEST_P(NodeListViewTest, AddedNodeJoinsTheTreeAndTheListAndADeletedOneLeavesThem) {
+    clickNodeList();
+    quillon::SetNodeDialogPresenter([](CNodeDlg& dialog) {
+        dialog.fields.name = "CELL4";
+        dialog.fields.ip = "10.3.0.4";
+        return dialog.OnOK() ? platform::IDOK : platform::IDCANCEL;
+    });
+    auto& nodes = dynamic_cast<quillon::CNodeListItem&>(m_doc.Piece(quillon::ProjectPieceKind::NodeList));
+    EXPECT_EQ(nodes.OnRegister(), quillon::kItemChanged);
+    QTreeWidgetItem* added = entry("CELL4 (10.3.0.4) ", Qt::MatchStartsWith);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->parent()->text(0).toStdString(), quillon::quillonStrings().text(quillon::kStringNetworkEntryNode));
+    EXPECT_EQ(m_window->list().topLevelItemCount(), 4);
+
+    nodes.DeleteNode(nodes.FindByName("CELL4"));
+    EXPECT_EQ(entry("CELL4 (10.3.0.4) ", Qt::MatchStartsWith), nullptr);
+    EXPECT_EQ(m_window->list().topLevelItemCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NodeListViewTest, ::testing::Values("en", "ja"));
 
 }  // namespace

@@ -42,7 +42,7 @@ public:
     Status setNumberFormat(const std::string& code);
 
     Status clearContents();  // values and formulas; formats stay
-    Status select();         // activates the sheet and makes the range the selection
+    Status select();  // activates the sheet and makes the range (all its areas) the selection
     Status copy();           // marks the range as the application's copy source
     // Inserts cells shifting the cells below down (whole rows for whole-row ranges). When a copy
     // is pending (copy() before), the copied cells fill the inserted ones.
@@ -61,6 +61,12 @@ public:
     Result<Range> currentRegion() const;
     // "A1" or "A1:C4".
     Result<std::string> address() const;
+
+    // A range of several rectangles (a selection of several areas, or an address such as
+    // "C3:D4,F8:F9"): every member above works on its first area. 1 for one rectangle.
+    Result<int32_t> areaCount() const;
+    // Area `index` (1-based) as a range of its own; NotFound beyond the count.
+    Result<Range> area(int32_t index) const;
 
     // The office's own array call with the block as it is, nothing checked or converted beyond
     // the value types: the baseline the write benchmark compares setValue with.

@@ -50,7 +50,8 @@ public:
     Result<Range> cells(int32_t row, int32_t column) const;  // 1-based
     Result<Range> rows(int32_t row) const;                   // a whole row
     Result<Range> range(const Range& first, const Range& last) const;
-    Result<Range> range(const std::string& address) const;  // "A1" or "B2:D9"
+    // "A1", "B2:D9", or areas joined by "," ("C3:D4,F8:F9": a range of several areas).
+    Result<Range> range(const std::string& address) const;
     Result<Range> usedRange() const;
 
     Result<int32_t> shapeCount() const;

@@ -142,6 +142,19 @@ TEST_F(AutomationFace, MissingSheetsAndMembersRaiseErrors) {
               automation::DISP_E_EXCEPTION);
     EXPECT_EQ(error.code, automation::E_INVALIDARG);
     EXPECT_EQ(get(second, "Visible"), Variant(int32_t{-1}));
+    // A selection of two areas, as a user picks it: each area with its own size.
+    call(call(first, "Range", {Variant("C3:D4,F8:F9")}), "Select");
+    Variant selection = get(app, "Selection");
+    EXPECT_EQ(get(selection, "Row"), Variant(int32_t{3}));
+    EXPECT_EQ(get(selection, "Column"), Variant(int32_t{3}));
+    Variant areas = get(selection, "Areas");
+    ASSERT_EQ(get(areas, "Count"), Variant(int32_t{2}));
+    Variant lastArea = call(areas, "Item", {Variant(int32_t{2})});
+    EXPECT_EQ(get(get(lastArea, "Rows"), "Count"), Variant(int32_t{2}));
+    EXPECT_EQ(get(get(lastArea, "Columns"), "Count"), Variant(int32_t{1}));
+    EXPECT_EQ(automation::callMethod(areas.asObject().get(), "Item", {Variant(int32_t{3})}, &result,
+                                     &error),
+              automation::DISP_E_EXCEPTION);
     // A book's application answers while the office runs and raises once it has quit.
     EXPECT_EQ(get(book, "Application").type(), automation::VarType::Object);
     call(app, "Quit");

@@ -185,6 +185,33 @@ TEST_F(Values, InsertingACopiedRowDoublesItAndMovesTheRestDown) {
     EXPECT_EQ(block.at(3, 0), CellValue::fromText("below"));
 }
 
+TEST_F(Values, TheSelectionReportsEachOfItsAreas) {
+    auto book = newBook();
+    auto sheet = VALUE(book.worksheet(1));
+    VALUE(book.addWorksheet());  // another sheet is active until a range is selected
+    // One rectangle, as the view holds it.
+    ASSERT_OK(VALUE(sheet.range("C3:E10")).select());
+    auto one = VALUE(app().selection());
+    EXPECT_EQ(VALUE(one.address()), "C3:E10");
+    EXPECT_EQ(VALUE(one.areaCount()), 1);
+    EXPECT_EQ(VALUE(VALUE(one.area(1)).address()), "C3:E10");
+    EXPECT_EQ(one.area(2).status().code, ErrorCode::NotFound);
+    // Two areas: each reported in order; the range itself stands for its first area.
+    auto two = VALUE(sheet.range("C3:D4,F8:F9"));
+    EXPECT_EQ(VALUE(two.areaCount()), 2);
+    ASSERT_OK(two.select());
+    auto picked = VALUE(app().selection());
+    ASSERT_EQ(VALUE(picked.areaCount()), 2);
+    EXPECT_EQ(VALUE(picked.address()), "C3:D4");
+    EXPECT_EQ(std::pair(VALUE(picked.row()), VALUE(picked.column())), std::pair(3, 3));
+    auto last = VALUE(picked.area(2));
+    EXPECT_EQ(VALUE(last.address()), "F8:F9");
+    EXPECT_EQ(std::pair(VALUE(last.rowCount()), VALUE(last.columnCount())), std::pair(2, 1));
+    EXPECT_EQ(VALUE(VALUE(last.worksheet()).name()), VALUE(sheet.name()));
+    for (const char* bad : {"C3:D4,", ",C3", "C3;D4"})
+        EXPECT_EQ(sheet.range(bad).status().code, ErrorCode::InvalidArgument) << bad;
+}
+
 TEST_F(Values, InsertWithoutCopyShiftsCellsDown) {
     auto book = newBook();
     auto sheet = VALUE(book.worksheet(1));

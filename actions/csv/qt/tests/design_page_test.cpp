@@ -122,7 +122,8 @@ TEST_F(DesignPageTest, APickedSelectionFillsTheBoxesAndTheCsvFormShowsText98) {
     page.load();
     page.clickDesignatedRange();
     // C3:E10 as the spreadsheet program reports it.
-    page.pickRange([](CsvActionState& s) {
+    page.pickRange([](CsvActionState& s, const std::function<void()>& waitForUser) {
+        waitForUser();
         s.Parameter.StartColumn = 3;
         s.Parameter.StartRow = 3;
         s.Parameter.EndColumn = 5;
@@ -132,7 +133,7 @@ TEST_F(DesignPageTest, APickedSelectionFillsTheBoxesAndTheCsvFormShowsText98) {
     EXPECT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].rfind("After selecting Excel data's range", 0), 0u);
     // A failed pick keeps the numbers and still names them.
-    page.pickRange([](CsvActionState&) {});
+    page.pickRange([](CsvActionState&, const std::function<void()>& waitForUser) { waitForUser(); });
     EXPECT_EQ(page.cellEnd, "E10");
 
     shown.clear();

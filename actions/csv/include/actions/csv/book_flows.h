@@ -28,6 +28,9 @@ inline constexpr int16_t kCopyFailed = 1;
 
 using ApplicationFactory = std::function<automation::DispatchPtr()>;
 
+// The template file: TemplateFolder, a "/" unless it ends with one, TemplateFile.
+std::string TemplateFilePath(const CsvActionParameter& p);
+
 // The flows OutputWorkbook runs when the data fit. Each output starts its own application from
 // `create` (an empty pointer: text 324 at level 4); every path ends with the application quit.
 class OfficeWorkbookFlows final : public WorkbookFlows {

@@ -16,9 +16,11 @@ inline constexpr uint32_t kDesignHelpContext = 222001;
 
 class DesignPage {
 public:
-    // Picks a range in the spreadsheet program: fills StartRow/StartColumn/EndRow/EndColumn of
-    // the record (what it cannot read keeps its value).
-    using RangePicker = std::function<void(CsvActionState&)>;
+    // Picks a range in the spreadsheet program: opens it, calls `waitForUser` (the page's text
+    // 117 while the user selects), then fills StartRow/StartColumn/EndRow/EndColumn of the record
+    // from the selection (what it cannot read keeps its value).
+    using RangePicker =
+        std::function<void(CsvActionState&, const std::function<void()>& waitForUser)>;
 
     explicit DesignPage(CsvActionState& state) : m_state(state) {}
 
@@ -50,8 +52,9 @@ public:
     void SetTemplEnabled() { m_templEnabled = !m_useAll; }
     // The page is shown: text 98 when the CSV form is checked.
     void activate();
-    // "Use Excel sheet": text 117 is shown while the user selects, then the picked range goes to
-    // the record and the boxes.
+    // "Use Excel sheet": the picker opens the spreadsheet program, text 117 is shown while the
+    // user selects, then the picked range goes to the record and the boxes. Without a picker the
+    // text is shown and the boxes name the record's range.
     void pickRange(const RangePicker& picker);
     // OK: false with text 123 or 129 shown and the page kept open; true with SheetStep 0.
     bool ok();

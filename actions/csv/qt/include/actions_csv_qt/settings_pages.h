@@ -13,7 +13,8 @@ namespace actions::csv::qt {
 
 class QtSettingsPages : public SettingsPages {
 public:
-    // `picker` plays "Use Excel sheet" (empty: the pick keeps the range it had).
+    // `picker` plays "Use Excel sheet" (the module gives officeRangePicker(); empty: text 117
+    // alone, the range kept).
     explicit QtSettingsPages(DesignPage::RangePicker picker = {}, DriveLister drives = mountedDrives);
     ~QtSettingsPages() override;
 
