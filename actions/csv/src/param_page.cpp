@@ -2,8 +2,10 @@
 #include "actions/csv/param_page.h"
 
 #include "actions/csv/csv_texts.h"
+#include "run_time_error.h"
 
 #include "platform/message_box.h"
+#include "platform/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -52,8 +54,16 @@ int showText(uint32_t id, platform::UINT flags = platform::MB_OK) {
 
 }  // namespace
 
-ParamPage::ParamPage(CsvActionState& state, ChooserShower chooser, DriveLister drives)
-    : m_state(state), m_chooser(std::move(chooser)), m_drives(drives ? drives() : mountedDrives()) {
+bool driveReadable(const std::string& drive) {
+    return ::access(drive.c_str(), R_OK | X_OK) == 0;
+}
+
+ParamPage::ParamPage(CsvActionState& state, ChooserShower chooser, DriveLister drives,
+                     DriveProbe ready)
+    : m_state(state),
+      m_chooser(std::move(chooser)),
+      m_drives(drives ? drives() : mountedDrives()),
+      m_ready(ready ? std::move(ready) : DriveProbe(driveReadable)) {
     if (std::find(m_drives.begin(), m_drives.end(), "/") == m_drives.end())
         m_drives.insert(m_drives.begin(), "/");
 }
@@ -120,20 +130,47 @@ bool ParamPage::resolveFolder(std::string& folder, std::string& drive, int16_t t
 
 void ParamPage::loadFromRecord() {
     CsvActionParameter& p = m_state.Parameter;
-    if (!resolveFolder(p.SaveFolder, p.SaveDrive, 1, kTextSaveFolderMissing)) return;
-    if (!resolveFolder(p.TemplateFolder, p.TemplateDrive, 2, kTextTemplateFolderMissing)) return;
-    fill();
+    for (;;) {
+        if (!resolveFolder(p.SaveFolder, p.SaveDrive, 1, kTextSaveFolderMissing)) return;
+        if (!resolveFolder(p.TemplateFolder, p.TemplateDrive, 2, kTextTemplateFolderMissing))
+            return;
+        std::string message;
+        try {
+            fill();
+            return;
+        } catch (const RunTimeError& error) {
+            message = error.number == kErrDeviceUnavailable
+                          ? error.what()
+                          : " ERR No = " + std::to_string(error.number) + ", " + error.what();
+        }
+        // The box's field holds 256 characters; a character is never split.
+        size_t end = 0;
+        for (size_t n = 0; n < kLoadErrorLength && end < message.size(); ++n)
+            end = platform::utf8Next(message, end);
+        message.resize(end);
+        const int answer = platform::MessageBox(0, message, "",
+                                                platform::MB_RETRYCANCEL | platform::MB_SETFOREGROUND);
+        if (answer != platform::IDRETRY) return;  // the pages show what was filled so far
+    }
+}
+
+// A drive of the record that is not ready stops the filling (the message names the drive).
+void ParamPage::requireReady(const std::string& drive) const {
+    if (!m_ready(drive))
+        throw RunTimeError(kErrDeviceUnavailable, "Device unavailable ( " + drive + " )");
 }
 
 void ParamPage::fill() {
     CsvActionParameter& p = m_state.Parameter;
     fromSram = p.FromSram != 0 || p.FromCard == 0;
+    requireReady(driveOf(p.SaveFolder));
     saveDrive = driveOf(p.SaveFolder);
     saveFolder = p.SaveFolder;
     FillFileNameList(saveFolder, fileNames);
     fileNames.text = p.FileNameTemplate;
     newBook = p.NewBook != 0 || p.AppendBook == 0;
     if (!p.TemplateDrive.empty()) {
+        requireReady(driveOf(p.TemplateFolder));
         templateDrive = driveOf(p.TemplateFolder);
         templateFolder = p.TemplateFolder;
         listTemplates();
@@ -191,7 +228,7 @@ void ParamPage::setCsv(bool checked) {
 }
 
 void ParamPage::chooseSaveDrive(const std::string& drive) {
-    if (::access(drive.c_str(), R_OK | X_OK) != 0) {
+    if (!m_ready(drive)) {
         platform::MessageBox(0, drive + csvTexts().text(actions::kTextDeviceNotReady), "", platform::MB_OK);
         saveDrive = driveOf(saveFolder);
         return;
@@ -201,7 +238,7 @@ void ParamPage::chooseSaveDrive(const std::string& drive) {
 }
 
 void ParamPage::chooseTemplateDrive(const std::string& drive) {
-    if (::access(drive.c_str(), R_OK | X_OK) != 0) {
+    if (!m_ready(drive)) {
         platform::MessageBox(0, drive + csvTexts().text(actions::kTextDeviceNotReady), "", platform::MB_OK);
         templateDrive = driveOf(templateFolder);
         return;

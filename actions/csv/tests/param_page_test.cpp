@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace actions::csv {
@@ -193,8 +194,68 @@ TEST_F(ParamPageTest, AMissingSaveFolderAsksAndYesOpensTheChooserInCreateMode) {
         again->loadFromRecord();
         EXPECT_EQ(state.FolderDialogOK, 0);
         EXPECT_EQ(choosers.size(), button == platform::IDNO ? 1u : 0u);
-        if (!choosers.empty()) EXPECT_EQ(choosers[0].FolderCreateChoice, 0);
+        if (!choosers.empty()) {
+            EXPECT_EQ(choosers[0].FolderCreateChoice, 0);
+        }
     }
+}
+
+TEST_F(ParamPageTest, ADriveNotReadyAtLoadShowsRetryCancelAndRetryLoadsAgain) {
+    // The save folder lies on a drive of its own, which is not ready at first.
+    const fs::path drive = home() / std::string(150, 'd') / std::string(150, 'e');
+    fs::create_directories(drive / "out");
+    std::ofstream(drive / "out" / "Old.xls") << "x";
+    auto& r = state.Parameter;
+    state.ParameterString = "stored";
+    r.SaveFolder = (drive / "out").string();
+    r.TemplateFolder = home().string();
+    r.FromSram = 0;
+    r.FromCard = kOptionOn;
+    r.FileNameTemplate = "Day";
+    int notReady = 1;
+    std::vector<std::string> probed;
+    std::vector<platform::UINT> flags;
+    platform::setMessageBoxPresenter([&](const platform::MessageBoxRequest& request) {
+        shown.push_back(request.text);
+        flags.push_back(request.flags);
+        return answer;
+    });
+    const auto make = [&] {
+        auto made = std::make_unique<ParamPage>(
+            state, [](FolderChoice& choice) { choice.FolderDialogOK = 0; },
+            [&] { return std::vector<std::string>{"/", drive.string()}; },
+            [&](const std::string& probe) {
+                probed.push_back(probe);
+                return probe != drive.string() || notReady-- <= 0;
+            });
+        made->load();
+        return made;
+    };
+
+    answer = platform::IDRETRY;
+    auto p = make();
+    p->loadFromRecord();
+    ASSERT_EQ(shown.size(), 1u);
+    // The description and the drive, cut to the box's 256 characters.
+    const std::string full = "Device unavailable ( " + drive.string() + " )";
+    EXPECT_EQ(shown[0], full.substr(0, kLoadErrorLength));
+    EXPECT_EQ(flags[0], platform::MB_RETRYCANCEL | platform::MB_SETFOREGROUND);
+    EXPECT_EQ(p->saveFolder, (drive / "out").string()) << "Retry loads the record";
+    EXPECT_EQ(p->fileNames.text, "Day");
+    EXPECT_EQ(p->fileNames.items, (std::vector<std::string>{"%Y%M%D%h%m%s", "Old"}));
+    EXPECT_EQ(std::count(probed.begin(), probed.end(), drive.string()), 2);
+
+    // Cancel: the filling stops where it failed; the pages still show (no folder cancel).
+    shown.clear();
+    notReady = 1000;
+    answer = platform::IDCANCEL;
+    state.FolderDialogOK = -1;
+    auto q = make();
+    q->loadFromRecord();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(q->fromSram) << "what came before the failure is filled";
+    EXPECT_NE(q->saveFolder, (drive / "out").string()) << "what comes after it is not";
+    EXPECT_EQ(state.FolderDialogOK, -1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ inline constexpr int32_t kErrSubscript = 9;
 inline constexpr int32_t kErrTypeMismatch = 13;
 inline constexpr int32_t kErrFileNotFound = 53;
 inline constexpr int32_t kErrPastEndOfFile = 62;
+inline constexpr int32_t kErrDeviceUnavailable = 68;  // a drive that is not ready
 inline constexpr int32_t kErrPathFileAccess = 75;
 // A failure the spreadsheet program reported (the automation error of a call).
 inline constexpr int32_t kErrAutomation = 440;

@@ -8,6 +8,7 @@
 #include "actions/csv/csv_action_state.h"
 #include "actions/csv/file_name_template.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,20 +19,30 @@ namespace actions::csv {
 inline constexpr uint32_t kParamHelpContext = 111001;
 inline constexpr const char* kTemplatePattern = ".xlt";
 
+// The longest message LoadParameterForm's Retry/Cancel box holds, in characters.
+inline constexpr size_t kLoadErrorLength = 256;
+
+// Whether a drive (a mount point) can be read; one that cannot is "not ready".
+using DriveProbe = std::function<bool(const std::string& drive)>;
+bool driveReadable(const std::string& drive);
+
 class ParamPage {
 public:
     // Shows the folder chooser modally over `choice` (FolderCreateChoice and FolderTarget set);
     // the chooser sets FolderDialogOK to 0 when cancelled.
     using ChooserShower = std::function<void(FolderChoice& choice)>;
 
-    ParamPage(CsvActionState& state, ChooserShower chooser, DriveLister drives = mountedDrives);
+    ParamPage(CsvActionState& state, ChooserShower chooser, DriveLister drives = mountedDrives,
+              DriveProbe ready = driveReadable);
 
     // The page's load: its lists, the template pick disabled, and for a new action the file-name
     // list of the current folder.
     void load();
     // LoadParameterForm: a missing save or template folder first (question, chooser; Cancel sets
-    // FolderDialogOK 0 and stops), then every control from the record. Another failure shows a
-    // Retry/Cancel box; Retry starts again.
+    // FolderDialogOK 0 and stops), then every control from the record. Another failure (a drive
+    // that is not ready: its description and " ( " drive " )"; any other: " ERR No = " n ", "
+    // description; at most 256 characters) shows a Retry/Cancel box: Retry starts again from the
+    // folders, Cancel leaves the controls filled so far.
     void loadFromRecord();
 
     // Controls.
@@ -84,10 +95,12 @@ private:
     bool resolveFolder(std::string& folder, std::string& drive, int16_t target, uint32_t missingText);
     std::string driveOf(const std::string& path) const;
     void fill();
+    void requireReady(const std::string& drive) const;
 
     CsvActionState& m_state;
     ChooserShower m_chooser;
     std::vector<std::string> m_drives;
+    DriveProbe m_ready;
     bool m_templatePick = false;
     bool m_hidden = false;
 };
