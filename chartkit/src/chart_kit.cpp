@@ -3,6 +3,7 @@
 #include "chartkit/chart_kit.h"
 
 #include "chartkit/common_helpers.h"
+#include "chartkit/graph_frame.h"
 #include "chartkit/one_time_read.h"
 #include "chartkit/strings.h"
 #include "chartkit/system_error_codes.h"
@@ -187,7 +188,8 @@ DWORD CChartKit::OnAttach2(STallyScope* view, platform::HWND parent, bool newVie
                                 ErrorText(r));
         }
     }
-    if (frameFactory()) m_frame = frameFactory()(*this, parent);
+    // The graph frame window, unless a host or test installed its own factory.
+    m_frame = frameFactory() ? frameFactory()(*this, parent) : CreateGraphFrame(*this, parent);
     if (m_display != nullptr) {
         if (DWORD r = m_display->OnAttach(view, m_frame ? m_frame->GetGraphArea() : 0)) return r;
     }

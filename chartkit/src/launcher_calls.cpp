@@ -1,6 +1,8 @@
 // The view launcher's exports, found by name in the running host.
 #include "launcher_calls.h"
 
+#include "chartkit/system_error_codes.h"
+
 #include <dlfcn.h>
 
 namespace chartkit {
@@ -26,6 +28,12 @@ int LauncherBestowRightOfInputMaster(int value) {
 int LauncherReleaseRightOfInputMaster() {
     auto call = launcherExport<int (*)()>("ts_ReleaseRightOfInputMaster");
     return call != nullptr ? call() : 0;
+}
+
+platform::DWORD LauncherPermanence(tallyscope::STallyScope* view, const char* path, int save) {
+    auto call = launcherExport<platform::DWORD (*)(tallyscope::STallyScope*, const char*, int)>(
+        "ts_Permanence");
+    return call != nullptr ? call(view, path, save) : kErrorFileWrite;
 }
 
 int LauncherLoadRegistry(int* settings) {

@@ -10,6 +10,8 @@ namespace chartkit {
 int LauncherActiveTallyScope(tallyscope::STallyScope* view);
 int LauncherBestowRightOfInputMaster(int value);
 int LauncherReleaseRightOfInputMaster();
+// Saves (save 1) or loads the view at `path`; kErrorFileWrite without the launcher.
+platform::DWORD LauncherPermanence(tallyscope::STallyScope* view, const char* path, int save);
 // Fills the 130 view settings; -1 (and nothing filled) without the launcher.
 int LauncherLoadRegistry(int* settings);
 

@@ -9,6 +9,7 @@
 #include "report/area_book.h"
 #include "report/excel_calls.h"
 #include "report/report_error.h"
+#include "report/routines.h"
 #include "report/selectors.h"
 
 #include "rangeselect/properties.h"
@@ -23,6 +24,7 @@
 #include <functional>
 #include <fstream>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,12 @@ public:
     int16_t InsertEreaInfo() override { return ++m_rows; }
     std::string WriteActionNodeName() override { return node; }
 
+    // The output sheet of that name; throws when there is none.
+    DispatchPtr requireSheet(const std::string& name) {
+        const DispatchPtr found = outSheet(name);
+        if (!found) throw std::runtime_error("no output sheet " + name);
+        return found;
+    }
     // The output sheet of that name; null when there is none.
     DispatchPtr outSheet(const std::string& name) {
         try {
@@ -85,6 +93,33 @@ private:
     std::map<std::string, int> m_made;
     int16_t m_rows = 0;
 };
+
+inline Variant cellValue(const DispatchPtr& sheet, int32_t row, int32_t column) {
+    return xl::get(xl::getObject(sheet, "Cells", {Variant(row), Variant(column)}), "Value");
+}
+// The cell's value as text; "" for an empty cell.
+inline std::string cellText(const DispatchPtr& sheet, int32_t row, int32_t column) {
+    std::string out;
+    const Variant v = cellValue(sheet, row, column);
+    if (!v.deref().isEmpty()) v.toText(&out);
+    return out;
+}
+
+// Runs the first area of the group as a group command does (command time stamped first): its
+// error code, 0 when it ran through, -1 when no area has the group.
+inline int32_t runGroup(report::CSelectors& selectors, const std::string& group,
+                        const std::string& parameter = {}) {
+    report::StampCommandTime();
+    int32_t index = 1;
+    report::CSelector* area = selectors.Search(group, index);
+    if (area == nullptr) return -1;
+    try {
+        area->GoErea(parameter);
+    } catch (const report::ReportError& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 // Copies `source` into a new file of the test's temporary folder for each fetch; records the
 // fetches and the files it made.

@@ -58,31 +58,12 @@ protected:
         return *found;
     }
 
-    // Runs the area as a group command does; its error code, 0 when it ran through.
     int32_t run(const std::string& group, const std::string& parameter = {}) {
-        report::StampCommandTime();
-        try {
-            area(group).GoErea(parameter);
-        } catch (const report::ReportError& e) {
-            return e.number();
-        }
-        return 0;
+        return runGroup(*m_selectors, group, parameter);
     }
-
-    DispatchPtr sheet(const std::string& name) {
-        const DispatchPtr found = m_book->outSheet(name);
-        if (!found) throw std::runtime_error("no output sheet " + name);
-        return found;
-    }
-    Variant value(const DispatchPtr& sheet, int32_t row, int32_t column) {
-        return xl::get(xl::getObject(sheet, "Cells", {Variant(row), Variant(column)}), "Value");
-    }
-    std::string text(const DispatchPtr& sheet, int32_t row, int32_t column) {
-        std::string out;
-        const Variant v = value(sheet, row, column);
-        if (!v.deref().isEmpty()) v.toText(&out);
-        return out;
-    }
+    DispatchPtr sheet(const std::string& name) { return m_book->requireSheet(name); }
+    static Variant value(const DispatchPtr& s, int32_t r, int32_t c) { return cellValue(s, r, c); }
+    static std::string text(const DispatchPtr& s, int32_t r, int32_t c) { return cellText(s, r, c); }
     // The values of the area row of ARSNo `n` (8 columns).
     std::vector<std::string> areaRow(int32_t n) {
         std::vector<std::string> row;

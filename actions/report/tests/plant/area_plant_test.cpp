@@ -119,32 +119,10 @@ protected:
         m_selectors->Init(m_template);
     }
 
-    int32_t run(const std::string& group) {
-        report::StampCommandTime();
-        int32_t index = 1;
-        report::CSelector* area = m_selectors->Search(group, index);
-        if (area == nullptr) return -1;
-        try {
-            area->GoErea({});
-        } catch (const report::ReportError& e) {
-            return e.number();
-        }
-        return 0;
-    }
-    DispatchPtr sheet(const std::string& name) {
-        const DispatchPtr found = m_book->outSheet(name);
-        if (!found) throw std::runtime_error("no output sheet " + name);
-        return found;
-    }
-    Variant value(const DispatchPtr& s, int32_t row, int32_t column) {
-        return xl::get(xl::getObject(s, "Cells", {Variant(row), Variant(column)}), "Value");
-    }
-    std::string text(const DispatchPtr& s, int32_t row, int32_t column) {
-        std::string out;
-        const Variant v = value(s, row, column);
-        if (!v.deref().isEmpty()) v.toText(&out);
-        return out;
-    }
+    int32_t run(const std::string& group) { return runGroup(*m_selectors, group); }
+    DispatchPtr sheet(const std::string& name) { return m_book->requireSheet(name); }
+    static Variant value(const DispatchPtr& s, int32_t r, int32_t c) { return cellValue(s, r, c); }
+    static std::string text(const DispatchPtr& s, int32_t r, int32_t c) { return cellText(s, r, c); }
     Texts row(const DispatchPtr& s, int32_t r, int32_t from, int32_t to) {
         Texts out;
         for (int32_t c = from; c <= to; ++c) out.push_back(text(s, r, c));
@@ -178,6 +156,13 @@ TEST_F(AreaPlantTest, NodeReaderReadsEveryKindFromTheNodeProgram) {
     ASSERT_EQ(WriteDevice32("PRESS1", "D320", longs, 2), 0);
     const float real = 1.5f;
     ASSERT_EQ(WriteDevice("PRESS1", "D330", &real, 1, 10), 0);
+    const int16_t bcd16 = 1234;
+    ASSERT_EQ(WriteDevice("PRESS1", "D340", &bcd16, 1, 5), 0);
+    const int32_t bcd32 = 12345678;
+    ASSERT_EQ(WriteDevice("PRESS1", "D342", &bcd32, 1, 9), 0);
+    const double twoAndAHalf = 2.5;
+    ASSERT_EQ(WriteDevice("PRESS1", "D344", &twoAndAHalf, 1, 11), 0);
+    ASSERT_EQ(WriteDevice("PRESS1", "D350", "ABCD", 4, 12), 0);
 
     struct Case {
         const char* device;
@@ -195,6 +180,9 @@ TEST_F(AreaPlantTest, NodeReaderReadsEveryKindFromTheNodeProgram) {
         {"D320", 2, 8, {Variant("FFFFFFFE"), Variant("1A2B")}},
         {"D320", 1, 6, {int32_t(-2)}},
         {"D330", 1, 10, {1.5}},
+        {"D340", 1, 5, {int16_t(1234)}},
+        {"D342", 1, 9, {int32_t(12345678)}},
+        {"D344", 1, 11, {2.5}},
     };
     for (const Case& c : cases) {
         std::string node = "PRESS1";
@@ -202,7 +190,11 @@ TEST_F(AreaPlantTest, NodeReaderReadsEveryKindFromTheNodeProgram) {
         ASSERT_TRUE(result.isArray()) << c.device << " kind " << c.kind;
         EXPECT_EQ(result.asArray()->elements(), c.expected) << c.device << " kind " << c.kind;
     }
+    // Kind 12 is one text, handed on as TolEasy gives it.
     std::string node = "PRESS1";
+    const Variant text = m_reader.ReadDevice(node, "D350", 4, 12);
+    EXPECT_EQ(text.type(), automation::VarType::Text);
+    EXPECT_EQ(text.asText(), "ABCD");
     const Variant clock = m_reader.ReadKXTime(node);
     EXPECT_EQ(clock.type(), automation::VarType::Date);
 
