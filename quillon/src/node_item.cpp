@@ -9,6 +9,7 @@
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
+#include "quillon/symbol_items.h"
 #include "quillon/text_functions.h"
 
 #include "planbase/npj_images.h"
@@ -103,6 +104,19 @@ uint32_t CNodeItem::Update(const CNodeItem& edited) {
     if (CQuillonDoc* doc = list->Document(); doc != nullptr && doc->Frame() != nullptr)
         doc->Frame()->SetTreeItem(this, GetLabel(), IconIndex());
     return 0;
+}
+
+uint32_t CNodeItem::OnDelete(CNpjTreeItem* child) {
+    CSymbolFolderItem* folder = SymbolFolderOf(List() != nullptr ? List()->Document() : nullptr);
+    if (folder == nullptr || folder->m_pNode != this) return 0;
+    return folder->OnDelete(child);
+}
+
+void CNodeItem::FillList() {
+    CSymbolFolderItem* folder = SymbolFolderOf(List() != nullptr ? List()->Document() : nullptr);
+    if (folder == nullptr) return;
+    folder->m_pNode = this;
+    folder->FillList();
 }
 
 uint32_t CNodeItem::OnEdit() {

@@ -30,28 +30,6 @@ bool writeTable(const std::string& path, const std::vector<Row>& rows, Open open
 
 }  // namespace
 
-bool CSymbolTablePiece::SaveToProject(const std::string& path) {
-    CServerControl* server = m_server != nullptr ? *m_server : nullptr;
-    if (server == nullptr || server->AttachSymbol() != 0) return false;
-    std::vector<planbase::CSymbolDB> rows;
-    tolapi::CComemory* block = server->GetLookSym() != nullptr ? server->GetLookSym()->GetBlock() : nullptr;
-    if (block != nullptr && block->IsOpen()) {
-        const auto* area = static_cast<const platform::BYTE*>(block->MemAccess());
-        const size_t size = block->GetMemSize();
-        const platform::DWORD count = tolapi::UsableSymbolCount(area, size);
-        rows.reserve(count);
-        for (platform::DWORD i = 0; i < count; ++i) {
-            tolapi::CSymbol symbol;
-            std::memcpy(&symbol, area + sizeof(platform::DWORD) + i * sizeof(tolapi::CSymbol), sizeof(symbol));
-            planbase::CSymbolDB row;
-            CDBSymbolBinToDB(&row, &symbol);
-            rows.push_back(std::move(row));
-        }
-    }
-    server->DetachSymbol();
-    return writeTable(path, rows, CDBSymbolWriteOpen, CDBSymbolRecordWrite, CDBSymbolClose);
-}
-
 void ForEachActionRecord(const tolapi::CProgramACTImage* image, size_t size,
                          const std::function<void(const tolapi::CAction&)>& action) {
     if (image == nullptr || size < sizeof(tolapi::CProgramACTImage)) return;

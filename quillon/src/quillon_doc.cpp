@@ -9,6 +9,7 @@
 #include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
 #include "quillon/server_control.h"
+#include "quillon/symbol_items.h"
 #include "quillon/status_window.h"
 #include "quillon/strings.h"
 
@@ -47,7 +48,7 @@ CQuillonDoc::CQuillonDoc(CQuillonApp& app)
     : m_app(app),
       m_network(std::make_unique<CNetworkItem>(app)),
       m_nodeList(std::make_unique<CNodeListItem>(app)),
-      m_symbolList(std::make_unique<CSymbolTablePiece>(&app.m_pServerControl)),
+      m_symbolList(std::make_unique<CSymbolFolderItem>(app)),
       m_actionList(std::make_unique<CActionListItem>(app)),
       m_providerTable(std::make_unique<CProviderTablePiece>()) {
     for (CNpjTreeItem* item : {static_cast<CNpjTreeItem*>(m_network.get()), static_cast<CNpjTreeItem*>(m_nodeList.get()),

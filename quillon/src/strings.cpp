@@ -1,9 +1,11 @@
 // The editor's texts in English and Japanese.
 #include "quillon/strings.h"
 
+#include "quillon/device_backup_strings.h"
 #include "quillon/network_dialog.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
+#include "quillon/symbol_items.h"
 
 #include <iterator>
 
@@ -18,6 +20,7 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringProviderInformation, "Provider Information", "提供情報"},
     {kStringProjectId, "Project ID", "プロジェクト ID"},
     {kStringUdpPortNumber, "UDP Port Number", "UDP ポート番号"},
+#include "device_backup_strings.inc"
     // Nodes, the node list and the Node and Network Configuration dialogs.
     {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",
      "Windows プロジェクトファイル(*.dfw)|*.dfw|すべて(*.*)|*.*||"},
@@ -54,6 +57,33 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringEnterInteger, "Please enter an integer.", "整数を入力してください。"},
     {kStringIntegerRange, "Please enter an integer between %d and %d.", "%d から %d までの整数を入力してください。"},
     {kStringTooManyCharacters, "Please enter no more than %d characters.", "%d 文字以内で入力してください。"},
+    // Symbols, the symbol list and the Symbol dialog.
+    {kStringColumnSymbol, "Symbol(Item)", "シンボル(アイテム)"},
+    {kStringColumnSymbolType, "Type", "種別"},
+    {kStringColumnAddress, "Address", "アドレス"},
+    {kStringColumnPollingTime, "Polling Time(ms) ", "ポーリング時間(ms) "},
+    {kStringGlobal, "Global", "グローバル"},
+    {kStringLocal, "Local", "ローカル"},
+    {kStringScreenDefinitionSymbols, "Screen Creation Definition Symbols", "画面作成定義シンボル"},
+    {kStringVbaRead, "lErr = ReadDevice%s(\"%s\",\"%s\", Enter value(%s type) here,1)\n",
+     "lErr = ReadDevice%s(\"%s\",\"%s\", ここに値を入力(%s 型),1)\n"},
+    {kStringVbaReadString,
+     "lErr = ReadDeviceVariant(\"%s\",\"%s\",Enter value(Variant type) here,Enter string length here,0)\n",
+     "lErr = ReadDeviceVariant(\"%s\",\"%s\",ここに値を入力(Variant 型),ここに文字列長を入力,0)\n"},
+    {kStringVcRead, "ReadDevice%s(\"%s\",\"%s\",Enter value(Receive buffer) here,1)\n",
+     "ReadDevice%s(\"%s\",\"%s\",ここに値を入力(受信バッファ),1)\n"},
+    {kStringVcReadString, "ReadDevice%s(\"%s\",\"%s\",Enter character Pointer, Enter string length here)\n",
+     "ReadDevice%s(\"%s\",\"%s\",ここに文字ポインタを入力, ここに文字列長を入力)\n"},
+    {kStringVbaWrite, "lErr = WriteDevice%s(\"%s\",\"%s\", Enter value(%s type) here,1)\n",
+     "lErr = WriteDevice%s(\"%s\",\"%s\", ここに値を入力(%s 型),1)\n"},
+    {kStringVbaWriteString,
+     "lErr = WriteDeviceVariant(\"%s\",\"%s\", Enter value(Variant type) here, Enter string length here,0)\n",
+     "lErr = WriteDeviceVariant(\"%s\",\"%s\", ここに値を入力(Variant 型), ここに文字列長を入力,0)\n"},
+    {kStringVcWrite, "WriteDevice%s(\"%s\",\"%s\", Enter value(Transmitting buffer) here,1)\n",
+     "WriteDevice%s(\"%s\",\"%s\", ここに値を入力(送信バッファ),1)\n"},
+    {kStringVcWriteString,
+     "WriteDevice%s(\"%s\",\"%s\", Enter character(Transmitting buffer) here, Enter string length here)\n",
+     "WriteDevice%s(\"%s\",\"%s\", ここに文字を入力(送信バッファ), ここに文字列長を入力)\n"},
     {kStringIllegalFile, "File Name:<%s>\nIllegal File", "ファイル名:<%s>\n不正なファイルです"},
     {kStringSystemError, "System Error", "システムエラー"},
     {kStringActionList, "Action List", "アクション一覧"},

@@ -22,10 +22,12 @@ public:
     }
     void OpenSramBackup() override { calls.push_back("sram"); }
     void StartViewProgram(int programIndex) override { calls.push_back("view:" + std::to_string(programIndex)); }
+    void CopyToClipboard(const std::string& text) override { clipboard.push_back(text); }
 
     std::vector<uint32_t> menus;
     int updates = 0;
     std::vector<std::string> calls;
+    std::vector<std::string> clipboard;
     quillon::CNpjTreeItem* listOwner = nullptr;
     uint32_t providerBits = 0;
 };

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -156,6 +157,28 @@ TEST_F(BookFlowsOfficeTest, ANewBookReplacesTheTargetOnlyWithTheDataSaved) {
     EXPECT_FALSE(fs::exists(m_dir / "out~new.xls"));
     std::ifstream copy(m_dir / "out.csv", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), "1,2,3\r\n4,5,6\r\n");
+}
+
+TEST_F(BookFlowsOfficeTest, TheTimeStampIsADateCellBesideTheData) {
+    state.Parameter.DataWritePattern = 1;  // rows wrapped: the stamp at A1, the data from B1
+    state.Parameter.TimeStampUsed = kOptionOn;
+    state.Parameter.CsvForm = 0;
+    output();
+    EXPECT_TRUE(easy.linesAt(kLogError).empty()) << easy.linesAt(kLogError)[0];
+    auto book = g_shared->checker.openWorkbook(xls());
+    ASSERT_TRUE(book.ok()) << book.status().message;
+    auto sheet = book.value().worksheet(1).value();
+    const CellValue stamp = sheet.range("A1").value().value().value().values[0];
+    EXPECT_TRUE(stamp.kind == CellValue::Kind::Date || stamp.kind == CellValue::Kind::Number);
+    // An automation date of this day: days since 1899-12-30.
+    const double today = static_cast<double>(std::time(nullptr)) / 86400.0 + 25569.0;
+    EXPECT_NEAR(stamp.number, today, 1.0);
+    std::string format = sheet.range("A1").value().numberFormat().value();
+    std::transform(format.begin(), format.end(), format.begin(), ::tolower);
+    EXPECT_NE(format.find("yyyy"), std::string::npos) << format;
+    const auto data = sheet.range("B1:D2").value().value().value().values;
+    EXPECT_EQ(data, kData);
+    book.value().close(false);
 }
 
 TEST_F(BookFlowsOfficeTest, AppendMakesTheBookThenAddsABlankSheetEachTime) {

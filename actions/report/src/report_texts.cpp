@@ -1,5 +1,6 @@
 // The string table of the report action: log messages (800 to 830, 900), codes shown to the user
-// (1000 to 1036, 9000) and the Action Report template's name (1200), in English and Japanese.
+// (1000 to 1036, 9000), the Action Report template's name (1200) and the message of a copy that
+// kept another name (3000), in English and Japanese.
 #include "report/error_model.h"
 
 #include "platform/string_table.h"
@@ -119,6 +120,10 @@ const platform::StringEntry kEntries[] = {
     {1035, "The Template Book Name is too long.", "テンプレートブック名が長すぎます。"},
     {1036, "The Output Folder Name is too long.", "出力フォルダ名が長すぎます。"},
     {1200, "Action Report ENG", "Action Report JPN"},
+    {3000,
+     "Since a sheet with the same name may already exist, (%1) sheet cannot be added and was given "
+     "the name (%2).",
+     "同じ名前のシートが既に存在する可能性があるため、(%1)シートを追加できず、(%2)という名前を付けました。"},
     {9000, "Failed to create Excel Workbook.", "Excelブックの作成に失敗しました。"},
 };
 

@@ -2,6 +2,7 @@
 // the writers of kinds 0 to 3 and 12 and the area row.
 #include "report/selector.h"
 
+#include "report/action_report_rows.h"
 #include "report/error_model.h"
 #include "report/excel_calls.h"
 #include "report/node_reader.h"
@@ -27,7 +28,6 @@ using automation::VarType;
 namespace {
 
 constexpr const char* kTextFormat = "@";
-constexpr int32_t kAreaRowColumns = 8;
 
 int32_t readInteger(const DispatchPtr& control, const char* name) {
     int32_t value = 0;

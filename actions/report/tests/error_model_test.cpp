@@ -117,7 +117,7 @@ TEST_F(ReportTest, EveryStringHasBothLanguages) {
     std::vector<uint32_t> ids;
     for (uint32_t id = 800; id <= 830; ++id) ids.push_back(id);
     for (uint32_t id = 1000; id <= 1036; ++id) ids.push_back(id);
-    ids.insert(ids.end(), {900, 9000, 1200});
+    ids.insert(ids.end(), {900, 9000, 1200, 3000});
     for (uint32_t id : ids) {
         const platform::StringEntry* e = table.entry(id);
         ASSERT_NE(e, nullptr) << id;

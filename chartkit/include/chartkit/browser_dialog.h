@@ -145,15 +145,20 @@ protected:
     // The client area below the menu bar: the parent of the template's controls.
     QWidget* ClientArea() const { return m_client; }
     QToolButton* PaneButton() const { return m_button; }
+    // Makes control 6002 (a frame; the sheet's tab control) in the client area.
+    virtual QWidget* CreateChildFrame(QWidget* client);
+    // Places the menu bar and the client area in a host of (cx, cy).
+    void layoutClient(int cx, int cy);
     // Places the host at its saved rectangle or centres it.
     void PlaceHost();
     void Centre();
     bool m_initialising = false;
+    // The client area's height below frame 6002 (a sheet's button row adds to it).
+    int m_belowFrame = 7;
 
 private:
     friend class CBrowserChild;
     void buildTemplate();
-    void layoutClient(int cx, int cy);
     void setPaneIcon(platform::UINT icon);
     void fitChild();
 

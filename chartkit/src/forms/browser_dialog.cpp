@@ -132,7 +132,7 @@ QMenuBar* CBrowserDialog::HostMenuBar() {
 
 void CBrowserDialog::buildTemplate() {
     m_client = new QWidget(this);
-    m_frame = new QFrame(m_client);
+    m_frame = CreateChildFrame(m_client);
     m_frame->setObjectName(QString::number(kCtlChildFrame));
     m_frame->setGeometry(kMargin, kMargin, kFrameWidth, kFrameHeight);
     m_button = new QToolButton(m_client);
@@ -148,6 +148,10 @@ void CBrowserDialog::buildTemplate() {
     layoutClient(clientWidth, clientHeight + menu);
     SetLayoutWindows(nullptr);
     BindAutoLayout(m_client, *this);
+}
+
+QWidget* CBrowserDialog::CreateChildFrame(QWidget* client) {
+    return new QFrame(client);
 }
 
 void CBrowserDialog::layoutClient(int cx, int cy) {
@@ -259,7 +263,7 @@ void CBrowserDialog::SizeToChild(int width, int height) {
     // The host grows by the change; its height is counted from the template's margins, since a
     // minimum tracking size may already have made it taller than its content.
     const int menu = m_menuBar != nullptr ? m_menuBar->sizeHint().height() : 0;
-    resize(this->width() + dw, m_frame->y() + height + kMargin + menu);
+    resize(this->width() + dw, m_frame->y() + height + m_belowFrame + menu);
     layoutClient(this->width(), this->height());
     const RECT desktop = GetDesktopRect();
     if (frameGeometry().bottom() + 1 > desktop.bottom) Centre();

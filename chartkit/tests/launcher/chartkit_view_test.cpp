@@ -9,7 +9,11 @@
 #include "tallyscope/view.h"
 
 #include "platform/dynamic_library.h"
+#include "chartkit/graph_frame.h"
+
 #include "platform/message_box.h"
+#include "platform/window.h"
+#include "testing_qt/offscreen_widgets.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +168,35 @@ TEST_F(ChartKitViewTest, AModifiedViewWhoseSaveIsCancelledStaysOpen) {
     EXPECT_EQ(view->framework->m_destroyState, CTallyScopeFramework::kDestroyIdle);
     frame->saveAsChosen = true;
     EXPECT_EQ(ts_DestroyTallyScope(view), 1) << "saved, then destroyed";
+}
+
+// The real frame window: its Exit posts 9223 with the view's key to the view's parent, whose
+// procedure closes the view through the destroy protocol as the launcher host does.
+TEST_F(ChartKitViewTest, ExitOfTheFrameWindowClosesTheViewThroughItsParent) {
+    testing_support::offscreenApplication();
+    SetGraphFrameFactory(nullptr);
+    int closed = -1;
+    const platform::HWND parent = platform::CreateWindow(
+        0, [&](platform::HWND h, platform::UINT msg, platform::WPARAM w, platform::LPARAM l) {
+            if (msg == tallyscope::kMessageCloseTallyScope) {
+                closed = ts_DestroyTallyScope(ts_GetTallyScopeFromKey(static_cast<DWORD>(w)));
+                return platform::LRESULT{0};
+            }
+            return platform::DefWindowProc(h, msg, w, l);
+        });
+    STallyScope* view = nullptr;
+    ASSERT_EQ(ts_WizardStart(&view, &m_head, parent, nullptr), 0u);
+    CGraphFrame* frame = GraphFrameOf(frameworkOf(view)->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frameworkOf(view)->GetTallyScopeHandle(), frame->GetHostWindow());
+    const DWORD key = view->key;
+    m_answer = platform::IDNO;  // the new view is not saved
+    frame->OnCommand(kCmdExit);
+    platform::MSG msg;
+    while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&msg);
+    EXPECT_EQ(closed, tallyscope::kDestroyDone);
+    EXPECT_EQ(ts_GetTallyScopeFromKey(key), nullptr);
+    platform::DestroyWindow(parent);
 }
 
 }  // namespace

@@ -158,4 +158,30 @@ TEST_F(ChartKitTimeBarTest, OpenPollAndSurfaceCallsReachTheDatabaseInOrder) {
         << m_catcher.output();
 }
 
+TEST_F(ChartKitTimeBarTest, TestAndOneTimePollingAskTheDatabaseAndRecomputeTheScreen) {
+    auto* display = static_cast<chartkit_test::RecordingDisplay*>(m_framework->GetGraphDisplay());
+    attach("plant.#DB");
+    ASSERT_TRUE(m_framework->IsDBAccessOk());
+    const int before = display->changed;
+    ASSERT_EQ(m_framework->GoTestPolling(), 0u);
+    EXPECT_GT(display->changed, before) << "the screen's data changed";
+    const uint32_t timeBar = m_framework->DisplayScreenTypeToDSHnale(0)->timeBar;
+    uint32_t position = 99;
+    ASSERT_EQ(EasyGetTimeBarPositionStatus(timeBar, &position), 0);
+    EXPECT_EQ(position, 0u) << "the position follows the newest record again";
+    const int afterTest = display->changed;
+    ASSERT_EQ(m_framework->GoOneTimePolling(), 0u);
+    EXPECT_GT(display->changed, afterTest);
+    int32_t time = 0;
+    ASSERT_EQ(EasyGetTimeBarPositionTime(timeBar, &time), 0);
+    EXPECT_EQ(time, 1040) << "the newest of the five records";
+    EXPECT_TRUE(inOrder(requestsUntil("CONTROL 3"), {"OPEN plant.#DB", "CONTROL 4", "CONTROL 3"}))
+        << m_catcher.output();
+    // Without database access the screen is read from the devices and recomputed.
+    m_framework->DBAccessNG();
+    const int withoutAccess = display->changed;
+    EXPECT_EQ(m_framework->GoTestPolling(), 0u);
+    EXPECT_GT(display->changed, withoutAccess);
+}
+
 }  // namespace

@@ -416,6 +416,30 @@ TEST_F(GraphFrameTest, PrintAndCopyReachAPdfFileAndTheClipboard) {
     EXPECT_EQ(QColor(clip.pixel(500, 500)), QColor(Qt::white));
 }
 
+TEST_F(GraphFrameTest, DataExportWaitsForARingBufferDatabaseToStopPolling) {
+    int exports = 0;
+    SetDataExportHook([&](CChartKit&, QWidget* parent) {
+        ++exports;
+        EXPECT_NE(parent, nullptr);
+    });
+    View& v = view();
+    ASSERT_EQ(v.attach("plant.#DB"), 0u);
+    CGraphFrame* frame = v.frame();
+    // The catcher's database is a ring buffer: while it polls nothing is exported.
+    ASSERT_TRUE(frame->OnCommand(kButtonPollContinuously));
+    frame->OnCommand(kCmdDataExport);
+    EXPECT_EQ(exports, 0);
+    ASSERT_FALSE(m_boxes.shown().empty());
+    EXPECT_EQ(m_boxes.shown().back().text.rfind("Due to the Ring Buffer", 0), 0u);
+    EXPECT_TRUE(m_boxes.shown().back().flags & platform::MB_TOPMOST);
+    ASSERT_TRUE(frame->OnCommand(kButtonStopStoring));
+    const size_t boxes = m_boxes.shown().size();
+    frame->OnCommand(kCmdDataExport);
+    EXPECT_EQ(exports, 1);
+    EXPECT_EQ(m_boxes.shown().size(), boxes);
+    SetDataExportHook(nullptr);
+}
+
 TEST_F(GraphFrameTest, Screenshots) {
     for (const char* language : {"en", "ja"}) {
         setenv("CORVANE_LANGUAGE", language, 1);

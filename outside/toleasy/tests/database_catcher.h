@@ -98,6 +98,9 @@ private:
             case 2:
                 m_polling = 0;
                 return 0;
+            case 3:  // one sample stored
+            case 4:  // one sample taken for the screen, not stored
+                return 0;
             case 5:
                 put32(status, 309, 2);
                 return 0;

@@ -76,6 +76,9 @@ public:
 
     // Tree-item operations.
     uint32_t OnEdit() override;
+    // 4 and 28: the symbol folder holds this node's symbols (quillon/symbol_items.h).
+    uint32_t OnDelete(CNpjTreeItem* child) override;
+    void FillList() override;
     int GetScreenDataFile(std::string& path) override;
     int GetNodeDate(platform::DWORD& date) override;
     int GetS10002Date(platform::DWORD& date) override;

@@ -47,6 +47,8 @@ public:
     virtual void OpenSramBackup() = 0;
     // Starts view program `programIndex` without a node.
     virtual void StartViewProgram(int programIndex) = 0;
+    // Puts a text on the clipboard (the editor's clipboard helper shows its popup).
+    virtual void CopyToClipboard(const std::string& /*text*/) {}
 };
 
 // The operations by slot, for dispatch tables and for naming a slot in messages.

@@ -3,7 +3,8 @@
 // read-from-the-server operation and one write-into-the-project-file operation. The network settings
 // and the node list are their own items (quillon/network_item.h, quillon/node_list_item.h); the table
 // pieces here copy the server's published tables row for row until the editor's full items (symbol
-// list, action list, provider items) replace them through CQuillonDoc::SetPiece.
+// list, action list, provider items) replace them through CQuillonDoc::SetPiece (the symbol list is
+// quillon/symbol_items.h).
 #pragma once
 
 #include "quillon/export.h"
@@ -35,20 +36,6 @@ public:
     virtual bool ReadFromServer(CServerControl& server) = 0;
     // The entries the piece shows under its own in the tree (the node list: its nodes).
     virtual std::vector<NodeEntry> TreeNodes() const { return {}; }
-};
-
-// The symbols live only in the server's symbol table while the editor runs: a save writes the
-// table as it is then.
-class CORVANE_QUILLON_EXPORT CSymbolTablePiece : public CProjectPiece {
-public:
-    explicit CSymbolTablePiece(CServerControl** server) : m_server(server) {}
-    void ResetPiece() override {}
-    bool ReadFromServer(CServerControl&) override { return true; }
-    bool SaveToProject(const std::string& path) override;
-    bool CanDelete() override { return false; }
-
-private:
-    CServerControl** m_server;  // the application's pointer: the control of the moment
 };
 
 // Calls `action` for each record of an action image of `size` bytes (the count in its second

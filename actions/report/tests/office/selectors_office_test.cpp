@@ -3,6 +3,9 @@
 // named in another letter case started afresh, a damaged control still an area.
 #include "area_fixture.h"
 
+#include "report/action_report_rows.h"
+#include "report/out_sheets.h"
+
 namespace report_office_test {
 namespace {
 
@@ -67,6 +70,37 @@ TEST_F(AreaOfficeTest, CollectsTheAreasOfEverySheetInOrder) {
     EXPECT_EQ(m_selectors->Count(), 4);
     m_selectors->RemoveAll();
     EXPECT_EQ(m_selectors->Count(), 0);
+}
+
+TEST_F(AreaOfficeTest, AReopenedBooksAreaRowsGoBackToTheAreasOfTheirKeys) {
+    open({"A"}, {
+                    {"A", "B2:C3", {{"GroupName", "G1"}, {"GroupInOrder", "7"}}},
+                    {"A", "E2:F3", {{"GroupName", "G1"}, {"GroupInOrder", "8"}}},
+                    {"A", "H2:I3", {{"GroupName", "G2"}, {"GroupInOrder", "10"}}},
+                });
+    ASSERT_EQ(m_selectors->Count(), 3);
+    report::CSelector* seven = m_selectors->Item(1);
+    report::CSelector* eight = m_selectors->Item(2);
+    report::CSelector* ten = m_selectors->Item(3);
+    eight->ARSNo(9);
+    eight->ARSLast(4);
+    ten->ARSNo(5);
+
+    // One template row, then area rows for keys 7, 99 (no such area) and 8 (records unreadable).
+    const std::vector<std::vector<Variant>> cells = {
+        {int32_t(1), "A", int32_t(1), "A1"}, {}, {}, {}, {},
+        {int32_t(1), "A", int32_t(3), "A1", int32_t(7), "G1", int32_t(5)},
+        {int32_t(2), "A", int32_t(1), "A1", int32_t(99), "GONE", int32_t(2)},
+        {int32_t(3), "A", int32_t(1), "A1", int32_t(8), "G1", "?"},
+    };
+    report::COutSheets records;
+    report::RestoreActionReportState(report::ReadActionReportRows(cells), records, *m_selectors);
+    EXPECT_EQ(records.Count(), 1);
+    EXPECT_EQ(seven->ARSNo(), 1);
+    EXPECT_EQ(seven->ARSLast(), 5);
+    EXPECT_EQ(eight->ARSNo(), 3);
+    EXPECT_EQ(eight->ARSLast(), 4) << "an unreadable count leaves the area's own";
+    EXPECT_EQ(ten->ARSNo(), 0) << "an area without a row forgets its former one";
 }
 
 }  // namespace

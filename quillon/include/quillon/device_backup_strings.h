@@ -1,0 +1,41 @@
+// The texts of device backup and restore: results, questions, progress messages and the keys of
+// a CSV backup file (the keys are read and written in the user's language).
+#pragma once
+
+#include <cstdint>
+
+namespace quillon {
+
+inline constexpr uint32_t kBackupOpenFailed = 40002;
+inline constexpr uint32_t kBackupCloseFailed = 40003;
+inline constexpr uint32_t kBackupWriteFailed = 40004;
+inline constexpr uint32_t kBackupReadFailed = 40005;
+inline constexpr uint32_t kBackupWrongFileType = 40006;
+inline constexpr uint32_t kBackupDeviceReadFailed = 40007;
+inline constexpr uint32_t kBackupDeviceWriteFailed = 40008;
+inline constexpr uint32_t kBackupNoAddress = 40016;
+inline constexpr uint32_t kBackupHeaderIncorrect = 40029;
+inline constexpr uint32_t kBackupNoMemory = 40030;
+inline constexpr uint32_t kBackupNoData = 40031;
+inline constexpr uint32_t kBackupUnscheduled = 40098;
+inline constexpr uint32_t kBackupStopped = 40100;
+inline constexpr uint32_t kBackupSavingMessage = 40205;
+inline constexpr uint32_t kBackupRestoringMessage = 40206;
+inline constexpr uint32_t kBackupRestoreFewer = 40207;  // "%d": the values the file holds
+inline constexpr uint32_t kBackupPreparingBackup = 40210;
+inline constexpr uint32_t kBackupPreparingRestore = 40211;
+inline constexpr uint32_t kBackupAskWrongKey = 40212;
+inline constexpr uint32_t kBackupTypeUnsigned = 40213;
+inline constexpr uint32_t kBackupTypeSigned = 40214;
+inline constexpr uint32_t kBackupTypeHex = 40215;
+inline constexpr uint32_t kBackupDataComment = 40216;
+inline constexpr uint32_t kBackupKeyNode = 40217;
+inline constexpr uint32_t kBackupKeyDevice = 40218;
+inline constexpr uint32_t kBackupKeyCount = 40219;
+inline constexpr uint32_t kBackupKeyLength = 40220;
+inline constexpr uint32_t kBackupKeyType = 40221;
+inline constexpr uint32_t kBackupKeyDate = 40222;
+inline constexpr uint32_t kBackupTypeUnsignedOld = 40224;  // an old misspelling readers still take
+inline constexpr uint32_t kBackupTypeBit = 40225;
+
+}  // namespace quillon

@@ -1,0 +1,285 @@
+// CDeviceBackupFile: a backup reads a node's devices in chunks and writes the file as it goes; a
+// restore reads the whole requested range from the file before its first device write, so a
+// damaged file changes nothing on the node.
+#include "quillon/device_backup_file.h"
+
+#include "device_backup_io.h"
+
+#include "quillon/device_backup_strings.h"
+#include "quillon/message_boxes.h"
+
+#include <algorithm>
+#include <new>
+
+namespace quillon {
+namespace {
+
+bool validFormat(int format) {
+    return format >= kBackupFormatBin && format <= kBackupFormatHex;
+}
+
+uint32_t deviceLengthOf(int width) {
+    if (width == kBackupWidth32) return kDeviceLength32;
+    if (width == kBackupWidthBit) return kDeviceLengthBit;
+    return kDeviceLength16;
+}
+
+// The AddDevName kind of a (format, width) member: ".bin" counts plain words and double words.
+uint16_t kindOf(int format, int width) {
+    if (width == kBackupWidthBit) return kKindBit;
+    bool wide = width == kBackupWidth32;
+    if (format == kBackupFormatSigned) return wide ? kKindSignedDword : kKindSignedWord;
+    if (format == kBackupFormatHex) return wide ? kKindHexDword : kKindHexWord;
+    return wide ? kKindDword : kKindWord;
+}
+
+// Signed or hexadecimal bits, and unknown widths, have no member.
+bool hasMember(int format, int width) {
+    if (width == kBackupWidthBit) return format == kBackupFormatBin || format == kBackupFormatUnsigned;
+    return width == kBackupWidth16 || width == kBackupWidth32;
+}
+
+bool putLittle(std::FILE* file, uint32_t value, size_t bytes) {
+    unsigned char out[4];
+    for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
+    return std::fwrite(out, 1, bytes, file) == bytes;
+}
+
+// 1 read, 0 at the end of the file, -1 on a read error.
+int getLittle(std::FILE* file, uint32_t& value, size_t bytes) {
+    unsigned char in[4];
+    size_t got = std::fread(in, 1, bytes, file);
+    if (got != bytes) return std::ferror(file) ? -1 : 0;
+    value = 0;
+    for (size_t i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return 1;
+}
+
+size_t bitWords(uint16_t count) {
+    return (static_cast<size_t>(count) + 15) / 16;
+}
+
+}  // namespace
+
+BackupDevices::~BackupDevices() = default;
+
+CDeviceBackupFile::CDeviceBackupFile(BackupDevices& devices, ProgressViewFactory views)
+    : m_devices(devices), m_views(std::move(views)) {}
+
+CDeviceBackupFile::~CDeviceBackupFile() {
+    m_pProgress.reset();
+    if (m_pFile) std::fclose(m_pFile);
+}
+
+void CDeviceBackupFile::openProgress(uint32_t messageId, uint16_t total) {
+    m_pProgress = std::make_unique<CProgressDlg>(messageId, total, 0, m_views ? m_views() : nullptr);
+}
+
+void CDeviceBackupFile::SetProgressPos(int position) {
+    if (m_pProgress) m_pProgress->SetPos(position);
+}
+void CDeviceBackupFile::SetProgressRange(int low, int high) {
+    if (m_pProgress) m_pProgress->SetRange(low, high);
+}
+void CDeviceBackupFile::SetProgressMessage(uint32_t messageId) {
+    if (m_pProgress) m_pProgress->SetMessage(messageId);
+}
+bool CDeviceBackupFile::IsProgressCancelled() {
+    return m_pProgress && m_pProgress->IsCancelled() != 0;
+}
+void CDeviceBackupFile::HideProgress() {
+    if (m_pProgress) m_pProgress->Hide();
+}
+
+std::string CDeviceBackupFile::failureText(uint32_t result) const {
+    std::string text = errorBoxText(result, {});
+    return m_strDeviceError.empty() ? text : m_strDeviceError + "\n" + text;
+}
+
+uint32_t CDeviceBackupFile::deviceFailure(int32_t code, uint32_t result) {
+    m_strDeviceError = m_devices.errorText(code);
+    return result;
+}
+
+uint32_t CDeviceBackupFile::WriteBackupFile(const std::string& node, const std::string& path, const std::string& device,
+                                            uint16_t count, int format, std::time_t time, int width) {
+    openProgress(kBackupPreparingBackup, count);
+    if (m_devices.getAddress(node) != 0) return kBackupNoAddress;
+    if (!validFormat(format)) return kBackupUnscheduled;
+    m_pFile = std::fopen(path.c_str(), format == kBackupFormatBin ? "wb" : "w");
+    if (!m_pFile) return kBackupOpenFailed;
+    uint32_t length = deviceLengthOf(width);
+    bool headWritten = format == kBackupFormatBin ? backup_io::writeBinHead(m_pFile, node, device, count, length)
+                                                  : backup_io::writeCsvHead(m_pFile, node, device, count, length,
+                                                                            format, time);
+    if (!headWritten) return kBackupWriteFailed;
+    if (!hasMember(format, width)) return kBackupUnscheduled;
+    if (uint32_t result = writeValues(node, device, count, format, width)) return result;
+    // A write the buffer still holds could fail unseen at the close.
+    if (std::fflush(m_pFile) != 0) return kBackupWriteFailed;
+    HideProgress();
+    return 0;
+}
+
+uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::string& device, uint16_t count,
+                                        int format, int width) {
+    SetProgressMessage(kBackupSavingMessage);
+    SetProgressPos(0);
+    uint32_t length = deviceLengthOf(width);
+    uint16_t kind = kindOf(format, width);
+    bool csv = format != kBackupFormatBin;
+
+    if (width == kBackupWidthBit) {
+        std::vector<uint16_t> words(bitWords(count), 0);
+        if (int32_t code = m_devices.readBits(node, device, words.data(), count))
+            return deviceFailure(code, kBackupDeviceReadFailed);
+        if (!csv) {
+            for (uint16_t word : words)
+                if (!putLittle(m_pFile, word, 2)) return kBackupWriteFailed;
+        } else {
+            std::string name;
+            for (uint32_t k = 0; k < count; ++k) {
+                uint32_t bit = (words[k / 16] >> (k % 16)) & 1u;
+                std::string line = backup_io::valueText(bit, format, length) + ",";
+                if (m_devices.addDevName(node, device, name, static_cast<int32_t>(k), kind) == 0)
+                    line += "'" + name + "'";
+                if (std::fputs((line + "\r\n").c_str(), m_pFile) < 0) return kBackupWriteFailed;
+            }
+        }
+        SetProgressPos(count);
+        return 0;
+    }
+
+    std::vector<uint16_t> words(kBackupChunk);
+    std::vector<uint32_t> dwords(kBackupChunk);
+    std::string chunkName;
+    std::string valueName;
+    for (uint32_t done = 0; done < count;) {
+        if (IsProgressCancelled()) return kBackupStopped;
+        uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, kBackupChunk));
+        if (int32_t code = m_devices.addDevName(node, device, chunkName, static_cast<int32_t>(done), kind))
+            return static_cast<uint32_t>(code);
+        int32_t code = width == kBackupWidth32 ? m_devices.read32(node, chunkName, dwords.data(), n)
+                                               : m_devices.read16(node, chunkName, words.data(), n);
+        if (code != 0) return deviceFailure(code, kBackupDeviceReadFailed);
+        for (uint16_t j = 0; j < n; ++j) {
+            uint32_t value = width == kBackupWidth32 ? dwords[j] : words[j];
+            if (!csv) {
+                if (!putLittle(m_pFile, value, width == kBackupWidth32 ? 4 : 2)) return kBackupWriteFailed;
+                continue;
+            }
+            std::string line = backup_io::valueText(value, format, length) + ",";
+            if (m_devices.addDevName(node, chunkName, valueName, j, kind) == 0) line += "'" + valueName + "'";
+            if (std::fputs((line + "\r\n").c_str(), m_pFile) < 0) return kBackupWriteFailed;
+        }
+        done += n;
+        SetProgressPos(static_cast<int>(done));
+    }
+    return 0;
+}
+
+uint32_t CDeviceBackupFile::ReadBackupFile(const std::string& path, const std::string& node, const std::string& device,
+                                           uint16_t count, int format, int width) {
+    openProgress(kBackupPreparingRestore, count);
+    if (m_devices.getAddress(node) != 0) return kBackupNoAddress;
+    if (!validFormat(format)) return kBackupWrongFileType;
+    m_pFile = std::fopen(path.c_str(), format == kBackupFormatBin ? "rb" : "r");
+    if (!m_pFile) return kBackupOpenFailed;
+    if (IsProgressCancelled()) return kBackupStopped;
+    uint32_t skipped = format == kBackupFormatBin ? backup_io::readBinHead(m_pFile, nullptr)
+                                                  : backup_io::skipCsvHead(m_pFile);
+    if (skipped != 0) return skipped;
+    if (!hasMember(format, width)) return kBackupUnscheduled;
+
+    std::vector<uint16_t> words;
+    std::vector<uint32_t> dwords;
+    try {
+        if (width == kBackupWidth32) dwords.assign(count, 0);
+        else words.assign(width == kBackupWidthBit ? bitWords(count) : count, 0);
+    } catch (const std::bad_alloc&) {
+        return kBackupNoMemory;
+    }
+    if (uint32_t result = readValues(count, format, width, words, dwords)) return result;
+    if (uint32_t result = restoreValues(node, device, count, width, words, dwords)) return result;
+    HideProgress();
+    return 0;
+}
+
+uint32_t CDeviceBackupFile::readValues(uint16_t& count, int format, int width, std::vector<uint16_t>& words,
+                                       std::vector<uint32_t>& dwords) {
+    bool bits = width == kBackupWidthBit;
+    uint32_t length = deviceLengthOf(width);
+    // ".bin" bits are read as whole words; everything else one value at a time.
+    uint32_t wanted = bits && format == kBackupFormatBin ? static_cast<uint32_t>(bitWords(count)) : count;
+    uint32_t perUnit = bits && format == kBackupFormatBin ? 16 : 1;
+    std::string line;
+    for (uint32_t i = 0; i < wanted;) {
+        bool atEnd = false;
+        uint32_t value = 0;
+        if (format == kBackupFormatBin) {
+            int got = getLittle(m_pFile, value, width == kBackupWidth32 ? 4 : 2);
+            if (got < 0) return kBackupReadFailed;
+            atEnd = got == 0;
+        } else {
+            bool error = false;
+            if (!backup_io::readLine(m_pFile, line, error)) {
+                if (error) return kBackupReadFailed;
+                atEnd = true;
+            } else if (!backup_io::isSignificant(line)) {
+                continue;
+            }
+        }
+        if (atEnd) {
+            if (i == 0) return kBackupNoData;
+            uint32_t held = std::min<uint32_t>(i * perUnit, count);
+            if (!YesNoBox(kBackupRestoreFewer, static_cast<int>(held))) return kBackupStopped;
+            count = static_cast<uint16_t>(held);
+            SetProgressRange(0, count);
+            return 0;
+        }
+        if (format == kBackupFormatBin) {
+            if (width == kBackupWidth32) dwords[i] = value;
+            else words[i] = static_cast<uint16_t>(value);
+        } else if (bits) {
+            bool on = false;
+            if (!backup_io::parseBit(line, on)) return kBackupReadFailed;
+            if (on) words[i / 16] = static_cast<uint16_t>(words[i / 16] | (1u << (i % 16)));
+        } else {
+            if (!backup_io::parseValue(line, format, length, value)) return kBackupReadFailed;
+            if (width == kBackupWidth32) dwords[i] = value;
+            else words[i] = static_cast<uint16_t>(value);
+        }
+        ++i;
+    }
+    return 0;
+}
+
+uint32_t CDeviceBackupFile::restoreValues(const std::string& node, const std::string& device, uint16_t count,
+                                          int width, const std::vector<uint16_t>& words,
+                                          const std::vector<uint32_t>& dwords) {
+    SetProgressMessage(kBackupRestoringMessage);
+    SetProgressPos(0);
+    if (width == kBackupWidthBit) {
+        if (int32_t code = m_devices.writeBits(node, device, words.data(), count))
+            return deviceFailure(code, kBackupDeviceWriteFailed);
+        SetProgressPos(count);
+        return 0;
+    }
+    bool wide = width == kBackupWidth32;
+    std::string chunkName;
+    for (uint32_t done = 0; done < count;) {
+        if (IsProgressCancelled()) return kBackupStopped;
+        uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, kBackupChunk));
+        if (int32_t code = m_devices.addDevName(node, device, chunkName, static_cast<int32_t>(done),
+                                                wide ? kKindDword : kKindWord))
+            return static_cast<uint32_t>(code);
+        int32_t code = wide ? m_devices.write32(node, chunkName, dwords.data() + done, n)
+                            : m_devices.write16(node, chunkName, words.data() + done, n);
+        if (code != 0) return deviceFailure(code, kBackupDeviceWriteFailed);
+        done += n;
+        SetProgressPos(static_cast<int>(done));
+    }
+    return 0;
+}
+
+}  // namespace quillon

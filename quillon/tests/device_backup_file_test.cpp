@@ -1,0 +1,410 @@
+// Device backup files: round trips of every (format, width) member, the ".bin" heads, the CSV
+// head and value lines, short files, cancelling, and failing devices.
+#include "quillon/device_backup_file.h"
+#include "quillon/device_backup_strings.h"
+
+#include "device_backup_fixture.h"
+#include "language_guard.h"
+
+#include "platform/message_box.h"
+#include "platform/message_box_recorder.h"
+#include "testing/system_home.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using namespace quillon;
+using quillon_test::MemoryNode;
+
+constexpr std::time_t kStamp = 1797000000;
+
+class DeviceBackupFileTest : public testing_support::SystemHomeTest {
+protected:
+    std::string path(const std::string& name) const { return (home() / name).string(); }
+
+    static std::string readAll(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void writeAll(const std::string& file, const std::string& bytes) {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+    void fill(uint32_t from, uint32_t words, uint16_t seed) {
+        for (uint32_t i = 0; i < words; ++i) node.words[from + i] = static_cast<uint16_t>(seed + i * 40503u);
+    }
+
+    MemoryNode node;
+    quillon_test::LanguageGuard english{"en"};
+};
+
+// A progress view that records the count lines and can press Cancel while events are pumped.
+class RecordingView : public ProgressView {
+public:
+    explicit RecordingView(std::vector<std::string>& lines, int cancelOnPump = 0, CProgressDlg** model = nullptr)
+        : m_lines(lines), m_cancelOnPump(cancelOnPump), m_model(model) {}
+    void showProgress(const CProgressDlg& model) override {
+        if (m_model) *m_model = const_cast<CProgressDlg*>(&model);
+    }
+    void hideProgress() override { m_lines.push_back("hidden"); }
+    void refresh(const CProgressDlg& model) override { m_lines.push_back(model.countLine()); }
+    void pumpEvents() override {
+        if (++m_pumps == m_cancelOnPump && m_model && *m_model) (*m_model)->Cancel();
+    }
+
+private:
+    std::vector<std::string>& m_lines;
+    int m_cancelOnPump;
+    CProgressDlg** m_model;
+    int m_pumps = 0;
+};
+
+TEST_F(DeviceBackupFileTest, EveryMemberRoundTripsThroughItsFile) {
+    struct Case {
+        int format;
+        int width;
+        uint16_t count;
+        uint32_t deviceLength;
+        const char* file;
+    };
+    const Case cases[] = {
+        {kBackupFormatBin, kBackupWidth16, 300, 16, "w.bin"},     {kBackupFormatBin, kBackupWidth32, 260, 32, "d.bin"},
+        {kBackupFormatBin, kBackupWidthBit, 37, 1, "b.bin"},      {kBackupFormatUnsigned, kBackupWidth16, 300, 16, "u.csv"},
+        {kBackupFormatUnsigned, kBackupWidth32, 260, 32, "ud.csv"}, {kBackupFormatSigned, kBackupWidth16, 300, 16, "s.csv"},
+        {kBackupFormatSigned, kBackupWidth32, 260, 32, "sd.csv"}, {kBackupFormatHex, kBackupWidth16, 300, 16, "h.csv"},
+        {kBackupFormatHex, kBackupWidth32, 260, 32, "hd.csv"},    {kBackupFormatUnsigned, kBackupWidthBit, 37, 1, "b.csv"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        node.words.clear();
+        uint32_t span = c.width == kBackupWidth32 ? 2u * c.count : c.width == kBackupWidthBit ? (c.count + 15) / 16 : c.count;
+        fill(100, span, 7);
+        if (c.width == kBackupWidthBit && c.count % 16) node.words[100 + span - 1] &= (1u << (c.count % 16)) - 1;
+        const auto before = node.words;
+        {
+            CDeviceBackupFile backup(node);
+            ASSERT_EQ(backup.WriteBackupFile("PANEL1", path(c.file), "D100", c.count, c.format, kStamp, c.width), 0u);
+            ASSERT_FALSE(backup.progress()->visible());
+        }
+        BackupFileHead head;
+        uint32_t inspected = c.format == kBackupFormatBin ? InspectBinHeader(path(c.file), head)
+                                                          : InspectCsvHeader(path(c.file), head);
+        ASSERT_EQ(inspected, 0u);
+        EXPECT_EQ(head.node, "PANEL1");
+        EXPECT_EQ(head.device, "D100");
+        EXPECT_EQ(head.count, c.count);
+        EXPECT_EQ(head.deviceLength, c.deviceLength);
+        EXPECT_EQ(head.format, c.format);
+
+        for (auto& [address, value] : node.words) value = 0;
+        CDeviceBackupFile restore(node);
+        ASSERT_EQ(restore.ReadBackupFile(path(c.file), "PANEL1", "D100", head.count, head.format, c.width), 0u);
+        EXPECT_EQ(node.words, before);
+    }
+}
+
+TEST_F(DeviceBackupFileTest, ThreeHundredWordsGoInChunksOf255And45) {
+    fill(100, 300, 1);
+    std::vector<std::string> lines;
+    CDeviceBackupFile backup(node, [&] { return std::make_unique<RecordingView>(lines); });
+    ASSERT_EQ(backup.WriteBackupFile("PANEL1", path("w.csv"), "D100", 300, kBackupFormatUnsigned, kStamp, kBackupWidth16), 0u);
+    ASSERT_EQ(node.calls.size(), 2u);
+    EXPECT_EQ(node.calls[0].device, "D100");
+    EXPECT_EQ(node.calls[0].count, 255);
+    EXPECT_EQ(node.calls[1].device, "D355");
+    EXPECT_EQ(node.calls[1].count, 45);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  255 /   300 :  85 %"), lines.end());
+    EXPECT_EQ(lines.back(), "hidden");
+}
+
+TEST_F(DeviceBackupFileTest, BinaryFileHasTheGoldenHeadAndBitsLeastSignificantFirst) {
+    // 20 bits: bit 16 is bit 0 of the second word, the unused high bits of that word are 0.
+    node.words[100] = 0x8001;
+    node.words[101] = 0xFFF1;
+    {
+        CDeviceBackupFile backup(node);
+        ASSERT_EQ(backup.WriteBackupFile("PANEL1", path("b.bin"), "D100", 20, kBackupFormatBin, kStamp, kBackupWidthBit),
+                  0u);
+    }
+    std::string golden(76, '\0');
+    golden[2] = 32;
+    golden[4] = 32;
+    golden.replace(6, 6, "PANEL1");
+    golden.replace(38, 4, "D100");
+    golden[70] = 20;
+    golden[72] = 1;
+    golden += std::string("\x01\x80\x01\x00", 4);
+    EXPECT_EQ(readAll(path("b.bin")), golden);
+    ASSERT_EQ(node.calls.size(), 1u);
+    EXPECT_EQ(node.calls[0].what, "readBits");
+    EXPECT_EQ(node.calls[0].count, 20);
+}
+
+TEST_F(DeviceBackupFileTest, OlderBinaryHeadIsReadWithItsValuesAtOffset54) {
+    std::string bytes(54, '\0');
+    bytes.replace(0, 6, "PANEL2");
+    bytes.replace(32, 5, "D1000");
+    bytes[48] = 3;
+    bytes[50] = 16;
+    bytes += std::string("\x34\x12\x00\x00\xFF\xFF", 6);
+    writeAll(path("old.bin"), bytes);
+    BackupFileHead head;
+    ASSERT_EQ(InspectBinHeader(path("old.bin"), head), 0u);
+    EXPECT_EQ(head.node, "PANEL2");
+    EXPECT_EQ(head.device, "D1000");
+    EXPECT_EQ(head.count, 3);
+    EXPECT_EQ(head.deviceLength, 16u);
+    CDeviceBackupFile restore(node);
+    ASSERT_EQ(restore.ReadBackupFile(path("old.bin"), "PANEL2", "D1000", 3, kBackupFormatBin, kBackupWidth16), 0u);
+    EXPECT_EQ(node.words[1000], 0x1234);
+    EXPECT_EQ(node.words[1001], 0);
+    EXPECT_EQ(node.words[1002], 0xFFFF);
+}
+
+TEST_F(DeviceBackupFileTest, BadBinaryHeadsAreRefused) {
+    auto head = [](uint16_t nodeSize, uint16_t deviceSize, uint16_t count, uint32_t length) {
+        std::string bytes(76, '\0');
+        bytes[2] = static_cast<char>(nodeSize);
+        bytes[4] = static_cast<char>(deviceSize);
+        bytes[70] = static_cast<char>(count);
+        bytes[71] = static_cast<char>(count >> 8);
+        bytes[72] = static_cast<char>(length);
+        return bytes + std::string(512, '\x11');
+    };
+    struct Case {
+        std::string bytes;
+        uint32_t inspect;
+        uint32_t restore;
+    };
+    const Case cases[] = {
+        {head(40, 32, 5, 16), kBackupWrongFileType, kBackupWrongFileType},  // a field above 32 bytes
+        {head(32, 0, 5, 16), kBackupWrongFileType, kBackupWrongFileType},   // an empty field
+        {head(32, 32, 5, 8), kBackupWrongFileType, 0},                      // no such device length
+        {head(32, 32, 0, 16), kBackupHeaderIncorrect, 0},                   // no values
+        {std::string(40, '\0'), kBackupWrongFileType, kBackupWrongFileType},  // short head
+    };
+    for (const Case& c : cases) {
+        writeAll(path("bad.bin"), c.bytes);
+        BackupFileHead found;
+        EXPECT_EQ(InspectBinHeader(path("bad.bin"), found), c.inspect);
+        CDeviceBackupFile restore(node);
+        EXPECT_EQ(restore.ReadBackupFile(path("bad.bin"), "PANEL1", "D0", 5, kBackupFormatBin, kBackupWidth16), c.restore);
+    }
+    BackupFileHead found;
+    EXPECT_EQ(InspectBinHeader(path("missing.bin"), found), kBackupOpenFailed);
+}
+
+TEST_F(DeviceBackupFileTest, CsvWithCommentsBlankLinesAndEitherLineEndRestores) {
+    const std::string body =
+        "NodeName,PANEL1\n\n' a note\nDeviceAddress,D10\nNumberOfBackup,4\nDeviceLength,16\n"
+        "DataType,Uncigned Dec\nDate,2026/01/02 03:04:05\n\nData,Comment\n"
+        "1,'D10'\n' a comment between values\n\n   \n2,'D11'\n,stray\n3\n65535,'D13'\n";
+    for (bool crlf : {false, true}) {
+        std::string text = body;
+        if (crlf)
+            for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+        writeAll(path("c.csv"), text);
+        BackupFileHead head;
+        ASSERT_EQ(InspectCsvHeader(path("c.csv"), head), 0u);
+        EXPECT_EQ(head.format, kBackupFormatUnsigned);
+        EXPECT_EQ(head.device, "D10");
+        EXPECT_EQ(head.count, 4);
+        CDeviceBackupFile restore(node);
+        ASSERT_EQ(restore.ReadBackupFile(path("c.csv"), "PANEL1", "D10", 4, head.format, kBackupWidth16), 0u);
+        EXPECT_EQ(node.words[10], 1);
+        EXPECT_EQ(node.words[11], 2);
+        EXPECT_EQ(node.words[12], 3);
+        EXPECT_EQ(node.words[13], 65535);
+    }
+}
+
+TEST_F(DeviceBackupFileTest, CsvHeadLinesAreChecked) {
+    auto csv = [](const std::string& count, const std::string& length, const std::string& type) {
+        return "NodeName,P\r\nDeviceAddress,D0\r\nNumberOfBackup," + count + "\r\nDeviceLength," + length +
+               "\r\nDataType," + type + "\r\nDate,x\r\n\r\nData,Comment\r\n1\r\n";
+    };
+    struct Case {
+        std::string text;
+        uint32_t result;
+        uint16_t count;
+    };
+    const Case cases[] = {
+        {csv("12a", "16", "Hex"), kBackupHeaderIncorrect, 0},
+        {csv("70000", "16", "Hex"), kBackupHeaderIncorrect, 0},
+        {csv("0", "16", "Hex"), kBackupHeaderIncorrect, 0},
+        {csv("12", "8", "Hex"), kBackupWrongFileType, 0},
+        {csv("12", "x", "Hex"), kBackupHeaderIncorrect, 0},
+        {csv("12", "16", "Decimal"), kBackupHeaderIncorrect, 0},
+        {csv("12", "1", "Unsigned Dec"), kBackupHeaderIncorrect, 0},  // bits need "Bit"
+        {csv("300", "1", "Bit"), 0, 255},
+        {csv("65535", "32", "Signed Dec"), 0, 65535},
+        {"NodeName,P\r\nDeviceAddress,D0\r\n", kBackupWrongFileType, 0},
+        {"NodeName,P\r\nDeviceAddress\r\nNumberOfBackup,1\r\nDeviceLength,16\r\nDataType,Hex\r\nDate,x\r\n",
+         kBackupHeaderIncorrect, 0},  // a key line without a comma
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeAll(path("h.csv"), c.text);
+        BackupFileHead head;
+        ASSERT_EQ(InspectCsvHeader(path("h.csv"), head), c.result);
+        if (c.result == 0) EXPECT_EQ(head.count, c.count);
+    }
+}
+
+TEST_F(DeviceBackupFileTest, EnglishFileInspectedInJapaneseAsksForEveryKeyThenRefusesTheType) {
+    CDeviceBackupFile backup(node);
+    ASSERT_EQ(backup.WriteBackupFile("PANEL1", path("e.csv"), "D0", 2, kBackupFormatHex, kStamp, kBackupWidth16), 0u);
+    quillon_test::LanguageGuard japanese{"ja"};
+    platform::MessageBoxRecorder boxes;
+    boxes.answerWith({platform::IDYES, platform::IDYES, platform::IDYES, platform::IDYES, platform::IDYES});
+    BackupFileHead head;
+    EXPECT_EQ(InspectCsvHeader(path("e.csv"), head), kBackupHeaderIncorrect);
+    EXPECT_EQ(boxes.shown().size(), 5u);  // five keys before the type line is refused
+
+    platform::MessageBoxRecorder refusing;
+    refusing.answerWith({platform::IDNO});
+    EXPECT_EQ(InspectCsvHeader(path("e.csv"), head), kBackupStopped);
+    EXPECT_EQ(refusing.shown().size(), 1u);
+}
+
+TEST_F(DeviceBackupFileTest, ValueTextsAreParsedWithFixedWidths) {
+    struct Case {
+        int format;
+        int width;
+        const char* line;
+        bool ok;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {kBackupFormatHex, kBackupWidth16, "00FF,'D0'", true, 255},
+        {kBackupFormatHex, kBackupWidth16, "ff", true, 255},
+        {kBackupFormatHex, kBackupWidth16, "12345", true, 0x2345},       // the low 16 bits
+        {kBackupFormatHex, kBackupWidth32, "1FFFFFFFF", true, 0xFFFFFFFF},
+        {kBackupFormatHex, kBackupWidth16, "xyz", false, 0},
+        {kBackupFormatUnsigned, kBackupWidth16, "65535", true, 65535},
+        {kBackupFormatUnsigned, kBackupWidth16, "65536", false, 0},      // never wrapped
+        {kBackupFormatUnsigned, kBackupWidth16, "-1", false, 0},
+        {kBackupFormatUnsigned, kBackupWidth32, "4294967295", true, 0xFFFFFFFF},
+        {kBackupFormatUnsigned, kBackupWidth32, "4294967296", false, 0},
+        {kBackupFormatSigned, kBackupWidth16, "-32768", true, 0x8000},
+        {kBackupFormatSigned, kBackupWidth16, "32768", false, 0},
+        {kBackupFormatSigned, kBackupWidth32, "-1", true, 0xFFFFFFFF},
+        {kBackupFormatSigned, kBackupWidth32, "99999999999999999999999", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::string text = "NodeName,P\nDeviceAddress,D0\nNumberOfBackup,1\nDeviceLength,16\nDataType,Hex\nDate,x\n\n"
+                           "Data,Comment\n" + std::string(c.line) + "\n";
+        writeAll(path("v.csv"), text);
+        node.words.clear();
+        node.calls.clear();
+        CDeviceBackupFile restore(node);
+        uint32_t result = restore.ReadBackupFile(path("v.csv"), "P", "D0", 1, c.format, c.width);
+        ASSERT_EQ(result, c.ok ? 0u : kBackupReadFailed);
+        if (!c.ok) {
+            EXPECT_EQ(node.deviceWrites(), 0);
+            continue;
+        }
+        uint32_t value = node.words[0] | (c.width == kBackupWidth32 ? static_cast<uint32_t>(node.words[1]) << 16 : 0u);
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST_F(DeviceBackupFileTest, ShortFileAsksBeforeRestoringWhatItHolds) {
+    fill(0, 60, 3);
+    {
+        CDeviceBackupFile backup(node);
+        ASSERT_EQ(backup.WriteBackupFile("P", path("s.csv"), "D0", 60, kBackupFormatUnsigned, kStamp, kBackupWidth16), 0u);
+    }
+    node.words.clear();
+    node.calls.clear();
+    {
+        platform::MessageBoxRecorder boxes;
+        boxes.answerWith({platform::IDNO});
+        CDeviceBackupFile restore(node);
+        EXPECT_EQ(restore.ReadBackupFile(path("s.csv"), "P", "D0", 100, kBackupFormatUnsigned, kBackupWidth16),
+                  kBackupStopped);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(boxes.shown()[0].text.find(" 60?"), std::string::npos);
+        EXPECT_EQ(node.deviceWrites(), 0);
+    }
+    {
+        platform::MessageBoxRecorder boxes;
+        boxes.answerWith({platform::IDYES});
+        CDeviceBackupFile restore(node);
+        EXPECT_EQ(restore.ReadBackupFile(path("s.csv"), "P", "D0", 100, kBackupFormatUnsigned, kBackupWidth16), 0u);
+        EXPECT_EQ(restore.progress()->total(), 60);
+        ASSERT_EQ(node.calls.size(), 1u);
+        EXPECT_EQ(node.calls[0].count, 60);
+        EXPECT_EQ(node.words.size(), 60u);
+    }
+    // A file with no value at all asks nothing.
+    CDeviceBackupFile empty(node);
+    std::string head(76, '\0');
+    head[2] = head[4] = 32;
+    head[70] = 5;
+    head[72] = 16;
+    writeAll(path("e.bin"), head);
+    EXPECT_EQ(empty.ReadBackupFile(path("e.bin"), "P", "D0", 5, kBackupFormatBin, kBackupWidth16), kBackupNoData);
+}
+
+TEST_F(DeviceBackupFileTest, FailedChunkReadLeavesTheChunksBeforeAndNamesTheDeviceError) {
+    fill(0, 700, 9);
+    node.failReadCall = 3;
+    {
+        CDeviceBackupFile backup(node);
+        uint32_t result = backup.WriteBackupFile("P", path("f.bin"), "D0", 700, kBackupFormatBin, kStamp, kBackupWidth16);
+        ASSERT_EQ(result, kBackupDeviceReadFailed);
+        EXPECT_EQ(backup.failureText(result), "Device error 9999\nError occurred while reading from device.");
+        EXPECT_TRUE(backup.progress()->visible());
+    }
+    EXPECT_EQ(readAll(path("f.bin")).size(), 76u + 2 * 510);
+}
+
+TEST_F(DeviceBackupFileTest, CancelStopsBeforeTheNextChunk) {
+    fill(0, 600, 2);
+    std::vector<std::string> lines;
+    CProgressDlg* model = nullptr;
+    CDeviceBackupFile backup(node, [&] { return std::make_unique<RecordingView>(lines, 2, &model); });
+    EXPECT_EQ(backup.WriteBackupFile("P", path("c.bin"), "D0", 600, kBackupFormatBin, kStamp, kBackupWidth16),
+              kBackupStopped);
+    EXPECT_EQ(node.calls.size(), 1u);  // the click came while the first chunk's events were let through
+    EXPECT_EQ(backup.failureText(kBackupStopped), "Processing is stopped.");
+}
+
+TEST_F(DeviceBackupFileTest, MembersWithoutAWriterOrReaderAndUnknownFormats) {
+    CDeviceBackupFile a(node);
+    EXPECT_EQ(a.WriteBackupFile("P", path("x.csv"), "D0", 4, kBackupFormatSigned, kStamp, kBackupWidthBit), kBackupUnscheduled);
+    CDeviceBackupFile b(node);
+    EXPECT_EQ(b.WriteBackupFile("P", path("x.csv"), "D0", 4, 7, kStamp, kBackupWidth16), kBackupUnscheduled);
+    CDeviceBackupFile c(node);
+    EXPECT_EQ(c.ReadBackupFile(path("x.csv"), "P", "D0", 4, 7, kBackupWidth16), kBackupWrongFileType);
+    node.knownNode = false;
+    CDeviceBackupFile d(node);
+    EXPECT_EQ(d.WriteBackupFile("P", path("y.bin"), "D0", 4, kBackupFormatBin, kStamp, kBackupWidth16), kBackupNoAddress);
+    EXPECT_FALSE(std::filesystem::exists(path("y.bin")));
+    node.knownNode = true;
+    CDeviceBackupFile e(node);
+    EXPECT_EQ(e.WriteBackupFile("P", path("no/such/z.bin"), "D0", 4, kBackupFormatBin, kStamp, kBackupWidth16),
+              kBackupOpenFailed);
+}
+
+TEST_F(DeviceBackupFileTest, LongLinesAreCutBetweenCharactersAndNeverGiveAnExtraValue) {
+    // A comment of 200 three-byte characters: the value line is far beyond the buffer.
+    std::string comment;
+    for (int i = 0; i < 200; ++i) comment += "\xE3\x81\x82";
+    std::string text = "NodeName,P\nDeviceAddress,D0\nNumberOfBackup,2\nDeviceLength,16\nDataType,Unsigned Dec\n"
+                       "Date,x\n\nData,Comment\n7,'" + comment + "7'\n8,'D1'\n";
+    writeAll(path("l.csv"), text);
+    CDeviceBackupFile restore(node);
+    ASSERT_EQ(restore.ReadBackupFile(path("l.csv"), "P", "D0", 2, kBackupFormatUnsigned, kBackupWidth16), 0u);
+    EXPECT_EQ(node.words[0], 7);
+    EXPECT_EQ(node.words[1], 8);
+}
+
+}  // namespace
