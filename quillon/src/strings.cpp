@@ -5,6 +5,7 @@
 #include "quillon/network_dialog.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
+#include "quillon/progress_dialog.h"
 #include "quillon/symbol_items.h"
 
 #include <iterator>

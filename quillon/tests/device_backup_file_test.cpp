@@ -48,11 +48,11 @@ class RecordingView : public ProgressView {
 public:
     explicit RecordingView(std::vector<std::string>& lines, int cancelOnPump = 0, CProgressDlg** model = nullptr)
         : m_lines(lines), m_cancelOnPump(cancelOnPump), m_model(model) {}
-    void showProgress(const CProgressDlg& model) override {
-        if (m_model) *m_model = const_cast<CProgressDlg*>(&model);
+    void showProgress(CProgressDlg& model) override {
+        if (m_model) *m_model = &model;
     }
     void hideProgress() override { m_lines.push_back("hidden"); }
-    void refresh(const CProgressDlg& model) override { m_lines.push_back(model.countLine()); }
+    void refresh(CProgressDlg& model) override { m_lines.push_back(model.countLine()); }
     void pumpEvents() override {
         if (++m_pumps == m_cancelOnPump && m_model && *m_model) (*m_model)->Cancel();
     }

@@ -12,6 +12,8 @@
 namespace quillon {
 
 inline constexpr uint32_t kProgressDialogId = 2115;
+// The window's caption is the string of its dialog id.
+inline constexpr uint32_t kStringProgressCaption = kProgressDialogId;
 
 class CProgressDlg;
 
@@ -20,9 +22,9 @@ class CProgressDlg;
 class CORVANE_QUILLON_EXPORT ProgressView {
 public:
     virtual ~ProgressView();
-    virtual void showProgress(const CProgressDlg& model) = 0;
+    virtual void showProgress(CProgressDlg& model) = 0;
     virtual void hideProgress() = 0;
-    virtual void refresh(const CProgressDlg& model) = 0;
+    virtual void refresh(CProgressDlg& model) = 0;
     virtual void pumpEvents() {}
 };
 

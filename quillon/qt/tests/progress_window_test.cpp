@@ -1,0 +1,84 @@
+// The progress window on screen: the count line and bar follow the model, Cancel and Escape set
+// the flag and leave the window, and a backup sees a click made while it works; screenshots in
+// both languages.
+#include "quillon/device_backup_file.h"
+#include "quillon/device_backup_strings.h"
+#include "quillon/progress_dialog.h"
+
+#include "device_backup_fixture.h"
+#include "language_guard.h"
+
+#include "quillon_qt/progress_window.h"
+#include "testing/system_home.h"
+#include "testing_qt/offscreen_widgets.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using quillon::CProgressDlg;
+using quillon_qt::ProgressWindowForm;
+
+class ProgressWindowTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { testing_support::offscreenApplication(); }
+    std::string suffix() const { return std::string("_") + GetParam(); }
+};
+
+TEST_P(ProgressWindowTest, ShowsTheCountAndCancelOnlySetsTheFlag) {
+    quillon_test::LanguageGuard language(GetParam());
+    auto owned = std::make_unique<ProgressWindowForm>();
+    ProgressWindowForm* form = owned.get();
+    CProgressDlg progress(quillon::kBackupSavingMessage, 300, 0, std::move(owned));
+    EXPECT_TRUE(form->isVisible());
+    progress.SetPos(255);
+    EXPECT_EQ(form->countLine()->text().toStdString(), "  255 /   300 :  85 %");
+    EXPECT_EQ(form->bar()->maximum(), 300);
+    EXPECT_EQ(form->bar()->value(), 255);
+    EXPECT_EQ(form->messageLine()->text().toStdString(), progress.messageText());
+    EXPECT_FALSE(progress.messageText().empty());
+    EXPECT_FALSE(testing_support::saveScreenshot(*form, "quillon_progress_window" + suffix()).empty());
+
+    QTest::mouseClick(form->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(progress.IsCancelled(), 1);
+    QTest::keyClick(form, Qt::Key_Escape);
+    EXPECT_EQ(progress.IsCancelled(), 1);
+    EXPECT_TRUE(form->isVisible());  // the owner hides and destroys it
+
+    progress.SetRange(0, 40000);
+    progress.SetPos(40000);
+    EXPECT_EQ(form->bar()->value(), form->bar()->maximum());
+    progress.Hide();
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_P(ProgressWindowTest, BackupSeesACancelClickMadeWhileItWorks) {
+    quillon_test::LanguageGuard language(GetParam());
+    testing_support::ScopedSystemHome home;
+    quillon_test::MemoryNode node;
+    for (uint32_t i = 0; i < 600; ++i) node.words[i] = static_cast<uint16_t>(i);
+    // The click is queued once the window shows and reaches it when the backup lets events through.
+    QTimer::singleShot(0, [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* form = dynamic_cast<ProgressWindowForm*>(widget); form && form->isVisible())
+                form->cancelButton()->click();
+    });
+    quillon::CDeviceBackupFile backup(node, quillon_qt::progressWindows());
+    uint32_t result = backup.WriteBackupFile("P", (home.path() / "c.bin").string(), "D0", 600,
+                                             quillon::kBackupFormatBin, 0, quillon::kBackupWidth16);
+    EXPECT_EQ(result, quillon::kBackupStopped);
+    EXPECT_LT(node.calls.size(), 3u);
+    ASSERT_NE(backup.progress(), nullptr);
+    EXPECT_TRUE(dynamic_cast<ProgressWindowForm*>(backup.progress()->view())->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ProgressWindowTest, ::testing::Values("en", "ja"));
+
+}  // namespace
