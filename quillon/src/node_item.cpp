@@ -112,6 +112,20 @@ uint32_t CNodeItem::OnDelete(CNpjTreeItem* child) {
     return folder->OnDelete(child);
 }
 
+uint32_t CNodeItem::OnRegister() {
+    CSymbolFolderItem* folder = SymbolFolderOf(List() != nullptr ? List()->Document() : nullptr);
+    if (folder == nullptr) return 0;
+    // The new symbol's row must land in a list of this node's symbols, never another node's.
+    if (folder->m_pNode != this) {
+        folder->m_pNode = this;
+        if (folder->ListShowsFolder())
+            folder->FillList();
+        else
+            folder->Rebuild();
+    }
+    return folder->OnRegister();
+}
+
 void CNodeItem::FillList() {
     CSymbolFolderItem* folder = SymbolFolderOf(List() != nullptr ? List()->Document() : nullptr);
     if (folder == nullptr) return;

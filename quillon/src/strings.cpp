@@ -6,6 +6,7 @@
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
 #include "quillon/progress_dialog.h"
+#include "quillon/symbol_dialog.h"
 #include "quillon/symbol_items.h"
 
 #include <iterator>
@@ -66,6 +67,17 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringGlobal, "Global", "グローバル"},
     {kStringLocal, "Local", "ローカル"},
     {kStringScreenDefinitionSymbols, "Screen Creation Definition Symbols", "画面作成定義シンボル"},
+    {kStringSymbolNameField, "Symbol Name", "シンボル名"},
+    {kStringAddressField, "Address", "アドレス"},
+    {kStringRegisterSymbol, "Register Symbol", "シンボルの登録"},
+    {kStringEditSymbol, "Edit Symbol", "シンボルの編集"},
+    {kStringEntryIncorrect, "The current %s data entry is incorrect.\nPlease enter data that is within the allowable range.",
+     "現在の %s の入力が正しくありません。\n許容範囲内のデータを入力してください。"},
+    {kStringNoControllerType,
+     "PLC type has not been selected. Use the [Menu] -> [Edit] -> [Modify Node Name] feature to select the type of "
+     "PLC used. Next, register and modify all symbols.",
+     "PLC タイプが選択されていません。[メニュー] -> [編集] -> [ノード名の変更] で使用する PLC タイプを選択してから、"
+     "すべてのシンボルを登録・変更してください。"},
     {kStringVbaRead, "lErr = ReadDevice%s(\"%s\",\"%s\", Enter value(%s type) here,1)\n",
      "lErr = ReadDevice%s(\"%s\",\"%s\", ここに値を入力(%s 型),1)\n"},
     {kStringVbaReadString,

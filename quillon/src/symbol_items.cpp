@@ -9,6 +9,7 @@
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
 #include "quillon/strings.h"
+#include "quillon/symbol_dialog.h"
 #include "quillon/text_functions.h"
 
 #include "planbase/npj_images.h"
@@ -191,6 +192,14 @@ void CSymbolItem::OnCopyDeclaration(int mode) {
     if (CNpjItemHost* host = Host()) host->CopyToClipboard(declaration);
 }
 
+uint32_t CSymbolItem::OnEdit() {
+    CSymbolFolderItem* folder = Folder();
+    if (folder == nullptr || folder->m_pNode == nullptr || folder->Server() == nullptr) return 0;
+    CSymbolDlg dialog(*folder->Server(), *folder->m_pNode, *folder, this);
+    RunSymbolDialog(dialog);
+    return dialog.m_bModified ? kItemChanged : 0;
+}
+
 uint32_t CSymbolItem::GetListMenuIdOne() {
     return Kind() == kSymbolQmrDevice ? kMenuSymbolOtherOne : kMenuSymbolOne;
 }
@@ -348,6 +357,14 @@ uint32_t CSymbolFolderItem::OnDelete(CNpjTreeItem* child) {
     }
     m_items.erase(found);
     return 0;
+}
+
+uint32_t CSymbolFolderItem::OnRegister() {
+    if (m_pNode == nullptr || Server() == nullptr) return 0;
+    DefaultSymbol().IPAdr = static_cast<platform::DWORD>(m_pNode->row.IPAdr);
+    CSymbolDlg dialog(*Server(), *m_pNode, *this, nullptr);
+    RunSymbolDialog(dialog);
+    return dialog.m_bModified ? kItemChanged : 0;
 }
 
 uint32_t CSymbolFolderItem::OnListClickRow(CNpjTreeItem* row) {

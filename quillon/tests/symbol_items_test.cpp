@@ -9,6 +9,7 @@
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
 #include "quillon/strings.h"
+#include "quillon/symbol_dialog.h"
 
 #include "language_guard.h"
 #include "recording_frame.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -343,6 +345,174 @@ TEST_F(SymbolFolderTest, ResetAtLoadTakesTheEnvironmentsSamplingTime) {
     openTwoNodes();
     EXPECT_EQ(quillon::SymbolName(quillon::DefaultSymbol()), "");
     EXPECT_EQ(quillon::DefaultSymbol().SamplingTime, m_control->GetEnvironment().GetDefaultSamplingTime());
+}
+
+// The Symbol dialog against the same plant.
+class SymbolDialogTest : public SymbolFolderTest {
+protected:
+    void TearDown() override {
+        quillon::SetSymbolDialogPresenter(nullptr);
+        SymbolFolderTest::TearDown();
+    }
+    // The dialog of a new symbol of LINE1 (the list shows LINE1's symbols), opened.
+    std::unique_ptr<quillon::CSymbolDlg> appendDialog() {
+        node("LINE1").FillList();
+        auto dialog = std::make_unique<quillon::CSymbolDlg>(*m_control, node("LINE1"), folder(), nullptr);
+        EXPECT_TRUE(dialog->OnInitDialog());
+        return dialog;
+    }
+    void type(quillon::CSymbolDlg& dialog, const std::string& name, const std::string& device) {
+        dialog.name = name;
+        dialog.Controls().freeText = device;  // a global symbol's address is a free text
+        splitDevice(dialog, device);
+    }
+    // The form's device name and address fields of `device` ("D100" -> "D", "100").
+    static void splitDevice(quillon::CSymbolDlg& dialog, const std::string& device) {
+        size_t digits = device.find_first_of("0123456789");
+        if (digits == std::string::npos) digits = device.size();
+        tolapi::SelectCombItem(&dialog.Controls().deviceNames, device.substr(0, digits).c_str());
+        dialog.Controls().address = device.substr(digits);
+    }
+    std::optional<CSymbol> serverSymbol(platform::DWORD address, const char* name) {
+        tolapi::CName wanted{};
+        std::strcpy(wanted.text, name);
+        CSymbol found{};
+        if (!otherClient().FindSymbol(found, address, &wanted, false, 0)) return std::nullopt;
+        return found;
+    }
+    std::vector<std::string> shownTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& box : m_recorder.shown()) texts.push_back(box.text);
+        return texts;
+    }
+};
+
+TEST_F(SymbolDialogTest, MakeNameFromAddressOverShippedTypes) {
+    tolapi::CPitcCncSvr* pitcher = m_control->GetPitcher();
+    const auto type = static_cast<platform::DWORD>(node("LINE1").row.PLCType);
+    const std::string local = quillon::MakeNameFromAddress(pitcher, "D100", false, type, 3);
+    EXPECT_EQ(local.rfind("_D", 0), 0u) << local;
+    EXPECT_EQ(local.substr(local.size() - 5), "_WORD") << local;
+    EXPECT_EQ(quillon::MakeNameFromAddress(pitcher, "D100", true, type, 3), "G" + local);
+    // Not an address of the type: taken as typed, the blank and the slash made "_".
+    EXPECT_EQ(quillon::MakeNameFromAddress(pitcher, "A B-1", false, type, 3), "_A_B_1_WORD");
+    // Multi-byte characters stay whole.
+    EXPECT_EQ(quillon::MakeNameFromAddress(nullptr, "温度", false, type, 3), "_温度_WORD");
+}
+
+TEST_F(SymbolDialogTest, RegisterTypedNameThenTheNextDefaultAdvances) {
+    auto dialog = appendDialog();
+    EXPECT_EQ(dialog->caption, "Register Symbol");
+    EXPECT_EQ(dialog->modeText, "Append");
+    type(*dialog, "temp1", "D100");
+    ASSERT_TRUE(dialog->OnOK()) << (shownTexts().empty() ? "" : shownTexts().back());
+    const auto stored = serverSymbol(kLine1, "TEMP1");  // upper-cased
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(folder().Count(), 1);
+    EXPECT_EQ(firstColumn(), (std::vector<std::string>{"TEMP1"}));
+    EXPECT_TRUE(m_doc.IsModified());
+    EXPECT_EQ(quillon::SymbolName(quillon::DefaultSymbol()), "TEMP2");
+    EXPECT_NE(quillon::SymbolDevice(quillon::DefaultSymbol()), quillon::SymbolDevice(*stored));
+
+    // The same local name again: refused; the same name global: accepted.
+    auto second = appendDialog();
+    type(*second, "TEMP1", "D300");
+    EXPECT_FALSE(second->OnOK());
+    EXPECT_EQ(shownTexts().back(), "The TEMP1 is already registered.");
+    second->global = true;
+    second->OnGlobalClicked();
+    type(*second, "TEMP1", "D300");
+    EXPECT_TRUE(second->OnOK()) << shownTexts().back();
+    EXPECT_TRUE(serverSymbol(tolapi::kGlobalSymbolIPAdr, "TEMP1").has_value());
+    EXPECT_EQ(firstColumn().size(), 2u);
+}
+
+TEST_F(SymbolDialogTest, AutomaticNameFollowsTheAddress) {
+    auto dialog = appendDialog();
+    type(*dialog, "", "D100");
+    dialog->OnCreateFromAddress();
+    const std::string made = dialog->name;
+    EXPECT_EQ(made, dialog->m_strAutoName);
+    ASSERT_TRUE(dialog->OnOK());
+    const std::string nextDevice = quillon::SymbolDevice(quillon::DefaultSymbol());
+    EXPECT_NE(nextDevice, "D100");
+    EXPECT_EQ(quillon::SymbolName(quillon::DefaultSymbol()),
+              quillon::MakeNameFromAddress(m_control->GetPitcher(), nextDevice, false,
+                                           static_cast<platform::DWORD>(node("LINE1").row.PLCType),
+                                           quillon::SymbolDataKind(quillon::DefaultSymbol())));
+    // Next in append mode starts from that default, the automatic name kept.
+    auto next = appendDialog();
+    next->m_strAutoName = dialog->m_strAutoName;
+    EXPECT_TRUE(next->OnInitDialog());
+    EXPECT_EQ(next->name, quillon::SymbolName(quillon::DefaultSymbol()));
+    EXPECT_FALSE(next->m_strAutoName.empty());
+}
+
+TEST_F(SymbolDialogTest, EditKeepsItsRowAndChecksApply) {
+    add(symbolOf("TEMP", "D100", 3, kLine1));
+    node("LINE1").FillList();
+    CSymbolItem* item = folder().ItemAt(0);
+    quillon::CSymbolDlg dialog(*m_control, node("LINE1"), folder(), item);
+    ASSERT_TRUE(dialog.OnInitDialog());
+    EXPECT_EQ(dialog.caption, "Edit Symbol");
+    EXPECT_EQ(dialog.modeText, "Update");
+    EXPECT_EQ(dialog.name, "TEMP");
+    type(dialog, "1BAD", "D100");
+    EXPECT_FALSE(dialog.OnOK());
+    EXPECT_EQ(dialog.focusControl, quillon::IDC_SYMBOL_NAME);
+    type(dialog, "TEMP", "D200");  // an unchanged name needs no duplicate test
+    ASSERT_TRUE(dialog.OnOK());
+    EXPECT_EQ(folder().Count(), 1);
+    ASSERT_EQ(m_frame.list.rows.size(), 1u);
+    EXPECT_EQ(m_frame.list.rows[0].item, item);
+    EXPECT_EQ(quillon::SymbolDevice(item->symbol), quillon::SymbolDevice(*serverSymbol(kLine1, "TEMP")));
+    EXPECT_NE(quillon::SymbolDevice(item->symbol), "D100");
+}
+
+TEST_F(SymbolDialogTest, LockedKindsAndStepsThatSkipQmrSymbols) {
+    add(symbolOf("A", "D1", 3, kLine1));
+    add(symbolOf("QMR", "~QMR#100", 6, kLine1));
+    add(symbolOf("SCREEN", "~DEV#0000001F", 1, kLine1));
+    node("LINE1").FillList();
+    quillon::CSymbolDlg qmr(*m_control, node("LINE1"), folder(), folder().ItemAt(1));
+    ASSERT_TRUE(qmr.OnInitDialog());
+    EXPECT_FALSE(qmr.editableAddress);
+    EXPECT_EQ(qmr.sizeOffered, (std::array<bool, 6>{false, false, true, true, false, false}));
+    quillon::CSymbolDlg screen(*m_control, node("LINE1"), folder(), folder().ItemAt(2));
+    ASSERT_TRUE(screen.OnInitDialog());
+    EXPECT_EQ(screen.sizeOffered, (std::array<bool, 6>{true, false, false, false, false, false}));
+
+    // From SCREEN, Previous passes the QMR symbol; Next from A passes it too.
+    EXPECT_TRUE(screen.previousEnabled);
+    screen.OnPrevious();
+    EXPECT_EQ(screen.Item(), folder().ItemAt(0));
+    screen.OnNext();
+    EXPECT_EQ(screen.Item(), folder().ItemAt(2));
+    screen.OnNext();  // past the last: append mode with 61504
+    EXPECT_TRUE(screen.AppendMode());
+    EXPECT_EQ(shownTexts().back(),
+              "The current dialog box's data will be updated, and the mode will change from Update to Append.");
+}
+
+TEST_F(SymbolDialogTest, NodeWithoutControllerTypeCancels) {
+    quillon::CNodeItem untyped = node("LINE1");
+    untyped.plcTable = nullptr;
+    quillon::CSymbolDlg dialog(*m_control, untyped, folder(), nullptr);
+    EXPECT_FALSE(dialog.OnInitDialog());
+    ASSERT_FALSE(shownTexts().empty());
+    EXPECT_EQ(shownTexts().back().rfind("PLC type has not been selected.", 0), 0u);
+}
+
+TEST_F(SymbolDialogTest, RegisterThroughTheNodesSlot) {
+    quillon::SetSymbolDialogPresenter([this](quillon::CSymbolDlg& dialog) {
+        type(dialog, "VIA", "D10");
+        return dialog.OnOK() ? platform::IDOK : platform::IDCANCEL;
+    });
+    node("PANEL").FillList();  // the list shows another node first
+    EXPECT_EQ(node("LINE1").OnRegister(), quillon::kItemChanged);
+    EXPECT_EQ(folder().m_pNode, &node("LINE1"));
+    EXPECT_EQ(firstColumn(), (std::vector<std::string>{"VIA"}));
+    EXPECT_TRUE(serverSymbol(kLine1, "VIA").has_value());
 }
 
 }  // namespace

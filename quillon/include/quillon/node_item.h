@@ -79,6 +79,9 @@ public:
     // 4 and 28: the symbol folder holds this node's symbols (quillon/symbol_items.h).
     uint32_t OnDelete(CNpjTreeItem* child) override;
     void FillList() override;
+    // 6 and 12: this node's symbols in the folder, then the Symbol dialog for a new one.
+    uint32_t OnRegister() override;
+    uint32_t OnRegisterNodeSymbol() override { return OnRegister(); }
     int GetScreenDataFile(std::string& path) override;
     int GetNodeDate(platform::DWORD& date) override;
     int GetS10002Date(platform::DWORD& date) override;

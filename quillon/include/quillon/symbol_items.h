@@ -99,6 +99,8 @@ public:
     CSymbolFolderItem* Folder() const;
     SymbolKind Kind() const { return SymbolKindOf(symbol.Device); }
 
+    // 3: the Symbol dialog on this symbol; kItemChanged when the project changed.
+    uint32_t OnEdit() override;
     void OnCopyDeclaration(int mode) override;
     uint32_t GetListMenuIdOne() override;
     uint32_t GetListMenuIdNone() override;
@@ -153,6 +155,8 @@ public:
     uint32_t ImportSymbolFile(const std::string& path, const std::string& upperExtension) override;
     uint32_t OnDelete(CNpjTreeItem* child) override;
     bool CanDelete() override { return false; }
+    // 6: the Symbol dialog for a new symbol of the node; kItemChanged when the project changed.
+    uint32_t OnRegister() override;
     void FillList() override;
     uint32_t OnListClickRow(CNpjTreeItem* row) override;
     uint32_t GetListMenuIdOne() override;
