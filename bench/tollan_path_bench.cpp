@@ -8,11 +8,11 @@
 // Beside the time, each run reports per read: `allocs`, the operator new calls of this process
 // (the client's side; 0 once warm), and `server_us` and `node_us`, the CPU time TOLLAN.EXE and
 // the node program spent (all their threads), so a run on a loaded machine still shows the work.
-#include "allocation_count.h"
 #include "one_node_plant.h"
 #include "process_cpu.h"
 
 #include "nodes/node_client.h"
+#include "testing/allocation_count.h"
 #include "platform/window.h"
 #include "tolapi/master_image.h"
 
@@ -80,9 +80,9 @@ public:
         : m_fixture(f),
           m_server(bench_cpu::processCpuNs(f.serverPid)),
           m_node(bench_cpu::processCpuNs(f.nodePid)),
-          m_allocs(bench_alloc::count()) {}
+          m_allocs(testing_support::allocations::total()) {}
     void report(benchmark::State& state, bool throughServer) const {
-        const uint64_t allocs = bench_alloc::count() - m_allocs;
+        const uint64_t allocs = testing_support::allocations::total() - m_allocs;
         const double node = static_cast<double>(bench_cpu::processCpuNs(m_fixture.nodePid) - m_node);
         state.counters["allocs"] = benchmark::Counter(static_cast<double>(allocs),
                                                       benchmark::Counter::kAvgIterations);

@@ -9,9 +9,6 @@
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
 
-#include <atomic>
-#include <thread>
-
 namespace tollan_test {
 namespace {
 
@@ -33,37 +30,14 @@ public:
 class ActionSeamTest : public TollanServerTest {
 protected:
     ActionSeamTest() { m_withChildren = false; }
-    void TearDown() override {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            pumpUntil([&] { return m_ended.load(); });  // the server's closing notices reach us
-            m_thread.join();
-        }
-        TollanServerTest::TearDown();
-    }
-    void startInProcess() {
-        std::atomic<int> started{-1};
-        m_thread = std::thread([&] {
-            outside::tollan::TollanServer server(outside::tollan::ServerOptions{});
-            server.setActionWriter(&m_writer);
-            std::string error;
-            started = server.start(error);
-            if (started == 0) server.run(m_stop);
-            server.stop();
-            m_ended = true;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return started.load() != -1; }, 20s));
-        ASSERT_EQ(started.load(), 0);
-    }
 
     RecordingWriter m_writer;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_ended{false};
 };
 
 TEST_F(ActionSeamTest, WriteToAnActionDeviceReachesTheActionsModule) {
-    startInProcess();
+    startInProcess({}, [&](outside::tollan::TollanServer& server) {
+        server.setActionWriter(&m_writer);
+    });
     const std::string path = (home() / "actions.npj").string();
     ASSERT_EQ(planbase::createBaseProject(path), 0);
     NpjTableHandle handle = nullptr;

@@ -1,62 +1,11 @@
 // Device reads through the server allocate nothing once warm, on either side: the server runs on
 // a thread of this test program (so its allocations can be counted) against the node program,
-// and a pitcher of the test throws the same read ball again and again. This program's global
-// operator new counts the calls of the server's thread and of the test's thread apart.
+// and a pitcher of the test throws the same read ball again and again. The calls of operator new
+// of the server's thread and of the test's thread are counted apart.
 #include "server_fixture.h"
 
+#include "testing/allocation_count.h"
 #include "tollan/tollan_server.h"
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-#include <thread>
-
-// The replacements below hand out malloc's memory and give it back with free, which the
-// compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-
-std::atomic<uint64_t> g_serverNews{0};
-thread_local bool t_serverThread = false;
-thread_local uint64_t t_news = 0;
-
-void countNew() {
-    if (t_serverThread)
-        g_serverNews.fetch_add(1, std::memory_order_relaxed);
-    else
-        ++t_news;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    countNew();
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    countNew();
-    return std::malloc(size == 0 ? 1 : size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace tollan_test {
 namespace {
@@ -64,40 +13,16 @@ namespace {
 class ReadAllocationTest : public TollanServerTest {
 protected:
     ReadAllocationTest() { m_withChildren = false; }
-    void TearDown() override {
-        if (m_thread.joinable()) {
-            m_stop = true;
-            pumpUntil([&] { return m_ended.load(); });  // the server's closing notices reach us
-            m_thread.join();
-        }
-        TollanServerTest::TearDown();
-    }
-    void startInProcess() {
-        std::atomic<int> started{-1};
-        outside::tollan::ServerOptions options;
-        options.plantFile = plantPath();
-        options.portMap = portMapPath();
-        m_thread = std::thread([&, options] {
-            t_serverThread = true;
-            outside::tollan::TollanServer server(options);
-            std::string error;
-            started = server.start(error);
-            if (started == 0) server.run(m_stop);
-            server.stop();
-            m_ended = true;
-        });
-        ASSERT_TRUE(pumpUntil([&] { return started.load() != -1; }, 20s));
-        ASSERT_EQ(started.load(), 0);
-    }
-
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_ended{false};
 };
 
 TEST_F(ReadAllocationTest, ReadsOfAWarmPathAllocateNothingOnEitherSide) {
     startNodes();
-    startInProcess();
+    outside::tollan::ServerOptions options;
+    options.plantFile = plantPath();
+    options.portMap = portMapPath();
+    startInProcess(options, [](outside::tollan::TollanServer&) {
+        testing_support::allocations::countSharedHere();  // the serving thread's calls
+    });
     const tolapi::CDevSpecification spec = device(kPressIp, 16, "D200", 1, 4);
     ASSERT_EQ(writeDevices(spec, {1, 0, 2, 0, 3, 0, 4, 0}).answerCode, 0u);
 
@@ -122,12 +47,13 @@ TEST_F(ReadAllocationTest, ReadsOfAWarmPathAllocateNothingOnEitherSide) {
 
     for (int i = 0; i < 50; ++i) readOnce();  // connections, buffers and look-ups settle
     ASSERT_EQ(failed, 0);
-    const uint64_t serverBefore = g_serverNews.load();
-    const uint64_t clientBefore = t_news;
+    namespace allocations = testing_support::allocations;
+    const uint64_t serverBefore = allocations::shared();
+    const uint64_t clientBefore = allocations::ofThisThread();
     constexpr int kReads = 300;
     for (int i = 0; i < kReads; ++i) readOnce();
-    const uint64_t client = t_news - clientBefore;
-    const uint64_t server = g_serverNews.load() - serverBefore;
+    const uint64_t client = allocations::ofThisThread() - clientBefore;
+    const uint64_t server = allocations::shared() - serverBefore;
 
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(client, 0u) << "allocations of the throwing thread in " << kReads << " reads";

@@ -117,6 +117,11 @@ void TollanServerTest::SetUp() {
 }
 
 void TollanServerTest::TearDown() {
+    if (m_inProcess.joinable()) {
+        m_inProcessStop = true;
+        pumpUntil([&] { return m_inProcessEnded.load(); });  // the closing notices reach us
+        m_inProcess.join();
+    }
     m_pitcher.reset();
     if (m_server.pid() > 0) m_server.kill();
     if (m_nodes.pid() > 0) m_nodes.kill();
@@ -136,6 +141,23 @@ void TollanServerTest::startServer() {
     m_server = testing_support::ChildProcess::start(
         "tollan_server", {"--plant", plantPath().string(), "--port-map", portMapPath().string()});
     ASSERT_TRUE(m_server.waitForLine("READY", 20s)) << m_server.output();
+}
+
+void TollanServerTest::startInProcess(
+    outside::tollan::ServerOptions options,
+    std::function<void(outside::tollan::TollanServer&)> prepare) {
+    std::atomic<int> started{-1};
+    m_inProcess = std::thread([&, options, prepare] {
+        outside::tollan::TollanServer server(options);
+        if (prepare) prepare(server);
+        std::string error;
+        started = server.start(error);
+        if (started == 0) server.run(m_inProcessStop);
+        server.stop();
+        m_inProcessEnded = true;
+    });
+    ASSERT_TRUE(pumpUntil([&] { return started.load() != -1; }, 20s));
+    ASSERT_EQ(started.load(), 0);
 }
 
 int TollanServerTest::stopServer() {

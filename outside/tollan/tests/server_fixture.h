@@ -3,6 +3,8 @@
 // raw balls to the server's catcher and reads the answers by ball offsets.
 #pragma once
 
+#include "tollan/tollan_server.h"
+
 #include "tolapi/connector.h"
 #include "tolapi/device_access_record.h"
 #include "tolapi/master_image.h"
@@ -12,12 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tollan_test {
@@ -64,6 +68,10 @@ protected:
 
     void startNodes();
     void startServer();
+    // Runs the server on a thread of the test program instead (with m_withChildren false);
+    // `prepare` runs on that thread before the server starts. TearDown ends it.
+    void startInProcess(outside::tollan::ServerOptions options,
+                        std::function<void(outside::tollan::TollanServer&)> prepare = {});
     // SIGTERM to the server while pumping (its closing notices are sent to our windows); the
     // exit code.
     int stopServer();
@@ -79,6 +87,9 @@ protected:
     Answer loadProject(const std::string& path);
 
     bool m_withChildren = true;  // false: the test runs the server itself
+    std::thread m_inProcess;
+    std::atomic<bool> m_inProcessStop{false};
+    std::atomic<bool> m_inProcessEnded{false};
     testing_support::ChildProcess m_nodes;
     testing_support::ChildProcess m_server;
     tolapi::CWYRMaster m_master;
