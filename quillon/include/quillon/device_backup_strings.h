@@ -39,3 +39,14 @@ inline constexpr uint32_t kBackupTypeUnsignedOld = 40224;  // an old misspelling
 inline constexpr uint32_t kBackupTypeBit = 40225;
 
 }  // namespace quillon
+
+namespace quillon {
+
+inline constexpr uint32_t kBackupEnterFolder = 40021;
+inline constexpr uint32_t kBackupEnterFileName = 40012;
+inline constexpr uint32_t kBackupBadFileName = 40026;
+inline constexpr uint32_t kBackupBadFolder = 40024;
+inline constexpr uint32_t kBackupAskReplace = 40201;
+inline constexpr uint32_t kBackupReadOnly = 40032;
+
+}  // namespace quillon
