@@ -21,6 +21,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QDialog>
@@ -693,6 +695,10 @@ void MainWindow::OpenSramBackup() {
 }
 void MainWindow::StartViewProgram(int programIndex) {
     if (m_commandHandler) m_commandHandler(kFirstViewProgramCommand + static_cast<uint32_t>(programIndex));
+}
+
+void MainWindow::CopyToClipboard(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

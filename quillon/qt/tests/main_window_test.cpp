@@ -3,6 +3,8 @@
 // enabled by the focus, dropped files on the tree, the list and elsewhere, a refused start, the
 // server-stopped sequence; screenshots of the frame with a project in English and Japanese.
 #include "quillon_qt/main_window.h"
+#include "quillon/node_list_item.h"
+#include "quillon/symbol_items.h"
 
 #include "quillon/editor_status.h"
 #include "quillon/quillon_app.h"
@@ -18,6 +20,8 @@
 #include "platform_qt/qt_message_pump.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QMenu>
@@ -202,6 +206,21 @@ TEST_F(MainWindowTest, FrameWithAProjectInBothLanguages) {
         m_window->close();
     }
     EXPECT_TRUE(m_recorder.shown().empty()) << shownTexts().front();
+}
+
+TEST_F(MainWindowTest, SymbolDeclarationReachesTheClipboard) {
+    startWithProject();
+    auto& nodes = dynamic_cast<quillon::CNodeListItem&>(m_doc.Piece(quillon::ProjectPieceKind::NodeList));
+    quillon::CNodeItem* press = nodes.FindByName("PRESS1");
+    ASSERT_NE(press, nullptr);
+    press->FillList();
+    quillon::CSymbolFolderItem* folder = quillon::SymbolFolderOf(&m_doc);
+    ASSERT_NE(folder, nullptr);
+    ASSERT_GE(folder->Count(), 1);
+    QGuiApplication::clipboard()->clear();
+    folder->ItemAt(0)->OnCopyDeclaration(quillon::kDeclareDde);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
+              "=TOLLAN|PRESS1!" + quillon::SymbolName(folder->ItemAt(0)->symbol));
 }
 
 TEST_F(MainWindowTest, ClickingATreeEntryFillsTheListButTheArrowKeysDoNot) {

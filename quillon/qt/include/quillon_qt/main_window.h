@@ -149,6 +149,7 @@ public:
     uint32_t OpenProviderInformation() override;
     void OpenSramBackup() override;
     void StartViewProgram(int programIndex) override;
+    void CopyToClipboard(const std::string& text) override;
 
     // The size a new frame opens with.
     QSize sizeHint() const override { return QSize(900, 560); }
