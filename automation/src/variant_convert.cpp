@@ -368,3 +368,33 @@ DateParts splitDate(double date) {
 }
 
 }  // namespace automation
+
+namespace automation {
+
+HRESULT hexTextToInteger(std::string_view text, int bits, int32_t* out) {
+    text = trim(text);
+    if (text.size() < 3 || text[0] != '&' || (text[1] != 'H' && text[1] != 'h')) return DISP_E_TYPEMISMATCH;
+    text.remove_prefix(2);
+    uint64_t value = 0;
+    for (const char c : text) {
+        int digit = 0;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        } else if (c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else {
+            return DISP_E_TYPEMISMATCH;
+        }
+        value = value * 16 + static_cast<uint64_t>(digit);
+        if (value > 0xFFFFFFFFull) return DISP_E_OVERFLOW;
+    }
+    const uint64_t limit = bits == 16 ? 0xFFFFull : 0xFFFFFFFFull;
+    if (value > limit) return DISP_E_OVERFLOW;
+    *out = bits == 16 ? static_cast<int16_t>(static_cast<uint16_t>(value))
+                      : static_cast<int32_t>(static_cast<uint32_t>(value));
+    return S_OK;
+}
+
+}  // namespace automation

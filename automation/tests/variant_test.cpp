@@ -162,3 +162,30 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace automation
+
+namespace {
+
+// "&H" texts as 16- and 32-bit patterns: what fits the width reads as its bits, more overflows.
+TEST(HexText, ReadsAsTheBitPatternOfItsWidth) {
+    struct Case {
+        const char* text;
+        int bits;
+        automation::HRESULT result;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"&HFFFF", 16, automation::S_OK, -1},      {"&h7fff", 16, automation::S_OK, 32767},
+        {" &H10 ", 16, automation::S_OK, 16},       {"&H10000", 16, automation::DISP_E_OVERFLOW, 0},
+        {"&HFFFFFFFF", 32, automation::S_OK, -1},  {"&HFFFF", 32, automation::S_OK, 65535},
+        {"&H100000000", 32, automation::DISP_E_OVERFLOW, 0},
+        {"&HG1", 16, automation::DISP_E_TYPEMISMATCH, 0}, {"&H", 16, automation::DISP_E_TYPEMISMATCH, 0},
+        {"FFFF", 16, automation::DISP_E_TYPEMISMATCH, 0}, {"&H-1", 32, automation::DISP_E_TYPEMISMATCH, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t value = 0;
+        EXPECT_EQ(automation::hexTextToInteger(c.text, c.bits, &value), c.result) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
+}  // namespace

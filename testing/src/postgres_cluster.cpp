@@ -211,10 +211,16 @@ bool PostgresCluster::start() {
                                 " -k " + m_dir.string() + " -c fsync=off" +
                                 // Dynamic shared memory as files of the data folder, gone with it.
                                 " -c dynamic_shared_memory_type=mmap";
+    // The server belongs to the test program, not to the test home current at a restart: the end
+    // of that home stops the processes that name it.
+    const char* home = ::getenv("CORVANE_HOME");
+    const std::optional<std::string> savedHome = home ? std::optional<std::string>(home) : std::nullopt;
+    ::unsetenv("CORVANE_HOME");
     auto [code, output] = runProgram({binary("pg_ctl"), "-D", (m_dir / "data").string(), "-o",
                                       options, "-l", (m_dir / "server.log").string(), "-w", "-t",
                                       "60", "start"},
                                      {}, serverUser());
+    if (savedHome) ::setenv("CORVANE_HOME", savedHome->c_str(), 1);
     m_running = code == 0;
     if (!m_running) m_error = "pg_ctl start failed: " + output;
     return m_running;

@@ -79,8 +79,21 @@ public:
         int32_t append;
     };
     std::vector<BackupReadCall> backupReads;
+    struct DeviceWriteCall {
+        uint32_t handle;
+        std::string node;
+        std::string device;
+        automation::Variant value;  // as passed (an array for every kind but 12)
+        uint16_t count;
+        uint16_t kind;
+    };
+    std::vector<DeviceWriteCall> deviceWrites;
+    // Results of device writes by device text, one per call; 0 when none is left.
+    std::map<std::string, std::deque<int32_t>> writeResults;
+    // Handle creation answers 0 (no handle) while set.
+    bool refuseHandles = false;
 
-    uint32_t CreateTollanHandle() override { return nextHandle++; }
+    uint32_t CreateTollanHandle() override { return refuseHandles ? 0 : nextHandle++; }
     int32_t DeleteTollanHandle(uint32_t handle) override {
         deletedHandles.push_back(handle);
         return 0;
@@ -130,9 +143,14 @@ public:
         if (answer.code == 0) values = answer.values;
         return answer.code;
     }
-    int32_t WriteDeviceVariantM(uint32_t, const std::string&, const std::string&,
-                                const automation::Variant&, uint16_t, uint16_t) override {
-        return 0;
+    int32_t WriteDeviceVariantM(uint32_t handle, const std::string& node, const std::string& device,
+                                const automation::Variant& value, uint16_t count, uint16_t kind) override {
+        deviceWrites.push_back({handle, node, device, value, count, kind});
+        auto found = writeResults.find(device);
+        if (found == writeResults.end() || found->second.empty()) return 0;
+        const int32_t result = found->second.front();
+        found->second.pop_front();
+        return result;
     }
     // The reads of one fixed kind answer from `typedReads` (one answer per call, by device text);
     // a device without answers left gives kTolEasyNotBound.

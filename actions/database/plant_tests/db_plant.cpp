@@ -1,6 +1,7 @@
 // The plant of the database actions' tests (see db_plant.h).
 #include "db_plant.h"
 
+#include "db_tables.h"
 #include "plant_install.h"
 
 #include "planbase/base_project.h"
@@ -175,30 +176,11 @@ uint16_t DbPlantTest::readWord(const std::string& device) {
 }
 
 void DbPlantTest::serverTable(const std::string& name, const std::string& columns) {
-    ASSERT_TRUE(cluster().sql("DROP TABLE IF EXISTS " + ado::quoteIdentifier(name)).first);
-    ASSERT_TRUE(cluster().sql("CREATE TABLE " + ado::quoteIdentifier(name) + " (" + columns + ")").first);
+    test::makeServerTable(cluster(), name, columns);
 }
 
 Rows DbPlantTest::serverRows(const std::string& table, const std::string& columns) {
-    auto [ok, output] = cluster().sql("SELECT concat_ws('|', " + columns + ") FROM " +
-                                      ado::quoteIdentifier(table) + " ORDER BY ctid");
-    EXPECT_TRUE(ok) << output;
-    Rows rows;
-    size_t at = 0;
-    while (at < output.size()) {
-        const size_t end = output.find('\n', at);
-        const std::string line = output.substr(at, end - at);
-        at = end == std::string::npos ? output.size() : end + 1;
-        std::vector<std::string> cells;
-        for (size_t from = 0;;) {
-            const size_t bar = line.find('|', from);
-            cells.push_back(line.substr(from, bar - from));
-            if (bar == std::string::npos) break;
-            from = bar + 1;
-        }
-        rows.push_back(cells);
-    }
-    return rows;
+    return test::serverTableRows(cluster(), table, columns);
 }
 
 void DbPlantTest::mappingBook(const std::string& file,
@@ -250,26 +232,7 @@ void DbPlantTest::mappingFile(const std::string& file, const std::vector<MapRow>
 }
 
 Rows DbPlantTest::mappingTableRows(const std::string& file, const std::string& name) {
-    ado::Connection mapping;
-    mapping.Provider = ado::kProviderJet;
-    mapping.Open((maps() / file).string());
-    ado::Recordset table;
-    Rows rows;
-    try {
-        table.Open(name, mapping);
-    } catch (const ado::AdoError&) {
-        return rows;
-    }
-    for (; !table.Eof(); table.MoveNext()) {
-        std::vector<std::string> cells;
-        for (int i = 0; i < table.fieldCount(); ++i) {
-            std::string text;
-            table.field(i).Value().toText(&text);
-            cells.push_back(text);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
+    return test::mappingTableRows((maps() / file).string(), name);
 }
 
 std::vector<LogLine> DbPlantTest::newLines() {

@@ -26,7 +26,7 @@
 namespace actions::database::plant {
 
 using automation::Variant;
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = std::vector<std::vector<std::string>>;  // as the tests' table helpers give them
 // Mapping rows: database, table, device, field, kind.
 using MapRow = std::array<Variant, 5>;
 

@@ -436,7 +436,8 @@ void Recordset::MoveLast() {
 
 void Recordset::Find(const std::string& fieldName, const automation::Variant& value) {
     requireOpen();
-    const std::string column = field(fieldName).Name();  // checked against the columns first
+    const Field& sought = field(fieldName);  // checked against the columns first
+    const std::string column = sought.Name();
     if (m_connection->dbms == Dbms::Other) throw AdoError(kErrErrorsOccurred, "The table has no row order.");
     // The key of the first matching row from the current one on, then the whole table from it,
     // so that moving on after a find goes through the following rows as they stand.
@@ -452,10 +453,23 @@ void Recordset::Find(const std::string& fieldName, const automation::Variant& va
     }
     text += " ORDER BY " + key + " LIMIT 1";
     Statement search(m_connection->dbc);
-    search.bind(parameters, std::vector<SQLSMALLINT>(parameters.size(), SQL_VARCHAR),
-                std::vector<SQLULEN>(parameters.size(), 0), std::vector<SQLSMALLINT>(parameters.size(), 0));
-    search.fail(SQLExecDirect(search.stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
-    const SQLRETURN rc = SQLFetch(search.stmt);
+    // The value is bound with its column's type, so the database compares it as the column holds
+    // it; a value the column's type cannot take is no row of the table.
+    std::vector<SQLSMALLINT> types(parameters.size(), SQL_VARCHAR);
+    std::vector<SQLULEN> sizes(parameters.size(), 0);
+    std::vector<SQLSMALLINT> decimals(parameters.size(), 0);
+    types[0] = sought.m_sqlType;
+    sizes[0] = sought.m_columnSize;
+    decimals[0] = sought.m_decimals;
+    search.bind(parameters, types, sizes, decimals);
+    SQLRETURN rc = SQLExecDirect(search.stmt, (SQLCHAR*)text.c_str(), SQL_NTS);
+    bool convertible = true;
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
+        AdoError error = diagnostic(SQL_HANDLE_STMT, search.stmt, false);
+        if (error.number() != kErrCantConvertValue) throw error;
+        convertible = false;
+    }
+    rc = convertible ? SQLFetch(search.stmt) : SQL_NO_DATA;
     if (rc == SQL_NO_DATA) {
         m_cursor.reset();
         m_eof = true;

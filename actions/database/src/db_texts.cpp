@@ -2,6 +2,7 @@
 #include "actions/database/db_texts.h"
 
 #include "actions/common/action_helpers.h"
+#include "actions/database/detail_page.h"
 
 namespace actions::database {
 namespace {
@@ -23,6 +24,9 @@ constexpr platform::StringEntry kEntries[] = {
      "リトライ回数には0から32までの整数を入力してください"},
     {kTextDisconnectTimeRange, "Enter an integer from 1 to 1440 for the Disconect Time.",
      "切断時間には1から1440までの整数を入力してください。"},
+    {kTextNodeFieldMissing, "Field to write node name is not designated",
+     "ノード名を書き込むフィールドが指定されていません"},
+    {kTextTimeFieldMissing, "Field to write time is not designated", "時刻を書き込むフィールドが指定されていません"},
     {kTextFolderNameIncorrect, "Folder or Drive name is incorrect.",
      "フォルダ名またはドライブ名が正しくありません。"},
 };

@@ -1,137 +1,20 @@
-// The database write action object's members (see db_write_action.h).
+// The database write action's trigger (see db_write_action.h).
 #include "actions/database/db_write_action.h"
 
 #include "actions/database/write_engines.h"
 
-#include "platform/window.h"
-
 namespace actions::database {
-namespace {
 
-constexpr const char* kTagPrefix = "TolDbw:";
-constexpr platform::UINT kIdleTimerId = 1;
-
-}  // namespace
-
-DbWriteAction::DbWriteAction(TolEasyApi& easy)
-    : m_easy(&easy),
-      m_connections([this](uint8_t level, const std::string& text) { log(level, text); },
-                    [this](uint32_t ms) { m_waiter ? m_waiter(ms) : waitHandlingMessages(ms); }) {
-    m_connections.setTimerStarter([this] { startIdleTimer(); });
-}
-
-DbWriteAction::~DbWriteAction() {
-    stopIdleTimer();
-}
-
-void DbWriteAction::setWaiterForTest(ConnectionTable::Waiter waiter) {
-    m_waiter = std::move(waiter);
-}
-
-int32_t DbWriteAction::InitAction(int32_t hWyrCtrl, const std::string& actionName) {
-    m_hWyrCtrl = hWyrCtrl;
-    m_serverHandle = m_easy->CreateTollanHandle();
-    m_logTag = kTagPrefix + actionName + ":";
-    int32_t result = kInitHandleMade;
-    if (m_serverHandle != 0) {
-        log(kLogInformation, "Init Action success!");
-    } else {
-        log(kLogError, "Can't create Tollan handle.");
-        result = kInitNoHandle;
-    }
-    // A trigger under way keeps its slots; the table starts afresh only between triggers.
-    if (m_depth == 0) m_connections.Reset();
-    return result;
-}
-
-int32_t DbWriteAction::ReadAction(const std::string&, int16_t, automation::Variant&, int16_t) {
-    return 0;
-}
+DbWriteAction::DbWriteAction(TolEasyApi& easy) : DbActionObject(easy, "TolDbw:") {}
 
 int32_t DbWriteAction::WriteAction(const std::string& node, int16_t, const automation::Variant&, int16_t) {
-    WriteCall call{*m_easy, m_connections, m_logTag, node, {}, m_clock, m_spreadsheet};
+    WriteCall call = newCall(node);
     call.log(kLogStart, "Write Action Start");
-    ParseParameter(*m_easy, m_parameterString, call.Parameter);
-    ++m_depth;
-    const int32_t result = DatabaseWork(call);
-    --m_depth;
+    ParseParameter(easy(), parameterString(), call.Parameter);
+    const int32_t result = runEngine([&] { return DatabaseWork(call); });
     call.log(kLogEnd, "Write Action End");
-    if (m_depth == 0 && m_deletePending) {
-        m_deletePending = false;
-        deleteNow();
-    }
+    endTrigger();
     return result;
-}
-
-int32_t DbWriteAction::DeleteAction() {
-    if (m_depth > 0) {
-        m_deletePending = true;
-        return 0;
-    }
-    deleteNow();
-    return 0;
-}
-
-void DbWriteAction::deleteNow() {
-    if (m_serverHandle != 0) {
-        m_easy->DeleteTollanHandle(m_serverHandle);
-        m_serverHandle = 0;
-        log(kLogInformation, "Delete Tollan Handle");
-    }
-    stopIdleTimer();
-    m_connections.CloseAll();
-    m_connections.Reset();
-    log(kLogInformation, "Delete Action End");
-}
-
-void DbWriteAction::startIdleTimer() {
-    if (m_idleTimer != 0) return;
-    if (m_timerWindow == 0) {
-        m_timerWindow = platform::CreateWindow(
-            0, [this](platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
-                      platform::LPARAM lParam) -> platform::LRESULT {
-                if (message == platform::WM_TIMER && wParam == kIdleTimerId) {
-                    m_connections.IdleTick();
-                    return 0;
-                }
-                return platform::DefWindowProc(hwnd, message, wParam, lParam);
-            });
-    }
-    if (m_timerWindow != 0) m_idleTimer = platform::SetTimer(m_timerWindow, kIdleTimerId, kIdleCheckMs);
-}
-
-void DbWriteAction::stopIdleTimer() {
-    if (m_idleTimer != 0) platform::KillTimer(m_timerWindow, kIdleTimerId);
-    m_idleTimer = 0;
-    if (m_timerWindow != 0) platform::DestroyWindow(m_timerWindow);
-    m_timerWindow = 0;
-}
-
-int32_t DbWriteAction::ParameterSheet(const std::string& in, std::string& out, DbSettingsPages& pages) {
-    m_parameterString = in;
-    int16_t folderDialogOK = kTrue;
-    m_sheetRecord = DbActionParameter{};
-    ParseParameter(*m_easy, m_parameterString, m_sheetRecord);
-    int16_t settingsAccepted = kFalse;
-    if (!m_parameterString.empty()) {
-        pages.loadParameterForm(m_sheetRecord, folderDialogOK);
-        if (folderDialogOK == kFalse) {
-            out = m_parameterString;
-            return kSheetCancelled;
-        }
-        pages.loadDetailForm(m_sheetRecord);
-    } else {
-        m_sheetRecord.SetDefaults();
-        pages.unloadPages();
-    }
-    pages.showParameterForm(m_sheetRecord, settingsAccepted);
-    if (settingsAccepted == kTrue) {
-        m_parameterString = MakeParameter(*m_easy, m_sheetRecord);
-        out = m_parameterString;
-        return kSheetAccepted;
-    }
-    out = m_parameterString;
-    return kSheetCancelled;
 }
 
 }  // namespace actions::database

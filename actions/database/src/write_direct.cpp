@@ -4,68 +4,14 @@
 #include "actions/common/action_helpers.h"
 #include "actions/database/db_results.h"
 #include "actions/database/db_texts.h"
+#include "actions/database/office_calls.h"
 #include "actions/database/write_engines.h"
 
-#include "automation/dispatch.h"
-#include "automation/safe_array.h"
-
-#include <vector>
 
 namespace actions::database {
 namespace {
 
 using automation::Variant;
-
-// An automation call that failed, as the engine's error handler sees it.
-ado::AdoError callError(automation::HRESULT hr, const automation::ErrorInfo& info) {
-    const int32_t number = hr == automation::DISP_E_EXCEPTION && info.code != 0 ? info.code : hr;
-    return ado::AdoError(number, info.description.empty() ? automation::errorText(number) : info.description);
-}
-
-Variant get(const Variant& object, const char* name, std::vector<Variant> indices = {}) {
-    Variant result;
-    automation::ErrorInfo info;
-    const automation::HRESULT hr =
-        automation::getProperty(object.asObject().get(), name, &result, &info, std::move(indices));
-    if (hr != automation::S_OK) throw callError(hr, info);
-    return result;
-}
-
-Variant call(const Variant& object, const char* name, std::vector<Variant> args = {}) {
-    Variant result;
-    automation::ErrorInfo info;
-    const automation::HRESULT hr = automation::callMethod(object.asObject().get(), name, std::move(args), &result, &info);
-    if (hr != automation::S_OK) throw callError(hr, info);
-    return result;
-}
-
-std::string textOf(const Variant& value) {
-    std::string text;
-    if (!value.isNull() && !value.isEmpty()) value.toText(&text);
-    return text;
-}
-
-// The mapping block: rows x 5 cells read in one call, by sheet row and column from 1.
-class MappingBlock {
-public:
-    MappingBlock(Variant values, int32_t rows) : m_values(std::move(values)), m_rows(rows) {}
-    Variant cell(int32_t row, int32_t column) const {
-        const automation::SafeArray* array = m_values.asArray();
-        if (array == nullptr) return row == 1 && column == 1 ? m_values : Variant();
-        if (array->dims() != 2) return Variant();
-        const int32_t i = array->lowerBound(0) + row - 1;
-        const int32_t j = array->lowerBound(1) + column - 1;
-        if (i > array->upperBound(0) || j > array->upperBound(1)) return Variant();
-        const int32_t index[2] = {i, j};
-        const Variant* value = array->at(std::span<const int32_t>(index, 2));
-        return value ? *value : Variant();
-    }
-    int32_t rows() const { return m_rows; }
-
-private:
-    Variant m_values;
-    int32_t m_rows;
-};
 
 class DirectWrite {
 public:
@@ -147,8 +93,7 @@ bool DirectWrite::writeRun(const MappingBlock& block, int32_t& row) {
             } catch (const ado::AdoError&) {
                 if (p.ContinuousConnection != 0 && taken.wasOpen() && !retried) {
                     // A kept connection the database dropped: close it and open afresh once.
-                    taken.dropStale();
-                    m_call.log(kLogInformation, stopLine(key));
+                    taken.dropStale();  // logs the stop line
                     retried = true;
                     continue;
                 }
@@ -239,60 +184,35 @@ bool DirectWrite::writeRun(const MappingBlock& block, int32_t& row) {
 
 int32_t DirectWrite::run() {
     const DbActionParameter& p = m_call.Parameter;
-    Variant app(m_call.spreadsheet ? m_call.spreadsheet() : automation::DispatchPtr());
-    Variant book;
     try {
-        if (!app.asObject()) throw ado::AdoError(automation::E_FAIL, "The spreadsheet program cannot be started.");
+        MappingBook book(m_call.spreadsheet);
         const std::string path = joinPath(p.Folder, ExpandFileName(p.MappingFile, m_call.clock));
         if (GetFileAttrib(path) == kAttribUnreadable) {
             m_call.log(kLogError, dbText(kTextFileNotFound));
-            m_result = kResultParameterError;
-        } else {
-            book = call(get(app, "Workbooks"), "Open", {Variant(path)});
-            Variant sheet;
-            int32_t count = 0;
-            get(get(book, "Worksheets"), "Count").toI4(&count);
-            for (int32_t i = 1; i <= count && sheet.isEmpty(); ++i) {
-                Variant candidate = get(book, "Worksheets", {Variant(i)});
-                if (textOf(get(candidate, "Name")) == p.TableName) sheet = candidate;
-            }
-            if (sheet.isEmpty()) {
-                m_call.log(kLogError, dbText(kTextSheetNotFound));
-                m_result = kResultParameterError;
-            } else {
-                int32_t rows = 0;
-                get(get(get(call(sheet, "Range", {Variant("A1")}), "CurrentRegion"), "Rows"), "Count").toI4(&rows);
-                // The whole mapping block in one call.
-                const Variant first = call(sheet, "Cells", {Variant(1), Variant(1)});
-                const Variant lastCell = call(sheet, "Cells", {Variant(std::max(rows, 1)), Variant(kColumnKind)});
-                const MappingBlock block(get(call(sheet, "Range", {first, lastCell}), "Value"), rows);
-                m_handle = m_call.easy.CreateTollanHandle();
-                if (m_handle == 0) {
-                    m_call.log(kLogError, dbText(kTextNoServerHandle));
-                    m_result = kResultNoServerHandle;
-                } else {
-                    for (int32_t row = 2; row <= rows;) {
-                        if (!writeRun(block, row)) break;
-                    }
-                    if (m_handle != 0) m_call.easy.DeleteTollanHandle(m_handle);
-                    m_handle = 0;
-                }
-            }
+            return kResultParameterError;
         }
+        book.open(path);
+        if (!book.findSheet(p.TableName)) {
+            m_call.log(kLogError, dbText(kTextSheetNotFound));
+            return kResultParameterError;
+        }
+        const int32_t rows = book.regionRows();
+        const MappingBlock block = book.block(rows);
+        m_handle = m_call.easy.CreateTollanHandle();
+        if (m_handle == 0) {
+            m_call.log(kLogError, dbText(kTextNoServerHandle));
+            return kResultNoServerHandle;
+        }
+        for (int32_t row = 2; row <= rows;) {
+            if (!writeRun(block, row)) break;
+        }
+        if (m_handle != 0) m_call.easy.DeleteTollanHandle(m_handle);
+        m_handle = 0;
     } catch (const ado::AdoError& error) {
         m_call.log(kLogError, errLine(error.number(), error.description()));
         m_result = kResultOtherError;
         if (m_handle != 0) m_call.easy.DeleteTollanHandle(m_handle);
         m_handle = 0;
-    }
-    // Closing the book and quitting: failures are passed over.
-    try {
-        if (!book.isEmpty()) call(book, "Close", {Variant(false)});
-    } catch (const ado::AdoError&) {
-    }
-    try {
-        if (app.asObject()) call(app, "Quit");
-    } catch (const ado::AdoError&) {
     }
     return m_result;
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace automation {
 
@@ -138,5 +139,11 @@ struct DateParts {
     double second;
 };
 CORVANE_AUTOMATION_EXPORT DateParts splitDate(double automationDate);
+
+// A hexadecimal text ("&H" then hexadecimal digits, blanks around allowed) as an integer of `bits`
+// (16 or 32), as automation converts it: digits that fit the width are read as its bit pattern
+// ("&HFFFF" is -1 in 16 bits), a larger value gives DISP_E_OVERFLOW, anything else
+// DISP_E_TYPEMISMATCH; *out is left unchanged on failure.
+CORVANE_AUTOMATION_EXPORT HRESULT hexTextToInteger(std::string_view text, int bits, int32_t* out);
 
 }  // namespace automation

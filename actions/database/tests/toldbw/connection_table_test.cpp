@@ -137,7 +137,7 @@ TEST_F(Connections, DriverFormKeysHoldingSeparatorsAddNoAttribute) {
     EXPECT_EQ(m_table.OpenInto(m_parameter, file, slot, 0), kResultOk);
     EXPECT_EQ(slot.Connection->dbms(), ado::Dbms::SQLite);
     m_table.CloseSlot(slot, false);
-    for (const std::string key : {file + ";NoCreat=0", file + "};Timeout=1", "x=y;" + file, "{" + file + "}"}) {
+    for (const std::string& key : {file + ";NoCreat=0", file + "};Timeout=1", "x=y;" + file, "{" + file + "}"}) {
         m_lines.clear();
         EXPECT_EQ(m_table.OpenInto(m_parameter, key, slot, 0), kResultOtherError) << key;
         ASSERT_EQ(m_lines.size(), 1u);

@@ -8,6 +8,7 @@
 #include "actions/database/db_results.h"
 #include "actions/database/db_write_action.h"
 
+#include "db_tables.h"
 #include "tol_easy_double.h"
 
 #include "testing/postgres_cluster.h"
@@ -24,7 +25,6 @@
 namespace actions::database::test {
 
 using automation::Variant;
-using Rows = std::vector<std::vector<std::string>>;
 
 class DbWriteTest : public testing_support::SystemHomeTest {
 protected:
@@ -34,8 +34,9 @@ protected:
     }
 
     void SetUp() override {
-        SystemHomeTest::SetUp();
+        // Made before the test's home, so the cluster is none of the processes the home's end stops.
         ASSERT_TRUE(cluster().ok() || cluster().start()) << cluster().error();
+        SystemHomeTest::SetUp();
         m_dir = home() / "maps";
         std::filesystem::create_directories(m_dir);
         testing_support::odbcConfig().addPostgresDataSource("plant", cluster());
@@ -53,34 +54,11 @@ protected:
         m_parameter.DisconnectTime = 5;
     }
 
-    // A server table made afresh.
     void serverTable(const std::string& name, const std::string& columns) {
-        ASSERT_TRUE(cluster().sql("DROP TABLE IF EXISTS " + ado::quoteIdentifier(name)).first);
-        ASSERT_TRUE(cluster().sql("CREATE TABLE " + ado::quoteIdentifier(name) + " (" + columns + ")").first);
+        makeServerTable(cluster(), name, columns);
     }
-
-    // Rows of a server table as texts ("" for NULL), in stored order.
     Rows serverRows(const std::string& table, const std::string& columns) {
-        auto [ok, output] = cluster().sql("SELECT concat_ws('|', " + columns + ") FROM " +
-                                          ado::quoteIdentifier(table) + " ORDER BY ctid");
-        EXPECT_TRUE(ok) << output;
-        Rows rows;
-        size_t at = 0;
-        while (at < output.size()) {
-            const size_t end = output.find('\n', at);
-            const std::string line = output.substr(at, end - at);
-            at = end == std::string::npos ? output.size() : end + 1;
-            std::vector<std::string> cells;
-            size_t from = 0;
-            for (;;) {
-                const size_t bar = line.find('|', from);
-                cells.push_back(line.substr(from, bar - from));
-                if (bar == std::string::npos) break;
-                from = bar + 1;
-            }
-            rows.push_back(cells);
-        }
-        return rows;
+        return serverTableRows(cluster(), table, columns);
     }
 
     // The mapping file with its table "Map" of five text columns and these rows (Null for an
@@ -108,34 +86,13 @@ protected:
     }
 
     // The store table's rows.
-    Rows storeRows(const std::string& file = "map.mdb") {
-        ado::Connection mapping;
-        mapping.Provider = ado::kProviderJet;
-        mapping.Open((m_dir / file).string());
-        ado::Recordset store;
-        Rows rows;
-        try {
-            store.Open("stocktable", mapping);
-        } catch (const ado::AdoError&) {
-            return rows;
-        }
-        for (; !store.Eof(); store.MoveNext()) {
-            std::vector<std::string> cells;
-            for (int i = 0; i < store.fieldCount(); ++i) {
-                std::string text;
-                store.field(i).Value().toText(&text);
-                cells.push_back(text);
-            }
-            rows.push_back(cells);
-        }
-        return rows;
-    }
+    Rows storeRows(const std::string& file = "map.mdb") { return mappingTableRows((m_dir / file).string(), "stocktable"); }
 
     void script(const std::string& device, double value, int32_t code = 0) {
         m_easy.typedReads[device].push_back({code, value, ""});
     }
 
-    void configure(DbWriteAction& action) {
+    void configure(DbActionObject& action) {
         DbActionParameter record = m_parameter;
         action.Parameter(MakeParameter(m_easy, record));
     }

@@ -43,6 +43,7 @@ inline constexpr const char* kMappingFileDriver = "SQLite3";
 
 // Open arguments (the values ADO gives them).
 inline constexpr int32_t adOpenDynamic = 2;
+inline constexpr int32_t adLockReadOnly = 1;
 inline constexpr int32_t adLockPessimistic = 2;
 inline constexpr int32_t adCmdTable = 2;
 inline constexpr int32_t adAffectCurrent = 1;
