@@ -7,6 +7,7 @@
 #include "quillon/project_tree.h"
 #include "quillon/quillon_app.h"
 #include "quillon/strings.h"
+#include "quillon/symbol_items.h"
 #include "quillon/view_program_menu.h"
 #include "quillon_qt/small_windows.h"
 
@@ -371,12 +372,15 @@ MainWindow::MainWindow(CQuillonApp& app, CQuillonDoc& doc, QWidget* parent)
 MainWindow::~MainWindow() {
     m_frame.Stop();
     if (m_doc.Frame() == this) m_doc.SetFrame(nullptr);
+    if (CSymbolFolderItem* folder = SymbolFolderOf(&m_doc)) folder->SetSystemVariablesSwitch(nullptr);
     if (m_doc.Host() == this) m_doc.SetHost(nullptr);
 }
 
 bool MainWindow::Create(const std::function<int()>& easyInit) {
     if (m_frame.Start(m_hwnd, easyInit) != 0) return false;
     m_doc.SetFrame(this);
+    // The symbol list hides the system variables while the view switch is off.
+    if (CSymbolFolderItem* folder = SymbolFolderOf(&m_doc)) folder->SetSystemVariablesSwitch(&m_frame.m_bShowSystemVariables);
     m_doc.SetHost(this);
     auto* watch = new QTimer(this);
     connect(watch, &QTimer::timeout, this, [this] {

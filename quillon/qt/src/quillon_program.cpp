@@ -3,6 +3,7 @@
 
 #include "quillon_qt/main_window.h"
 #include "quillon_qt/node_forms.h"
+#include "quillon_qt/symbol_form.h"
 #include "quillon_qt/small_windows.h"
 // After the main window's header, which brings the server's headers before Qt's "slots".
 #include "quillon_qt/action_dialog_form.h"
@@ -192,6 +193,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     });
     auto window = std::make_unique<MainWindow>(app, document);
     installNodeDialogForms(window.get());
+    installSymbolDialogForm(window.get());
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();
