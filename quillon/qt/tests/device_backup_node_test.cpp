@@ -34,6 +34,16 @@ protected:
     }
     void TearDown() override { EasyTerm(); }
 
+    // Writes or reads `words` 16-bit words from `device` in requests of at most 255 words.
+    static void wordsInChunks(const char* device, uint16_t* words, size_t count, bool write) {
+        for (size_t done = 0; done < count; done += 255) {
+            char name[64];
+            ASSERT_EQ(AddDevName("PRESS1", device, name, sizeof name, static_cast<int32_t>(done), kKindWord), 0);
+            const auto n = static_cast<uint16_t>(std::min<size_t>(255, count - done));
+            ASSERT_EQ(write ? WriteDevice16("PRESS1", name, words + done, n) : ReadDevice16D("PRESS1", name, words + done, n), 0);
+        }
+    }
+
     quillon_test::LanguageGuard english{"en"};
 };
 
@@ -63,12 +73,7 @@ TEST_F(DeviceBackupNodeTest, EveryMemberRestoresTheNodesMemory) {
             memory.back() &= static_cast<uint16_t>((1u << (c.count % 16)) - 1);
             ASSERT_EQ(WriteDeviceBit("PRESS1", device, memory.data(), c.count), 0);
         } else {
-            for (size_t done = 0; done < words; done += 255) {
-                char name[64];
-                ASSERT_EQ(AddDevName("PRESS1", device, name, sizeof name, static_cast<int32_t>(done), kKindWord), 0);
-                ASSERT_EQ(WriteDevice16("PRESS1", name, memory.data() + done,
-                                        static_cast<uint16_t>(std::min<size_t>(255, words - done))), 0);
-            }
+            ASSERT_NO_FATAL_FAILURE(wordsInChunks(device, memory.data(), words, true));
         }
         const std::string path = (testFolder() / c.file).string();
         {
@@ -84,12 +89,7 @@ TEST_F(DeviceBackupNodeTest, EveryMemberRestoresTheNodesMemory) {
         // Clear the range, then restore it from the file.
         std::vector<uint16_t> zeros(words, 0);
         if (bits) ASSERT_EQ(WriteDeviceBit("PRESS1", device, zeros.data(), c.count), 0);
-        for (size_t done = 0; !bits && done < words; done += 255) {
-            char name[64];
-            ASSERT_EQ(AddDevName("PRESS1", device, name, sizeof name, static_cast<int32_t>(done), kKindWord), 0);
-            ASSERT_EQ(WriteDevice16("PRESS1", name, zeros.data() + done,
-                                    static_cast<uint16_t>(std::min<size_t>(255, words - done))), 0);
-        }
+        else ASSERT_NO_FATAL_FAILURE(wordsInChunks(device, zeros.data(), words, true));
         {
             CDeviceBackupFile restore(devices, quillon_qt::progressWindows());
             uint32_t result = restore.ReadBackupFile(path, "PRESS1", device, head.count, head.format, c.width);
@@ -99,12 +99,7 @@ TEST_F(DeviceBackupNodeTest, EveryMemberRestoresTheNodesMemory) {
         if (bits) {
             ASSERT_EQ(ReadDeviceBitD("PRESS1", device, back.data(), c.count), 0);
         } else {
-            for (size_t done = 0; done < words; done += 255) {
-                char name[64];
-                ASSERT_EQ(AddDevName("PRESS1", device, name, sizeof name, static_cast<int32_t>(done), kKindWord), 0);
-                ASSERT_EQ(ReadDevice16D("PRESS1", name, back.data() + done,
-                                        static_cast<uint16_t>(std::min<size_t>(255, words - done))), 0);
-            }
+            ASSERT_NO_FATAL_FAILURE(wordsInChunks(device, back.data(), words, false));
         }
         EXPECT_EQ(back, memory);
     }
