@@ -18,6 +18,7 @@
 #include "tolapi/action_content.h"
 #include "tolapi/environment.h"
 #include "tolapi/shared_log.h"
+#include "shared_log_lines.h"
 #include "tolapi/system_log.h"
 
 #include "platform/system_home.h"
@@ -57,10 +58,7 @@ logged-data = alarm-log 4
 
 using actions::testing::fileText;
 
-struct LogLine {
-    int level = 0;
-    std::string text;
-};
+using actions::testing::LogLine;
 
 // One CSV-only action of the project: its number is 0xF000 + its position.
 struct CsvOnlyAction {
@@ -90,8 +88,7 @@ protected:
         ASSERT_EQ(m_client->start(), 0);
         tolapi::CEnvironment environment;
         tolapi::LogSystemInit(&environment, nullptr);
-        m_log = tolapi::GetLogSystemCtrl();
-        ASSERT_NE(m_log, nullptr);
+        ASSERT_NE(tolapi::GetLogSystemCtrl(), nullptr);
     }
 
     void TearDown() override {
@@ -166,31 +163,10 @@ protected:
     }
 
     // The log entries written since the last call whose text holds "TolCsv:".
-    std::vector<LogLine> newCsvLines() {
-        std::vector<LogLine> lines;
-        m_log->Lock();
-        const int count = m_log->GetHaveCount();
-        for (int n = 1; n <= count; ++n) {
-            const tolapi::CLogRecord* record = m_log->GetOldLog(n);
-            if (record == nullptr) continue;
-            if (record->continuation != 0 && !lines.empty()) {
-                lines.back().text += record->Text();
-            } else {
-                lines.push_back({record->kind, record->Text()});
-            }
-        }
-        m_log->Unlock();
-        std::vector<LogLine> csv;
-        for (size_t i = m_seen; i < lines.size(); ++i)
-            if (lines[i].text.find("TolCsv:") != std::string::npos) csv.push_back(lines[i]);
-        m_seen = lines.size();
-        return csv;
-    }
+    std::vector<LogLine> newCsvLines() { return m_log.next(); }
 
     static bool hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
-        for (const LogLine& l : lines)
-            if (l.level == level && l.text.find(part) != std::string::npos) return true;
-        return false;
+        return actions::testing::SharedLogLines::has(lines, level, part);
     }
 
     std::string cardFile(const std::string& path) {
@@ -210,8 +186,7 @@ protected:
     fs::path m_portMap;
     demo::NodeProgram m_nodes;
     std::unique_ptr<demo::DemoClient> m_client;
-    tolapi::CLog* m_log = nullptr;
-    size_t m_seen = 0;
+    actions::testing::SharedLogLines m_log{"TolCsv:"};
 };
 
 // Lines of a CSV text each ended by CR LF, as the append step writes them.

@@ -235,32 +235,4 @@ Rows DbPlantTest::mappingTableRows(const std::string& file, const std::string& n
     return test::mappingTableRows((maps() / file).string(), name);
 }
 
-std::vector<LogLine> DbPlantTest::newLines() {
-    tolapi::CLog* log = tolapi::GetLogSystemCtrl();
-    std::vector<LogLine> lines;
-    log->Lock();
-    const int count = log->GetHaveCount();
-    for (int n = 1; n <= count; ++n) {
-        const tolapi::CLogRecord* record = log->GetOldLog(n);
-        if (record == nullptr) continue;
-        if (record->continuation != 0 && !lines.empty()) {
-            lines.back().text += record->Text();
-        } else {
-            lines.push_back({record->kind, record->Text()});
-        }
-    }
-    log->Unlock();
-    std::vector<LogLine> ours;
-    for (size_t i = m_seen; i < lines.size(); ++i)
-        if (lines[i].text.find("TolDb") != std::string::npos) ours.push_back(lines[i]);
-    m_seen = lines.size();
-    return ours;
-}
-
-bool DbPlantTest::hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
-    for (const LogLine& l : lines)
-        if (l.level == level && l.text.find(part) != std::string::npos) return true;
-    return false;
-}
-
 }  // namespace actions::database::plant

@@ -11,6 +11,7 @@
 #include "demo_client.h"
 #include "node_program.h"
 
+#include "shared_log_lines.h"
 #include "testing/postgres_cluster.h"
 #include "testing/system_home.h"
 
@@ -34,10 +35,7 @@ inline constexpr uint32_t kPressIp = 0x0A010001;  // 10.1.0.1, "PRESS1" in the p
 inline constexpr const char* kWriteProgId = "TolDbw.ActionContent";
 inline constexpr const char* kReadProgId = "TolDbr.ActionContent";
 
-struct LogLine {
-    int level = 0;
-    std::string text;
-};
+using actions::testing::LogLine;
 
 // One action of the project: its device is 0xF000 + its position.
 struct PlantAction {
@@ -77,8 +75,10 @@ protected:
     Rows mappingTableRows(const std::string& file, const std::string& table);
 
     // The log lines of the database modules written since the last call.
-    std::vector<LogLine> newLines();
-    static bool hasLine(const std::vector<LogLine>& lines, int level, const std::string& part);
+    std::vector<LogLine> newLines() { return m_log.next(); }
+    static bool hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
+        return actions::testing::SharedLogLines::has(lines, level, part);
+    }
 
     std::filesystem::path maps() const { return home() / "maps"; }
 
@@ -88,7 +88,7 @@ private:
     std::filesystem::path m_plant;
     std::filesystem::path m_portMap;
     demo::NodeProgram m_nodes;
-    size_t m_seen = 0;
+    actions::testing::SharedLogLines m_log{"TolDb"};
     int m_projects = 0;
 };
 
