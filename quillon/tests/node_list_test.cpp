@@ -15,6 +15,7 @@
 
 #include "language_guard.h"
 #include "recording_frame.h"
+#include "editor_connection.h"
 #include "server_fixture.h"
 
 #include "planbase/base_project.h"
@@ -85,23 +86,12 @@ class NodeListTest : public quillon_test::ServerTest {
 protected:
     void SetUp() override {
         ServerTest::SetUp();
-        m_app.SetDocumentOpenHandler([this](const std::string& path) {
-            m_doc.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags);
-        });
-        m_doc.SetFrame(&m_frame);
-        m_owner = platform::CreateWindow(0, [](platform::HWND, platform::UINT, platform::WPARAM,
-                                               platform::LPARAM) -> platform::LRESULT { return 0; });
-        m_control = std::make_unique<quillon::CServerControl>(m_app);
-        m_app.m_pServerControl = m_control.get();
-        ASSERT_EQ(m_control->Init(m_owner, quillon::kEditorApplicationId), 0);
-        ASSERT_TRUE(m_doc.OnNewDocument());
+        ASSERT_NO_FATAL_FAILURE(quillon_test::connectEditor(m_app, m_doc, m_frame, m_owner, m_control));
     }
     void TearDown() override {
         quillon::SetNodeDialogPresenter(nullptr);
         quillon::SetNetworkConfigDialogPresenter(nullptr);
-        m_app.m_pServerControl = nullptr;
-        m_control.reset();
-        platform::DestroyWindow(m_owner);
+        quillon_test::disconnectEditor(m_app, m_owner, m_control);
     }
 
     void open(const std::vector<planbase::CNodePropertyDB>& rows) {

@@ -14,6 +14,7 @@
 
 #include "language_guard.h"
 #include "recording_frame.h"
+#include "editor_connection.h"
 #include "server_fixture.h"
 
 #include "quillon_qt/main_window.h"
@@ -61,16 +62,7 @@ protected:
     void SetUp() override {
         ServerTest::SetUp();
         testing_support::offscreenApplication();
-        m_app.SetDocumentOpenHandler([this](const std::string& path) {
-            m_doc.LoadThroughServer(path, quillon::kStringLoadingProject, quillon::kEditorLoadFlags);
-        });
-        m_doc.SetFrame(&m_frame);
-        m_owner = platform::CreateWindow(0, [](platform::HWND, platform::UINT, platform::WPARAM,
-                                               platform::LPARAM) -> platform::LRESULT { return 0; });
-        m_control = std::make_unique<quillon::CServerControl>(m_app);
-        m_app.m_pServerControl = m_control.get();
-        ASSERT_EQ(m_control->Init(m_owner, quillon::kEditorApplicationId), 0);
-        ASSERT_TRUE(m_doc.OnNewDocument());
+        ASSERT_NO_FATAL_FAILURE(quillon_test::connectEditor(m_app, m_doc, m_frame, m_owner, m_control));
         const std::string path = (testFolder() / "line.npj").string();
         quillon_test::writeProject(path, {{"LINE1", ip(10, 2, 0, 1), 16}, {"PANEL2", ip(10, 2, 0, 2), 77}});
         ASSERT_TRUE(m_app.OpenDocumentFile(path));
@@ -78,9 +70,7 @@ protected:
         ASSERT_EQ(nodes().Nodes().size(), 2u);
     }
     void TearDown() override {
-        m_app.m_pServerControl = nullptr;
-        m_control.reset();
-        platform::DestroyWindow(m_owner);
+        quillon_test::disconnectEditor(m_app, m_owner, m_control);
     }
 
     quillon::CNodeListItem& nodes() {
