@@ -74,6 +74,8 @@ std::string textOf(const Variant& value) {
     return text;
 }
 
+}  // namespace
+
 // An array of `values` laid out in one row, or in one column.
 Variant block(const std::vector<Variant>& values, bool column) {
     const auto n = static_cast<uint32_t>(values.size());
@@ -87,8 +89,6 @@ Variant block(const std::vector<Variant>& values, bool column) {
     }
     return Variant(std::move(array));
 }
-
-}  // namespace
 
 DispatchPtr cellOf(const DispatchPtr& sheet, int32_t row, int32_t column) {
     return xl::getObject(sheet, "Cells", {Variant(row), Variant(column)});

@@ -15,8 +15,6 @@ using automation::Variant;
 
 namespace {
 
-constexpr const char* kAreaControlProgId = "TolExcelOcx.RangeSelectInfo.1";
-
 int32_t integerOf(const Variant& value) {
     int32_t number = 0;
     if (FAILED(value.toI4(&number)))

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "automation/dispatch_ptr.h"
+#include "automation/variant.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace report {
 
@@ -15,5 +17,8 @@ std::string cellAddress(int32_t row, int32_t column);
 // The sheet's range from cell (top, left) to cell (bottom, right), by its address.
 automation::DispatchPtr rangeOf(const automation::DispatchPtr& sheet, int32_t top, int32_t left,
                                 int32_t bottom, int32_t right);
+
+// An array of `values` laid out in one row, or in one column, for one Value call.
+automation::Variant block(const std::vector<automation::Variant>& values, bool column);
 
 }  // namespace report

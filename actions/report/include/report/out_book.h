@@ -77,6 +77,8 @@ public:
     void OpenTemplateBook();
     CExcelApp& Excel() { return m_excel; }
     IOutSheets& SheetRecords();
+    // The template's areas; null until the template book has been read.
+    ISelectors* Selectors() { return m_objSelectors.get(); }
     const std::string& OutBookPath() const { return m_strOutBookPath; }
     const std::string& OutBookDir() const { return m_strOutBookDir; }
     const std::string& OrgOutBookName() const { return m_strOrgOutBookName; }

@@ -13,6 +13,9 @@
 
 namespace report {
 
+// The programmatic id of an embedded action-area control.
+inline constexpr const char* kAreaControlProgId = "TolExcelOcx.RangeSelectInfo.1";
+
 class CSelectors : public ISelectors {
 public:
     explicit CSelectors(const AreaServices& services) : m_services(services) {}

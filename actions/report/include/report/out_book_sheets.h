@@ -1,0 +1,109 @@
+// COutBookSheets: the output book's sheet members on the office. The Action Report sheet (made from
+// the action report book, its template and area rows added by copying the blank model row below
+// them, read back in one block whenever a book is opened), copies of template sheets, printing and
+// macros. One object serves one COutBook as its IOutBookSheetParts, its areas as their IAreaBook
+// and its sheet records as their ITemplateRows.
+//
+// Members that fail throw ReportError; they run on the action's thread.
+#pragma once
+
+#include "report/area_book.h"
+#include "report/out_book_parts.h"
+#include "report/out_sheets.h"
+
+#include "automation/dispatch_ptr.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace report {
+
+class COutBook;
+class CSelectors;
+
+inline constexpr int32_t kTemplateSheetNotFound = 9845;
+inline constexpr int32_t kSheetCopyFailed = 9846;
+inline constexpr int32_t kPrintFailed = 9848;
+inline constexpr int32_t kMacroFailed = 9861;
+
+class COutBookSheets : public IOutBookSheetParts, public IAreaBook, public ITemplateRows {
+public:
+    // `reader` and `fetch` are handed to the areas and outlive this object; either may be null
+    // (an area that needs it then raises 91).
+    COutBookSheets(CTL* reader, INodeFileFetch* fetch);
+    ~COutBookSheets() override;
+
+    // ---- IOutBookSheetParts (each call remembers `book` as the book served) ----
+    void PrepareActionReportSheet(COutBook& book) override;
+    void Cmd_CopySheets(COutBook& book) override;
+    void Cmd_CopySheet(COutBook& book, const std::string& sheet) override;
+    // Printing needs a printer (SystemHasPrinter); every failure is 9848.
+    void Cmd_PrintBook(COutBook& book) override;
+    void Cmd_PrintSheet(COutBook& book, const std::string& sheet) override;
+    // A macro of the output book; a missing or refused one logs its description and fails with
+    // 9861. A reference whose book part names a path is refused.
+    void Cmd_Run(COutBook& book, const std::string& macro) override;
+    void Cmd_RunWithParam(COutBook& book, const std::string& macro,
+                          const std::string& parameter) override;
+    std::unique_ptr<ISelectors> MakeSelectors(COutBook& book) override;
+    std::unique_ptr<IOutSheets> MakeOutSheets(COutBook& book) override;
+
+    // ---- IAreaBook ----
+    automation::DispatchPtr GetActiveOutSheet(const std::string& templateSheet) override;
+    automation::DispatchPtr Cmd_CopySheet(const std::string& templateSheet) override;
+    automation::DispatchPtr ActionReportSheet() override;
+    int32_t GetEreaInfoY(int32_t arsNo) override;
+    int16_t InsertEreaInfo() override;
+    std::string WriteActionNodeName() override;
+
+    // ---- ITemplateRows ----
+    int16_t InsertTemplateInfo() override;
+    void WriteTemplateRow(int32_t number, const std::string& templateSheet, int32_t addCount,
+                          const std::string& lastOutSheet) override;
+
+    // Copies every template sheet into the output book, in book order; stops at the first error.
+    void CopyAllTemplateSheets();
+    // Copies one template sheet before the Action Report sheet and records the copy; the copy.
+    // 9846 when the office refuses the copy (nothing is recorded then). A copy that cannot take
+    // its name keeps the office's name (logged at level 32); a failure after the copy is logged
+    // and the copy is still returned.
+    automation::DispatchPtr CopySheetSub(const automation::DispatchPtr& templateSheet);
+    // Rebuilds the records, the areas' rows and the row counts from the held Action Report sheet,
+    // read in one block call (9851 for a broken sheet).
+    void ReadActionReportSheet();
+    // Deletes the sheet's action-area controls (in the template book in memory, never saved).
+    static void RemoveAreaControls(const automation::DispatchPtr& sheet);
+
+    // The rows of the held Action Report sheet from row 5 down to its last used row, as values.
+    std::vector<std::vector<automation::Variant>> ReadActionReportBlock();
+
+private:
+    COutBook& book();
+    // The held Action Report sheet; 91 when none is held.
+    const automation::DispatchPtr& heldReportSheet();
+    COutSheets& records();
+    // The book's areas; null before the template's areas have been read.
+    CSelectors* selectors();
+    void print(const automation::DispatchPtr& sheet);
+    void runMacro(COutBook& book, const std::string& macro, const std::string* parameter);
+
+    CTL* m_reader;
+    INodeFileFetch* m_fetch;
+    COutBook* m_book = nullptr;
+};
+
+// ---- Printers ----------------------------------------------------------------------------------
+
+// The names of the system's printers (the printing system's destinations); empty when it has
+// none or cannot be asked.
+std::vector<std::string> SystemPrinters();
+// True when printing can go somewhere: a folder is named by CORVANE_PRINT_TO_PDF (prints become PDF
+// files there), or the system has a printer.
+bool SystemHasPrinter();
+// Replaces the printer list of SystemHasPrinter; an empty function restores the system's.
+void setPrinterListForTest(std::function<std::vector<std::string>()> list);
+
+}  // namespace report

@@ -1,0 +1,269 @@
+// The sheet commands through the executor on a real office with the installed kind of action
+// report book: numbered and taken copy names, the Action Report sheet's template and area rows and
+// their reading when a book is reopened, a deleted copy, a broken sheet, printing to PDF files,
+// macros of an .ots template, and the book paths of new and continued books.
+#include "area_book_double.h"
+#include "report_office_fixture.h"
+
+#include "report/action_report_rows.h"
+#include "report/error_model.h"
+#include "report/out_book_sheets.h"
+#include "report/routines.h"
+
+#include "spreadsheet/shape.h"
+#include "tolapi/system_log.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace report_office_test {
+namespace {
+
+using namespace report;
+using Props = std::map<std::string, std::string>;
+
+// An area writing the command's parameter, one value per record.
+Props parameterArea(const std::string& group, int key) {
+    return {{"GroupName", group}, {"WriteDataType", "12"}, {"GroupInOrder", std::to_string(key)}};
+}
+
+void putNumber(const DispatchPtr& sheet, int32_t row, int32_t column, int32_t value) {
+    xl::put(xl::getObject(sheet, "Cells", {Variant(row), Variant(column)}), "Value", Variant(value));
+}
+
+// One report action on the real sheet commands; the action report book comes from the build.
+struct RealAction {
+    CExcelApp excel;
+    COutBookSheets sheets{nullptr, nullptr};
+    COutBook book{excel, &sheets};
+    RealAction(const std::string& folder, const std::string& pattern, const std::string& templ,
+               const std::string& content) {
+        book.Init(folder, pattern, templ, content);
+    }
+    ~RealAction() { book.DeleteObject(); }
+};
+
+class SheetCommandsOfficeTest : public ReportOfficeTest {
+protected:
+    void SetUp() override {
+        ReportOfficeTest::SetUp();
+        std::filesystem::create_directories(dir() / "out");
+        std::filesystem::create_directories(dir() / "content");
+        std::filesystem::copy_file(REPORT_ACTION_REPORT_BOOK,
+                                   dir() / "content" / kActionReportBookFile);
+    }
+    void TearDown() override {
+        ::unsetenv("CORVANE_PRINT_TO_PDF");
+        setPrinterListForTest({});
+        ReportOfficeTest::TearDown();
+    }
+    std::string out(const std::string& name) const { return (dir() / "out" / name).string(); }
+    std::unique_ptr<RealAction> action(const std::string& pattern, const std::string& templ) {
+        return std::make_unique<RealAction>((dir() / "out").string(), pattern, templ,
+                                            (dir() / "content").string());
+    }
+    static DispatchPtr reportSheet(RealAction& a) { return a.book.ActionReportSheet(); }
+    // Columns 1 to `columns` of a row of the Action Report sheet, as texts.
+    static std::vector<std::string> row(RealAction& a, int32_t y, int32_t columns) {
+        std::vector<std::string> texts;
+        for (int32_t c = 1; c <= columns; ++c) texts.push_back(cellText(reportSheet(a), y, c));
+        return texts;
+    }
+    static std::string sheetCell(RealAction& a, const std::string& sheet, int32_t r, int32_t c) {
+        return cellText(xl::getObject(a.book.OutSheets(), "Item", {Variant(sheet)}), r, c);
+    }
+    std::vector<std::string> pdfs() const {
+        std::vector<std::string> names;
+        if (!std::filesystem::exists(dir() / "pdf")) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir() / "pdf"))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(SheetCommandsOfficeTest, CopiesAndAreaRowsAreRecordedAndABookReopenedContinues) {
+    const std::string templ = file("Rep.xlt");
+    makeAreaTemplate(templ, {"Data%n", "Daily", "Other"},
+                     {{"Data%n", "B2:B3", parameterArea("G1", 1)},
+                      {"Other", "C2", parameterArea("G2", 2)}});
+    std::string givenDaily;
+    {
+        auto a = action("Out.xls", templ);
+        // A group filling its area over three runs lands in Data1, then Data2.
+        EXPECT_EQ(a->book.Cmd_ActionGo("G1 a,G1 b,G1 c", ""), 0);
+        EXPECT_EQ(sheetNames(a->book.OutBook()), (Strings{"Data1", "Data2", "Action Report"}));
+        EXPECT_EQ(sheetCell(*a, "Data1", 2, 2), "a");
+        EXPECT_EQ(sheetCell(*a, "Data1", 3, 2), "b");
+        EXPECT_EQ(sheetCell(*a, "Data2", 2, 2), "c");
+        EXPECT_EQ(sheetCell(*a, "Data1", 1, 1), "Data%n") << "the template's own text came along";
+        EXPECT_EQ(row(*a, 5, 4), (Strings{"1", "Data%n", "2", "Data2"}));
+        EXPECT_EQ(row(*a, 6, 1), (Strings{""})) << "the blank model row follows";
+        EXPECT_EQ(row(*a, 10, 7), (Strings{"1", "Data%n", "3", "Data2", "1", "G1", "1"}));
+
+        // Data%n copied once more: Data3, and the area starts afresh there.
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Data%n,G1 d", ""), 0);
+        EXPECT_EQ(row(*a, 5, 4), (Strings{"1", "Data%n", "3", "Data3"}));
+        EXPECT_EQ(sheetCell(*a, "Data3", 2, 2), "d");
+
+        // Daily twice: the second copy cannot take the name and keeps the office's.
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Daily,#Copy Sheet Daily", ""), 0);
+        const Strings names = sheetNames(a->book.OutBook());
+        ASSERT_EQ(names.size(), 6u);
+        givenDaily = names[4];
+        EXPECT_EQ(names[3], "Daily");
+        EXPECT_NE(givenDaily, "Daily");
+        EXPECT_EQ(row(*a, 6, 4), (Strings{"2", "Daily", "2", givenDaily}));
+        EXPECT_EQ(logLevelsWith(SheetNameTakenText("Daily", givenDaily)), std::vector<int>{32});
+
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Other,G2 x", ""), 0);
+        EXPECT_EQ(row(*a, 7, 4), (Strings{"3", "Other", "1", "Other"}));
+        // Three template rows: the area rows start at row 12.
+        EXPECT_EQ(row(*a, 12, 7), (Strings{"1", "Data%n", "4", "Data3", "1", "G1", "1"}));
+        EXPECT_EQ(row(*a, 13, 7), (Strings{"2", "Other", "1", "Other", "2", "G2", "1"}));
+
+        // An unknown template sheet copies nothing.
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Nope", ""), kTemplateSheetNotFound);
+        EXPECT_EQ(sheetNames(a->book.OutBook()).size(), 7u);
+
+        // A row of an area the template no longer has.
+        putNumber(reportSheet(*a), 14, 1, 3);
+        putNumber(reportSheet(*a), 14, 5, 99);
+        xl::call(a->book.OutBook(), "Save");
+    }
+    {
+        auto a = action("Out.xls", templ);
+        EXPECT_EQ(a->book.Cmd_ActionGo("G1 e", ""), 0);
+        EXPECT_EQ(a->book.TemplateInfoCount(), 3);
+        EXPECT_EQ(a->book.EreaInfoCount(), 3) << "the unknown key's row is counted";
+        EXPECT_EQ(sheetCell(*a, "Data3", 3, 2), "e") << "continues after the stored record";
+        EXPECT_EQ(row(*a, 12, 7), (Strings{"1", "Data%n", "5", "Data3", "1", "G1", "2"}));
+
+        // The user deletes the latest copy of Other: the next write copies it again, with the
+        // next count, and its template row follows.
+        const DispatchPtr other =
+            xl::getObject(a->book.OutSheets(), "Item", {Variant("Other")});
+        a->excel.LockedExcel();
+        xl::call(other, "Delete");
+        a->excel.UnlockedExcel();
+        EXPECT_EQ(a->book.Cmd_ActionGo("G2 y", ""), 0);
+        EXPECT_EQ(row(*a, 7, 4), (Strings{"3", "Other", "2", "Other"}));
+        EXPECT_EQ(sheetCell(*a, "Other", 2, 3), "y");
+        EXPECT_EQ(row(*a, 13, 7), (Strings{"2", "Other", "2", "Other", "2", "G2", "1"}));
+        EXPECT_EQ(row(*a, 14, 5), (Strings{"3", "", "", "", "99"}));
+    }
+}
+
+TEST_F(SheetCommandsOfficeTest, ABrokenActionReportSheetFailsAndTheBookIsKept) {
+    const std::string templ = file("Rep.xlt");
+    makeAreaTemplate(templ, {"Data%n", "Other"}, {});
+    {
+        auto a = action("Out.xls", templ);
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Data%n,#Copy Sheet Other", ""), 0);
+        // Template rows 1 and 3: a gap.
+        putNumber(reportSheet(*a), 6, 1, 3);
+        xl::call(a->book.OutBook(), "Save");
+    }
+    const std::string before = readFile(out("Out.xls"));
+    {
+        auto a = action("Out.xls", templ);
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Other", ""), kActionReportSheetCorrupted);
+    }
+    EXPECT_TRUE(readFile(out("Out.xls")) == before) << "the broken book was replaced";
+}
+
+TEST_F(SheetCommandsOfficeTest, PrintingGoesToEverySheetButTheActionReportSheet) {
+    const std::string templ = file("Rep.xlt");
+    makeAreaTemplate(templ, {"Data%n", "Daily", "Other"}, {});
+    ::setenv("CORVANE_PRINT_TO_PDF", (dir() / "pdf").c_str(), 1);
+    {
+        auto a = action("Rep%n", templ);
+        // Book 1 from a three-sheet template holds only the Action Report sheet: nothing printed.
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Print Book", ""), 0);
+        EXPECT_EQ(a->book.OutBookPath(), out("Rep1.xls"));
+        EXPECT_EQ(sheetNames(a->book.OutBook()), Strings{"Action Report"});
+        EXPECT_EQ(pdfs(), Strings{});
+
+        // A sheet never copied is copied, recorded, then printed.
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Print Sheet Data%n", ""), 0);
+        EXPECT_EQ(sheetNames(a->book.OutBook()), (Strings{"Data1", "Action Report"}));
+        EXPECT_EQ(row(*a, 5, 4), (Strings{"1", "Data%n", "1", "Data1"}));
+        EXPECT_EQ(pdfs(), Strings{"Rep1_Data1.pdf"});
+
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Other,#Print Book", ""), 0);
+        EXPECT_EQ(pdfs(), (Strings{"Rep1_Data1.pdf", "Rep1_Data1_2.pdf", "Rep1_Other.pdf"}));
+
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Print Sheet Nope", ""), kTemplateSheetNotFound);
+
+        // No folder and no printer of the system.
+        ::unsetenv("CORVANE_PRINT_TO_PDF");
+        setPrinterListForTest([] { return Strings{}; });
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Print Book", ""), kPrintFailed);
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Print Sheet Data%n", ""), kPrintFailed);
+        setPrinterListForTest([] { return Strings{"Office"}; });
+        EXPECT_TRUE(SystemHasPrinter());
+
+        // "#New Book" twice: books 2 and 3, each holding only the Action Report sheet.
+        EXPECT_EQ(a->book.Cmd_ActionGo("#New Book,#New Book", ""), 0);
+        EXPECT_EQ(a->book.OutBookPath(), out("Rep3.xls"));
+        EXPECT_EQ(sheetNames(a->book.OutBook()), Strings{"Action Report"});
+        EXPECT_TRUE(std::filesystem::exists(out("Rep2.xls")));
+    }
+    {
+        // The remembered book 3 is continued.
+        auto a = action("Rep%n", templ);
+        EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Daily", ""), 0);
+        EXPECT_EQ(a->book.OutBookPath(), out("Rep3.xls"));
+        EXPECT_EQ(sheetNames(a->book.OutBook()), (Strings{"Daily", "Action Report"}));
+    }
+}
+
+constexpr const char* kMacros = R"(
+Sub Start
+    ThisComponent.Sheets.getByName("Action Report").getCellByPosition(10, 0).String = "started"
+End Sub
+
+Sub Mark(p)
+    ThisComponent.Sheets.getByName("Action Report").getCellByPosition(10, 1).String = p
+End Sub
+)";
+
+TEST_F(SheetCommandsOfficeTest, MacrosOfAnOtsTemplateRunInTheOutputBook) {
+    const std::string templ = file("Macro.ots");
+    const std::string picture = file("button.jpg");
+    writeBytes(picture, flatJpeg(16, 16));
+    makeAreaTemplate(templ, {"Panel"}, {}, [&](spreadsheet::Workbook& book) {
+        ASSERT_TRUE(book.addBasicModuleForTest("Module1", kMacros).ok());
+        spreadsheet::Shape button = book.worksheet("Panel").value().insertPicture(picture).value();
+        // A button whose macro names the book it was made in.
+        ASSERT_TRUE(button.setOnAction("Macro.ots!Start").ok());
+    });
+    auto a = action("Out.ods", templ);
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Panel,#Run Start,#Run Mark with blanks", ""), 0);
+    EXPECT_EQ(cellText(reportSheet(*a), 1, 11), "started");
+    EXPECT_EQ(cellText(reportSheet(*a), 2, 11), "with blanks");
+    // The copy's button refers to the macro alone.
+    const DispatchPtr copy = xl::getObject(a->book.OutSheets(), "Item", {Variant("Panel")});
+    const DispatchPtr button = xl::getObject(xl::getObject(copy, "Shapes"), "Item", {Variant(1)});
+    const std::string onAction = xl::get(button, "OnAction").asText();
+    EXPECT_EQ(onAction.find('!'), std::string::npos) << onAction;
+    EXPECT_NE(onAction.find("Start"), std::string::npos) << onAction;
+
+    // A missing macro: its description is logged, then 9861.
+    tolapi::OutputLogClear();
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Run Missing", ""), kMacroFailed);
+    EXPECT_EQ(logLevelsWith("Missing").front(), 4);
+    // A reference into a book elsewhere is refused.
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Run " + templ + "!Start", ""), kMacroFailed);
+
+    // "#Show" and "#Hide".
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Show", ""), 0);
+    EXPECT_TRUE(a->excel.IsVisible());
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Hide", ""), 0);
+    EXPECT_FALSE(a->excel.IsVisible());
+}
+
+}  // namespace
+}  // namespace report_office_test
