@@ -135,7 +135,25 @@ const automation::MemberTable<ActionContent>& ActionContent::memberTable() {
             .method("DeleteAction", {}, [](ActionContent& self, Call&) {
                 self.DeleteAction();
                 return automation::S_OK;
-            });
+            })
+            .method("ParameterSheet", {"sinParameter", "soutParameter"},
+                    [](ActionContent& self, Call& call) {
+                        return guarded(call, [&] {
+                            std::string in, out;
+                            if (call.text(0, &in) < 0) throw ReportError(13, "Type mismatch");
+                            call.result() = automation::Variant(self.ParameterSheet(in, out));
+                        });
+                    })
+            .method("ParameterSheet2", {"sinParameter", "soutParameter", "sinActionSheetName"},
+                    [](ActionContent& self, Call& call) {
+                        std::string in, name, out;
+                        if (automation::HRESULT hr = call.text(0, &in); hr < 0) return hr;
+                        if (automation::HRESULT hr = call.text(2, &name); hr < 0) return hr;
+                        const int32_t result = self.ParameterSheet2(in, out, name);
+                        call.value(1) = automation::Variant(out);
+                        call.result() = automation::Variant(result);
+                        return automation::S_OK;
+                    });
     return table;
 }
 

@@ -1,4 +1,5 @@
-// The string table of the report action: log messages (800 to 830, 900), codes shown to the user
+// The string table of the report action: the settings form (101 to 407), the default command lines (600 to 608, 700 to 708),
+// log messages (800 to 830, 900), codes shown to the user
 // (1000 to 1036, 9000), the Action Report template's name (1200) and the message of a copy that
 // kept another name (3000), in English and Japanese.
 #include "report/error_model.h"
@@ -11,6 +12,49 @@ namespace report {
 namespace {
 
 const platform::StringEntry kEntries[] = {
+    // The settings form (101 to 107, 300 to 308, 400 to 407).
+    {101, "Report_%Y%M%D.xls", "Report_%Y%M%D.xls"},
+    {102, "Microsoft Excel Template or Book (*.XLT, *.XLS)|*.xlt; *.xls",
+     "Microsoft Excel テンプレートまたはブック (*.XLT, *.XLS)|*.xlt; *.xls"},
+    {103, "Select File", "ファイルの選択"},
+    {107, "Select the file output folder.", "ファイルの出力先フォルダを選択してください。"},
+    {300, "Create report using Excel", "Excelでレポート作成"},
+    {301, "Template Designation", "テンプレート指定"},
+    {302, "Template Book", "テンプレートブック"},
+    {303, "Reference", "参照"},
+    {304, "Output Book", "出力ブック"},
+    {305, "Return to Default Settings", "既定の設定に戻す"},
+    {306, "Start from Displayed State", "表示した状態で開始する"},
+    {307, "Folder Name", "フォルダ名"},
+    {308, "File Name", "ファイル名"},
+    {400, "Edit Template", "テンプレート編集"},
+    {405, "Cancel", "キャンセル"},
+    {407, "&HELP", "ヘルプ(&H)"},
+    // The default command lines: comments (600 + i) and names (700 + i).
+    {600, "Change current sheet (being used by Action) to new sheet copied from template.",
+     "アクションが使用中のシートを、テンプレートからコピーした新しいシートに切り替えます。"},
+    {601, "Quit Excel (being used by Action)", "アクションが使用中のExcelを終了します"},
+    {602, "Print out all Excel books (being used by Action)",
+     "アクションが使用中のExcelブックをすべて印刷します"},
+    {603, "Display Excel Book (being used by Action)", "アクションが使用中のExcelブックを表示します"},
+    {604, "Hide Excel Book (being used by Action)", "アクションが使用中のExcelブックを隠します"},
+    {605, "Print out select Excel sheet (being used by Action)",
+     "アクションが使用中のExcelシートを選んで印刷します"},
+    {606, "Create new (empty) Excel Book (being used by Action) ",
+     "アクションが使用する新しい(空の)Excelブックを作成します"},
+    {607, "Change current sheet (being used by Action) to new sheet copied from template.",
+     "アクションが使用中のシートを、テンプレートからコピーした新しいシートに切り替えます。"},
+    {608, "Change all sheets (being used by Action) to new sheet copied from template.",
+     "アクションが使用中のすべてのシートを、テンプレートからコピーした新しいシートに切り替えます。"},
+    {700, "New Book", "新しいブック"},
+    {701, "Quit Excel", "Excel終了"},
+    {702, "Print Book", "ブック印刷"},
+    {703, "Display Book", "ブック表示"},
+    {704, "Hide Book", "ブック非表示"},
+    {705, "Print Sheet", "シート印刷"},
+    {706, "Empty Book", "空のブック"},
+    {707, "Open Sheet", "シートを開く"},
+    {708, "Open All Sheets", "全シートを開く"},
     {800, "Failed to add item to List View.", "リストビューへの項目の追加に失敗しました。"},
     {801, "Failed to re-display List View.", "リストビューの再表示に失敗しました。"},
     {802, "Failed to edit item in List View.", "リストビューの項目の編集に失敗しました。"},

@@ -118,6 +118,11 @@ TEST_F(ReportTest, EveryStringHasBothLanguages) {
     for (uint32_t id = 800; id <= 830; ++id) ids.push_back(id);
     for (uint32_t id = 1000; id <= 1036; ++id) ids.push_back(id);
     ids.insert(ids.end(), {900, 9000, 1200, 3000});
+    // The settings form and the default command lines.
+    for (uint32_t id = 600; id <= 608; ++id) ids.push_back(id);
+    for (uint32_t id = 700; id <= 708; ++id) ids.push_back(id);
+    for (uint32_t id = 300; id <= 308; ++id) ids.push_back(id);
+    ids.insert(ids.end(), {101, 102, 103, 107, 400, 405, 407});
     for (uint32_t id : ids) {
         const platform::StringEntry* e = table.entry(id);
         ASSERT_NE(e, nullptr) << id;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "report/action_parts.h"
+#include "report/form_config.h"
 
 #include "automation/member_table.h"
 #include "platform/dynamic_library.h"
@@ -14,6 +15,8 @@
 #include <string>
 
 namespace report {
+
+class c_TemporaryData;
 
 inline constexpr const char* kActionProgId = "TolExRpt.ActionContent";
 inline constexpr int16_t kTextKind = 12;
@@ -28,7 +31,7 @@ inline constexpr int32_t kMaxPanelRows = 7;
 class ActionContent : public automation::DispatchObject<ActionContent> {
 public:
     explicit ActionContent(ActionParts parts);
-    ~ActionContent() override = default;
+    ~ActionContent() override;
 
     static const automation::MemberTable<ActionContent>& memberTable();
 
@@ -43,6 +46,13 @@ public:
                        int16_t count);
     int32_t ShowAction();
     void DeleteAction();
+    // The settings sheet of an editor too old for this action: logs, warns, returns 0.
+    int32_t ParameterSheet(const std::string& in, std::string& out);
+    // The settings form, the template editor and the parameter text: 1 (OK, `out` the new text) or
+    // 2 (cancelled, `out` = `in`). Runs on the editor's thread.
+    int32_t ParameterSheet2(const std::string& in, std::string& out, const std::string& actionName);
+    const std::string& temporaryFile() const { return m_strTemporaryFile; }
+    ITemporaryData* settings() const { return m_parts.settings.get(); }
 
     const std::string& templateBook() const { return m_strTemplateBook; }
     const std::string& outputFolder() const { return m_strOutputFolder; }
@@ -53,6 +63,21 @@ public:
 
 private:
     void UnpackParameter(const std::string& text);
+    // The settings sheet's routines (parameter_sheet.cpp).
+    int32_t RunSettingsForm(const std::string& parameter);
+    bool LoadSettingsForm(FormConfigModel& form, const std::string& parameter);
+    void FillSettingsForm(FormConfigModel& form);
+    void ReadSettingsForm(const FormConfigModel& form);
+    bool ParameterToFile(const std::string& text);
+    void FileToParameter(std::string& out);
+    void EditTemplate();
+    void PrepareWorkPaths();
+    void MakeTemporaryFileName();
+    // Writes the record into the temporary file through its descriptor (made again when the
+    // template editor removed the file).
+    void SaveSettingsFile();
+    void RemoveTemporaryFile();
+    c_TemporaryData& settingsRecord();
     void FindContentFolder();
     void BuildPanel(const std::string& actionName);
     // Makes this action's name the thread's current one (every member does, so log lines of two
@@ -65,6 +90,7 @@ private:
     std::string m_strContentFolder;
     std::string m_strStartVisible;
     std::string m_strTemporaryFile;
+    int m_temporaryFd = -1;  // the temporary file, made once and rewritten only through this
     uint32_t m_hPanel = 0;
     ActionParts m_parts;
     platform::HMODULE m_hPanelLibrary = nullptr;

@@ -11,6 +11,7 @@ std::mutex g_mutex;
 std::string g_calls;
 uint32_t g_nextPanel = 100;
 int32_t g_pumps = 0;
+uint8_t g_deleteResult = 1;
 
 void record(const std::string& line) {
     std::lock_guard lock(g_mutex);
@@ -54,6 +55,23 @@ PANEL_EXPORT int32_t CheckMessagePump() {
     return 0;
 }
 
+// The settings sheet's exports: a provider sheet deletion answers as set (1 unless told), the
+// folder chooser picks "/srv/picked".
+PANEL_EXPORT uint8_t TolPrPnl_DeleteProviderSheet(const char* sheet) {
+    record(std::string("DeleteProviderSheet ") + sheet);
+    std::lock_guard lock(g_mutex);
+    return g_deleteResult;
+}
+PANEL_EXPORT uint8_t TolPrPnl_SelectFolder(uint32_t, const char* title, char* path) {
+    record(std::string("SelectFolder ") + title + "|" + path);
+    std::strcpy(path, "/srv/picked");
+    return 1;
+}
+PANEL_EXPORT void TestPanel_SetDeleteResult(uint8_t result) {
+    std::lock_guard lock(g_mutex);
+    g_deleteResult = result;
+}
+
 // Test side: the recorded lines, the pump count, and a fresh start.
 PANEL_EXPORT const char* TestPanel_Calls() {
     static thread_local std::string copy;
@@ -70,4 +88,5 @@ PANEL_EXPORT void TestPanel_Reset() {
     g_calls.clear();
     g_pumps = 0;
     g_nextPanel = 100;
+    g_deleteResult = 1;
 }
