@@ -10,6 +10,8 @@
 
 #include "pages_fixture.h"
 
+#include "actions_qt/help_viewer.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextBrowser>
 
 namespace actions::database::test {
 namespace {
@@ -387,6 +390,29 @@ TEST_F(FormParamFormTest, DetailsFromTheSettingsPageShowTheNewDisconnectTime) {
     EXPECT_EQ(record.DisconnectTime, 10);
     EXPECT_EQ(record.Folder, data.string()) << "Details stores drive and folder";
     EXPECT_EQ(child<QLineEdit>(form, "TextDisconnectTime")->text(), "10");
+}
+
+// Help opens the installed help page of the module at the page's context.
+TEST_F(FormParamFormTest, HelpShowsTheModulesOwnHelpPage) {
+    for (const char* module : {"TolDbw", "TolDbr"}) {
+        const auto folder = install / "Content" / module;
+        std::filesystem::create_directories(folder);
+        std::filesystem::copy_file(std::string(DBACTION_QT_HELP_DIR) + "/" + module + ".hlp",
+                                   folder / (std::string(module) + ".hlp"));
+    }
+    for (const auto& [module, heading] : {std::pair{writePageModule(), "Upload to the database"},
+                                          std::pair{read::readPageModule(), "Download from the database"}}) {
+        DbActionParameter record = newRecord();
+        int16_t accepted = 0;
+        qt::FormParamForm form(page(record, module), record, accepted);
+        form.show();
+        click(form, "HELPfp");
+        auto* viewer = form.findChild<actions::qt::HelpViewer*>("HelpViewer");
+        ASSERT_NE(viewer, nullptr);
+        EXPECT_EQ(viewer->browser()->source().fileName().toStdString(), module.helpName + ".hlp");
+        EXPECT_TRUE(viewer->browser()->toPlainText().contains(heading));
+        viewer->close();
+    }
 }
 
 }  // namespace
