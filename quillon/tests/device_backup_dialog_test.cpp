@@ -2,6 +2,7 @@
 // choosers, and Backup's checks in their order against a memory node.
 #include "quillon/device_backup_dialog.h"
 #include "quillon/device_backup_strings.h"
+#include "quillon/node_item.h"
 #include "quillon/strings.h"
 
 #include "device_dialog_fixture.h"
@@ -375,6 +376,26 @@ TEST_F(DeviceBackupDialogTest, MakeBackupPathRefusesRadioValuesOutsideTheGroups)
     const size_t files = filesInHome();
     EXPECT_EQ(dialog->MakeBackupPath("PANEL1", 1, "D0", 2, 0), kBackupBadSaveType);
     EXPECT_EQ(filesInHome(), files);
+}
+
+TEST(DeviceDialogSlotsTest, NodeSlotsOpenTheDialogsForTheNodesName) {
+    std::vector<std::string> opened;
+    SetDeviceBackupPresenter([&](const std::string& node) {
+        opened.push_back("backup " + node);
+        return platform::IDOK;
+    });
+    SetDeviceRestorePresenter([&](const std::string& node) {
+        opened.push_back("restore " + node);
+        return platform::IDCANCEL;
+    });
+    CNodeItem item;
+    item.row.My = "PRESS7";
+    EXPECT_EQ(item.OnDeviceBackup(), 0u);
+    EXPECT_EQ(item.OnDeviceRestore(), 0u);
+    SetDeviceBackupPresenter({});
+    SetDeviceRestorePresenter({});
+    EXPECT_EQ(RunDeviceBackupDialog("PRESS7"), platform::IDCANCEL);
+    EXPECT_EQ(opened, (std::vector<std::string>{"backup PRESS7", "restore PRESS7"}));
 }
 
 }  // namespace
