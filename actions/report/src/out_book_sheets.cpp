@@ -13,6 +13,7 @@
 #include "automation/dispatch.h"
 #include "automation/safe_array.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace report {
@@ -139,29 +140,34 @@ void COutBookSheets::PrepareActionReportSheet(COutBook& outBook) {
     if (CSelectors* areas = selectors()) areas->ResetAll();
 }
 
-std::vector<std::vector<Variant>> COutBookSheets::ReadActionReportBlock() {
-    const DispatchPtr sheet = heldReportSheet();
-    const DispatchPtr used = xl::getObject(sheet, "UsedRange");
-    int32_t top = 0;
-    xl::get(used, "Row").deref().toI4(&top);
-    const int32_t last = top + countOf(xl::getObject(used, "Rows")) - 1;
-    std::vector<std::vector<Variant>> cells;
-    if (last < kFirstTemplateRow) return cells;
+std::vector<std::vector<Variant>> COutBookSheets::ReadActionReportBlock(int32_t rows) {
+    const int32_t last = kFirstTemplateRow + rows - 1;
     const Variant value =
-        xl::get(rangeOf(sheet, kFirstTemplateRow, 1, last, kAreaRowColumns), "Value");
+        xl::get(rangeOf(heldReportSheet(), kFirstTemplateRow, 1, last, kAreaRowColumns), "Value");
+    std::vector<std::vector<Variant>> cells;
     const SafeArray* array = value.deref().asArray();
     if (array == nullptr || array->dims() != 2) return cells;
-    const int32_t r0 = array->lowerBound(0), c0 = array->lowerBound(1);
-    for (int32_t r = r0; r <= array->upperBound(0); ++r) {
+    for (int32_t r = array->lowerBound(0); r <= array->upperBound(0); ++r) {
         std::vector<Variant>& row = cells.emplace_back();
-        for (int32_t c = c0; c <= array->upperBound(1); ++c)
+        for (int32_t c = array->lowerBound(1); c <= array->upperBound(1); ++c)
             row.push_back(array->at(r, c) ? *array->at(r, c) : Variant());
     }
     return cells;
 }
 
 void COutBookSheets::ReadActionReportSheet() {
-    const ActionReportRows rows = ReadActionReportRows(ReadActionReportBlock());
+    // One block of rows from row 5, large enough for most books (two calls: the range, its
+    // values); a block whose rows all belong to the sheet's records is read again four times
+    // larger, so the row ending the area rows is always seen.
+    ActionReportRows rows;
+    for (int32_t count = kFirstReadRows;; count *= 4) {
+        count = std::min(count, kLargestReadRows);
+        const std::vector<std::vector<Variant>> cells = ReadActionReportBlock(count);
+        rows = ReadActionReportRows(cells);
+        const size_t ending =
+            rows.templates.size() + kRowsBeforeAreaRows + rows.areas.size() + 1;
+        if (ending <= cells.size() || count == kLargestReadRows) break;
+    }
     CSelectors* areas = selectors();
     CSelectors none{AreaServices{}};
     RestoreActionReportState(rows, records(), areas != nullptr ? *areas : none);

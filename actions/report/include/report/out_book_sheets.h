@@ -28,6 +28,9 @@ inline constexpr int32_t kTemplateSheetNotFound = 9845;
 inline constexpr int32_t kSheetCopyFailed = 9846;
 inline constexpr int32_t kPrintFailed = 9848;
 inline constexpr int32_t kMacroFailed = 9861;
+// Rows of the Action Report sheet read in the first block, and at most (the sheet's rows).
+inline constexpr int32_t kFirstReadRows = 512;
+inline constexpr int32_t kLargestReadRows = 1048576 - 4;
 
 class COutBookSheets : public IOutBookSheetParts, public IAreaBook, public ITemplateRows {
 public:
@@ -77,8 +80,8 @@ public:
     // Deletes the sheet's action-area controls (in the template book in memory, never saved).
     static void RemoveAreaControls(const automation::DispatchPtr& sheet);
 
-    // The rows of the held Action Report sheet from row 5 down to its last used row, as values.
-    std::vector<std::vector<automation::Variant>> ReadActionReportBlock();
+    // `rows` rows of the held Action Report sheet from row 5 on, as values, in one block call.
+    std::vector<std::vector<automation::Variant>> ReadActionReportBlock(int32_t rows);
 
 private:
     COutBook& book();

@@ -8,12 +8,14 @@
 #include "plant_fixture.h"
 #include "temp_folder.h"
 
+#include "report/action_content.h"
 #include "report/csv_file_access.h"
 #include "report/easy_functions.h"
 #include "report/error_model.h"
 #include "report/excel_app.h"
 #include "report/node_file_fetch.h"
 #include "report/node_reader.h"
+#include "report/out_book.h"
 #include "report/routines.h"
 #include "report/selectors.h"
 
@@ -28,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace report_office_test {
@@ -289,6 +293,83 @@ TEST_F(AreaPlantTest, CsvAreasWriteTheNodesCardFiles) {
     EXPECT_EQ(text(sheet("Missing_1"), 2, 2), "");
 
     EXPECT_EQ(fetchedFilesLeft(), 0u) << "fetched files are deleted after success and failure";
+}
+
+}  // namespace
+}  // namespace report_office_test
+
+namespace report_office_test {
+namespace {
+
+// The module as the installer lays it out and the server drives it: created by its ProgID from the
+// registered library, given its parameter text, initialised, written a command text naming a group
+// of device areas, deleted; the book it saved holds the node's values.
+TEST_F(AreaPlantTest, TheRegisteredModuleFillsABookWithTheNodesValues) {
+    const fs::path content = platform::installDir() / "Content/TolExRpt";
+    fs::create_directories(content);
+    fs::copy_file(REPORT_ACTION_REPORT_BOOK, content / report::kActionReportBookFile,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_EQ(automation::registerServerLibrary(REPORT_MODULE_LIBRARY), automation::S_OK);
+    fs::create_directories(file("out"));
+    const std::string templ = file("template.xls");
+    makeAreaTemplate(templ, {"Data%n"},
+                     {{"Data%n", "B2:D3",
+                       {{"GroupName", "GROUP1"}, {"WriteDataType", "0"}, {"DeviceName", "D100"},
+                        {"DeviceNumber", "3"}, {"DeviceType", "2"}, {"NodeName", "PRESS1"},
+                        {"GroupInOrder", "1"}}}});
+    const uint16_t words[] = {11, 22, 33};
+    ASSERT_EQ(WriteDevice16("PRESS1", "D100", words, 3), 0);
+
+    DispatchPtr action;
+    ASSERT_EQ(automation::createObject(report::kActionProgId, &action), automation::S_OK);
+    const uint32_t builder = report::easy::ToCSVStart();
+    for (const std::string& f : {templ, file("out"), std::string("Out.xls"), std::string("0"),
+                                 std::string("Act")})
+        report::easy::StrToCSV(builder, f);
+    std::string parameter;
+    ASSERT_EQ(report::easy::ToCSVEnd(builder, &parameter), 0);
+    ASSERT_EQ(automation::putProperty(action.get(), "Parameter", Variant(parameter)),
+              automation::S_OK);
+    Variant result;
+    ASSERT_EQ(automation::callMethod(action.get(), "InitAction", {Variant(int32_t(0)), Variant("Act")},
+                                     &result),
+              automation::S_OK);
+    ASSERT_EQ(automation::callMethod(action.get(), "WriteAction",
+                                     {Variant("PRESS1"), Variant(int16_t(12)),
+                                      Variant("#Copy Book,GROUP1"), Variant(int16_t(0))},
+                                     &result),
+              automation::S_OK);
+    int32_t code = -1;
+    result.toI4(&code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(automation::callMethod(action.get(), "DeleteAction", {}), automation::S_OK);
+    action.reset();
+    // The action's office has ended with it.
+    int offices = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (cmdline.find("soffice") != std::string::npos &&
+            cmdline.find(home().string()) != std::string::npos)
+            ++offices;
+    }
+    EXPECT_EQ(offices, 0);
+
+    // Read back by an office of the test's own.
+    spreadsheet::Application checker = spreadsheet::Application::create();
+    spreadsheet::Workbook book = checker.openWorkbook(file("out") + "/Out.xls").value();
+    spreadsheet::Worksheet data = book.worksheet("Data1").value();
+    Texts values;
+    for (int32_t c = 2; c <= 4; ++c) {
+        const spreadsheet::CellValue v = data.cells(2, c).value().value().value().values.at(0);
+        values.push_back(std::to_string(static_cast<int>(v.number)));
+    }
+    EXPECT_EQ(values, (Texts{"11", "22", "33"}));
+    spreadsheet::Worksheet report = book.worksheet("Action Report").value();
+    const spreadsheet::CellValue copies = report.cells(5, 3).value().value().value().values.at(0);
+    EXPECT_EQ(copies.number, 1);
+    book.close(false);
+    checker.quit();
 }
 
 }  // namespace
