@@ -9,6 +9,7 @@
 #include "tolapi/wyr_ctrl.h"
 
 #include "platform/log.h"
+#include "platform/system_home.h"
 #include "platform/system_time.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include <sys/prctl.h>
@@ -70,6 +72,12 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt wants a private runtime folder; a server started without a desktop session has none,
+    // so it gets one in the system's run folder instead of a warning on the terminal.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
+        if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);  // the server ends by signal only
     // Without a display the boxes go to the log and standard error and take their default button.
