@@ -493,36 +493,33 @@ SystemErrorCode CDBManager::issueCheckRead() {
 
 namespace {
 
+// On means not zero, over the value's width (a shorter answer counts what it holds).
 bool deviceIsOn(const tolapi::CDevSpecification& spec, const BYTE* value, DWORD size) {
-    auto need = [&](DWORD n) { return size >= n; };
+    auto anySet = [&](DWORD width) {
+        for (DWORD i = 0; i < std::min(width, size); ++i)
+            if (value[i] != 0) return true;
+        return false;
+    };
     switch (spec.deviceClass) {
         case 0:
-            return need(1) && (value[0] & 1) != 0;
+            return size >= 1 && (value[0] & 1) != 0;
         case 1:
-        case 3: {
-            uint16_t v = 0;
-            if (!need(2)) return false;
-            std::memcpy(&v, value, 2);
-            return v != 0;
-        }
+        case 3:
+            return anySet(2);
         case 2:
-        case 4: {
-            uint32_t v = 0;
-            if (!need(4)) return false;
-            std::memcpy(&v, value, 4);
-            return v != 0;
-        }
+        case 4:
+            return anySet(4);
         case 5:
-            return need(1) && value[0] != 0;
+            return anySet(1);
         case 6: {
             float v = 0;
-            if (!need(4)) return false;
+            if (size < 4) return false;
             std::memcpy(&v, value, 4);
             return v != 0;
         }
         case 7: {
             double v = 0;
-            if (!need(8)) return false;
+            if (size < 8) return false;
             std::memcpy(&v, value, 8);
             return v != 0;
         }
@@ -558,7 +555,8 @@ bool deviceChanged(const tolapi::CDevSpecification& spec, const BYTE* value, DWO
                 return false;
         }
     }
-    if (size < width) return false;
+    width = std::min(width, size);
+    if (width == 0) return false;
     bool changed;
     if (spec.packUnit == 0) {
         changed = ((value[0] ^ last[0]) & 1) != 0;

@@ -717,8 +717,8 @@ DWORD COptimaize::optimiseTable(chartkit::CPermancence* a) {
             if (r == 0) r = a->DWordField("3IPADRESS", &read->ip, 0);
             if (r == 0) r = a->TextField("4NodeName", read->nodeName, "", 32);
             if (r == 0) r = a->DWordField("5DeviceAddress", &address, 0);
-            if (r == 0) r = a->ByteField("6DataPack", &read->pack, 0);
-            if (r == 0) r = a->ByteField("7DataKind", &read->kind, 0);
+            if (r == 0) r = a->CharField("6DataPack", reinterpret_cast<char*>(&read->pack), 0);
+            if (r == 0) r = a->CharField("7DataKind", reinterpret_cast<char*>(&read->kind), 0);
             if (r == 0) r = a->WordField("8Count", &read->count, 1);
             if (r == 0 && read->IsQmrArea() && !read->qmr.empty()) {
                 std::vector<WORD> codes(read->qmr.size() * 3);
@@ -768,8 +768,8 @@ DWORD COptimaize::OnLoadClass(chartkit::CPermancence* a, const char* key) {
         if (r == 0) r = a->DWordField("3IPADRESS", &read->ip, 0);
         if (r == 0) r = a->TextField("4NodeName", read->nodeName, "", 32);
         if (r == 0) r = a->DWordField("5DeviceAddress", &address, 0);
-        if (r == 0) r = a->ByteField("6DataPack", &read->pack, 0);
-        if (r == 0) r = a->ByteField("7DataKind", &read->kind, 0);
+        if (r == 0) r = a->CharField("6DataPack", reinterpret_cast<char*>(&read->pack), 0);
+        if (r == 0) r = a->CharField("7DataKind", reinterpret_cast<char*>(&read->kind), 0);
         if (r == 0) r = a->WordField("8Count", &read->count, 1);
         if (r == 0) r = a->ClassField("9QMRLIST", this);
         // The nested list may come before the count: the device is known only at the end.

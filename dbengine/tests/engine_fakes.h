@@ -37,6 +37,10 @@ public:
     DWORD ticks = 5000;
 };
 
+// Device codes of the fake nodes' word and double-word areas (bit numbers go in the low bits).
+constexpr WORD kWordCode = 0x100;
+constexpr WORD kDoubleWordCode = 0x180;
+
 // One device read the engine asked for.
 struct FakeRead {
     DWORD requestId;
@@ -92,7 +96,7 @@ public:
         auto at = sheets.find(name != nullptr ? name : "");
         return at != sheets.end() ? at->second : 0;
     }
-    // "D<n>" words (code 1), "DD<n>" double words (code 0x81), "M<n>" bits (code 0x20),
+    // "D<n>" words (code 0x100), "DD<n>" double words (code 0x180), "M<n>" bits (code 0x20),
     // "Q<n>" QMR numbers; the kind gives the kind-pack: 1 bit, 5 BCD, 6..8 32-bit, 12 text.
     DWORD ResolveDevice(const char* node, const char* device, WORD kind, WORD count,
                         tolapi::CDevSpecification* out) override {
@@ -102,10 +106,10 @@ public:
         tolapi::CDevSpecification spec{};
         spec.nodeAddress = at->second.ip;
         spec.count = count;
-        WORD code = 1;
+        WORD code = kWordCode;
         size_t digits = 1;
         if (text.rfind("DD", 0) == 0) {
-            code = 0x81;
+            code = kDoubleWordCode;
             digits = 2;
         } else if (text.rfind("M", 0) == 0) {
             code = 0x20;
@@ -124,11 +128,11 @@ public:
         } else if (kind == 5) {
             spec.setKindPack(0x0301);
         } else if (kind == 12) {
-            spec.setKindPack(code == 0x81 ? 0x0502 : 0x0501);
+            spec.setKindPack(code == kDoubleWordCode ? 0x0502 : 0x0501);
         } else if (kind >= 6 && kind <= 8) {
             spec.setKindPack(0x0202);
         } else {
-            spec.setKindPack(code == 0x81 ? 0x0202 : 0x0201);
+            spec.setKindPack(code == kDoubleWordCode ? 0x0202 : 0x0201);
         }
         *out = spec;
         return 0;
@@ -407,6 +411,7 @@ protected:
         field->AddFieldProprety(0x0400, device);
         field->AddFieldProprety(0x0500, kind);
         field->AddFieldProprety(0x0A00, count);
+        field->AddFieldProprety(0x0F00, DWORD{0});
     }
 
     // Runs every queued request on the test thread.

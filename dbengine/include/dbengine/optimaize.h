@@ -47,7 +47,7 @@ inline constexpr DWORD kNoQmrName = 0xFFFFFFFFu;
 
 // One optimised read. In memory with native pointers; its stored form is the surface file's
 // "4OPTIMAIZE_FIELD" group.
-struct SOptimaizeField {
+struct CORVANE_DBENGINE_EXPORT SOptimaizeField {
     SOptimaizeField* next = nullptr;        // read chain
     SOptimaizeField* nextActive = nullptr;  // engine's active list
     WORD sequence = 0;                      // of the chunk in flight
