@@ -20,6 +20,10 @@
 #include <mutex>
 #include <new>
 
+// Accesses are deleted by their database directly: the class has no virtual destructor (the
+// server calls only its operation slots) and no subclass.
+#pragma GCC diagnostic ignored "-Wdelete-non-virtual-dtor"
+
 namespace dbengine {
 namespace {
 

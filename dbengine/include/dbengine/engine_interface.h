@@ -222,7 +222,7 @@ public:
 // One client window's access to one open database: the handle CreateDataBase hands out. Slots 1
 // to 10 only queue a request and return; its answer comes through the completion. The engine
 // owns the access (released by ReleaseDataBase or the closing of its database).
-class CORVANE_DBENGINE_EXPORT CDBAccess final {
+class CORVANE_DBENGINE_EXPORT CDBAccess {
 public:
     // Slot 0: refreshes the database's information block and gives its address in *out; 0.
     virtual DWORD GetDBInfo(void** out);
