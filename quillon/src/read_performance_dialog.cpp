@@ -6,8 +6,11 @@
 #include "quillon/node_link_strings.h"
 #include "quillon/progress_dialog.h"
 
+#include "platform/message_box.h"
+
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <vector>
 
 namespace quillon {
@@ -173,6 +176,34 @@ int CReadPerformanceDlg::RunMeasurement(const std::string& node, const std::stri
     const double ms = static_cast<double>(end - start) / 1e9 * 1000.0;
     timeText = std::to_string(static_cast<int64_t>(ms));
     return 0;
+}
+
+namespace {
+
+std::mutex& presenterMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+DeviceDialogPresenter& presenter() {
+    static DeviceDialogPresenter instance;
+    return instance;
+}
+
+}  // namespace
+
+void SetReadPerformancePresenter(DeviceDialogPresenter shown) {
+    std::lock_guard lock(presenterMutex());
+    presenter() = std::move(shown);
+}
+
+int RunReadPerformanceDialog(const std::string& node) {
+    DeviceDialogPresenter shown;
+    {
+        std::lock_guard lock(presenterMutex());
+        shown = presenter();
+    }
+    return shown ? shown(node) : platform::IDCANCEL;
 }
 
 }  // namespace quillon

@@ -97,4 +97,8 @@ private:
     ProgressViewFactory m_progressViews;
 };
 
+// How the program shows the dialog for a node (the node slot 26); tests set scripted ones.
+CORVANE_QUILLON_EXPORT void SetReadPerformancePresenter(DeviceDialogPresenter presenter);
+CORVANE_QUILLON_EXPORT int RunReadPerformanceDialog(const std::string& node);
+
 }  // namespace quillon
