@@ -54,7 +54,11 @@ CDataBaseEngine::CDataBaseEngine(CWyrApiServer* server, const char* statusFilePa
 }
 
 CDataBaseEngine::~CDataBaseEngine() {
+    // Closing the databases here is no change the status file should keep.
+    if (m_statusWindow != nullptr) m_statusWindow->SetWriting(false);
     CloseAllDataBases();
+    delete m_statusWindow;
+    m_statusWindow = nullptr;
     // Nothing goes unanswered: requests still queued learn that the engine has ended.
     std::lock_guard<std::recursive_mutex> end(m_endLock);
     m_workerEnded = true;
@@ -159,6 +163,7 @@ DWORD CDataBaseEngine::CreateDataBase(void*& handle, const char* settingsPath, E
         registered = access != nullptr;
     }
     database->NotifyAll(kNotifyOpened);
+    noteStatusChanged();
     // An unknown mode registers nobody and hands out no handle.
     handle = access;
     return registered ? 0 : kErrorNoMemory;
@@ -244,6 +249,7 @@ int CDataBaseEngine::CloseDataBase(CDBManager* database) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     database->Close();
     delete database;
+    noteStatusChanged();
     return 0;
 }
 

@@ -584,9 +584,62 @@ DWORD COptimaize::findSegment(const BYTE* body, DWORD size, const CDevSpecificat
     return kErrorNotCollected;
 }
 
+DWORD COptimaize::extractQmr(const BYTE* body, DWORD size, const CDevSpecification& spec,
+                             BYTE* out, DWORD outSize, bool* matched) {
+    *matched = false;
+    const WORD kp = spec.kindPack();
+    if (kp != 0x0202 && kp != 0x0402 && kp != 0x0502 && kp != 0x0602 && kp != 0x0702) return 0;
+    if (m_server == nullptr || uint64_t{spec.count} * 4 > outSize) return 0;
+    // Where each device's symbol was stored: a segment's data and the place in it.
+    std::vector<std::pair<const BYTE*, DWORD>> places;
+    for (WORD j = 0; j < spec.count; ++j) {
+        char name[32] = {};
+        if (!m_server->FindQMRSymbol(spec.nodeAddress,
+                                     static_cast<WORD>(spec.device.address + j), name))
+            return 0;
+        name[31] = '\0';
+        DWORD index = kNoQmrName;
+        for (size_t n = 0; n < m_qmrNames.size(); ++n)
+            if (std::strncmp(m_qmrNames[n].data(), name, 32) == 0) index = static_cast<DWORD>(n);
+        if (index == kNoQmrName) return 0;
+        bool placed = false;
+        for (uint64_t offset = 0; offset + 8 <= size && !placed;) {
+            const SOptimaizeField* read = findById(get32(body + offset));
+            if (read == nullptr) return 0;
+            const DWORD dataSize = read->DataSize();
+            if (offset + 8 + dataSize > size) return 0;
+            if (read->ip == spec.nodeAddress && read->pack == 2 && get32(body + offset + 4) == 0) {
+                for (size_t k = 0; k < read->qmr.size() && k * 4 + 4 <= dataSize; ++k) {
+                    if (read->qmr[k].nameIndex != index) continue;
+                    places.emplace_back(body + offset + 8, static_cast<DWORD>(k));
+                    placed = true;
+                    break;
+                }
+            }
+            offset += 8 + dataSize;
+        }
+        if (!placed) return 0;
+    }
+    *matched = true;
+    const int mode = static_cast<int>(stringMode(spec.nodeAddress));
+    for (WORD j = 0; j < spec.count; ++j) {
+        const auto& [data, k] = places[j];
+        if (DWORD r = ValuesFromRaw(kp, SRawPlace{data, (k + 1) * 4, k}, 1, out + j * 4, 4, mode))
+            return r;
+    }
+    return 0;
+}
+
 DWORD COptimaize::extractOne(const BYTE* body, DWORD size, const CDevSpecification& spec,
                              BYTE* out, DWORD outSize) {
     const WORD kp = spec.kindPack();
+    // A QMR area is matched device by device through the symbols; the address rule is the
+    // fallback when they cannot be matched.
+    if (isQmrArea(spec.device)) {
+        bool matched = false;
+        const DWORD r = extractQmr(body, size, spec, out, outSize, &matched);
+        if (matched) return r;
+    }
     CDevSpecification raw = spec;
     NormaliseSpec(raw);
     const BYTE* data = nullptr;

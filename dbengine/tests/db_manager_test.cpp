@@ -6,6 +6,7 @@
 #include "dbengine/engine_helpers.h"
 #include "dbengine/strings.h"
 #include "dbengine/system_error_codes.h"
+#include "platform/message_box_recorder.h"
 #include "platform/text_format.h"
 
 #include <filesystem>
@@ -352,6 +353,35 @@ TEST_F(DBManagerTest, DeletionsRewriteTheFilesAndNotifyTheReopening) {
     EXPECT_EQ(db->GetDBInfo()->recordCount, 2u);
     EXPECT_EQ(window().count(kNotifyReopened), 1);
     EXPECT_EQ(db->GetPollingState(), kStatePolling) << "polling goes on";
+}
+
+TEST_F(DBManagerTest, EditSettingsEditsACopyAndReloadsAfterOk) {
+    ASSERT_NE(openWith(nullptr), nullptr);
+    std::string shownPath;
+    SetEditSettingsHook([&](chartkit::CGatheringProperty& copy, const std::string& settingsPath) {
+        shownPath = settingsPath;
+        copy.GetAlwaysGatheringInterval()->SetGatheringInterval(42);
+        copy.SavePermancenc(settingsPath.c_str());
+        return 1;
+    });
+    db->EditSettings();
+    SetEditSettingsHook(nullptr);
+    EXPECT_EQ(shownPath, db->GetSettingsPath());
+    EXPECT_EQ(db->Settings().GetAlwaysGatheringInterval()->GetGatheringInterval(), 42u);
+
+    // Settings that cannot be read: box 283 with the path, nothing opened.
+    platform::MessageBoxRecorder boxes;
+    std::filesystem::remove(db->GetSettingsPath());
+    bool called = false;
+    SetEditSettingsHook([&](chartkit::CGatheringProperty&, const std::string&) {
+        called = true;
+        return 1;
+    });
+    db->EditSettings();
+    SetEditSettingsHook(nullptr);
+    EXPECT_FALSE(called);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_NE(boxes.shown()[0].text.find(db->GetSettingsPath()), std::string::npos);
 }
 
 TEST_F(DBManagerTest, StatusAndScheduleTexts) {

@@ -132,7 +132,7 @@ public:
         } else if (kind >= 6 && kind <= 8) {
             spec.setKindPack(0x0202);
         } else {
-            spec.setKindPack(code == kDoubleWordCode ? 0x0202 : 0x0201);
+            spec.setKindPack(code == kDoubleWordCode || code == tolapi::kQmrDevCode ? 0x0202 : 0x0201);
         }
         *out = spec;
         return 0;

@@ -403,6 +403,41 @@ TEST_F(OptimaizeTest, HandWrittenSurfaceFileWithQmrGroupLoads) {
     EXPECT_EQ(lost.GetOptimisedReads()[0]->allQmrFound, 0);
 }
 
+TEST_F(OptimaizeTest, QmrValuesFollowTheirSymbolsWhenTheyMove) {
+    server.qmrSymbols[{0x7F000001, 10001}] = "TEMP";
+    server.qmrSymbols[{0x7F000001, 10002}] = "PRESS";
+    addField(db, "PLC1", "Q2", 6, 2);  // QMR numbers 2 and 3: addresses 10001, 10002
+    ASSERT_EQ(opt().UpdateSurface(nullptr), 0u);
+    const SOptimaizeField* read = opt().GetReadChain();
+    ASSERT_TRUE(read->IsQmrArea());
+    EXPECT_EQ(read->allQmrFound, 1);
+    ASSERT_EQ(readSample(), 0u);
+    const std::vector<BYTE> b = body();
+    uint32_t stored[2] = {};
+    std::memcpy(stored, &b[8], 8);
+    ASSERT_NE(stored[0], stored[1]);
+
+    // The project moves the symbols: TEMP to 10007, PRESS to 10001.
+    server.qmrSymbols.clear();
+    server.qmrSymbols[{0x7F000001, 10007}] = "TEMP";
+    server.qmrSymbols[{0x7F000001, 10001}] = "PRESS";
+    tolapi::CDevSpecification spec{};
+    spec.nodeAddress = 0x7F000001;
+    spec.device = {tolapi::kQmrDevCode, 10007};
+    spec.setKindPack(0x0202);
+    spec.count = 1;
+    uint32_t value = 0;
+    ASSERT_EQ(opt().ExtractValues(b.data(), static_cast<DWORD>(b.size()), &spec, &value, 4), 0u);
+    EXPECT_EQ(value, stored[0]) << "TEMP's value, wherever TEMP lives now";
+    spec.device.address = 10001;
+    ASSERT_EQ(opt().ExtractValues(b.data(), static_cast<DWORD>(b.size()), &spec, &value, 4), 0u);
+    EXPECT_EQ(value, stored[1]);
+    // No symbol there: the address rule.
+    spec.device.address = 10002;
+    ASSERT_EQ(opt().ExtractValues(b.data(), static_cast<DWORD>(b.size()), &spec, &value, 4), 0u);
+    EXPECT_EQ(value, stored[1]);
+}
+
 TEST_F(OptimaizeTest, MissingNodeIsLoggedOncePerCheck) {
     addField(db, "PLC1", "D100", 2, 4);
     addField(db, "PLC2", "D100", 2, 4);

@@ -170,6 +170,10 @@ private:
                       const BYTE** data, DWORD* dataSize, const SOptimaizeField** read) const;
     DWORD extractOne(const BYTE* body, DWORD size, const tolapi::CDevSpecification& spec, BYTE* out,
                      DWORD outSize);
+    // A QMR area's values through the symbols stored with the reads; *matched false when some
+    // device's symbol is not found among them.
+    DWORD extractQmr(const BYTE* body, DWORD size, const tolapi::CDevSpecification& spec,
+                     BYTE* out, DWORD outSize, bool* matched);
     DWORD stringMode(DWORD ip);
 
     std::vector<SDeviceRequest> m_requests;
