@@ -15,6 +15,9 @@
 #include "planbase/npj_images.h"
 #include "planbase/npj_records.h"
 
+#include "nodes/node_client.h"
+#include "nodes/protocol.h"
+
 #include "tolapi/message_boxes.h"
 
 #include "platform/message_box_recorder.h"
@@ -184,6 +187,113 @@ TEST_F(TransferDialogTest, FailuresAndCancels) {
         EXPECT_EQ(tolnet.written.size(), std::string(c.what) == "file write fails" ? 1u : 0u);
         EXPECT_EQ(dialog.endResult, platform::IDCANCEL);
     }
+}
+
+// Transfers through TolNet to the node program's PRESS1 (unprotected) and PROT3 (password "press").
+class TransferNodeTest : public quillon_test::ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        // TolNet finds the nodes through the port map that the install folder's settings name.
+        platform::WritePrivateProfileString("Plant", "PortMap", (home() / "ports.map").c_str(),
+                                            platform::installDir() / "Tollan.INI");
+        project = (testFolder() / "line.npj").string();
+        quillon_test::writeProject(project, {{"PRESS1", 0x0A010001, 16}, {"PROT3", 0x0A010003, 16}}, 0);
+        ASSERT_EQ(loadByOtherClient(project), 0);
+        ASSERT_NO_FATAL_FAILURE(makeImages("PRESS1"));
+    }
+    void TearDown() override { CDBS20XFree(head, pack); }
+
+    void makeImages(const char* node) {
+        CDBS20XFree(head, pack);
+        head = nullptr;
+        pack = nullptr;
+        CDBS20XMake(project.c_str(), node, &head, &headSize, &pack, &packSize);
+        ASSERT_NE(pack, nullptr);
+        ASSERT_EQ(head->Status, 0u);
+    }
+    void prepare(CTransferDlg& dialog, const char* node, platform::DWORD ip) {
+        dialog.nodeName = node;
+        dialog.nodeIp = ip;
+        dialog.port = 5001;
+        dialog.m_pHeadImage = reinterpret_cast<const uint8_t*>(head);
+        dialog.m_nHeadSize = static_cast<uint32_t>(headSize);
+        dialog.m_pPackImage = reinterpret_cast<const uint8_t*>(pack);
+        dialog.m_nPackSize = packSize;
+        dialog.checkNode = [](platform::DWORD address) { return CheckNodeThroughServer(otherClient(), address); };
+        dialog.OnInitDialog();
+    }
+    // The image the node last took under `number`.
+    std::vector<uint8_t> imageOnNode(const char* address, uint16_t number) {
+        outside::nodes::NodeDirectory directory;
+        std::string error;
+        EXPECT_TRUE(directory.loadPortMap(home() / "ports.map", error)) << error;
+        outside::nodes::NodeClient client;
+        if (client.connect(directory, address) != outside::nodes::NodeStatus::Ok) return {};
+        outside::nodes::ByteWriter w;
+        w.u16(number);
+        outside::nodes::Reply r = client.request(outside::nodes::RequestKind::ProjectRead, w.data());
+        return r.status == outside::nodes::NodeStatus::Ok ? r.payload : std::vector<uint8_t>{};
+    }
+    std::vector<uint8_t> headBytes() const {
+        const auto* p = reinterpret_cast<const uint8_t*>(head);
+        return {p, p + headSize};
+    }
+    std::vector<uint8_t> packBytes() const {
+        const auto* p = reinterpret_cast<const uint8_t*>(pack);
+        return {p, p + packSize};
+    }
+
+    quillon_test::LanguageGuard english{"en"};
+    platform::MessageBoxRecorder recorder;
+    std::string project;
+    planbase::CS200Data* head = nullptr;
+    int headSize = 0;
+    planbase::CNpjPack* pack = nullptr;
+    unsigned packSize = 0;
+};
+
+TEST_F(TransferNodeTest, UnprotectedNodeHoldsBothImages) {
+    CTransferDlg dialog(1, 1);
+    prepare(dialog, "PRESS1", 0x0A010001);
+    EXPECT_EQ(headSize, 156);
+    ASSERT_EQ(dialog.OnStartTransfer(), platform::IDOK);
+    EXPECT_TRUE(recorder.shown().empty());
+    EXPECT_EQ(dialog.stepsPos, 9);
+    EXPECT_EQ(imageOnNode("10.1.0.1", kNodeFileHead), headBytes());
+    EXPECT_EQ(imageOnNode("10.1.0.1", kNodeFilePack), packBytes());
+}
+
+TEST_F(TransferNodeTest, ProtectedNodeTakesTheRightPasswordAfterAWrongOne) {
+    ASSERT_NO_FATAL_FAILURE(makeImages("PROT3"));
+    CTransferDlg dialog(1, 1);
+    prepare(dialog, "PROT3", 0x0A010003);
+    std::deque<std::string> typed = {"wrong", "press"};
+    dialog.askPassword = [&](std::string& password) {
+        if (typed.empty()) return false;
+        password = typed.front();
+        typed.pop_front();
+        return true;
+    };
+    ASSERT_EQ(dialog.OnStartTransfer(), platform::IDOK);
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_EQ(recorder.shown()[0].text, textOf(kTransferBadPassword));
+    EXPECT_EQ(imageOnNode("10.1.0.3", kNodeFileHead), headBytes());
+    EXPECT_EQ(imageOnNode("10.1.0.3", kNodeFilePack), packBytes());
+}
+
+TEST_F(TransferNodeTest, CancelledPasswordAndAMissingNode) {
+    CTransferDlg cancelled(1, 1);
+    prepare(cancelled, "PROT3", 0x0A010003);
+    cancelled.askPassword = [](std::string&) { return false; };
+    EXPECT_EQ(cancelled.OnStartTransfer(), platform::IDCANCEL);
+    EXPECT_TRUE(recorder.shown().empty());
+
+    CTransferDlg missing(1, 1);
+    prepare(missing, "GONE7", 0x0A010007);
+    EXPECT_EQ(missing.OnStartTransfer(), platform::IDCANCEL);
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_EQ(recorder.shown()[0].text, tolapi::formatBoxText(quillonStrings(), kTransferNoResponse, {"GONE7", "GONE7"}));
 }
 
 }  // namespace
