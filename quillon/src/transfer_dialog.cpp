@@ -3,10 +3,17 @@
 
 #include "quillon/message_boxes.h"
 #include "quillon/node_file_image.h"
+#include "quillon/network_item.h"
+#include "quillon/node_item.h"
 #include "quillon/node_link.h"
+#include "quillon/node_list_item.h"
+#include "quillon/quillon_doc.h"
+#include "quillon/server_control.h"
 #include "quillon/strings.h"
 
 #include "tolapi/message_boxes.h"
+#include "planbase/npj_images.h"
+
 #include "tolapi/node_address.h"
 #include "tolapi/pitcher_requests.h"
 #include "tolapi/wyr_ctrl.h"
@@ -14,6 +21,7 @@
 #include "platform/message_box.h"
 
 #include <memory>
+#include <mutex>
 
 namespace quillon {
 namespace {
@@ -149,6 +157,74 @@ int CTransferDlg::OnStartTransfer() {
     link->Close();
     StepProgress();
     return end(platform::IDOK);
+}
+
+namespace {
+
+constexpr uint32_t kSlotTransferred = 1;
+constexpr uint32_t kSlotStop = 4;
+
+std::mutex& presenterMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+TransferDialogPresenter& presenter() {
+    static TransferDialogPresenter instance;
+    return instance;
+}
+
+}  // namespace
+
+void SetTransferDialogPresenter(TransferDialogPresenter shown) {
+    std::lock_guard lock(presenterMutex());
+    presenter() = std::move(shown);
+}
+
+uint32_t TransferToNode(CNodeItem& node, int count, int index) {
+    if (tolapi::IsWindowsPC(static_cast<platform::WORD>(node.row.PLCType))) {
+        if (index == 1) tolapi::ResErrorBox(quillonStrings(), kTransferPcNode, node.GetLabel());
+        return 0;
+    }
+    CNodeListItem* list = node.List();
+    CQuillonDoc* doc = list != nullptr ? list->Document() : nullptr;
+    const std::string path = doc != nullptr ? doc->GetPathName() : std::string();
+    planbase::CS200Data* head = nullptr;
+    planbase::CNpjPack* pack = nullptr;
+    int headSize = 0;
+    unsigned packSize = 0;
+    CDBS20XMake(path.c_str(), node.row.My.c_str(), &head, &headSize, &pack, &packSize);
+    if (pack == nullptr) {
+        CDBS20XFree(head, pack);
+        tolapi::ResErrorBox(quillonStrings(), kTransferNoPack, path);
+        return kSlotStop;
+    }
+    CTransferDlg dialog(static_cast<uint32_t>(count), static_cast<uint32_t>(index));
+    dialog.m_pHeadImage = reinterpret_cast<const uint8_t*>(head);
+    dialog.m_nHeadSize = static_cast<uint32_t>(headSize);
+    dialog.m_pPackImage = reinterpret_cast<const uint8_t*>(pack);
+    dialog.m_nPackSize = packSize;
+    dialog.nodeName = node.row.My;
+    dialog.nodeIp = static_cast<platform::DWORD>(node.row.IPAdr);
+    if (doc != nullptr)
+        if (auto* network = dynamic_cast<CNetworkItem*>(&doc->Piece(ProjectPieceKind::Network)))
+            dialog.port = static_cast<uint16_t>(network->common.PortNo);
+    if (CServerControl* server = list != nullptr ? list->Server() : nullptr)
+        dialog.checkNode = [server](platform::DWORD ip) { return CheckNodeThroughServer(*server, ip); };
+    TransferDialogPresenter shown;
+    {
+        std::lock_guard lock(presenterMutex());
+        shown = presenter();
+    }
+    int result = platform::IDCANCEL;
+    if (shown) {
+        result = shown(dialog);
+    } else {
+        dialog.OnInitDialog();
+        result = dialog.OnStartTransfer();
+    }
+    CDBS20XFree(head, pack);
+    return result == platform::IDOK ? kSlotTransferred : kSlotStop;
 }
 
 }  // namespace quillon

@@ -21,5 +21,7 @@ inline constexpr uint32_t kTransferCancelling = 3043;    // "Now canceling...."
 inline constexpr uint32_t kTransferNoResponse = 61466;   // "%s" node name, twice
 inline constexpr uint32_t kTransferCommError = 61467;    // "%s" node name
 inline constexpr uint32_t kTransferBadPassword = 61500;
+inline constexpr uint32_t kTransferPcNode = 61461;      // "%s" the node's label
+inline constexpr uint32_t kTransferNoPack = 61465;      // "%s" the project's path
 
 }  // namespace quillon

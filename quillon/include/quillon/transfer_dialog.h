@@ -86,4 +86,16 @@ public:
 // The node check of the editor: a pitcher of `server` asks for the node's properties and waits.
 CORVANE_QUILLON_EXPORT uint32_t CheckNodeThroughServer(tolapi::CWyrCtrl& server, platform::DWORD ip);
 
+// How the program runs the dialog modally (the Qt form, which supplies the pumping, the post and
+// the password dialog); tests set scripted ones. Returns IDOK or IDCANCEL; without a presenter the
+// transfer runs at once with nothing to pump and no password dialog.
+using TransferDialogPresenter = std::function<int(CTransferDlg& dialog)>;
+CORVANE_QUILLON_EXPORT void SetTransferDialogPresenter(TransferDialogPresenter presenter);
+
+class CNodeItem;
+// The node slot 13: a PC node is not transferred (61461 for the first node of a selection; 0);
+// else the node's images from the saved project (61465 and 4 without a pack) go through the
+// Transfer dialog: 1, or 4 when it was cancelled (which stops a selection).
+CORVANE_QUILLON_EXPORT uint32_t TransferToNode(CNodeItem& node, int count, int index);
+
 }  // namespace quillon
