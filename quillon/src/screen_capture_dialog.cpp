@@ -282,4 +282,32 @@ void CScreenCaptureDlg::OnSave() {
     }
 }
 
+namespace {
+
+std::mutex& presenterMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+ScreenCapturePresenter& presenter() {
+    static ScreenCapturePresenter instance;
+    return instance;
+}
+
+}  // namespace
+
+void SetScreenCapturePresenter(ScreenCapturePresenter shown) {
+    std::lock_guard lock(presenterMutex());
+    presenter() = std::move(shown);
+}
+
+int RunScreenCaptureDialog(const std::string& node) {
+    ScreenCapturePresenter shown;
+    {
+        std::lock_guard lock(presenterMutex());
+        shown = presenter();
+    }
+    return shown ? shown(node) : platform::IDCANCEL;
+}
+
 }  // namespace quillon

@@ -97,4 +97,9 @@ private:
     std::string m_strNode;
 };
 
+// How the program shows the dialog for a node (the node slot 25); tests set scripted ones.
+using ScreenCapturePresenter = std::function<int(const std::string& node)>;
+CORVANE_QUILLON_EXPORT void SetScreenCapturePresenter(ScreenCapturePresenter presenter);
+CORVANE_QUILLON_EXPORT int RunScreenCaptureDialog(const std::string& node);
+
 }  // namespace quillon
