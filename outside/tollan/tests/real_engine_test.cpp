@@ -5,8 +5,12 @@
 
 #include "chartkit/gathering_property.h"
 
-#include "platform/system_home.h"
+#include "toleasy/toleasy.h"
 
+#include "platform/system_home.h"
+#include "platform/window.h"
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -113,6 +117,37 @@ TEST_F(RealEngineTest, ARestartedServerResumesPollingFromTheEnginesStatusFile) {
     EXPECT_EQ(control(again, 1).answerCode, 9591u);
     EXPECT_EQ(control(again, 2).answerCode, 0u);
     EXPECT_EQ(stopServer(), 0);
+}
+
+TEST_F(RealEngineTest, ATimeBarOpensTheDatabaseAndItsPollingNoticesReachTheCaller) {
+    // The caller's window: TolEasy passes the engine's notices on to it as its own message.
+    constexpr platform::UINT kNotice = 0x0400 + 77;
+    std::vector<platform::WPARAM> notices;
+    const platform::HWND caller = platform::CreateWindow(
+        0, [&](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+            if (m == kNotice) notices.push_back(w);
+            return platform::DefWindowProc(h, m, w, l);
+        });
+    uint32_t bar = 0;
+    uint32_t opened = 0xFFFFFFFF;
+    ASSERT_EQ(EasyCreateTimeBar(&bar, &opened, settingsPath().c_str(), caller, 0, kNotice), 0);
+    EXPECT_EQ(opened, 0u);
+    uint32_t files = 0;
+    EXPECT_EQ(EasyGetTimeBarMaxFileNo(bar, &files), 0);
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(EasyTimeBarPollingStart(bar), 0);
+    uint32_t status = 0;
+    EXPECT_EQ(EasyGetTimeBarPollingStatus(bar, &status), 0);
+    EXPECT_TRUE(status == 1 || status == 2) << status;
+    // "Polling started" (1) came from the engine through the server to the time bar's window.
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::find(notices.begin(), notices.end(), platform::WPARAM{1}) != notices.end();
+    }, 10s));
+    EXPECT_EQ(EasyTimeBarPollingStop(bar), 0);
+    EXPECT_EQ(EasyGetTimeBarPollingStatus(bar, &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
+    platform::DestroyWindow(caller);
 }
 
 }  // namespace
