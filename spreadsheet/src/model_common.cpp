@@ -214,9 +214,12 @@ lang::Locale englishUs() {
     locale.Country = "US";
     return locale;
 }
-Reference<util::XNumberFormats> formatsOf(const BookImpl& book) {
-    Reference<util::XNumberFormatsSupplier> supplier(book.document, UNO_QUERY_THROW);
-    return supplier->getNumberFormats();
+const Reference<util::XNumberFormats>& formatsOf(const BookImpl& book) {
+    if (!book.numberFormats.is()) {
+        Reference<util::XNumberFormatsSupplier> supplier(book.document, UNO_QUERY_THROW);
+        book.numberFormats.set(supplier->getNumberFormats(), UNO_QUERY_THROW);
+    }
+    return book.numberFormats;
 }
 }  // namespace
 
@@ -236,10 +239,14 @@ std::string formatCode(const BookImpl& book, sal_Int32 key) {
 }
 
 bool isTextFormat(const BookImpl& book, sal_Int32 key) {
+    if (auto known = book.textFormatKeys.find(key); known != book.textFormatKeys.end())
+        return known->second;
     Reference<beans::XPropertySet> props = formatsOf(book)->getByKey(key);
     sal_Int16 type = 0;
     props->getPropertyValue("Type") >>= type;
-    return (type & util::NumberFormat::TEXT) != 0;
+    const bool text = (type & util::NumberFormat::TEXT) != 0;
+    book.textFormatKeys.emplace(key, text);
+    return text;
 }
 
 }  // namespace spreadsheet::detail

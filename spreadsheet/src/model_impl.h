@@ -15,9 +15,11 @@
 #include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
 
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace spreadsheet::detail {
@@ -69,10 +71,16 @@ struct BookImpl {
     std::string location;    // the file the book is bound to (opened from or last saved as)
     bool closed = false;
     int lockedControllers = 0;
+    bool undoRecording = true;  // the office records undo steps (a new book does)
     // The sheet handles made for this book, so that deleting a sheet marks every handle of it:
     // the office's object of a deleted sheet answers for the book's first sheet instead.
     std::vector<std::weak_ptr<SheetImpl>> sheetHandles;
     size_t sheetHandlesPruned = 0;  // the count after the last pruning of expired handles
+
+    // The book's number formats, and which keys are text formats: a key names one format for
+    // the book's life, so each is asked once.
+    mutable css::uno::Reference<css::util::XNumberFormats> numberFormats;
+    mutable std::unordered_map<sal_Int32, bool> textFormatKeys;
 
     std::shared_ptr<AppImpl> requireApp() const;
 };

@@ -104,6 +104,62 @@ TEST_F(Values, TextFormatKeepsLeadingZerosAndGeneralMakesNumbers) {
     EXPECT_EQ(back.at(0, 2), CellValue::fromNumber(1000));
 }
 
+// One block over cells of several formats: only the text-formatted cells keep number-like texts,
+// wherever they sit in the block (a column, a row, one cell, or a text format that is not "@"),
+// and a range whose cells share one format is handled the same way.
+TEST_F(Values, NumberLikeTextsStayTextsOnlyInTextCellsOfAMixedBlock) {
+    struct Case {
+        const char* name;
+        const char* textCells;   // the cells given a text format, or "" for none
+        const char* textFormat;  // that format's code
+    };
+    const Case cases[] = {
+        {"a column", "C2:C5", "@"},
+        {"a row", "B4:E4", "@"},
+        {"one cell", "E5", "@"},
+        {"two parts", "B2:B3,D5:E5", "@"},
+        {"a text format with a prefix", "C2:D3", "\"No \"@"},
+        {"the whole block", "B2:E5", "@"},
+        {"none", "", "@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto book = newBook();
+        auto sheet = VALUE(book.worksheet(1));
+        std::vector<std::string> textCells;
+        for (std::string rest = c.textCells; !rest.empty();) {
+            const size_t comma = rest.find(',');
+            textCells.push_back(rest.substr(0, comma));
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        }
+        for (const std::string& cells : textCells)
+            ASSERT_OK(VALUE(sheet.range(cells)).setNumberFormat(c.textFormat));
+        CellBlock block(4, 4);
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t col = 0; col < 4; ++col)
+                block.at(r, col) = CellValue::fromText("00" + std::to_string(r * 4 + col + 1));
+        auto range = VALUE(sheet.range("B2:E5"));
+        ASSERT_OK(range.setValue(block));
+        const CellBlock back = VALUE(range.value());
+        for (int32_t r = 0; r < 4; ++r) {
+            for (int32_t col = 0; col < 4; ++col) {
+                bool inText = false;
+                for (const std::string& cells : textCells) {
+                    auto part = VALUE(sheet.range(cells));
+                    const int32_t top = VALUE(part.row()), left = VALUE(part.column());
+                    inText = inText || (r + 2 >= top && r + 2 < top + VALUE(part.rowCount()) &&
+                                        col + 2 >= left && col + 2 < left + VALUE(part.columnCount()));
+                }
+                const int n = r * 4 + col + 1;
+                EXPECT_EQ(back.at(r, col), inText ? CellValue::fromText("00" + std::to_string(n))
+                                                  : CellValue::fromNumber(n))
+                    << "row " << r + 2 << " column " << col + 2;
+            }
+        }
+        ASSERT_OK(book.close(false));
+    }
+}
+
 TEST_F(Values, TextsThatReadAsDatesBecomeDatesOutsideTextCells) {
     struct Case {
         const char* text;
