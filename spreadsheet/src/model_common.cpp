@@ -59,6 +59,7 @@ std::shared_ptr<AppImpl> BookImpl::requireApp() const {
 
 Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::milliseconds timeout,
                    const std::function<void()>& body) {
+    if (app) ++app->officeCalls;
     try {
         if (session) {
             session->requireAlive();
@@ -121,6 +122,28 @@ Range makeRange(const std::shared_ptr<SheetImpl>& sheet,
     impl->sheet = sheet;
     impl->range = range;
     return Range(impl);
+}
+
+Range makeRangeAt(const std::shared_ptr<SheetImpl>& sheet, sal_Int32 left, sal_Int32 top,
+                  sal_Int32 right, sal_Int32 bottom) {
+    Range made = makeRange(sheet, sheet->sheet->getCellRangeByPosition(left, top, right, bottom));
+    table::CellRangeAddress& at = made.impl()->madeAt.emplace();
+    at.StartColumn = left;
+    at.StartRow = top;
+    at.EndColumn = right;
+    at.EndRow = bottom;
+    if (std::shared_ptr<AppImpl> app = sheet->book ? sheet->book->app.lock() : nullptr)
+        made.impl()->madeInCall = app->officeCalls;
+    return made;
+}
+
+table::CellRangeAddress currentAddress(const RangeImpl& range) {
+    if (range.madeAt && range.sheet && range.sheet->book) {
+        std::shared_ptr<AppImpl> app = range.sheet->book->app.lock();
+        const bool userMayEdit = app && app->visible && app->session && !app->session->headless();
+        if (app && !userMayEdit && app->officeCalls == range.madeInCall + 1) return *range.madeAt;
+    }
+    return addressOf(range.range);
 }
 
 Shape makeShape(const std::shared_ptr<SheetImpl>& sheet, const Reference<drawing::XShape>& shape) {

@@ -223,7 +223,7 @@ Status Range::setValue(const CellBlock& block) {
         block.values.size() != static_cast<size_t>(block.rows) * block.columns)
         return Status::error(ErrorCode::InvalidArgument, "an empty or malformed block");
     return guardedStatus(bookOf(m_impl), [&] {
-        const table::CellRangeAddress a = detail::addressOf(m_impl->range);
+        const table::CellRangeAddress a = detail::currentAddress(*m_impl);
         const sal_Int32 rangeRows = a.EndRow - a.StartRow + 1;
         const sal_Int32 rangeColumns = a.EndColumn - a.StartColumn + 1;
         const bool single = block.rows == 1 && block.columns == 1;

@@ -160,6 +160,50 @@ TEST_F(Values, NumberLikeTextsStayTextsOnlyInTextCellsOfAMixedBlock) {
     }
 }
 
+// Addresses in the forms callers write, each naming the same cells; a block goes there.
+TEST_F(Values, AddressFormsNameTheSameCells) {
+    struct Case {
+        const char* address;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"B2:D3", "B2:D3"}, {"b2:d3", "B2:D3"}, {"$B$2:$D$3", "B2:D3"},
+        {"D3:B2", "B2:D3"}, {"B3:D2", "B2:D3"}, {"C2", "C2"},
+        {"AA10", "AA10"},   {"$AMJ$1", "AMJ1"}, {"AMK1", "AMK1"},
+    };
+    auto book = newBook();
+    auto sheet = VALUE(book.worksheet(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto range = VALUE(sheet.range(c.address));
+        EXPECT_EQ(VALUE(range.address()), c.expected);
+        const CellBlock block = numbersAndTexts(VALUE(range.rowCount()), VALUE(range.columnCount()));
+        ASSERT_OK(range.setValue(block));
+        EXPECT_EQ(VALUE(VALUE(sheet.range(c.expected)).value()).values, block.values);
+        ASSERT_OK(range.clearContents());
+    }
+    // Not an address at all: refused.
+    for (const char* wrong : {"B0", "B2:", "2B"}) {
+        EXPECT_FALSE(sheet.range(wrong).ok()) << wrong;
+    }
+}
+
+// A range keeps naming its cells when rows are put in above it between making it and writing.
+TEST_F(Values, ARangeMovedByInsertedRowsIsWrittenWhereItIsNow) {
+    auto book = newBook();
+    auto sheet = VALUE(book.worksheet(1));
+    auto range = VALUE(sheet.range("B3:C4"));
+    ASSERT_OK(VALUE(sheet.rows(1)).insertShiftDown());
+    EXPECT_EQ(VALUE(range.address()), "B4:C5");
+    auto again = VALUE(sheet.range("B3:C4"));
+    ASSERT_OK(VALUE(sheet.rows(2)).insertShiftDown());
+    const CellBlock block = numbersAndTexts(2, 2);
+    ASSERT_OK(again.setValue(block));
+    EXPECT_EQ(VALUE(VALUE(sheet.range("B4:C5")).value()).values, block.values);
+    for (const auto& v : VALUE(VALUE(sheet.range("B3:C3")).value()).values)
+        EXPECT_EQ(v, CellValue::empty());
+}
+
 TEST_F(Values, TextsThatReadAsDatesBecomeDatesOutsideTextCells) {
     struct Case {
         const char* text;
