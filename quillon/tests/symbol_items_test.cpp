@@ -236,8 +236,9 @@ TEST_F(SymbolFolderTest, NodeListShowsItsOwnAndGlobalSymbolsInTableOrder) {
     EXPECT_EQ(firstColumn(), (std::vector<std::string>{"G1", "PRESS", "SCREEN", "TEMP"}));
     ASSERT_EQ(m_frame.list.columns.size(), 5u);
     EXPECT_EQ(m_frame.list.columns[4].title, "Polling Time(ms) ");
-    for (const auto& row : m_frame.list.rows)
+    for (const auto& row : m_frame.list.rows) {
         if (row.texts[0] == "SCREEN") EXPECT_EQ(row.texts[2], "Screen Creation Definition Symbols");
+    }
 
     showSystem = true;
     node("LINE1").FillList();

@@ -4,6 +4,7 @@
 #include "quillon/node_item.h"
 
 #include "quillon/context_menus.h"
+#include "quillon/help.h"
 #include "quillon/project_tree.h"
 #include "quillon/quillon_app.h"
 #include "quillon/strings.h"
@@ -548,6 +549,9 @@ void MainWindow::runCommand(uint32_t command) {
             return;
         case kCommandAbout:
             showAbout();
+            return;
+        case kCommandHelpTopics:
+            WinHelp(kHelpContents);
             return;
         case kCommandToolBar:
             m_toolBar->setVisible(!m_toolBar->isVisible());

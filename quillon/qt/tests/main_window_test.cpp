@@ -7,6 +7,8 @@
 #include "quillon/symbol_items.h"
 
 #include "quillon/editor_status.h"
+#include "quillon/help.h"
+#include "quillon/main_frame.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/strings.h"
@@ -221,6 +223,17 @@ TEST_F(MainWindowTest, SymbolDeclarationReachesTheClipboard) {
     folder->ItemAt(0)->OnCopyDeclaration(quillon::kDeclareDde);
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
               "=TOLLAN|PRESS1!" + quillon::SymbolName(folder->ItemAt(0)->symbol));
+}
+
+TEST_F(MainWindowTest, HelpTopicOpensTheHelpPageAtItsTop) {
+    startWithProject();
+    std::vector<std::pair<std::string, uint32_t>> shown;
+    quillon::SetHelpFile("/install/QuillonE.hlp");
+    quillon::SetHelpPresenter([&](const std::string& file, uint32_t context) { shown.emplace_back(file, context); });
+    m_window->runCommand(quillon::kCommandHelpTopics);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, uint32_t>>{{"/install/QuillonE.hlp", quillon::kHelpContents}}));
+    quillon::SetHelpPresenter(nullptr);
+    quillon::SetHelpFile("");
 }
 
 TEST_F(MainWindowTest, ClickingATreeEntryFillsTheListButTheArrowKeysDoNot) {
