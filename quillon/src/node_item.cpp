@@ -190,4 +190,8 @@ void AdvanceDefaultNode(CNodeItem& node) {
     node.row.S10002Date = 0;
 }
 
+void CNodeItem::OnDeviceMonitor() {
+    if (CNpjItemHost* host = Host()) host->OpenDeviceMonitor(row.My, std::string(), 0, kDefaultSamplingTime, 0);
+}
+
 }  // namespace quillon

@@ -10,6 +10,11 @@
 #include "quillon/strings.h"
 #include "quillon/symbol_items.h"
 #include "quillon/view_program_menu.h"
+
+#include "tolapi/pro_file.h"
+
+#include "watchpane/create_watch_pane.h"
+#include "watchpane/pane_window.h"
 #include "quillon_qt/small_windows.h"
 
 #include "tallyscope/program_head.h"
@@ -22,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QContextMenuEvent>
@@ -332,6 +338,12 @@ void CNpjListView::wheelEvent(QWheelEvent* event) {
 namespace quillon_qt {
 
 using namespace quillon;
+
+namespace {
+// Where the clipboard popup keeps the position of the last one.
+constexpr const char* kPopupSection = "Environment";
+constexpr const char* kPopupPositionKey = "MsgBoxPos";
+}  // namespace
 
 MainWindow::MainWindow(CQuillonApp& app, CQuillonDoc& doc, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_doc(doc), m_frame(app) {
@@ -685,11 +697,25 @@ CNpjTreeItem* MainWindow::ListOwner() {
     return m_list->model().m_pOwnerItem;
 }
 
-// The device monitor, the provider dialog, the SRAM backup and the view programs are opened by
-// the document commands through the command handler.
-void MainWindow::OpenDeviceMonitor(const std::string&, uint32_t) {
-    if (m_commandHandler) m_commandHandler(32795);
+// A device monitor owned by this window: it tells the frame's platform window 9208 with its own
+// window when it closes, which takes it off the document's list.
+void MainWindow::OpenDeviceMonitor(const std::string& node, const std::string& symbol, uint16_t kind,
+                                   uint32_t pollingTime, int symbolType) {
+    CServerControl* control = m_frame.Control();
+    if (control == nullptr) return;
+    const tolapi::CEnvironment& environment = control->GetEnvironment();
+    if (pollingTime == kDefaultSamplingTime) pollingTime = environment.GetDefaultSamplingTime();
+    watchpane::CWatchPane* pane =
+        CreateWatchPane(m_hwnd, control, DeviceMonitorText(node, symbol).c_str(), kind, WM_MONITOR_CLOSED,
+                        static_cast<watchpane::SYMBOL_TYPE>(symbolType), pollingTime, environment.GetDivisionTime(), 5);
+    if (pane == nullptr) return;
+    // After a false Init the monitor may already be gone (a failed window deletes it): not touched.
+    if (!pane->Init()) return;
+    if (auto* window = dynamic_cast<watchpane::CPaneWindow*>(pane->Site())) m_doc.AddMonitor(window->Handle());
 }
+
+// The provider dialog, the SRAM backup and the view programs are opened by the document commands
+// through the command handler.
 uint32_t MainWindow::OpenProviderInformation() {
     if (m_commandHandler) m_commandHandler(32799);
     return 0;
@@ -701,8 +727,27 @@ void MainWindow::StartViewProgram(int programIndex) {
     if (m_commandHandler) m_commandHandler(kFirstViewProgramCommand + static_cast<uint32_t>(programIndex));
 }
 
+// The text as plain text on the clipboard; with the settings' popup switch on, the message popup
+// confirms it over the tree for the popup interval, stacked above the last one ("MsgBoxPos").
 void MainWindow::CopyToClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    CServerControl* control = m_frame.Control();
+    if (control == nullptr || control->GetEnvironment().GetPopupCheck() == 0) return;
+    tolapi::CEnvironment& environment = control->GetEnvironment();
+    tolapi::CProFile* settings = environment.GetProFile();
+    const uint32_t stored = settings != nullptr ? settings->GetInt(kPopupSection, kPopupPositionKey, 0) : 0;
+    const QRect desktop = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    auto* popup = new MessagePopupForm(
+        text, stored, desktop, static_cast<int>(environment.GetPopupInterval()),
+        [this](uint32_t position) {
+            CServerControl* now = m_frame.Control();
+            tolapi::CProFile* store = now != nullptr ? now->GetEnvironment().GetProFile() : nullptr;
+            if (store != nullptr) store->WriteInt(kPopupSection, kPopupPositionKey, position);
+        },
+        m_tree);
+    popup->setObjectName(QStringLiteral("2059"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
