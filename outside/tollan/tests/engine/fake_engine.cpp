@@ -33,7 +33,7 @@ public:
     std::vector<uint8_t> testSample;
 };
 
-class CDBMsgQ {};
+class CDBMsg_Q {};
 class CDBRecordCache {};
 
 }  // namespace dbengine
@@ -232,7 +232,7 @@ void CDBAccess::SetNotify(HWND window, UINT message) {
     m_window = window;
     m_message = message;
 }
-void CDBAccess::Attach(CDataBaseEngine*, CDBManager* database, CDBMsgQ*) {
+void CDBAccess::Attach(CDataBaseEngine*, CDBManager* database, CDBMsg_Q*) {
     m_database = database;
 }
 DWORD CDBAccess::PostNotify(DWORD code) {
