@@ -526,7 +526,12 @@ void Recordset::MoveLast() {
     m_tailParameters.clear();
     m_cursor.reset();
     auto statement = std::make_unique<Statement>(m_connection->dbc);
-    const std::string text = keySelect() + " ORDER BY " + keyColumn() + " DESC LIMIT 1";
+    // PostgreSQL: the last position alone first, so the sort carries no row's values.
+    const std::string text =
+        m_connection->dbms == Dbms::PostgreSQL
+            ? keySelect() + " WHERE " + keyColumn() + " = (SELECT ctid FROM " + quoteIdentifier(m_table) +
+                  " ORDER BY ctid DESC LIMIT 1)"
+            : keySelect() + " ORDER BY " + keyColumn() + " DESC LIMIT 1";
     statement->fail(SQLExecDirect(statement->stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
     m_cursor = std::move(statement);
     m_pageLimit = 1;
