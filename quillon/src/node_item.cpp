@@ -5,6 +5,7 @@
 #include "quillon/context_menus.h"
 #include "quillon/device_dialog_devices.h"
 #include "quillon/read_performance_dialog.h"
+#include "quillon/screen_capture_dialog.h"
 #include "quillon/transfer_dialog.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_dialog.h"
@@ -205,6 +206,11 @@ uint32_t CNodeItem::OnDeviceRestore() {
 
 uint32_t CNodeItem::OnTransfer(int selectedCount, int index) {
     return TransferToNode(*this, selectedCount, index);
+}
+
+uint32_t CNodeItem::OnSaveCapture() {
+    RunScreenCaptureDialog(row.My);
+    return 0;
 }
 
 uint32_t CNodeItem::OnReadPerformance() {

@@ -91,6 +91,8 @@ public:
     uint32_t OnDeviceRestore() override;
     // 13: the project transfer to this node (quillon/transfer_dialog.h).
     uint32_t OnTransfer(int selectedCount, int index) override;
+    // 25: the Screen Capture dialog for this node's name; 0.
+    uint32_t OnSaveCapture() override;
     // 26: the Read Performance dialog for this node's name; 0.
     uint32_t OnReadPerformance() override;
 };

@@ -10,6 +10,7 @@
 #include "quillon_qt/device_backup_forms.h"
 #include "quillon_qt/node_link_forms.h"
 #include "quillon_qt/transfer_form.h"
+#include "quillon_qt/screen_capture_form.h"
 
 #include "quillon/command_line.h"
 #include "quillon/message_boxes.h"
@@ -202,6 +203,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     installDeviceBackupForms(window.get(), app);
     installNodeLinkForms(window.get(), app);
     installTransferForm(window.get());
+    installScreenCaptureForm(window.get(), app);
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();
