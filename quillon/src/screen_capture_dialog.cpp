@@ -231,7 +231,10 @@ uint32_t CScreenCaptureDlg::Capture(const std::string& ip, const std::string& /*
     const uint32_t request[3] = {kCaptureCardKind, 1, 1};
     uint32_t count = 1;
     uint32_t info[4] = {};
-    m_nResult = link->FileReadCard(request, &count, info, m_strFolderSep.c_str(), m_strName.c_str(), ".JPG");
+    // The copy gets the target's own extension (".jpg" or ".JPG"): on a case-sensitive file system
+    // a fixed ".JPG" would be another file than the one tested, shown and opened.
+    const std::string extension = m_strPath.size() >= 4 ? m_strPath.substr(m_strPath.size() - 4) : ".JPG";
+    m_nResult = link->FileReadCard(request, &count, info, m_strFolderSep.c_str(), m_strName.c_str(), extension.c_str());
     if (m_nResult != 0 || count == 0) return fail(kCaptureReadFailed);
     link->Close();
     link.reset();

@@ -229,4 +229,48 @@ TEST_F(ScreenCaptureTest, ShowOpensTheFileAndSettingsReachTheRegistry) {
     EXPECT_EQ(dialog->m_strNamePattern, kCaptureDefaultPattern);
 }
 
+// A capture from the node program's PRESS1 through TolNet, copied into a folder.
+class ScreenCaptureNodeTest : public quillon_test::ServerTest {
+protected:
+    void SetUp() override {
+        ServerTest::SetUp();
+        platform::WritePrivateProfileString("Plant", "PortMap", (home() / "ports.map").c_str(),
+                                            platform::installDir() / "Tollan.INI");
+        CaptureSettingsOfProcess() = {};
+    }
+    void TearDown() override { CaptureSettingsOfProcess() = {}; }
+
+    quillon_test::LanguageGuard english{"en"};
+    platform::MessageBoxRecorder recorder;
+};
+
+TEST_F(ScreenCaptureNodeTest, TheNodesJpegIsCopied) {
+    CScreenCaptureDlg dialog(platform::installDir().string() + "/", "PRESS1");
+    dialog.nodeNames = [](std::vector<std::string>& names) {
+        names = {"PRESS1"};
+        return 0;
+    };
+    dialog.nodeAddress = [](const std::string&, std::string& ip, int32_t& type) {
+        ip = "10.1.0.1";
+        type = 16;
+        return 0;
+    };
+    ASSERT_TRUE(dialog.OnInitDialog());
+    const fs::path folder = testFolder() / "captures";
+    fs::create_directories(folder);
+    dialog.m_strFolder = folder.string();
+    dialog.m_strNamePattern = "%NODE_shot";
+    dialog.OnSave();
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    const fs::path saved = folder / "PRESS1_shot.jpg";
+    EXPECT_EQ(recorder.shown()[0].text, textOf(kCaptureDone, {saved.string()}));
+    // The card file is copied to exactly the file named in the message.
+    ASSERT_TRUE(fs::exists(saved)) << recorder.shown()[0].text;
+    std::ifstream in(saved, std::ios::binary);
+    unsigned char magic[2] = {};
+    in.read(reinterpret_cast<char*>(magic), 2);
+    EXPECT_EQ(magic[0], 0xFF);
+    EXPECT_EQ(magic[1], 0xD8);
+}
+
 }  // namespace
