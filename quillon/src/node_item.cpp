@@ -195,6 +195,10 @@ void AdvanceDefaultNode(CNodeItem& node) {
     node.row.S10002Date = 0;
 }
 
+void CNodeItem::OnDeviceMonitor() {
+    if (CNpjItemHost* host = Host()) host->OpenDeviceMonitor(row.My, std::string(), 0, kDefaultSamplingTime, 0);
+}
+
 uint32_t CNodeItem::OnDeviceBackup() {
     RunDeviceBackupDialog(row.My);
     return 0;

@@ -1,6 +1,7 @@
 // The editor's start and end.
 #include "quillon_qt/quillon_program.h"
 
+#include "quillon_qt/editor_help.h"
 #include "quillon_qt/main_window.h"
 #include "quillon_qt/node_forms.h"
 #include "quillon_qt/symbol_form.h"
@@ -14,6 +15,7 @@
 #include "quillon_qt/sram_backup_form.h"
 
 #include "quillon/command_line.h"
+#include "quillon/help.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_settings_dialogs.h"
 #include "quillon/quillon_app.h"
@@ -227,12 +229,15 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
         // The current folder only proposes where the Open dialog starts.
     }
     const std::string installFolder = environment.GetCorvaneDir();
+    quillon::SetHelpFile(quillon::HelpFilePath(installFolder));
+    installHelpViewer(window.get());
     app.m_bPortwickConfig = quillon::HasPortwickConfig(installFolder) ? 1 : 0;
 
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
     if (hooks.started) hooks.started(*window, document);
     const int code = application.exec();
     ConnectActionWindows(*window, document, nullptr);
+    quillon::SetHelpPresenter(nullptr);
     window.reset();
     exitInstance();
     return code;
