@@ -181,19 +181,20 @@ void FolderChooser::cancel() {
 
 bool MakeNewFolder(FolderChooser& dialog) {
     const platform::StringTable& texts = dialog.texts();
+    const NewFolderTexts& ids = dialog.newFolderTexts();
     std::string path = dialog.text;
     std::replace(path.begin(), path.end(), '\\', '/');
     // A closing separator goes; a second one means a doubled separator.
     if (path.size() > 1 && path.back() == '/') {
         path.pop_back();
         if (path.back() == '/') {
-            message(texts.text(kTextPathIncorrect));
+            message(texts.text(ids.pathIncorrect));
             return false;
         }
     }
     // An absolute path takes the place of a drive letter.
     if (path.empty() || path.front() != '/') {
-        message(texts.text(kTextDriveIncorrect));
+        message(texts.text(ids.driveIncorrect));
         return false;
     }
     // A doubled separator right after the top counts once.
@@ -207,7 +208,7 @@ bool MakeNewFolder(FolderChooser& dialog) {
     if (fs::exists(path, error)) {
         // Only a folder will do: a plain file of that name is no place to save into.
         if (!isDirectory(path)) {
-            message(texts.text(kTextPathIncorrect));
+            message(texts.text(ids.pathIncorrect));
             return false;
         }
         dialog.showFolder(path);
@@ -215,7 +216,7 @@ bool MakeNewFolder(FolderChooser& dialog) {
     }
     // A doubled separator is refused before any level is made, so a refused path leaves nothing.
     if (path.find("//") != std::string::npos) {
-        message(texts.text(kTextPathIncorrect));
+        message(texts.text(ids.pathIncorrect));
         return false;
     }
     for (size_t m = 1; m < path.size(); ++m) {
