@@ -37,7 +37,8 @@ struct OneNodePlant {
     // Installs the plant under a home named after `benchName` and this process, starts the node
     // program and the server: "" or what failed.
     // `extraNodeLines` are more lines of the node's section of the plant file (card files ...).
-    std::string start(const std::string& benchName, const std::string& extraNodeLines = {}) {
+    // `type` is the node's controller type (16 the UC-16, 255 a PC with LS0 to LS65535).
+    std::string start(const std::string& benchName, const std::string& extraNodeLines = {}, int type = 16) {
         namespace fs = std::filesystem;
         using namespace std::chrono_literals;
         home = fs::temp_directory_path() / (benchName + "_" + std::to_string(::getpid()));
@@ -53,7 +54,7 @@ struct OneNodePlant {
         sources.plantFile = home / "bench.plant";
         sources.portMap = portMap = home / "ports.map";
         std::ofstream(sources.plantFile) << "[node " << kNodeName << "]\naddress = "
-                                         << kNodeAddress << "\nport = 0\ntype = 16\n"
+                                         << kNodeAddress << "\nport = 0\ntype = " << type << "\n"
                                          << extraNodeLines;
         std::string error;
         if (demo::installPlant(sources, error) != 0) return "install: " + error;

@@ -15,8 +15,8 @@
 namespace bench_plant {
 
 // Writes "bench.npj" in the plant's home from the installed empty project, with node "B" of
-// controller type 16, and loads it: "" or what failed.
-inline std::string loadProjectNamingNode(OneNodePlant& plant) {
+// controller type `type`, and loads it: "" or what failed.
+inline std::string loadProjectNamingNode(OneNodePlant& plant, int type = 16) {
     namespace fs = std::filesystem;
     const fs::path project = plant.home / "bench.npj";
     std::error_code ec;
@@ -26,7 +26,7 @@ inline std::string loadProjectNamingNode(OneNodePlant& plant) {
     planbase::CNodePropertyDB row;
     row.My = kNodeName;
     row.IPAdr = static_cast<planbase::LONG>(kNodeIp);
-    row.PLCType = 16;
+    row.PLCType = type;
     if (!CDBNodePropertyWriteOpen(&handle, project.c_str()) ||
         !CDBNodePropertyRecordWrite(handle, &row) || !CDBNodePropertyClose(handle))
         return "the project cannot be written";

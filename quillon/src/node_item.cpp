@@ -3,6 +3,7 @@
 #include "quillon/node_item.h"
 
 #include "quillon/context_menus.h"
+#include "quillon/device_dialog_devices.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
@@ -188,6 +189,16 @@ void AdvanceDefaultNode(CNodeItem& node) {
     node.row.S100Date = 0;
     node.row.S1Date = 0;
     node.row.S10002Date = 0;
+}
+
+uint32_t CNodeItem::OnDeviceBackup() {
+    RunDeviceBackupDialog(row.My);
+    return 0;
+}
+
+uint32_t CNodeItem::OnDeviceRestore() {
+    RunDeviceRestoreDialog(row.My);
+    return 0;
 }
 
 }  // namespace quillon

@@ -1,10 +1,16 @@
-// TOLLAN.EXE: the data server stand-in's program. Reads its options, serves until SIGTERM or
-// SIGINT, then closes every connector. Prints "READY" once it serves.
+// TOLLAN.EXE: the data server stand-in's program, a Qt program (offscreen without a display) for
+// the windows of its database engine. Reads its options, serves until SIGTERM or SIGINT, then
+// closes every connector. Prints "READY" once it serves.
 #include "tollan/tollan_server.h"
+
+#include "platform_qt_widgets/qt_message_box_presenter.h"
 
 #include "tolapi/wyr_ctrl.h"
 
 #include "platform/log.h"
+#include "platform/system_time.h"
+
+#include <QApplication>
 
 #include <atomic>
 #include <csignal>
@@ -22,6 +28,9 @@ std::atomic<bool> g_stop{false};
 extern "C" void onSignal(int) {
     g_stop.store(true);
 }
+// How often the serving loop lets Qt run its own events (painting, the windows' timers). The
+// loop's own wait serves requests; Qt's events are never on the path of a request.
+constexpr uint64_t kQtEventsEveryMs = 20;
 }  // namespace
 
 // A program that started this server to run beside it (the demo) names itself: the server ends
@@ -55,6 +64,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TOLLAN: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
+    // Without a display (a server started for tests or on a machine without a desktop) the
+    // engine's windows are made offscreen.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+        std::getenv("WAYLAND_DISPLAY") == nullptr)
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);  // the server ends by signal only
+    // Without a display the boxes go to the log and standard error and take their default button.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        platform::qt::installQtMessageBoxPresenter();
+
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -76,7 +96,15 @@ int main(int argc, char** argv) {
     }
     std::printf("READY\n");
     std::fflush(stdout);
-    server.run(g_stop);
+    uint64_t lastQt = 0;
+    while (!g_stop.load()) {
+        server.serveOnce(2);
+        const uint64_t now = platform::GetTickCount64();
+        if (now - lastQt >= kQtEventsEveryMs) {
+            lastQt = now;
+            QApplication::processEvents();
+        }
+    }
     server.stop();
     return 0;
 }

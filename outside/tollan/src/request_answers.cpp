@@ -3,6 +3,7 @@
 // that does not hold what it claims is answered with kMalformedBallCode.
 #include "tollan_catcher.h"
 
+#include "engine_link.h"
 #include "node_serving.h"
 
 #include "tollan/own_requests.h"
@@ -42,11 +43,25 @@ void BallView::put16(uint32_t offset, uint16_t value) {
     if (fits(offset, 2)) std::memcpy(m_data + offset, &value, 2);
 }
 
-namespace {
+// Device values as the ball carries them: bits packed 16 to a word, low bit first; 16-bit or
+// 32-bit words.
+void packValues(const std::vector<uint32_t>& values, uint8_t unit, uint8_t* out, uint32_t bytes) {
+    std::memset(out, 0, bytes);
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (unit == tolapi::PackUnitBit) {
+            if (i / 8 < bytes && values[i] != 0) out[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
+        } else if (unit == tolapi::PackUnitWord16) {
+            if (2 * i + 2 <= bytes) {
+                const uint16_t v = static_cast<uint16_t>(values[i]);
+                std::memcpy(out + 2 * i, &v, 2);
+            }
+        } else if (4 * i + 4 <= bytes) {
+            std::memcpy(out + 4 * i, &values[i], 4);
+        }
+    }
+}
 
-constexpr uint32_t kBackupBlock = 4096;
-
-uint32_t codeOf(NodeResult result) {
+uint32_t nodeResultCode(NodeResult result) {
     switch (result) {
         case NodeResult::Ok:
             return 0;
@@ -65,28 +80,20 @@ uint32_t codeOf(NodeResult result) {
     }
 }
 
+namespace {
+
+constexpr uint32_t kBackupBlock = 4096;
+constexpr uint16_t kWriteTLItemsKind = 261;
+constexpr uint16_t kDatabaseSurfaceKind = 266;
+
+uint32_t codeOf(NodeResult result) {
+    return nodeResultCode(result);
+}
+
 tolapi::CDevSpecification specAt(const BallView& ball, uint32_t offset) {
     tolapi::CDevSpecification spec{};
     std::memcpy(&spec, const_cast<BallView&>(ball).at(offset), sizeof spec);
     return spec;
-}
-
-// Device values as the ball carries them: bits packed 16 to a word, low bit first; 16-bit or
-// 32-bit words.
-void packValues(const std::vector<uint32_t>& values, uint8_t unit, uint8_t* out, uint32_t bytes) {
-    std::memset(out, 0, bytes);
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (unit == tolapi::PackUnitBit) {
-            if (i / 8 < bytes && values[i] != 0) out[i / 8] |= static_cast<uint8_t>(1u << (i % 8));
-        } else if (unit == tolapi::PackUnitWord16) {
-            if (2 * i + 2 <= bytes) {
-                const uint16_t v = static_cast<uint16_t>(values[i]);
-                std::memcpy(out + 2 * i, &v, 2);
-            }
-        } else if (4 * i + 4 <= bytes) {
-            std::memcpy(out + 4 * i, &values[i], 4);
-        }
-    }
 }
 
 std::vector<uint32_t> unpackValues(const uint8_t* in, uint8_t unit, uint16_t count) {
@@ -350,6 +357,12 @@ uint32_t neededRight(uint16_t kind) {
             return 4;
         case tolapi::BallLoadNetworkProject:
             return 8;
+        // A database's settings saved, its field table changed, records written (the
+        // polling controls of kind 267 are checked with their code).
+        case tolapi::BallSaveDB:
+        case kDatabaseSurfaceKind:
+        case kWriteTLItemsKind:
+            return 4;
         case tolapi::BallRemoteLogon:
         case tolapi::BallRemoteLogoff:
             return 0;
@@ -378,6 +391,8 @@ bool nodeQueueOf(BallView ball, uint32_t& key) {
         case tolapi::BallWriteDevice: {
             const uint32_t offset = ball.u16(4) == tolapi::BallReadDevice ? 56 : 60;
             if (!ball.fits(offset, sizeof(tolapi::CDevSpecification))) return false;
+            // A database's records (a handle in the SDBBall) are the engine's, not the node's.
+            if (ball.u32(offset - 24) != 0) return false;
             const tolapi::CDevSpecification spec = specAt(ball, offset);
             if (tolapi::IsActionDev(&spec)) return false;  // actions live in the server
             key = spec.nodeAddress;
@@ -504,6 +519,16 @@ int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
         serving->submit(key, std::move(request));
         // A plain read to a quick node is answered before the send returns.
         serving->finishQuickly(key, [this](NodeRequest& answered) { deliver(answered); });
+        return 0;
+    }
+    if (refused == 0 && slot != nullptr && EngineLink::isEngineBall(view)) {
+        EngineLink* engine = m_server.engine();
+        uint32_t code = kNotAvailableCode;
+        // Without an engine a database request is answered as before; with one, it is held
+        // until the engine's completion comes.
+        if (engine == nullptr && view.u16(4) == tolapi::BallSaveDB) code = answerKind(m_server, view);
+        if (engine != nullptr && engine->submit(*this, throwerSlot, *slot, view, code)) return 0;
+        finish(throwerSlot, view, code);
         return 0;
     }
     finish(throwerSlot, view, refused != 0 ? refused : answerKind(m_server, view));

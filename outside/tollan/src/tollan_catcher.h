@@ -6,6 +6,7 @@
 #include "tolapi/published_tables.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace outside::tollan {
 
@@ -61,6 +62,13 @@ bool plainReadOf(BallView ball, PlainRead& out);
 // protocol sends them); returns the answer code.
 uint32_t answerPlainRead(BallView ball, const PlainRead& read, uint16_t status,
                          const uint8_t* payload, size_t size);
+
+enum class NodeResult;
+// The answer code of a node request's result.
+uint32_t nodeResultCode(NodeResult result);
+// Device values (one per device) as a ball carries them: bits packed 16 to a word, low bit
+// first; 16-bit or 32-bit words; `bytes` of `out` are written.
+void packValues(const std::vector<uint32_t>& values, uint8_t unit, uint8_t* out, uint32_t bytes);
 
 struct NodeRequest;
 

@@ -2,6 +2,7 @@
 // the orderly end. Everything runs on the thread that called start.
 #include "tollan/tollan_server.h"
 
+#include "engine_link.h"
 #include "loop_reads.h"
 #include "node_serving.h"
 #include "tollan_catcher.h"
@@ -16,6 +17,8 @@
 #include "platform/system_home.h"
 #include "platform/system_time.h"
 #include "platform/window.h"
+
+#include "planbase/npj_tables.h"
 
 #include <cstring>
 
@@ -49,6 +52,27 @@ TollanServer::TollanServer(ServerOptions options) : m_options(std::move(options)
 TollanServer::~TollanServer() {
     stop();
 }
+
+EngineLink* TollanServer::engine() const {
+    return m_engine != nullptr && m_engine->running() ? m_engine.get() : nullptr;
+}
+
+namespace {
+
+// The project's provide sheets by name, for the engine's database operation 4.
+std::map<std::string, uint16_t> provideSheetsOf(const std::string& project) {
+    std::map<std::string, uint16_t> sheets;
+    NpjTableHandle handle{};
+    if (!CDBSyncScheduleReadOpen(&handle, project.c_str())) return sheets;
+    while (!CDBSyncScheduleIsEOFRead(handle)) {
+        planbase::CSyncScheduleDB row;
+        if (!CDBSyncScheduleRecordRead(handle, &row)) break;
+        sheets[row.SheetName] = static_cast<uint16_t>(row.SyncScheduleID);
+    }
+    return sheets;
+}
+
+}  // namespace
 
 void TollanServer::setStatus(uint32_t status) {
     if (m_master.GetImage() == nullptr) return;
@@ -140,6 +164,15 @@ int TollanServer::start(std::string& error) {
         return code;
     }
     setStatus(kStatusRunning);
+    m_stopping = false;
+    m_engine = std::make_unique<EngineLink>(*this, m_plant, m_options.engineHooks);
+    const std::filesystem::path library = !m_options.engineLibrary.empty()
+                                              ? m_options.engineLibrary
+                                              : platform::installDir() / dbengine::kDataBaseEngineLibrary;
+    const std::filesystem::path statusFile = !m_options.engineStatusFile.empty()
+                                                 ? m_options.engineStatusFile
+                                                 : platform::systemHome() / kEngineStatusFileName;
+    if (!m_engine->start(library, statusFile)) m_engine.reset();
     const std::string text = std::to_string(m_plant.nodes().size()) + " nodes, " +
                              std::to_string(m_install.types.size()) + " controller types";
     tolapi::OutputLog(1, "TOLLAN: running, ", text.c_str());
@@ -166,12 +199,14 @@ uint32_t TollanServer::loadProject(const std::string& path, std::string& error) 
         error = "the project's tables cannot be published";
         return static_cast<uint32_t>(code);
     }
+    if (m_engine != nullptr) m_engine->setProvideSheets(provideSheetsOf(path));
     tolapi::OutputLog(1, "TOLLAN: project loaded: ", path.c_str());
     return 0;
 }
 
 uint32_t TollanServer::releaseDeadPartners() {
     if (!m_started) return 0;
+    if (m_engine != nullptr) m_engine->releaseDeadClients();
     uint32_t freed = m_catcher->ReleaseDeadPartners() + m_tables.releaseDeadReaders();
     m_master.ComLock();
     freed += m_master.ReclaimDeadSlots();
@@ -212,8 +247,13 @@ void TollanServer::run(const std::atomic<bool>& stopFlag) {
 
 void TollanServer::stop() {
     if (!m_started) return;
-    m_started = false;
+    m_stopping = true;
     tolapi::OutputLog(1, "TOLLAN: stopping", nullptr);
+    // The engine ends while the catcher can still answer the balls it holds (9346), and writes
+    // its status file while the tables are still published.
+    if (m_engine != nullptr) m_engine->stop();
+    m_engine.reset();
+    m_started = false;
     if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
     m_loadedWriter = nullptr;
     m_tables.end();

@@ -50,3 +50,35 @@ inline constexpr uint32_t kBackupAskReplace = 40201;
 inline constexpr uint32_t kBackupReadOnly = 40032;
 
 }  // namespace quillon
+
+// The texts of the Device Backup (9000) and Device Restore (9002) dialogs.
+namespace quillon {
+
+inline constexpr uint32_t kBackupBadSaveFormat = 40009;
+inline constexpr uint32_t kBackupBadSaveType = 40010;
+inline constexpr uint32_t kBackupEnterNode = 40011;
+inline constexpr uint32_t kBackupEnterDevice = 40013;
+inline constexpr uint32_t kBackupBadDevice = 40014;
+inline constexpr uint32_t kBackupBadCount = 40015;
+inline constexpr uint32_t kRestoreBadCount = 40027;
+inline constexpr uint32_t kBackupNoNodes = 40028;
+inline constexpr uint32_t kBackupNoLsArea = 40033;
+inline constexpr uint32_t kBackupNodesNotListed = 40034;
+inline constexpr uint32_t kRestoreBadDevice = 40035;
+inline constexpr uint32_t kBackupDeviceField = 40036;  // the "%s" of TolApi's 9364
+inline constexpr uint32_t kBackupFolderTitle = 40200;
+inline constexpr uint32_t kRestoreAskOtherNode = 40202;
+inline constexpr uint32_t kRestoreAskOtherDevice = 40203;
+inline constexpr uint32_t kRestoreAskFewer = 40204;
+inline constexpr uint32_t kBackupDone = 40208;
+inline constexpr uint32_t kRestoreDone = 40209;
+inline constexpr uint32_t kRestoreFileFilter = 40223;
+inline constexpr uint32_t kBackupBitNeedsBitSymbol = 40226;
+inline constexpr uint32_t kBackupBitSymbolNeedsBit = 40227;
+inline constexpr uint32_t kBackupTooManyBits = 40228;
+inline constexpr uint32_t kRestoreBitNeedsBitSymbol = 40229;
+inline constexpr uint32_t kRestoreBitSymbolNeedsBit = 40230;
+// TolApi's "'%s' has an illegal character.".
+inline constexpr uint32_t kIllegalCharacterFormat = 9364;
+
+}  // namespace quillon

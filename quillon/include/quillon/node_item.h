@@ -86,6 +86,9 @@ public:
     int GetNodeDate(platform::DWORD& date) override;
     int GetS10002Date(platform::DWORD& date) override;
     uint32_t GetTreeMenuId() override;
+    // 23 and 24: the Device Backup and Device Restore dialogs for this node's name; 0.
+    uint32_t OnDeviceBackup() override;
+    uint32_t OnDeviceRestore() override;
 };
 
 // The default node's rules. Reset: IP = `firstPcAddress` + 1, name "KX1", participation 1,

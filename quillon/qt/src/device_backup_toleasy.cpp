@@ -3,10 +3,17 @@
 
 #include "toleasy/toleasy.h"
 
+#include "tolapi/combo_box_items.h"
+#include "tolapi/mbcs.h"
+#include "tolapi/wyr_ctrl.h"
+
+#include <cstring>
+
 namespace quillon_qt {
 namespace {
 
 constexpr uint32_t kTextSize = 256;
+constexpr int32_t kNotConnected = 9347;
 
 }  // namespace
 
@@ -58,6 +65,57 @@ std::string TolEasyBackupDevices::errorText(int32_t code) {
     char text[kTextSize] = {};
     EasyLoadErrorMessage(code, text, sizeof text);
     return text;
+}
+
+int32_t TolEasyBackupDevices::nodeNames(std::vector<std::string>& names) {
+    names.clear();
+    if (m_server == nullptr) return kNotConnected;
+    tolapi::CComboBox box;
+    if (int code = m_server->FindALLNodesProperty(box)) return code;
+    for (int i = 0; i < box.GetCount(); ++i) names.push_back(box.GetLBText(i));
+    return 0;
+}
+
+int32_t TolEasyBackupDevices::correctLSName(const std::string& node, std::string& name) {
+    if (m_server == nullptr) return kNotConnected;
+    char text[32] = {};
+    platform::WORD kind = 0;
+    if (int code = m_server->GetCorrectLSName(node.c_str(), text, &kind)) return code;
+    name = text;
+    return 0;
+}
+
+int32_t TolEasyBackupDevices::deviceInput(const std::string& node, const std::string& device, uint16_t kind,
+                                          std::string& name) {
+    char text[32] = {};
+    uint16_t kindOut = 0;
+    int32_t result = DevNameInputDlg(node.c_str(), device.c_str(), text, sizeof text, kind, &kindOut, 0, 0);
+    if (result == 0) name = text;
+    return result;
+}
+
+bool TolEasyBackupDevices::isS1Symbol(const std::string& node, const std::string& device) {
+    return EasyIsS1Symbol(node.c_str(), device.c_str()) != 0;
+}
+
+bool TolEasyBackupDevices::s1AccessCountCheck(const std::string& node, const std::string& device, uint16_t kind,
+                                              uint16_t count, bool read) {
+    return EasyS1AccessCountCheck(node.c_str(), device.c_str(), kind, count, read ? 1 : 0, nullptr) != 0;
+}
+
+int32_t TolEasyBackupDevices::symbolCount(const std::string& node, uint16_t& count) {
+    return GetAllSymbolsCount(node.c_str(), &count);
+}
+
+int32_t TolEasyBackupDevices::symbolName(const std::string& node, uint16_t index, std::string& name) {
+    tolapi::CSymbol record{};
+    if (int32_t code = GetSpecifiedSymbolInformation(node.c_str(), index, &record)) return code;
+    name.assign(record.Name, strnlen(record.Name, sizeof record.Name));
+    return 0;
+}
+
+int32_t TolEasyBackupDevices::appKind(const std::string& node, const std::string& device, uint16_t& kind) {
+    return EasyGetAppKind(node.c_str(), device.c_str(), &kind);
 }
 
 }  // namespace quillon_qt

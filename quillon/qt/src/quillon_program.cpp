@@ -7,6 +7,7 @@
 #include "quillon_qt/small_windows.h"
 // After the main window's header, which brings the server's headers before Qt's "slots".
 #include "quillon_qt/action_dialog_form.h"
+#include "quillon_qt/device_backup_forms.h"
 
 #include "quillon/command_line.h"
 #include "quillon/message_boxes.h"
@@ -194,6 +195,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     auto window = std::make_unique<MainWindow>(app, document);
     installNodeDialogForms(window.get());
     installSymbolDialogForm(window.get());
+    installDeviceBackupForms(window.get(), app);
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tollan/action_writer.h"
+#include "tollan/engine_hooks.h"
 #include "tollan/module_action_writer.h"
 #include "tollan/plant_link.h"
 #include "tollan/table_publisher.h"
@@ -36,6 +37,12 @@ struct ServerOptions {
     std::filesystem::path plantFile;  // empty: no plant, every node request fails
     std::filesystem::path portMap;    // optional; replaces the plant file's ports
     std::chrono::milliseconds nodeTimeout{1500};
+    // The database engine: the library (empty: "libdbengine.so" of the install folder; a server
+    // without one answers database requests 9350), its status file (empty: the one under
+    // CORVANE_HOME) and what the program gives it (windows, the view-control lock).
+    std::filesystem::path engineLibrary;
+    std::filesystem::path engineStatusFile;
+    EngineHooks engineHooks;
 };
 
 // Reads the options: "--plant FILE" and "--port-map FILE" on the command line, else the keys
@@ -45,6 +52,7 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
 
 class TollanCatcher;
 class NodeServing;
+class EngineLink;
 
 class TollanServer {
 public:
@@ -74,6 +82,10 @@ public:
     // The node queues, while the server serves.
     NodeServing* nodeServing() const { return m_nodeServing.get(); }
     TablePublisher& tables() { return m_tables; }
+    // The database engine's link, while the server serves with an engine; else null.
+    EngineLink* engine() const;
+    // True from the start of stop() on (the status word 0 means starting, not stopping).
+    bool stopping() const { return m_stopping.load(); }
     tolapi::CWYRMaster& master() { return m_master; }
     // Loads a project file and republishes its tables: 0, 9300 (no project file), 9340 (missing or
     // unreadable) or 9351 (with `error`).
@@ -104,6 +116,8 @@ private:
     InstallImages m_install;
     std::unique_ptr<TollanCatcher> m_catcher;
     std::unique_ptr<NodeServing> m_nodeServing;
+    std::unique_ptr<EngineLink> m_engine;
+    std::atomic<bool> m_stopping{false};
     ModuleActionWriter m_moduleWriter;
     ActionWriter* m_actionWriter = &m_moduleWriter;
     ActionWriter* m_loadedWriter = nullptr;  // the writer told of the loaded actions
