@@ -91,6 +91,7 @@ public:
     FilingRunState& state() { return m_state; }
     const std::string& parameterText() const { return m_parameterText; }
     uint32_t serverHandle() const { return m_serverHandle; }
+    void setServerHandle(uint32_t handle) { m_serverHandle = handle; }
     TolEasyApi& easy() { return *m_easy; }
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // The sheet password (a setting of the module; never logged).
