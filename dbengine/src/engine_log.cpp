@@ -1,7 +1,8 @@
-// The engine's log sink: the platform log unless a test or the server installs another.
+// The engine's log sink: TolEasy's EasyOutputLog (the shared system log) unless a test installs
+// another.
 #include "dbengine/engine_log.h"
 
-#include "platform/log.h"
+#include "toleasy/toleasy.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,7 +31,7 @@ void EasyOutputLog(platform::BYTE level, const char* tag, const char* format, ..
     if (sink()) {
         sink()(level, tag, text);
     } else {
-        platform::logLine(std::string(tag) + " " + text);
+        ::EasyOutputLog(level, tag, text);
     }
 }
 

@@ -114,6 +114,10 @@ void SetNetworkSubDialogs(std::function<void(tolapi::CProjectCommon&)> advanced,
     subDialogs() = SubDialogs{std::move(advanced), std::move(ethernetCard)};
 }
 
+void SetEthernetCardSubDialog(std::function<void(tolapi::CProjectCommon&)> ethernetCard) {
+    subDialogs().ethernetCard = std::move(ethernetCard);
+}
+
 int RunNetworkConfigDialog(CNetworkConfigDlg& dialog) {
     dialog.OnInitDialog();
     if (!presenter()) return platform::IDCANCEL;

@@ -4,6 +4,7 @@
 
 #include "quillon/context_menus.h"
 #include "quillon/device_dialog_devices.h"
+#include "quillon/read_performance_dialog.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
@@ -198,6 +199,11 @@ uint32_t CNodeItem::OnDeviceBackup() {
 
 uint32_t CNodeItem::OnDeviceRestore() {
     RunDeviceRestoreDialog(row.My);
+    return 0;
+}
+
+uint32_t CNodeItem::OnReadPerformance() {
+    RunReadPerformanceDialog(row.My);
     return 0;
 }
 

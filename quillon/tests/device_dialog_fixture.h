@@ -8,6 +8,7 @@
 #include "device_backup_fixture.h"
 
 #include "quillon/device_dialog_devices.h"
+#include "quillon/read_performance_dialog.h"
 
 #include <strings.h>
 
@@ -18,8 +19,21 @@
 
 namespace quillon_test {
 
-class DialogNode : public quillon::BackupDialogDevices {
+class DialogNode : public quillon::BackupDialogDevices, public quillon::PerformanceReads {
 public:
+    struct Read {
+        int selector;
+        std::string device;
+        uint16_t count;
+    };
+    std::vector<Read> measureReads;
+    int failMeasureCall = 0;  // the n-th measured read (from 1) fails with MemoryNode::kFailCode
+
+    int32_t measureRead(int selector, const std::string&, const std::string& device, void*, uint16_t count) override {
+        measureReads.push_back({selector, device, count});
+        return static_cast<int>(measureReads.size()) == failMeasureCall ? MemoryNode::kFailCode : 0;
+    }
+
     struct Symbol {
         std::string name;
         uint16_t kind;

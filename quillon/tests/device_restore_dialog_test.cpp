@@ -52,7 +52,9 @@ protected:
         for (char c : text) {
             dialog->fileName += c;
             dialog->OnFileNameChange();
-            if (dialog->fileName.size() < text.size()) EXPECT_FALSE(dialog->controlsEnabled) << dialog->fileName;
+            if (dialog->fileName.size() < text.size()) {
+                EXPECT_FALSE(dialog->controlsEnabled) << dialog->fileName;
+            }
         }
     }
 

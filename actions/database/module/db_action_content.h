@@ -1,7 +1,8 @@
 // The class "….ActionContent" of a database action module, whose members the data server and the
 // editor call by name: each object an own action (DbWriteAction or DbReadAction) bound to TolEasy
 // by name and to the spreadsheet program by its ProgID. `Module` names the action class (Action),
-// the settings pages (Pages) and the ProgID (kProgId).
+// the ProgID (kProgId) and the settings pages (makePages(), Qt forms made at the first
+// ParameterSheet and kept with the object).
 #pragma once
 
 #include "actions/database/ado.h"
@@ -11,6 +12,9 @@
 #include "automation/member_table.h"
 #include "automation/module.h"
 
+#include <QApplication>
+
+#include <memory>
 #include <string>
 
 namespace actions::database {
@@ -20,16 +24,6 @@ inline automation::DispatchPtr createSpreadsheet() {
     automation::createObject("Excel.Application", &app);
     return app;
 }
-
-// The settings pages join with the settings-page work; until then the sheet is cancelled without
-// showing anything, handing the text back unchanged.
-class NoSettingsPages final : public DbSettingsPages {
-public:
-    void loadParameterForm(DbActionParameter&, int16_t&) override {}
-    void loadDetailForm(DbActionParameter&) override {}
-    void unloadPages() override {}
-    void showParameterForm(DbActionParameter&, int16_t&) override {}
-};
 
 template <class Module>
 class DbActionContent : public automation::DispatchObject<DbActionContent<Module>> {
@@ -100,15 +94,20 @@ private:
     HRESULT parameterSheet(Call& call) {
         std::string in;
         if (HRESULT hr = call.text(0, &in); hr != automation::S_OK) return hr;
+        // The pages are Qt forms on the caller's thread: only a program with a QApplication (the
+        // editor) can show them; the data server never calls this member.
+        if (QApplication::instance() == nullptr)
+            return call.raise(Module::kProgId, "The settings pages need a window system.", automation::E_FAIL);
+        if (!m_pages) m_pages = Module::makePages();
         std::string out;
-        const int32_t result = m_action.ParameterSheet(in, out, m_pages);
+        const int32_t result = m_action.ParameterSheet(in, out, *m_pages);
         call.value(1) = Variant(out);
         call.result() = Variant(result);
         return automation::S_OK;
     }
 
     typename Module::Action m_action;
-    typename Module::Pages m_pages;
+    std::unique_ptr<DbSettingsPages> m_pages;
 };
 
 }  // namespace actions::database

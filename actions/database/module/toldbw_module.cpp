@@ -1,5 +1,6 @@
 // The in-process server "TolDbw": the class "TolDbw.ActionContent" (see db_action_content.h).
 #include "actions/database/db_write_action.h"
+#include "actions_database_qt/settings_pages.h"
 
 #include "db_action_content.h"
 
@@ -7,8 +8,11 @@ namespace {
 
 struct TolDbw {
     using Action = actions::database::DbWriteAction;
-    using Pages = actions::database::NoSettingsPages;
     static constexpr const char* kProgId = "TolDbw.ActionContent";
+    static std::unique_ptr<actions::database::DbSettingsPages> makePages() {
+        using namespace actions::database;
+        return std::make_unique<qt::QtDbSettingsPages>(writePageModule(), DetailPage::Kind::Write, &createSpreadsheet);
+    }
 };
 
 automation::DispatchPtr makeActionContent() {

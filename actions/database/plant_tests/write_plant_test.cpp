@@ -4,6 +4,9 @@
 #include "db_plant.h"
 
 #include "actions/database/db_results.h"
+#include "actions/database/driver_list.h"
+
+#include <fstream>
 
 namespace actions::database::plant {
 namespace {
@@ -123,6 +126,20 @@ TEST_F(WritePlantTest, IndirectWritesWaitInTheStoreWhileTheClusterIsDownAndGoInC
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(kept.front(), (std::vector<std::string>{"plant", "T1", "D200", "a", "2", "7"}));
     EXPECT_EQ(serverRows("T1", "\"A\"").size(), 4u);
+}
+
+// The installed driver list names drivers this machine's unixODBC has: a file database opens
+// through the second one by its name.
+TEST_F(WritePlantTest, TheInstalledDriverListNamesThisMachinesDrivers) {
+    const std::vector<std::string> drivers = FillDriverList(GetEnvironmentDir());
+    ASSERT_EQ(drivers, (std::vector<std::string>{"PostgreSQL Unicode", "SQLite3", kDriverDsn}));
+    const std::string file = (home() / "drivers.db").string();
+    std::ofstream(file).flush();
+    ado::Connection connection;
+    connection.ConnectionString = ado::odbcConnectionString({{"driver", drivers[1]}, {"database", file}});
+    ASSERT_NO_THROW(connection.Open());
+    EXPECT_NO_THROW(connection.Execute("CREATE TABLE t (a integer)"));
+    connection.Close();
 }
 
 }  // namespace

@@ -2,12 +2,56 @@
 #include "actions/database/db_texts.h"
 
 #include "actions/common/action_helpers.h"
+#include "actions/common/folder_chooser.h"
 #include "actions/database/detail_page.h"
 
 namespace actions::database {
 namespace {
 
 constexpr platform::StringEntry kEntries[] = {
+    {kTextPageCaption, "Upload to the database", "データベースへのアップロード"},
+    {kTextDatabaseInformation, "Database information", "データベース情報"},
+    {kTextFileDesignation, "File designation", "ファイル指定"},
+    {kTextLoginName, "Login name:", "ログイン名:"},
+    {kTextPassword, "Password:", "パスワード:"},
+    {kTextServerName, "Server name:", "サーバー名:"},
+    {kTextDirectAccess, "It accesses a database directly(EXCEL)", "データベースに直接アクセスする(EXCEL)"},
+    {kTextIndirectAccess, "Indirect accesses a database(ACCESS)", "データベースに間接アクセスする(ACCESS)"},
+    {kTextDetailsCaption, "A setup of details", "詳細設定"},
+    {kTextAutomaticFields, "Automatic establishment", "自動設定"},
+    {kTextNodeName, "Node name:", "ノード名:"},
+    {kTextTime, "Time:", "時刻:"},
+    {kTextServerSetup, "A setup of a server", "サーバー設定"},
+    {kTextConnectionTime, "Server connection time:", "サーバー接続時間:"},
+    {kTextRetryCount, "Retry number of times:", "リトライ回数:"},
+    {kTextDriverName, "Driver name:", "ドライバ名:"},
+    {kTextContinuousConnection, "Normally connected to server", "サーバーに常時接続する"},
+    {kTextDisconnectTime, "Disconnect Time:", "切断時間:"},
+    {kTextSeconds, "Sec.", "秒"},
+    {kTextMinutes, "Min.", "分"},
+    {kTextUseDisconnectTime,
+     "If connection request is not received within standard time period, connection is terminated.",
+     "一定時間内に接続要求がない場合は、接続を切断します。"},
+    {actions::kTextDeviceNotReady, "Device was not prepared.", "デバイスの準備ができていません。"},
+    {kTextFolderMissing, "Folder does not exist.", "フォルダが存在しません。"},
+    {kTextCreateFolder, "Do you create new folder?", "新しいフォルダを作成しますか?"},
+    {kTextNoTableChosen, "No file is designated", "ファイルが指定されていません"},
+    {kTextNoServerName, "No Server Name is designated", "サーバー名が指定されていません"},
+    {kTextParamOk, "OK", "OK"},
+    {kTextParamCancel, "Cancel", "キャンセル"},
+    {kTextHelp, "Help(&H)", "ヘルプ(&H)"},
+    {kTextDetails, "Details", "詳細"},
+    {kTextDetailOk, "OK", "OK"},
+    {kTextDetailCancel, "Cancel", "キャンセル"},
+    // The folder chooser's texts.
+    {actions::kTextDriveIncorrect, "Drive name is incorrect.", "ドライブ名が正しくありません。"},
+    {actions::kTextPathIncorrect, "Path is incorrect.", "パスが正しくありません。"},
+    {actions::kTextSaveToFolder, "Save To Folder:", "保存先フォルダ:"},
+    {actions::kTextOk, "OK", "OK"},
+    {actions::kTextSelectFolder, "Select Folder", "フォルダの選択"},
+    {actions::kTextMakeDirectoryName, "MakeDirectoryName", "作成するフォルダ名"},
+    {actions::kTextMakeDirectory, "MakeDirectory", "フォルダの作成"},
+    {actions::kTextEnterDirectoryName, "Enter MakeDirectoryName.", "作成するフォルダ名を入力してください。"},
     {kTextFileNotFound, "A designated file isn't found", "指定されたファイルが見つかりません"},
     {kTextSheetNotFound, "A designated seat isn't found", "指定されたシートが見つかりません"},
     {kTextTableNotFound, "A designated table isn't found", "指定されたテーブルが見つかりません"},

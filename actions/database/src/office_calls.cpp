@@ -77,9 +77,18 @@ void MappingBook::open(const std::string& path) {
     m_book = officeCall(officeGet(m_app, "Workbooks"), "Open", {Variant(path)});
 }
 
-bool MappingBook::findSheet(const std::string& name) {
+int32_t MappingBook::sheetCount() {
     int32_t count = 0;
     officeGet(officeGet(m_book, "Worksheets"), "Count").toI4(&count);
+    return count;
+}
+
+std::string MappingBook::sheetName(int32_t i) {
+    return textOf(officeGet(officeGet(m_book, "Worksheets", {Variant(i)}), "Name"));
+}
+
+bool MappingBook::findSheet(const std::string& name) {
+    const int32_t count = sheetCount();
     for (int32_t i = 1; i <= count; ++i) {
         Variant candidate = officeGet(m_book, "Worksheets", {Variant(i)});
         if (textOf(officeGet(candidate, "Name")) == name) {

@@ -29,7 +29,7 @@ using platform::WORD;
 
 class CDataBaseEngine;
 class CDBManager;
-class CDBMsgQ;
+class CDBMsg_Q;
 class CDBRecordCache;
 class CWyrApiServer;
 
@@ -254,7 +254,7 @@ public:
     CDBAccess(const CDBAccess&) = delete;
     CDBAccess& operator=(const CDBAccess&) = delete;
     void SetNotify(HWND window, UINT message);
-    void Attach(CDataBaseEngine* engine, CDBManager* database, CDBMsgQ* queue);
+    void Attach(CDataBaseEngine* engine, CDBManager* database, CDBMsg_Q* queue);
     CDBManager* GetDatabase() const { return m_database; }
     CDBRecordCache* GetCache() const { return m_cache; }
     // Posts (sends, with kClosingNoticeTimeoutMs) the code with this access's key; without a
@@ -265,10 +265,10 @@ public:
     DWORD PostAlive();
 
 private:
-    void queue(DWORD kind, IDBCtrlBlock* completion, const DWORD words[7]);
+    void queue(DWORD kind, IDBCtrlBlock* completion, const uint64_t words[7]);
 
     CDataBaseEngine* m_engine = nullptr;
-    CDBMsgQ* m_queue = nullptr;
+    CDBMsg_Q* m_queue = nullptr;
     CDBManager* m_database = nullptr;
     UINT m_message = 0;
     HWND m_window = 0;

@@ -1,5 +1,5 @@
-// Where the engine's log lines go. The server's simple-access library writes them into the
-// system log; until it is linked here, lines go to the platform log through a replaceable sink.
+// Where the engine's log lines go: TolEasy's EasyOutputLog writes them into the system log;
+// tests put a sink of their own in front.
 #pragma once
 
 #include "dbengine/export.h"
@@ -16,7 +16,7 @@ constexpr platform::BYTE kLogError = 4;
 using EngineLogSink = std::function<void(platform::BYTE, const std::string&, const std::string&)>;
 
 // Installs a sink for the whole process and returns the one it replaces; an empty function
-// restores the default (platform::logLine with "tag text"). Not thread-safe against logging.
+// restores the default (TolEasy's EasyOutputLog). Not thread-safe against logging.
 CORVANE_DBENGINE_EXPORT EngineLogSink setEngineLogSink(EngineLogSink sink);
 
 // Formats like printf and hands the line to the sink.

@@ -97,7 +97,8 @@ dbengine::CDBAccess* EngineLink::accessOf(DWORD key) {
 void EngineLink::releaseDeadClients() {
     if (m_engine == nullptr) return;
     for (auto it = m_accesses.begin(); it != m_accesses.end();) {
-        if (platform::IsWindow(it->second.window)) {
+        // A client that gave no window cannot be told dead from alive: its access stays.
+        if (it->second.window == 0 || platform::IsWindow(it->second.window)) {
             ++it;
             continue;
         }

@@ -3,6 +3,7 @@
 // closes every connector. Prints "READY" once it serves.
 #include "tollan/tollan_server.h"
 
+#include "dbengine_qt/status_forms.h"
 #include "platform_qt_widgets/qt_message_box_presenter.h"
 
 #include "tolapi/wyr_ctrl.h"
@@ -80,6 +81,12 @@ int main(int argc, char** argv) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
 
+    // The engine's warnings (handed to this thread by the server) in the engine's warning box,
+    // which deletes itself when it is closed.
+    options.engineHooks.warningBox = [](const std::string& text) {
+        auto* box = new dbengine_qt::CDlgDBWarningForm(text);
+        box->show();
+    };
     outside::tollan::TollanServer server(options);
     const int code = server.start(error);
     if (code != 0) {

@@ -6,6 +6,8 @@
 
 #include "tolapi/access_level.h"
 
+#include "platform/window.h"
+
 #include <dlfcn.h>
 
 #include <fstream>
@@ -37,6 +39,7 @@ protected:
         ASSERT_NE(m_engineLibrary, nullptr);
         std::ofstream(home() / "line.#DB") << "settings";
         std::ofstream(home() / "warn.#DB") << "settings";
+        std::ofstream(home() / "slow.#DB") << "settings";
     }
     void TearDown() override {
         TollanServerTest::TearDown();
@@ -57,6 +60,17 @@ protected:
             m_journal += journal();
             return m_journal.find(line) != std::string::npos;
         }, 10s);
+    }
+
+    // The same from a thread that does not pump (the journal is only read).
+    void journalHasOffThread(const std::string& line) {
+        const auto end = std::chrono::steady_clock::now() + 10s;
+        std::string seen;
+        while (std::chrono::steady_clock::now() < end) {
+            seen += journal();
+            if (seen.find(line) != std::string::npos) return;
+            std::this_thread::sleep_for(10ms);
+        }
     }
 
     Answer open(const std::string& path, uint32_t window = 0) {
@@ -279,6 +293,37 @@ TEST_F(EngineRequestsTest, WarningsAreShownOnTheServingThreadAndTheEngineEndsWit
     m_inProcessStop = true;
     EXPECT_TRUE(pumpUntil([&] { return m_inProcessEnded.load(); }, 20s));
     EXPECT_TRUE(journalHas("DELETED"));
+}
+
+TEST_F(EngineRequestsTest, ABallTheEngineLeavesUnansweredIsAnsweredWhenTheServerStops) {
+    const uint32_t db = openedHandle("slow.#DB");
+    std::thread stopper([&] {
+        journalHasOffThread("HELD");
+        m_inProcessStop = true;
+    });
+    const Answer a = control(db, 5);
+    stopper.join();
+    EXPECT_EQ(a.throwResult, 0);
+    EXPECT_EQ(a.answerCode, 9346u);
+    EXPECT_TRUE(pumpUntil([&] { return m_inProcessEnded.load(); }, 20s));
+}
+
+TEST_F(EngineRequestsTest, AccessesOfClientsWhoseWindowIsGoneAreReleased) {
+    const platform::HWND window = platform::CreateWindow(
+        0, [](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+            return platform::DefWindowProc(h, m, w, l);
+        });
+    const Answer withWindow = open((home() / "line.#DB").string(), window);
+    ASSERT_EQ(withWindow.answerCode, 0u);
+    const uint32_t without = openedHandle("line.#DB");
+    // Both live past the server's checks for ended clients.
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_EQ(control(withWindow.u32(32), 5).answerCode, 0u);
+    platform::DestroyWindow(window);
+    EXPECT_TRUE(journalHas("RELEASED"));
+    EXPECT_EQ(control(withWindow.u32(32), 5).answerCode, 9590u);
+    // A client that gave no window keeps its access.
+    EXPECT_EQ(control(without, 5).answerCode, 0u);
 }
 
 }  // namespace

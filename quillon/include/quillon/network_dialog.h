@@ -93,5 +93,7 @@ CORVANE_QUILLON_EXPORT int RunNetworkConfigDialog(CNetworkConfigDlg& dialog);
 // The sub-dialog presenters every Network Configuration dialog starts with.
 CORVANE_QUILLON_EXPORT void SetNetworkSubDialogs(std::function<void(tolapi::CProjectCommon&)> advanced,
                                                  std::function<void(tolapi::CProjectCommon&)> ethernetCard);
+// Replaces only the Ethernet Card presenter of the sub-dialogs.
+CORVANE_QUILLON_EXPORT void SetEthernetCardSubDialog(std::function<void(tolapi::CProjectCommon&)> ethernetCard);
 
 }  // namespace quillon

@@ -89,6 +89,8 @@ public:
     // 23 and 24: the Device Backup and Device Restore dialogs for this node's name; 0.
     uint32_t OnDeviceBackup() override;
     uint32_t OnDeviceRestore() override;
+    // 26: the Read Performance dialog for this node's name; 0.
+    uint32_t OnReadPerformance() override;
 };
 
 // The default node's rules. Reset: IP = `firstPcAddress` + 1, name "KX1", participation 1,

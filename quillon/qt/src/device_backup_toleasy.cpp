@@ -118,4 +118,21 @@ int32_t TolEasyBackupDevices::appKind(const std::string& node, const std::string
     return EasyGetAppKind(node.c_str(), device.c_str(), &kind);
 }
 
+int32_t TolEasyBackupDevices::measureRead(int selector, const std::string& node, const std::string& device,
+                                          void* buffer, uint16_t count) {
+    const char* n = node.c_str();
+    const char* d = device.c_str();
+    switch (selector) {
+    case quillon::kReadDirect * 16 + quillon::kAccess16: return ReadDevice16D(n, d, static_cast<uint16_t*>(buffer), count);
+    case quillon::kReadDirect * 16 + quillon::kAccess32: return ReadDevice32D(n, d, static_cast<uint32_t*>(buffer), count);
+    case quillon::kReadDirect * 16 + quillon::kAccessDouble: return ReadDeviceDoubleD(n, d, static_cast<double*>(buffer), count);
+    case quillon::kReadDirect * 16 + quillon::kAccessBit: return ReadDeviceBitD(n, d, static_cast<uint16_t*>(buffer), count);
+    case quillon::kReadCache * 16 + quillon::kAccess16: return ReadDevice16(n, d, static_cast<uint16_t*>(buffer), count);
+    case quillon::kReadCache * 16 + quillon::kAccess32: return ReadDevice32(n, d, static_cast<uint32_t*>(buffer), count);
+    case quillon::kReadCache * 16 + quillon::kAccessDouble: return ReadDeviceDouble(n, d, static_cast<double*>(buffer), count);
+    case quillon::kReadCache * 16 + quillon::kAccessBit: return ReadDeviceBit(n, d, static_cast<uint16_t*>(buffer), count);
+    default: return kTolEasyIllegalParameter;
+    }
+}
+
 }  // namespace quillon_qt

@@ -8,9 +8,11 @@
 // After the main window's header, which brings the server's headers before Qt's "slots".
 #include "quillon_qt/action_dialog_form.h"
 #include "quillon_qt/device_backup_forms.h"
+#include "quillon_qt/node_link_forms.h"
 
 #include "quillon/command_line.h"
 #include "quillon/message_boxes.h"
+#include "quillon/node_settings_dialogs.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/strings.h"
@@ -108,11 +110,12 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
-// The program's end: PlanBase's database use and TolEasy.
+// The program's end: PlanBase's database use and TolEasy; the remote logon code is forgotten.
 void exitInstance() {
     delete g_pSplashWindow;
     NpjTerm();
     EasyTerm();
+    quillon::ClearRemoteCode();
 }
 
 }  // namespace
@@ -196,6 +199,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     installNodeDialogForms(window.get());
     installSymbolDialogForm(window.get());
     installDeviceBackupForms(window.get(), app);
+    installNodeLinkForms(window.get(), app);
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();

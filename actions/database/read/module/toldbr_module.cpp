@@ -1,5 +1,7 @@
 // The in-process server "TolDbr": the class "TolDbr.ActionContent" (see db_action_content.h).
 #include "actions/database/read/db_read_action.h"
+#include "actions/database/read/read_texts.h"
+#include "actions_database_qt/settings_pages.h"
 
 #include "db_action_content.h"
 
@@ -7,8 +9,12 @@ namespace {
 
 struct TolDbr {
     using Action = actions::database::read::DbReadAction;
-    using Pages = actions::database::NoSettingsPages;
     static constexpr const char* kProgId = "TolDbr.ActionContent";
+    static std::unique_ptr<actions::database::DbSettingsPages> makePages() {
+        using namespace actions::database;
+        return std::make_unique<qt::QtDbSettingsPages>(read::readPageModule(), DetailPage::Kind::Read,
+                                                       &createSpreadsheet);
+    }
 };
 
 automation::DispatchPtr makeActionContent() {

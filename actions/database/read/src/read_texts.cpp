@@ -5,8 +5,10 @@ namespace actions::database::read {
 namespace {
 
 constexpr uint32_t kFirstOwnId = 216;
+constexpr uint32_t kFirstSharedAgain = 500;
 
 constexpr platform::StringEntry kEntries[] = {
+    {kTextPageCaption, "Download from the database", "データベースからのダウンロード"},
     {kTextNoData, "There are no designated applicable data", "該当するデータがありません"},
     {kTextNoServerHandle, "A handle acquisition error from Tollan", "Tollanからのハンドル取得エラー"},
     {kTextFolderMissing, "Folder does not exist.", "フォルダが存在しません。"},
@@ -31,7 +33,13 @@ const platform::StringTable& readTexts() {
 }
 
 std::string readText(uint32_t id) {
-    return id < kFirstOwnId ? dbText(id) : kTable.text(id);
+    if (const char* own = kTable.find(id)) return own;
+    // The buttons' and the folder chooser's texts from 500 on are the write module's too.
+    return id < kFirstOwnId || id >= kFirstSharedAgain ? dbText(id) : std::string();
+}
+
+PageModule readPageModule() {
+    return PageModule{&readText, &dbTexts(), kTextFolderMissing, kTextCreateFolder, "TolDbr"};
 }
 
 }  // namespace actions::database::read

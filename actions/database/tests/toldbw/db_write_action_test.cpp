@@ -126,11 +126,15 @@ TEST_F(ActionObject, TheModuleIsCreatedByItsProgIdAndCalledByName) {
               S_OK);
     EXPECT_EQ(result, Variant(int32_t{0}));
     EXPECT_EQ(out, Variant(int16_t{7}));
-    // No settings pages are built in yet: the sheet hands the text back as cancelled.
-    Variant newText;
-    ASSERT_EQ(callMethod(object.get(), "ParameterSheet", {Variant("abc"), Variant::byRef(newText)}, &result), S_OK);
-    EXPECT_EQ(result, Variant(int32_t{2}));
-    EXPECT_EQ(newText, Variant("abc"));
+    // The settings pages are windows: a program without a window system (the data server) gets
+    // the call refused, with the text untouched.
+    Variant newText("untouched");
+    ErrorInfo error;
+    EXPECT_EQ(callMethod(object.get(), "ParameterSheet", {Variant("abc"), Variant::byRef(newText)}, &result, &error),
+              DISP_E_EXCEPTION);
+    EXPECT_EQ(error.code, E_FAIL);
+    EXPECT_EQ(error.description, "The settings pages need a window system.");
+    EXPECT_EQ(newText, Variant("untouched"));
     ASSERT_EQ(putProperty(object.get(), "Parameter", Variant("")), S_OK);
     ASSERT_EQ(callMethod(object.get(), "DeleteAction", {}, &result), S_OK);
     EXPECT_EQ(result, Variant(int32_t{0}));

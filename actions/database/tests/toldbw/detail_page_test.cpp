@@ -49,7 +49,9 @@ TEST(WriteDetailPage, NumbersAreCheckedByTheirLimitsAndDigits) {
         record.ServerConnectionTime = 77;
         const DbActionParameter before = record;
         EXPECT_EQ(p.OK_Click(record), c.message) << c.Text3 << "/" << c.Text4 << "/" << c.TextDisconnectTime;
-        if (!c.message.empty()) EXPECT_EQ(record, before) << "nothing stored";
+        if (!c.message.empty()) {
+            EXPECT_EQ(record, before) << "nothing stored";
+        }
     }
 }
 

@@ -33,7 +33,7 @@ public:
     std::vector<uint8_t> testSample;
 };
 
-class CDBMsgQ {};
+class CDBMsg_Q {};
 class CDBRecordCache {};
 
 }  // namespace dbengine
@@ -108,6 +108,7 @@ public:
             std::lock_guard lock(m_mutex);
             m_ended = true;
         }
+        for (IDBCtrlBlock* left : m_unanswered) delete left;
         note("DELETED");
         g_engine = nullptr;
         delete this;
@@ -212,6 +213,7 @@ public:
     bool m_stop = false;
     bool m_ended = false;
     std::thread m_worker;
+    std::vector<IDBCtrlBlock*> m_unanswered;
 };
 
 bool recordOf(DWORD file, DWORD index, int& r) {
@@ -230,7 +232,7 @@ void CDBAccess::SetNotify(HWND window, UINT message) {
     m_window = window;
     m_message = message;
 }
-void CDBAccess::Attach(CDataBaseEngine*, CDBManager* database, CDBMsgQ*) {
+void CDBAccess::Attach(CDataBaseEngine*, CDBManager* database, CDBMsg_Q*) {
     m_database = database;
 }
 DWORD CDBAccess::PostNotify(DWORD code) {
@@ -311,6 +313,13 @@ void CDBAccess::WriteDeviceDB(const SDBRecordPosition*, IDBCtrlBlock* completion
     });
 }
 void CDBAccess::GetMaxFileNo(IDBCtrlBlock* completion) {
+    // The database "slow" never answers: its request is left to the engine's end, which deletes
+    // it unanswered.
+    if (std::filesystem::path(m_database->path).filename() == "slow.#DB") {
+        note("HELD");
+        g_engine->m_unanswered.push_back(completion);
+        return;
+    }
     g_engine->post([=] { completion->GetMaxFileNoFinish(0, 2); });
 }
 void CDBAccess::GetMaxIndex(IDBCtrlBlock* completion, DWORD file) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "quillon/device_dialog_devices.h"
+#include "quillon/read_performance_dialog.h"
 #include "quillon_qt/export.h"
 
 namespace tolapi {
@@ -11,7 +12,8 @@ class CWyrCtrl;
 
 namespace quillon_qt {
 
-class CORVANE_QUILLON_QT_EXPORT TolEasyBackupDevices : public quillon::BackupDialogDevices {
+class CORVANE_QUILLON_QT_EXPORT TolEasyBackupDevices : public quillon::BackupDialogDevices,
+                                                       public quillon::PerformanceReads {
 public:
     // `server` (may be null: no node list, 9347) outlives this object.
     explicit TolEasyBackupDevices(tolapi::CWyrCtrl* server = nullptr) : m_server(server) {}
@@ -39,6 +41,9 @@ public:
     int32_t symbolCount(const std::string& node, uint16_t& count) override;
     int32_t symbolName(const std::string& node, uint16_t index, std::string& name) override;
     int32_t appKind(const std::string& node, const std::string& device, uint16_t& kind) override;
+    // The eight timed reads of the Read Performance dialog.
+    int32_t measureRead(int selector, const std::string& node, const std::string& device, void* buffer,
+                        uint16_t count) override;
 
 private:
     tolapi::CWyrCtrl* m_server;

@@ -45,6 +45,9 @@ public:
     MappingBook& operator=(const MappingBook&) = delete;
 
     void open(const std::string& path);
+    // The book's worksheets: how many, and the name of the i-th (from 1).
+    int32_t sheetCount();
+    std::string sheetName(int32_t i);
     // The first worksheet whose name equals `name` exactly (case counts): false when none.
     bool findSheet(const std::string& name);
     // The row count of the current region of cell A1 of the sheet found.

@@ -1,0 +1,117 @@
+// CDataBaseEngine, the engine behind CDataBaseEngineAPI: the open databases (one CDBManager
+// each), the request queue, the optimised device reads in flight, the status window and the
+// worker thread that polls every database, shows pending warnings, runs the queued requests and
+// pumps its messages about once a millisecond.
+#pragma once
+
+#include "dbengine/engine_interface.h"
+#include "dbengine/export.h"
+#include "dbengine/msg_queue.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace dbengine {
+
+class COptimaize;
+struct SOptimaizeField;
+
+// The library's sender id (0 until CreateDataBaseEngine is given a non-zero one).
+CORVANE_DBENGINE_EXPORT DWORD GetSenderId();
+// The next sequence of an engine device read, shared by sample and check reads: 1 to 65534.
+CORVANE_DBENGINE_EXPORT WORD NextReadSequence();
+// Pumps the calling thread's window messages for `ms` milliseconds (0 returns at once).
+CORVANE_DBENGINE_EXPORT void PumpMessages(DWORD ms);
+// How long the closing notice waits for a client window (kClosingNoticeTimeoutMs unless a test
+// shortens it).
+CORVANE_DBENGINE_EXPORT UINT ClosingNoticeTimeout();
+CORVANE_DBENGINE_EXPORT void SetClosingNoticeTimeoutForTest(UINT ms);
+// An open access by its key, or null (any engine of the process).
+CORVANE_DBENGINE_EXPORT CDBAccess* DBAccessOfKey(DWORD key);
+
+class CORVANE_DBENGINE_EXPORT CDataBaseEngine : public CDataBaseEngineAPI {
+public:
+    CDataBaseEngine(CWyrApiServer* server, const char* statusFilePath);
+    ~CDataBaseEngine() override;
+    CDataBaseEngine(const CDataBaseEngine&) = delete;
+    CDataBaseEngine& operator=(const CDataBaseEngine&) = delete;
+
+    int StartDBEngineThread() override;
+    void DeleteDataBaseEngine() override;
+    DWORD CreateDataBase(void*& handle, const char* settingsPath, EOpenMode mode,
+                         DWORD messageId, HWND window) override;
+    void ReleaseDataBase(void* handle) override;
+    int GetUsedDBCount() override;
+    int GetStartDBCount() override;
+    int AllStopDB() override;
+    DWORD SaveNPJ_DBs(const char* path) override;
+    void DispDB() override;
+    void ReceivedProvidData(WORD sheetId) override;
+    int CheckDBAccessExistency(CDBAccess* access) override;
+    void StartPolling(IDBCtrlBlock* completion, DWORD kind, void* handle) override;
+    void StopPolling(IDBCtrlBlock* completion, void* handle) override;
+    void DBEReadDeviceFinish(DWORD error, DWORD deviceError, void* data, DWORD size,
+                             CScheduleItemHead* item) override;
+    void CheckReadStep3_ReadFinish(DWORD error, void* data, DWORD size, WORD sequence) override;
+
+    int StartDBEngine();
+    int StopDBEngine();
+    int StopDBEngineThread();
+    int DataBaseEngineProc();
+    int LoadBackupStatus(const char* path);
+    int CloseDataBase(CDBManager* database);
+    int CloseAllDataBases();
+    int StopAllPolling();
+    int CheckDBExistence(const char* settingsPath, CDBManager*& out);
+    int CheckExtency(CDBManager* database);
+    int GetDBCount();
+    CDBManager* GetDBManager(int index);
+    CDBMsg_Q* GetDBMsgQ() { return &m_queue; }
+    IDBStatusWindow* GetDBController() { return m_statusWindow; }
+    CWyrApiServer* GetServer() const { return m_server; }
+    const std::string& GetStatusFilePath() const { return m_statusPath; }
+
+    // Queues a request; one that arrives after the worker ended is answered with 9346 at once.
+    void AddMsg(SDBMSG_DATA* request);
+    bool CheckMsg() { return !m_queue.IsEmpty(); }
+    // Runs one queued request on the calling thread (the worker); 0 when none was queued.
+    int RunMsgMission();
+    // Answers a request that cannot run (9346, 9590, ...) through its completion, once.
+    static void AnswerRequest(SDBMSG_DATA* request, DWORD result);
+
+    // The active-request list, under the engine lock.
+    void AddAvtiveReq(SOptimaizeField* read);
+    SOptimaizeField* GetOptField(WORD sequence);
+    void TakeOffOpt(COptimaize* owner);
+
+    bool IsStopping() const { return m_stop.load() != 0; }
+    std::recursive_mutex& Lock() { return m_lock; }
+    // The databases, for the status window (copy taken under the lock).
+    std::vector<CDBManager*> Databases();
+
+private:
+    void runRequest(SDBMSG_DATA* request);
+    void removeDatabase(CDBManager* database);
+    // The window-less keeper writes the status file after every open, close, start and stop.
+    void noteStatusChanged();
+
+    CWyrApiServer* m_server;
+    SOptimaizeField* m_activeHead = nullptr;
+    SOptimaizeField* m_activeTail = nullptr;
+    std::atomic<int> m_stop{0};
+    std::thread m_thread;
+    std::atomic<int> m_run{0};
+    std::atomic<bool> m_workerEnded{false};
+    IDBStatusWindow* m_statusWindow = nullptr;
+    std::vector<CDBManager*> m_databases;
+    CDBMsg_Q m_queue;
+    std::recursive_mutex m_lock;
+    std::string m_statusPath;
+    // Serialises AddMsg against the worker's last drain.
+    std::recursive_mutex m_endLock;
+};
+
+}  // namespace dbengine
