@@ -113,12 +113,12 @@ std::string FolderChooser::driveOf(const std::string& path) const {
     return best;
 }
 
-std::vector<std::string> FolderChooser::folderEntries() const {
+std::vector<std::string> folderListEntries(const std::string& folder, bool withParent) {
     std::vector<std::string> entries;
-    if (m_folder != "/") entries.push_back("..");
+    if (withParent) entries.push_back("..");
     std::vector<std::string> children;
     std::error_code error;
-    for (fs::directory_iterator it(m_folder, fs::directory_options::skip_permission_denied, error), end;
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
          !error && it != end; it.increment(error)) {
         std::error_code kindError;
         if (it->is_directory(kindError)) children.push_back(it->path().filename().string());
@@ -126,6 +126,10 @@ std::vector<std::string> FolderChooser::folderEntries() const {
     std::sort(children.begin(), children.end());
     entries.insert(entries.end(), children.begin(), children.end());
     return entries;
+}
+
+std::vector<std::string> FolderChooser::folderEntries() const {
+    return folderListEntries(m_folder, m_folder != "/");
 }
 
 void FolderChooser::chooseDrive(const std::string& drive) {

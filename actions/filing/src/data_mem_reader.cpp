@@ -222,28 +222,43 @@ void CDataMem::SetModeRows(CRangeSet& range, int16_t mode) {
     range.SetValue(10, 2, text((mode & kModeSendBlockNumber) != 0 ? "1" : "0"));
 }
 
+namespace {
+
+// Reads every block of a file with `readBlock` (one CardKit block read into the values) and puts
+// row 11 "Block" + (b - 1), row 12 the block's name and each item's display text (`shown`) into
+// column b.
+template <class Item, class Read, class Show>
+int32_t putBlocks(const FILEHDR& file, CRangeSet& range, int32_t items, Read readBlock, Show shown) {
+    std::vector<Item> values(static_cast<size_t>(items));
+    for (int32_t b = 1; b <= file.Block_counts; ++b) {
+        FilingBlockName name{};
+        if (int32_t code = readBlock(name, values.data())) return code;
+        name.text[sizeof name.text - 1] = '\0';
+        range.SetValue(11, b, text("Block" + std::to_string(b - 1)));
+        range.SetValue(12, b, text(bufferText(name.text)));
+        for (int32_t k = items; k >= 1; --k)
+            range.SetValue(k + 12, b, text(shown(values[static_cast<size_t>(k) - 1])));
+    }
+    return 0;
+}
+
+}  // namespace
+
 int32_t CDataMem::ReadWordBlocks(const FILEHDR& file, CRangeSet& range, int32_t items) {
     range.SetValue(6, 2, text("0"));
     SetModeRows(range, file.mode);
     const bool hexadecimal = (file.mode & kModeDisplayFormat) != 0;
     const bool signedItems = (file.mode & kModeCode) != 0;
-    std::vector<int16_t> values(static_cast<size_t>(items));
-    for (int32_t b = 1; b <= file.Block_counts; ++b) {
-        FilingBlockName name{};
-        if (int32_t code = m_context->cardKit->CardKitiBlockDataRead(m_handle, name, values.data(), items))
-            return code;
-        name.text[sizeof name.text - 1] = '\0';
-        range.SetValue(11, b, text("Block" + std::to_string(b - 1)));
-        range.SetValue(12, b, text(bufferText(name.text)));
-        for (int32_t k = items; k >= 1; --k) {
-            const int16_t v = values[static_cast<size_t>(k) - 1];
-            std::string shown = hexadecimal   ? hex(static_cast<uint16_t>(v))
-                                : signedItems ? std::to_string(v)
-                                              : std::to_string(static_cast<uint16_t>(v));
-            range.SetValue(k + 12, b, text(shown));
-        }
-    }
-    return 0;
+    return putBlocks<int16_t>(
+        file, range, items,
+        [&](FilingBlockName& name, int16_t* values) {
+            return m_context->cardKit->CardKitiBlockDataRead(m_handle, name, values, items);
+        },
+        [&](int16_t v) {
+            return hexadecimal   ? hex(static_cast<uint16_t>(v))
+                   : signedItems ? std::to_string(v)
+                                 : std::to_string(static_cast<uint16_t>(v));
+        });
 }
 
 int32_t CDataMem::ReadLongBlocks(const FILEHDR& file, CRangeSet& range, int32_t items) {
@@ -252,24 +267,18 @@ int32_t CDataMem::ReadLongBlocks(const FILEHDR& file, CRangeSet& range, int32_t 
     const bool hexadecimal = (file.mode & kModeDisplayFormat) != 0;
     const bool signedItems = (file.mode & kModeCode) != 0;
     const bool swapped = (file.Device_code & kDeviceCodeSwappedHalves) != 0;
-    std::vector<int32_t> values(static_cast<size_t>(items));
-    for (int32_t b = 1; b <= file.Block_counts; ++b) {
-        FilingBlockName name{};
-        if (int32_t code = m_context->cardKit->CardKitlBlockDataRead(m_handle, name, values.data(), items))
-            return code;
-        name.text[sizeof name.text - 1] = '\0';
-        range.SetValue(11, b, text("Block" + std::to_string(b - 1)));
-        range.SetValue(12, b, text(bufferText(name.text)));
-        for (int32_t k = items; k >= 1; --k) {
-            auto v = static_cast<uint32_t>(values[static_cast<size_t>(k) - 1]);
+    return putBlocks<int32_t>(
+        file, range, items,
+        [&](FilingBlockName& name, int32_t* values) {
+            return m_context->cardKit->CardKitlBlockDataRead(m_handle, name, values, items);
+        },
+        [&](int32_t item) {
+            auto v = static_cast<uint32_t>(item);
             if (swapped) v = (v << 16) | (v >> 16);
-            std::string shown = hexadecimal   ? hex(v)
-                                : signedItems ? std::to_string(static_cast<int32_t>(v))
-                                              : std::to_string(v);
-            range.SetValue(k + 12, b, text(shown));
-        }
-    }
-    return 0;
+            return hexadecimal   ? hex(v)
+                   : signedItems ? std::to_string(static_cast<int32_t>(v))
+                                 : std::to_string(v);
+        });
 }
 
 }  // namespace actions::filing

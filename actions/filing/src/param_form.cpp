@@ -141,18 +141,7 @@ void FormParamModel::fill() {
 }
 
 std::vector<std::string> FormParamModel::folderEntries() const {
-    std::vector<std::string> entries;
-    if (folder != drive) entries.push_back("..");
-    std::vector<std::string> children;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
-         !error && it != end; it.increment(error)) {
-        std::error_code kindError;
-        if (it->is_directory(kindError)) children.push_back(it->path().filename().string());
-    }
-    std::sort(children.begin(), children.end());
-    entries.insert(entries.end(), children.begin(), children.end());
-    return entries;
+    return folderListEntries(folder, folder != drive);
 }
 
 void FormParamModel::clickExcel(bool checked) {

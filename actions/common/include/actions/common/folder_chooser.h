@@ -43,6 +43,9 @@ struct FolderChoice {
     std::string ChosenDrive;
 };
 
+// A folder list's entries: ".." when `withParent`, then the subfolders of `folder` in name order.
+std::vector<std::string> folderListEntries(const std::string& folder, bool withParent);
+
 // The mount points of real filesystems, "/" first, then the others in name order.
 std::vector<std::string> mountedDrives();
 using DriveLister = std::function<std::vector<std::string>()>;
