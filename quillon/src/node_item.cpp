@@ -5,6 +5,7 @@
 #include "quillon/context_menus.h"
 #include "quillon/device_dialog_devices.h"
 #include "quillon/read_performance_dialog.h"
+#include "quillon/transfer_dialog.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
@@ -200,6 +201,10 @@ uint32_t CNodeItem::OnDeviceBackup() {
 uint32_t CNodeItem::OnDeviceRestore() {
     RunDeviceRestoreDialog(row.My);
     return 0;
+}
+
+uint32_t CNodeItem::OnTransfer(int selectedCount, int index) {
+    return TransferToNode(*this, selectedCount, index);
 }
 
 uint32_t CNodeItem::OnReadPerformance() {

@@ -4,6 +4,7 @@
 #include "quillon/node_comm_dialog.h"
 #include "quillon/node_file_image.h"
 #include "quillon/node_link.h"
+#include "quillon/node_symbol_date.h"
 
 #include "tolnet_double.h"
 
@@ -11,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <numeric>
 
 namespace {
@@ -171,6 +175,43 @@ TEST(NodeFileImageTest, PasswordBlocksTheNodeReadsBack) {
     // A full password has no padding byte at all.
     const auto whole = MakePasswordBlock(full);
     for (size_t i = 0; i < 24; ++i) EXPECT_EQ(whole[i], 'k' ^ 0xA5);
+}
+
+TEST(NodeSymbolDateTest, OutcomesOfTheLinkAndTheFile) {
+    std::vector<uint8_t> file(20, 0);
+    const uint32_t stamp = 0x5A3C1E0F;
+    std::memcpy(file.data() + 10, &stamp, 4);
+    struct Case {
+        const char* what;
+        std::function<void(quillon_test::TolNetDouble&)> prepare;
+        int result;
+    };
+    const Case cases[] = {
+        {"read", [&](auto& t) { t.fileData = file; }, kSymbolDateRead},
+        {"no socket", [](auto& t) { t.noSocket = true; }, kSymbolDateNoLink},
+        {"open fails", [](auto& t) { t.results["OpenDorERID"] = kMtoMResultLink; }, kSymbolDateNoLink},
+        {"no online upload", [](auto& t) { t.results["MtoMDLE_Support"] = kMtoMResultNode; }, kSymbolDateNoUpload},
+        {"no file 1", [](auto&) {}, kSymbolDateNoFile},
+        {"read fails", [&](auto& t) { t.fileData = file; t.results["MtoMDLE_FileRead"] = kMtoMResultNode; },
+         kSymbolDateNoFile},
+        {"another file", [&](auto& t) { t.fileData = file; t.fileNumber = 2; }, kSymbolDateNoFile},
+        {"another kind", [&](auto& t) { t.fileData = file; t.fileKind = 84; }, kSymbolDateNoFile},
+        {"13 bytes", [&](auto& t) { t.fileData.assign(file.begin(), file.begin() + 13); }, kSymbolDateNoFile},
+        {"14 bytes", [&](auto& t) { t.fileData.assign(file.begin(), file.begin() + 14); }, kSymbolDateRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        quillon_test::TolNetDouble tolnet;
+        c.prepare(tolnet);
+        platform::DWORD date = 0;
+        EXPECT_EQ(GetNodeSymbolDate("10.1.0.1", 5001, &date), c.result);
+        EXPECT_EQ(date, c.result == kSymbolDateRead ? stamp : 0u);
+        const bool opened = c.result != kSymbolDateNoLink;
+        EXPECT_EQ(std::count(tolnet.calls.begin(), tolnet.calls.end(), "CloseMtoM"), opened ? 1 : 0);
+        if (tolnet.lastSocket() != nullptr) {
+            EXPECT_EQ(tolnet.lastSocket()->port, 5001u);
+        }
+    }
 }
 
 }  // namespace

@@ -43,6 +43,13 @@ backup-size = 64
 address = 10.1.0.9
 port = 0
 type = 255
+
+# A panel whose project screens are protected by the password "press".
+[node PROT3]
+address = 10.1.0.3
+port = 0
+type = 16
+password-sha256 = 842fcb5e60989a03d08ee07f9bea0a0a4a824d991fe8cc055f3a89e05c5c392e
 )";
 
 }  // namespace

@@ -27,6 +27,10 @@ public:
     MtoMEventCallBack callback = nullptr;
     std::vector<std::vector<uint8_t>> written;  // FileWrite images
     std::vector<std::string> openedAddresses;
+    // What FileRead answers: the file's bytes (none: count 0) and the answer's kind and number.
+    std::vector<uint8_t> fileData;
+    uint32_t fileKind = kMtoMProjectFileKind;
+    uint32_t fileNumber = 1;
 
     TolNetDouble() {
         s_current = this;
@@ -93,9 +97,19 @@ private:
     }
     static uint32_t reset(MtoMSocket* s, uint32_t) { return answer("MtoMDLE_Reset", s); }
     static uint32_t fileRead(MtoMSocket* s, uint32_t, const uint32_t*, uint32_t* count, uint32_t answerOut[4],
-                             void*, uint32_t) {
-        if (count != nullptr) *count = 0;
-        if (answerOut != nullptr) std::memset(answerOut, 0, 4 * sizeof(uint32_t));
+                             void* buffer, uint32_t bufferSize) {
+        TolNetDouble& d = self();
+        const bool some = !d.fileData.empty() && d.fileData.size() <= bufferSize;
+        if (count != nullptr) *count = some ? 1 : 0;
+        if (answerOut != nullptr) {
+            std::memset(answerOut, 0, 4 * sizeof(uint32_t));
+            if (some) {
+                answerOut[0] = d.fileKind;
+                answerOut[1] = d.fileNumber;
+                answerOut[2] = static_cast<uint32_t>(d.fileData.size());
+                std::memcpy(buffer, d.fileData.data(), d.fileData.size());
+            }
+        }
         return answer("MtoMDLE_FileRead", s);
     }
     static uint32_t support(MtoMSocket* s, uint32_t, const char*) { return answer("MtoMDLE_Support", s); }

@@ -30,6 +30,9 @@ struct ConnectionHandle {
 
 namespace {
 
+// The longest page a read asks for as the cursor moves on.
+constexpr int32_t kLargestPage = 1024;
+
 SQLHENV environment() {
     static SQLHENV env = [] {
         SQLHENV made = SQL_NULL_HENV;
@@ -253,6 +256,12 @@ std::vector<std::string> Connection::tableNames() {
 
 // ---- Field ----
 
+const automation::Variant& Field::Value() const {
+    // A row not read yet is read when its values are first asked for (never while adding).
+    if (m_owner != nullptr && m_owner->m_pending && !m_owner->m_adding) m_owner->materialize();
+    return m_value;
+}
+
 void Field::setValue(const automation::Variant& value) {
     if (m_owner == nullptr || !m_owner->m_adding) {
         throw AdoError(kErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
@@ -285,6 +294,15 @@ std::string Recordset::keySelect() const {
     return "SELECT NULL, " + table + ".* FROM " + table;
 }
 
+std::string Recordset::keyColumn() const {
+    const std::string table = quoteIdentifier(m_table);
+    return m_connection->dbms == Dbms::SQLite ? table + ".rowid" : table + ".ctid";
+}
+
+std::string Recordset::keyCast() const {
+    return m_connection->dbms == Dbms::SQLite ? "?" : "?::tid";
+}
+
 void Recordset::Open(const std::string& source, Connection& connection, int32_t, int32_t,
                      int32_t options) {
     if (m_open) throw AdoError(kErrObjectOpen, "Operation is not allowed when the object is open.");
@@ -296,10 +314,12 @@ void Recordset::Open(const std::string& source, Connection& connection, int32_t,
     m_table = unquoteIdentifier(source);
     m_open = true;
     try {
-        execute("", {});
-        // The columns, from the result (the first one is the row key).
+        // The columns, from a read of no rows (the first column is the row key).
+        Statement describe(m_connection->dbc);
+        const std::string text = keySelect() + " WHERE 1 = 0";
+        describe.fail(SQLExecDirect(describe.stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
         SQLSMALLINT columns = 0;
-        m_cursor->fail(SQLNumResultCols(m_cursor->stmt, &columns));
+        describe.fail(SQLNumResultCols(describe.stmt, &columns));
         m_fields.clear();
         for (SQLSMALLINT c = 2; c <= columns; ++c) {
             SQLCHAR name[512] = {0};
@@ -308,8 +328,8 @@ void Recordset::Open(const std::string& source, Connection& connection, int32_t,
             SQLULEN size = 0;
             SQLSMALLINT decimals = 0;
             SQLSMALLINT nullable = 0;
-            m_cursor->fail(SQLDescribeCol(m_cursor->stmt, static_cast<SQLUSMALLINT>(c), name, sizeof name,
-                                          &nameLength, &type, &size, &decimals, &nullable));
+            describe.fail(SQLDescribeCol(describe.stmt, static_cast<SQLUSMALLINT>(c), name, sizeof name,
+                                         &nameLength, &type, &size, &decimals, &nullable));
             Field field;
             field.m_owner = this;
             field.m_name = reinterpret_cast<char*>(name);
@@ -319,7 +339,7 @@ void Recordset::Open(const std::string& source, Connection& connection, int32_t,
             m_fields.push_back(std::move(field));
         }
         for (Field& field : m_fields) field.m_owner = this;
-        fetch();
+        execute("", {});
     } catch (...) {
         Close();
         throw;
@@ -334,41 +354,87 @@ void Recordset::Close() {
     m_open = false;
     m_eof = true;
     m_adding = false;
+    m_pending = false;
+    m_nonEmpty = false;
     m_rowKey.clear();
+    m_lastKey.clear();
+    m_tail.clear();
+    m_tailParameters.clear();
 }
 
 void Recordset::execute(const std::string& tail, const std::vector<automation::Variant>& parameters) {
     requireOpen();
     m_cursor.reset();
-    auto statement = std::make_unique<Statement>(m_connection->dbc);
-    std::string text = keySelect() + tail;
-    text += m_connection->dbms == Dbms::Other ? "" : " ORDER BY 1";
-    if (!parameters.empty()) {
-        std::vector<SQLSMALLINT> types;
-        std::vector<SQLULEN> sizes;
-        std::vector<SQLSMALLINT> decimals;
-        for (size_t i = 0; i < parameters.size(); ++i) {
-            types.push_back(SQL_VARCHAR);
-            sizes.push_back(0);
-            decimals.push_back(0);
-        }
-        statement->bind(parameters, types, sizes, decimals);
-    }
-    statement->fail(SQLExecDirect(statement->stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
-    m_cursor = std::move(statement);
+    m_tail = tail;
+    m_tailParameters = parameters;
+    m_rowKey.clear();
+    m_lastKey.clear();
+    m_pending = true;
+    m_nonEmpty = false;
+    m_eof = false;
     m_adding = false;
 }
 
+void Recordset::runPage(const std::string& afterKey, int32_t limit) {
+    m_cursor.reset();
+    auto statement = std::make_unique<Statement>(m_connection->dbc);
+    std::string text = keySelect() + m_tail;
+    std::vector<automation::Variant> parameters = m_tailParameters;
+    if (m_connection->dbms != Dbms::Other) {
+        if (!afterKey.empty()) {
+            text += (m_tail.empty() ? " WHERE " : " AND ") + keyColumn() + " > " + keyCast();
+            parameters.emplace_back(afterKey);
+        }
+        // By the key itself: its text form would put "(0,10)" before "(0,2)".
+        text += " ORDER BY " + keyColumn() + " LIMIT " + std::to_string(limit);
+    }
+    if (!parameters.empty()) {
+        statement->bind(parameters, std::vector<SQLSMALLINT>(parameters.size(), SQL_VARCHAR),
+                        std::vector<SQLULEN>(parameters.size(), 0), std::vector<SQLSMALLINT>(parameters.size(), 0));
+    }
+    statement->fail(SQLExecDirect(statement->stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
+    m_cursor = std::move(statement);
+    m_pageLimit = limit;
+    m_pageRows = 0;
+}
+
+void Recordset::materialize() {
+    if (!m_pending) return;
+    m_pending = false;
+    runPage("", 1);
+    fetch();
+}
+
+void Recordset::atEnd() {
+    m_cursor.reset();
+    m_eof = true;
+    m_rowKey.clear();
+    for (Field& field : m_fields) field.m_value = automation::Variant();
+}
+
 void Recordset::fetch() {
-    const SQLRETURN rc = SQLFetch(m_cursor->stmt);
+    if (!m_cursor) {
+        atEnd();
+        return;
+    }
+    SQLRETURN rc = SQLFetch(m_cursor->stmt);
+    if (rc == SQL_NO_DATA && m_connection->dbms != Dbms::Other && m_pageRows == m_pageLimit &&
+        !m_lastKey.empty()) {
+        // The page is used up: the next one, twice as long, after the last row read.
+        runPage(m_lastKey, std::min(m_pageLimit * 2, kLargestPage));
+        rc = SQLFetch(m_cursor->stmt);
+    }
     if (rc == SQL_NO_DATA) {
-        m_eof = true;
-        m_rowKey.clear();
-        for (Field& field : m_fields) field.m_value = automation::Variant();
+        atEnd();
         return;
     }
     m_cursor->fail(rc);
+    ++m_pageRows;
     m_eof = false;
+    readRow();
+}
+
+void Recordset::readRow() {
     const SQLSMALLINT columns = static_cast<SQLSMALLINT>(m_fields.size() + 1);
     for (SQLSMALLINT c = 1; c <= columns; ++c) {
         std::string text;
@@ -408,28 +474,69 @@ void Recordset::fetch() {
             field.m_value = automation::Variant(text);
         }
     }
+    m_lastKey = m_rowKey;
+}
+
+bool Recordset::Eof() {
+    if (m_pending && !m_nonEmpty) {
+        // Whether the read has a row at all, without ordering the table for it.
+        Statement probe(m_connection->dbc);
+        const std::string text = "SELECT 1 FROM " + quoteIdentifier(m_table) + m_tail +
+                                 (m_connection->dbms == Dbms::Other ? "" : " LIMIT 1");
+        if (!m_tailParameters.empty()) {
+            const size_t n = m_tailParameters.size();
+            probe.bind(m_tailParameters, std::vector<SQLSMALLINT>(n, SQL_VARCHAR), std::vector<SQLULEN>(n, 0),
+                       std::vector<SQLSMALLINT>(n, 0));
+        }
+        probe.fail(SQLExecDirect(probe.stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
+        const SQLRETURN rc = SQLFetch(probe.stmt);
+        if (rc != SQL_NO_DATA) probe.fail(rc);
+        if (rc == SQL_NO_DATA) {
+            m_pending = false;
+            atEnd();
+        } else {
+            m_nonEmpty = true;
+        }
+    }
+    return m_eof;
+}
+
+const std::string& Recordset::Bookmark() {
+    if (m_open && !m_adding) materialize();
+    return m_rowKey;
 }
 
 void Recordset::MoveFirst() {
     requireOpen();
     execute("", {});
-    fetch();
 }
 
 void Recordset::MoveNext() {
     requireOpen();
+    materialize();
     if (m_eof) throw AdoError(kErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
     fetch();
 }
 
 void Recordset::MoveLast() {
     requireOpen();
-    // The last row alone: the same order reversed, one row.
+    // The last row alone: the same order reversed, one row; moving on finds nothing after it.
+    m_pending = false;
+    m_tail.clear();
+    m_tailParameters.clear();
     m_cursor.reset();
     auto statement = std::make_unique<Statement>(m_connection->dbc);
-    const std::string text = keySelect() + " ORDER BY 1 DESC LIMIT 1";
+    // PostgreSQL: the last position alone first, so the sort carries no row's values.
+    const std::string text =
+        m_connection->dbms == Dbms::PostgreSQL
+            ? keySelect() + " WHERE " + keyColumn() + " = (SELECT ctid FROM " + quoteIdentifier(m_table) +
+                  " ORDER BY ctid DESC LIMIT 1)"
+            : keySelect() + " ORDER BY " + keyColumn() + " DESC LIMIT 1";
     statement->fail(SQLExecDirect(statement->stmt, (SQLCHAR*)text.c_str(), SQL_NTS));
     m_cursor = std::move(statement);
+    m_pageLimit = 1;
+    m_pageRows = 0;
+    m_lastKey.clear();
     m_adding = false;
     fetch();
 }
@@ -439,20 +546,22 @@ void Recordset::Find(const std::string& fieldName, const automation::Variant& va
     const Field& sought = field(fieldName);  // checked against the columns first
     const std::string column = sought.Name();
     if (m_connection->dbms == Dbms::Other) throw AdoError(kErrErrorsOccurred, "The table has no row order.");
-    // The key of the first matching row from the current one on, then the whole table from it,
-    // so that moving on after a find goes through the following rows as they stand.
+    // The first matching row from the current one on (the first row while none was read), read
+    // in one statement; moving on after a find goes through the following rows as they stand.
     const std::string table = quoteIdentifier(m_table);
-    const std::string key = m_connection->dbms == Dbms::SQLite ? table + ".rowid" : table + ".ctid";
-    const std::string cast = m_connection->dbms == Dbms::SQLite ? "?" : "?::tid";
-    std::string text = "SELECT " + key + (m_connection->dbms == Dbms::SQLite ? "" : "::text") + " FROM " +
-                       table + " WHERE " + table + "." + quoteIdentifier(column) + " = ?";
+    std::string text = keySelect() + " WHERE " + table + "." + quoteIdentifier(column) + " = ?";
     std::vector<automation::Variant> parameters{value};
-    if (!m_eof && !m_rowKey.empty()) {
-        text += " AND " + key + " >= " + cast;
+    if (!m_pending && !m_eof && !m_rowKey.empty()) {
+        text += " AND " + keyColumn() + " >= " + keyCast();
         parameters.emplace_back(m_rowKey);
     }
-    text += " ORDER BY " + key + " LIMIT 1";
-    Statement search(m_connection->dbc);
+    text += " ORDER BY " + keyColumn() + " LIMIT 1";
+    m_pending = false;
+    m_tail.clear();
+    m_tailParameters.clear();
+    m_lastKey.clear();
+    m_adding = false;
+    auto search = std::make_unique<Statement>(m_connection->dbc);
     // The value is bound with its column's type, so the database compares it as the column holds
     // it; a value the column's type cannot take is no row of the table.
     std::vector<SQLSMALLINT> types(parameters.size(), SQL_VARCHAR);
@@ -461,38 +570,25 @@ void Recordset::Find(const std::string& fieldName, const automation::Variant& va
     types[0] = sought.m_sqlType;
     sizes[0] = sought.m_columnSize;
     decimals[0] = sought.m_decimals;
-    search.bind(parameters, types, sizes, decimals);
-    SQLRETURN rc = SQLExecDirect(search.stmt, (SQLCHAR*)text.c_str(), SQL_NTS);
-    bool convertible = true;
+    search->bind(parameters, types, sizes, decimals);
+    const SQLRETURN rc = SQLExecDirect(search->stmt, (SQLCHAR*)text.c_str(), SQL_NTS);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-        AdoError error = diagnostic(SQL_HANDLE_STMT, search.stmt, false);
+        AdoError error = diagnostic(SQL_HANDLE_STMT, search->stmt, false);
         if (error.number() != kErrCantConvertValue) throw error;
-        convertible = false;
-    }
-    rc = convertible ? SQLFetch(search.stmt) : SQL_NO_DATA;
-    if (rc == SQL_NO_DATA) {
-        m_cursor.reset();
-        m_eof = true;
-        m_rowKey.clear();
-        for (Field& f : m_fields) f.m_value = automation::Variant();
+        atEnd();
         return;
     }
-    search.fail(rc);
-    char found[64] = {0};
-    SQLLEN length = 0;
-    search.fail(SQLGetData(search.stmt, 1, SQL_C_CHAR, found, sizeof found, &length));
-    execute(" WHERE " + key + " >= " + cast, {automation::Variant(std::string(found))});
+    m_cursor = std::move(search);
+    m_pageLimit = 1;
+    m_pageRows = 0;
     fetch();
 }
 
 bool Recordset::setBookmark(const std::string& bookmark) {
     requireOpen();
     if (m_connection->dbms == Dbms::Other) throw AdoError(kErrErrorsOccurred, "The table has no row order.");
-    const std::string table = quoteIdentifier(m_table);
-    const std::string tail = m_connection->dbms == Dbms::SQLite ? " WHERE " + table + ".rowid >= ?"
-                                                                : " WHERE " + table + ".ctid >= ?::tid";
-    execute(tail, {automation::Variant(bookmark)});
-    fetch();
+    execute(" WHERE " + keyColumn() + " >= " + keyCast(), {automation::Variant(bookmark)});
+    materialize();
     return !m_eof && m_rowKey == bookmark;
 }
 
@@ -576,6 +672,7 @@ void Recordset::Update() {
 
 void Recordset::Delete(int32_t) {
     requireOpen();
+    materialize();
     if (m_eof || m_rowKey.empty() || m_connection->dbms == Dbms::Other) {
         throw AdoError(kErrNoCurrentRecord, "Either BOF or EOF is True, or the current record has been deleted.");
     }

@@ -273,3 +273,57 @@ TEST_F(PostgresDatabase, WritesBindEachValueWithItsColumnType) {
 
 }  // namespace
 }  // namespace actions::database::ado
+
+namespace actions::database::ado {
+namespace {
+
+// A table is read as the cursor moves, a page at a time (one row first, then pages twice as long
+// after the last row's key): every row comes once and in stored order across the pages; rows
+// removed by another session ahead of the cursor are never seen (nothing was fetched at the
+// open); a find reads the one row and moving on goes through the rows after it.
+TEST_F(PostgresDatabase, ReadsGoPageByPageAndNeverFetchTheWholeTable) {
+    ASSERT_TRUE(s_cluster->sql("DROP TABLE IF EXISTS \"Paged\"; CREATE TABLE \"Paged\" (\"SEQNO\" integer, \"V\" text);"
+                               "INSERT INTO \"Paged\" SELECT n, 'v' || n FROM generate_series(1, 3000) n")
+                    .first);
+    Connection connection;
+    connection.Open("plant", s_cluster->user(), s_cluster->password());
+    Recordset table;
+    table.Open("Paged", connection);
+    ASSERT_FALSE(table.Eof());
+    EXPECT_EQ(table.field("SEQNO").Value(), Variant(1));
+    // Rows 2 to 10 go while the cursor stands on row 1.
+    ASSERT_TRUE(s_cluster->sql("DELETE FROM \"Paged\" WHERE \"SEQNO\" BETWEEN 2 AND 10").first);
+    std::vector<int32_t> seen;
+    for (table.MoveNext(); !table.Eof(); table.MoveNext()) {
+        int32_t n = 0;
+        table.field(0).Value().toI4(&n);
+        seen.push_back(n);
+    }
+    ASSERT_EQ(seen.size(), 2990u);
+    for (size_t i = 0; i < seen.size(); ++i) ASSERT_EQ(seen[i], static_cast<int32_t>(i) + 11) << i;
+
+    table.MoveFirst();
+    table.Find("SEQNO", Variant(2500));
+    ASSERT_FALSE(table.Eof());
+    EXPECT_EQ(table.field("V").Value(), Variant("v2500"));
+    int moved = 0;
+    for (table.MoveNext(); !table.Eof(); table.MoveNext()) ++moved;
+    EXPECT_EQ(moved, 500);
+    table.MoveLast();
+    EXPECT_EQ(table.field("SEQNO").Value(), Variant(3000));
+    table.MoveNext();
+    EXPECT_TRUE(table.Eof());
+
+    // An empty read is told without a row: a find that matches nothing, a table with no rows.
+    table.MoveFirst();
+    table.Find("SEQNO", Variant(5));
+    EXPECT_TRUE(table.Eof());
+    ASSERT_TRUE(s_cluster->sql("DELETE FROM \"Paged\"").first);
+    Recordset empty;
+    empty.Open("Paged", connection);
+    EXPECT_TRUE(empty.Eof());
+    EXPECT_EQ(empty.fieldCount(), 2);
+}
+
+}  // namespace
+}  // namespace actions::database::ado

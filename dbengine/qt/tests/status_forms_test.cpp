@@ -1,6 +1,8 @@
 // The Qt forms of the engine's windows offscreen: the status window's list and buttons after
 // notifications, its close and start checks with their boxes, the pop-up menu, the detail window's
 // pages, the warning box's size, and screenshots of the three windows in English and Japanese.
+#include "fake_status_source.h"
+
 #include "dbengine_qt/status_forms.h"
 
 #include "dbengine_qt/status_texts.h"
@@ -21,41 +23,11 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include <cstdio>
-#include <map>
 
 namespace dbengine_qt {
 namespace {
 
 using namespace dbengine;
-
-class Source : public StatusSource {
-public:
-    std::map<void*, SDBInfo> databases;
-    std::vector<std::string> calls;
-    bool locked = false;
-    void add(void* access, const char* basePath, DWORD accesses, DWORD state, DWORD scan) {
-        SDBInfo& info = databases[access];
-        info.size = sizeof info;
-        info.accessCount = accesses;
-        info.pollingState = state;
-        info.scanTime = scan;
-        info.overrunCount = scan / 10;
-        std::snprintf(info.basePath, sizeof info.basePath, "%s", basePath);
-    }
-    bool info(void* access, SDBInfo& out) override {
-        auto it = databases.find(access);
-        if (it == databases.end()) return false;
-        out = it->second;
-        return true;
-    }
-    DWORD openDatabase(const std::string&) override { return 0; }
-    void closeDatabase(void*) override { calls.push_back("close"); }
-    void startPolling(void*) override { calls.push_back("start"); }
-    void stopPolling(void*) override { calls.push_back("stop"); }
-    bool viewControlLocked() override { return locked; }
-    void editSettings(void*) override { calls.push_back("property"); }
-};
 
 void* const kLine = reinterpret_cast<void*>(0x10);
 void* const kPress = reinterpret_cast<void*>(0x20);
@@ -66,9 +38,9 @@ protected:
     void SetUp() override {
         SystemHomeTest::SetUp();
         testing_support::offscreenApplication();
-        m_source.add(kLine, "/plant/db/line1", 1, kStateStopped, 0);
-        m_source.add(kPress, "/plant/db/press", 2, kStatePolling, 120);
-        m_source.add(kOven, "/plant/archive/oven-temperatures", 1, kStateSampling, 45);
+        m_source.add(kLine, "/plant/db/line1", 1, kStateStopped, 0, 0);
+        m_source.add(kPress, "/plant/db/press", 2, kStatePolling, 120, 12);
+        m_source.add(kOven, "/plant/archive/oven-temperatures", 1, kStateSampling, 45, 4);
     }
     void TearDown() override {
         unsetenv("CORVANE_LANGUAGE");
@@ -79,7 +51,7 @@ protected:
         EXPECT_NE(b, nullptr) << id;
         return b;
     }
-    Source m_source;
+    FakeStatusSource m_source;
     platform::MessageBoxRecorder m_boxes;
 };
 

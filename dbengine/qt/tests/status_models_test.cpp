@@ -1,5 +1,7 @@
 // The status window's notification and button tables, its pop-up menu and commands, the detail
 // pages' texts and the warning box's size, over a stand-in of the engine.
+#include "fake_status_source.h"
+
 #include "dbengine_qt/status_models.h"
 
 #include "dbengine_qt/status_texts.h"
@@ -8,47 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <map>
 
 namespace dbengine_qt {
 namespace {
 
 using namespace dbengine;
-
-class FakeSource : public StatusSource {
-public:
-    std::map<void*, SDBInfo> databases;
-    std::vector<std::string> calls;
-    bool locked = false;
-
-    SDBInfo& add(void* access, const char* basePath, DWORD accesses, DWORD state) {
-        SDBInfo& info = databases[access];
-        info = SDBInfo{};
-        info.size = sizeof info;
-        info.accessCount = accesses;
-        info.pollingState = state;
-        info.scanTime = 12;
-        info.overrunCount = 3;
-        std::snprintf(info.basePath, sizeof info.basePath, "%s", basePath);
-        return info;
-    }
-    bool info(void* access, SDBInfo& out) override {
-        auto it = databases.find(access);
-        if (it == databases.end()) return false;
-        out = it->second;
-        return true;
-    }
-    DWORD openDatabase(const std::string& path) override {
-        calls.push_back("open " + path);
-        return 0;
-    }
-    void closeDatabase(void*) override { calls.push_back("close"); }
-    void startPolling(void*) override { calls.push_back("start"); }
-    void stopPolling(void*) override { calls.push_back("stop"); }
-    bool viewControlLocked() override { return locked; }
-    void editSettings(void*) override { calls.push_back("property"); }
-};
 
 void* const kLine = reinterpret_cast<void*>(0x10);
 void* const kPress = reinterpret_cast<void*>(0x20);
@@ -58,14 +24,14 @@ protected:
     void SetUp() override {
         SystemHomeTest::SetUp();
         setenv("CORVANE_LANGUAGE", "en", 1);
-        m_source.add(kLine, "/plant/db/line1", 1, kStateStopped);
-        m_source.add(kPress, "/plant/db/press", 2, kStatePolling);
+        m_source.add(kLine, "/plant/db/line1", 1, kStateStopped, 12, 3);
+        m_source.add(kPress, "/plant/db/press", 2, kStatePolling, 12, 3);
     }
     void TearDown() override {
         unsetenv("CORVANE_LANGUAGE");
         SystemHomeTest::TearDown();
     }
-    FakeSource m_source;
+    FakeStatusSource m_source;
     CDlgDBControllerModel m_model{m_source};
 };
 

@@ -9,16 +9,20 @@
 #include "tolapi/wyr_ctrl.h"
 
 #include "platform/log.h"
+#include "platform/system_home.h"
 #include "platform/system_time.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -70,12 +74,6 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication application(argc, argv);
-    application.setQuitOnLastWindowClosed(false);  // the server ends by signal only
-    // Without a display the boxes go to the log and standard error and take their default button.
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        platform::qt::installQtMessageBoxPresenter();
-
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -83,9 +81,11 @@ int main(int argc, char** argv) {
 
     // The engine's warnings (handed to this thread by the server) in the engine's warning box,
     // which deletes itself when it is closed.
-    options.engineHooks.warningBox = [](const std::string& text) {
+    std::vector<QPointer<QDialog>> warningBoxes;
+    options.engineHooks.warningBox = [&warningBoxes](const std::string& text) {
         auto* box = new dbengine_qt::CDlgDBWarningForm(text);
         box->show();
+        warningBoxes.emplace_back(box);
     };
     outside::tollan::TollanServer server(options);
     const int code = server.start(error);
@@ -101,6 +101,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", text.c_str());
         return 1;
     }
+    // Qt starts once the server serves: a server that lost a start race ends without it, and
+    // the engine's windows are made from the serving loop, which runs after this. Qt wants a private runtime folder; a server started without a desktop session has none,
+    // so it gets one in the system's run folder instead of a warning on the terminal.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
+        if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    QApplication application(argc, argv);
+    application.setQuitOnLastWindowClosed(false);  // the server ends by signal only
+    // Without a display the boxes go to the log and standard error and take their default button.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        platform::qt::installQtMessageBoxPresenter();
+
     std::printf("READY\n");
     std::fflush(stdout);
     uint64_t lastQt = 0;
@@ -113,5 +126,7 @@ int main(int argc, char** argv) {
         }
     }
     server.stop();
+    // Warning boxes still open go before Qt does.
+    for (QPointer<QDialog>& box : warningBoxes) delete box.data();
     return 0;
 }

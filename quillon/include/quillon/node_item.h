@@ -89,6 +89,8 @@ public:
     // 23 and 24: the Device Backup and Device Restore dialogs for this node's name; 0.
     uint32_t OnDeviceBackup() override;
     uint32_t OnDeviceRestore() override;
+    // 13: the project transfer to this node (quillon/transfer_dialog.h).
+    uint32_t OnTransfer(int selectedCount, int index) override;
     // 26: the Read Performance dialog for this node's name; 0.
     uint32_t OnReadPerformance() override;
 };

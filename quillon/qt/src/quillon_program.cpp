@@ -9,6 +9,7 @@
 #include "quillon_qt/action_dialog_form.h"
 #include "quillon_qt/device_backup_forms.h"
 #include "quillon_qt/node_link_forms.h"
+#include "quillon_qt/transfer_form.h"
 
 #include "quillon/command_line.h"
 #include "quillon/message_boxes.h"
@@ -200,6 +201,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     installSymbolDialogForm(window.get());
     installDeviceBackupForms(window.get(), app);
     installNodeLinkForms(window.get(), app);
+    installTransferForm(window.get());
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();

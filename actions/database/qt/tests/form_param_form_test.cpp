@@ -51,21 +51,6 @@ protected:
         m_param->Form_Load(record);
         return *m_param;
     }
-    template <class Widget>
-    static Widget* child(QWidget& form, const char* name) {
-        auto* widget = form.findChild<Widget*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    static void click(QWidget& form, const char* name) {
-        QTest::mouseClick(child<QPushButton>(form, name), Qt::LeftButton);
-    }
-    static void clickItem(QListWidget* list, const QString& text) {
-        const auto items = list->findItems(text, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << text.toStdString();
-        list->setCurrentItem(items.front());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
-    }
     static QStringList entries(QListWidget* list) {
         QStringList texts;
         for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();

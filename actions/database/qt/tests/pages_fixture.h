@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 
 #include <deque>
 #include <filesystem>
@@ -65,6 +68,29 @@ protected:
         for (const auto& statement : statements) mapping.Execute(statement);
         mapping.Close();
         return path;
+    }
+
+    // A page's control by its name (a failure when missing).
+    template <class Widget>
+    static Widget* child(QWidget* page, const char* name) {
+        auto* widget = page->findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+    template <class Widget>
+    static Widget* child(QWidget& page, const char* name) {
+        return child<Widget>(&page, name);
+    }
+    static void click(QWidget* page, const char* name) {
+        QTest::mouseClick(child<QPushButton>(page, name), Qt::LeftButton);
+    }
+    static void click(QWidget& page, const char* name) { click(&page, name); }
+    // Clicks the entry of `list` with this text, as a user does.
+    static void clickItem(QListWidget* list, const QString& text) {
+        const auto items = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(items.size(), 1) << text.toStdString();
+        list->setCurrentItem(items.front());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
     }
 
     // Only the mount point "/" as drive list.

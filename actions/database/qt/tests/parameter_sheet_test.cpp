@@ -58,21 +58,6 @@ protected:
         out.deref().toText(&text);
         return {code, text};
     }
-    template <class Widget>
-    static Widget* child(QWidget* page, const char* name) {
-        auto* widget = page->findChild<Widget*>(name);
-        EXPECT_NE(widget, nullptr) << name;
-        return widget;
-    }
-    static void click(QWidget* page, const char* name) {
-        QTest::mouseClick(child<QPushButton>(page, name), Qt::LeftButton);
-    }
-    static void clickItem(QListWidget* list, const QString& text) {
-        const auto items = list->findItems(text, Qt::MatchExactly);
-        ASSERT_EQ(items.size(), 1) << text.toStdString();
-        list->setCurrentItem(items.front());
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
-    }
 
     std::filesystem::path m_cwd;
 };

@@ -126,7 +126,7 @@ class Field {
 public:
     const std::string& Name() const { return m_name; }
     // The current record's value, or the value set in a pending new record (Empty when unset).
-    const automation::Variant& Value() const { return m_value; }
+    const automation::Variant& Value() const;
     // Sets the value in the pending new record (AddNew first, else kErrNoCurrentRecord).
     void setValue(const automation::Variant& value);
     int16_t sqlType() const { return m_sqlType; }
@@ -157,7 +157,7 @@ public:
     void Close();
     bool isOpen() const { return m_open; }
 
-    bool Eof() const { return m_eof; }
+    bool Eof();
     // Reads the rows afresh and stands on the first one.
     void MoveFirst();
     void MoveNext();
@@ -168,7 +168,7 @@ public:
     void Find(const std::string& fieldName, const automation::Variant& value);
 
     // The current row's key (ADO's bookmark); empty at the end.
-    const std::string& Bookmark() const { return m_rowKey; }
+    const std::string& Bookmark();
     // Stands on the row of `bookmark`, reading the rows from it on: false (and at the end) when
     // that row is gone.
     bool setBookmark(const std::string& bookmark);
@@ -191,9 +191,19 @@ private:
     friend class Field;
     struct Statement;
     void requireOpen() const;
+    // Reads the rows that `tail` (a WHERE clause of our own text) leaves, in key order, from the
+    // first one on; nothing is asked of the database until a row is needed.
     void execute(const std::string& tail, const std::vector<automation::Variant>& parameters);
+    // Stands on the first row of the pending read.
+    void materialize();
+    // The next row: from the current page, or the next page after the last row's key.
     void fetch();
+    void runPage(const std::string& afterKey, int32_t limit);
+    void readRow();
+    void atEnd();
     std::string keySelect() const;
+    std::string keyColumn() const;
+    std::string keyCast() const;
 
     std::shared_ptr<ConnectionHandle> m_connection;
     std::unique_ptr<Statement> m_cursor;
@@ -201,6 +211,16 @@ private:
     std::vector<Field> m_fields;
     std::string m_table;
     std::string m_rowKey;  // the current row's key, as text
+    // The read in progress: its condition, and where its paging stands. A page is one SELECT of
+    // at most m_pageLimit rows in key order; the next one starts after m_lastKey. No table is
+    // fetched whole: a read asks for one row first and doubles the page as the cursor moves on.
+    std::string m_tail;
+    std::vector<automation::Variant> m_tailParameters;
+    std::string m_lastKey;
+    int32_t m_pageLimit = 0;
+    int32_t m_pageRows = 0;
+    bool m_pending = false;   // the first row not yet read
+    bool m_nonEmpty = false;  // a pending read is known to have rows
     bool m_open = false;
     bool m_eof = true;
     bool m_adding = false;

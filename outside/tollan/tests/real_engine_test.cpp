@@ -1,0 +1,154 @@
+// TOLLAN.EXE with the real database engine, loaded from the install folder as a user's server
+// loads it: a client opens a database, asks its status, starts and stops its polling, saves the
+// engine's status beside a project, and the engine writes its status file when the server ends.
+#include "server_fixture.h"
+
+#include "chartkit/gathering_property.h"
+
+#include "toleasy/toleasy.h"
+
+#include "platform/system_home.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace tollan_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class RealEngineTest : public TollanServerTest {
+protected:
+    RealEngineTest() { m_withChildren = false; }
+
+    void SetUp() override {
+        TollanServerTest::SetUp();
+        fs::copy_file(TOLLAN_REAL_ENGINE, platform::installDir() / "libdbengine.so");
+        chartkit::CGatheringProperty settings;
+        settings.SetGatheringMethod(chartkit::kGatheringAlways);
+        settings.GetAlwaysGatheringInterval()->SetGatheringInterval(1);
+        ASSERT_EQ(settings.SavePermancenc(settingsPath().c_str()), 0u);
+        startNodes();
+        startServer();
+    }
+    std::string settingsPath() const { return (home() / "line.#DB").string(); }
+
+    uint32_t open() {
+        BallBytes ball(263, 24 + 278, 278);
+        const std::string path = settingsPath();
+        ball.raw(32, path.c_str(), path.size() + 1).u32(297, 0x0624);
+        const Answer opened = throwBall(ball);
+        EXPECT_EQ(opened.answerCode, 0u) << m_server.output();
+        return opened.u32(32);
+    }
+    Answer control(uint32_t handle, uint32_t code, uint32_t file = 0) {
+        BallBytes ball(267, 24 + 357, 357);
+        ball.u32(32, handle).u32(36, code).u32(48 + 309, file);
+        return throwBall(ball);
+    }
+};
+
+TEST_F(RealEngineTest, AClientOpensPollsAndTheServerKeepsTheEnginesStatus) {
+    BallBytes open(263, 24 + 278, 278);
+    const std::string path = settingsPath();
+    open.raw(32, path.c_str(), path.size() + 1).u32(297, 0x0624);
+    const Answer opened = throwBall(open);
+    ASSERT_EQ(opened.answerCode, 0u) << m_server.output();
+    const uint32_t db = opened.u32(32);
+    ASSERT_NE(db, 0xFFFFFFFFu);
+
+    // The engine made the database's first data file; it holds no record yet.
+    const Answer files = control(db, 5);
+    EXPECT_EQ(files.answerCode, 0u);
+    EXPECT_EQ(files.u32(48 + 309), 1u);
+    const Answer records = control(db, 6, 0);
+    EXPECT_EQ(records.answerCode, 0u);
+    EXPECT_EQ(records.u32(48 + 313), 0u);
+    EXPECT_EQ(control(db, 6, 1).answerCode, 9595u);
+    EXPECT_EQ(control(db, 9).u32(48), 0u);
+
+    // Continuous polling: started, seen in the status, stopped.
+    const Answer started = control(db, 1);
+    EXPECT_EQ(started.answerCode, 0u);
+    EXPECT_EQ(started.u32(48), 333u);
+    const uint32_t state = control(db, 9).u32(48);
+    EXPECT_TRUE(state == 1 || state == 2) << state;
+    EXPECT_EQ(control(db, 1).answerCode, 9591u);  // already started
+    EXPECT_EQ(control(db, 2).answerCode, 0u);
+    EXPECT_EQ(control(db, 9).u32(48), 0u);
+
+    // Saved beside a project under our extension; the project file is not written.
+    const fs::path project = home() / "plant.npj";
+    BallBytes save(265, 24 + 269, 269);
+    save.raw(32, project.c_str(), project.string().size() + 1);
+    EXPECT_EQ(throwBall(save).answerCode, 0u);
+    EXPECT_NE(fileText(home() / "plant.#DBS").find("line.#DB"), std::string::npos);
+    EXPECT_FALSE(fs::exists(project));
+
+    // A handle never handed out names no database.
+    EXPECT_EQ(control(db + 77, 5).answerCode, 9590u);
+    EXPECT_EQ(stopServer(), 0);
+}
+
+TEST_F(RealEngineTest, ARestartedServerResumesPollingFromTheEnginesStatusFile) {
+    const uint32_t db = open();
+    ASSERT_EQ(control(db, 1).answerCode, 0u);
+    EXPECT_EQ(stopServer(), 0);
+    const std::string status = fileText(home() / "TollanEngine.#DBS");
+    EXPECT_NE(status.find("line.#DB"), std::string::npos) << status;
+
+    startServer();
+    // The old server closed our pitcher's slot: a new one for the new server.
+    m_pitcher = std::make_unique<tolapi::CConnector>();
+    ASSERT_EQ(m_pitcher->Init(&m_master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);
+    // The database is open and polling again before any client asks for it.
+    const uint32_t again = open();
+    const uint32_t state = control(again, 9).u32(48);
+    EXPECT_TRUE(state == 1 || state == 2) << state;
+    EXPECT_EQ(control(again, 1).answerCode, 9591u);
+    EXPECT_EQ(control(again, 2).answerCode, 0u);
+    EXPECT_EQ(stopServer(), 0);
+}
+
+TEST_F(RealEngineTest, ATimeBarOpensTheDatabaseAndItsPollingNoticesReachTheCaller) {
+    // The caller's window: TolEasy passes the engine's notices on to it as its own message.
+    constexpr platform::UINT kNotice = 0x0400 + 77;
+    std::vector<platform::WPARAM> notices;
+    const platform::HWND caller = platform::CreateWindow(
+        0, [&](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+            if (m == kNotice) notices.push_back(w);
+            return platform::DefWindowProc(h, m, w, l);
+        });
+    uint32_t bar = 0;
+    uint32_t opened = 0xFFFFFFFF;
+    ASSERT_EQ(EasyCreateTimeBar(&bar, &opened, settingsPath().c_str(), caller, 0, kNotice), 0);
+    EXPECT_EQ(opened, 0u);
+    uint32_t files = 0;
+    EXPECT_EQ(EasyGetTimeBarMaxFileNo(bar, &files), 0);
+    EXPECT_EQ(files, 1u);
+    EXPECT_EQ(EasyTimeBarPollingStart(bar), 0);
+    uint32_t status = 0;
+    EXPECT_EQ(EasyGetTimeBarPollingStatus(bar, &status), 0);
+    EXPECT_TRUE(status == 1 || status == 2) << status;
+    // "Polling started" (1) came from the engine through the server to the time bar's window.
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::find(notices.begin(), notices.end(), platform::WPARAM{1}) != notices.end();
+    }, 10s));
+    EXPECT_EQ(EasyTimeBarPollingStop(bar), 0);
+    EXPECT_EQ(EasyGetTimeBarPollingStatus(bar, &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
+    platform::DestroyWindow(caller);
+}
+
+}  // namespace
+}  // namespace tollan_test
