@@ -29,6 +29,29 @@ std::string twoDigits(int value) {
 
 }  // namespace
 
+std::string ExpandNameMacros(const std::string& pattern, const std::string& node, const std::string* device,
+                             std::time_t time) {
+    std::string full = pattern;
+    if (full.find('%') == std::string::npos) return full;
+    replaceAll(full, "%NODE", node);
+    replaceAll(full, "%node", node);
+    if (device != nullptr) {
+        std::string text = *device;
+        replaceAll(text, "/", "^");
+        replaceAll(full, "%DEVICE", text);
+        replaceAll(full, "%device", text);
+    }
+    std::tm local{};
+    localtime_r(&time, &local);
+    replaceAll(full, "%Y", platform::formatText("%04d", {local.tm_year + 1900}));
+    replaceAll(full, "%M", twoDigits(local.tm_mon + 1));
+    replaceAll(full, "%D", twoDigits(local.tm_mday));
+    replaceAll(full, "%h", twoDigits(local.tm_hour));
+    replaceAll(full, "%m", twoDigits(local.tm_min));
+    replaceAll(full, "%s", twoDigits(local.tm_sec));
+    return full;
+}
+
 uint32_t MakeBackupFilePath(const BackupPathInputs& in, std::string& path) {
     if (in.folder.empty()) return kBackupEnterFolder;
     if (in.fileName.empty()) return kBackupEnterFileName;
@@ -36,22 +59,7 @@ uint32_t MakeBackupFilePath(const BackupPathInputs& in, std::string& path) {
     std::string full = in.folder;
     if (full.back() != '/' && full.back() != '\\') full += '/';
     full += in.fileName;
-    if (full.find('%') != std::string::npos) {
-        std::string device = in.device;
-        replaceAll(device, "/", "^");
-        std::tm local{};
-        localtime_r(&in.time, &local);
-        replaceAll(full, "%NODE", in.node);
-        replaceAll(full, "%node", in.node);
-        replaceAll(full, "%DEVICE", device);
-        replaceAll(full, "%device", device);
-        replaceAll(full, "%Y", platform::formatText("%04d", {local.tm_year + 1900}));
-        replaceAll(full, "%M", twoDigits(local.tm_mon + 1));
-        replaceAll(full, "%D", twoDigits(local.tm_mday));
-        replaceAll(full, "%h", twoDigits(local.tm_hour));
-        replaceAll(full, "%m", twoDigits(local.tm_min));
-        replaceAll(full, "%s", twoDigits(local.tm_sec));
-    }
+    full = ExpandNameMacros(full, in.node, &in.device, in.time);
     if (in.format == kBackupFormatBin) {
         if (!endsWith(full, ".bin")) full += ".bin";
     } else if (in.format >= kBackupFormatSigned && in.format <= kBackupFormatHex) {

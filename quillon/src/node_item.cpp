@@ -5,6 +5,7 @@
 #include "quillon/context_menus.h"
 #include "quillon/device_dialog_devices.h"
 #include "quillon/read_performance_dialog.h"
+#include "quillon/screen_capture_dialog.h"
 #include "quillon/transfer_dialog.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_dialog.h"
@@ -193,6 +194,10 @@ void AdvanceDefaultNode(CNodeItem& node) {
     node.row.S10002Date = 0;
 }
 
+void CNodeItem::OnDeviceMonitor() {
+    if (CNpjItemHost* host = Host()) host->OpenDeviceMonitor(row.My, std::string(), 0, kDefaultSamplingTime, 0);
+}
+
 uint32_t CNodeItem::OnDeviceBackup() {
     RunDeviceBackupDialog(row.My);
     return 0;
@@ -205,6 +210,11 @@ uint32_t CNodeItem::OnDeviceRestore() {
 
 uint32_t CNodeItem::OnTransfer(int selectedCount, int index) {
     return TransferToNode(*this, selectedCount, index);
+}
+
+uint32_t CNodeItem::OnSaveCapture() {
+    RunScreenCaptureDialog(row.My);
+    return 0;
 }
 
 uint32_t CNodeItem::OnReadPerformance() {

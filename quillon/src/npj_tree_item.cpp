@@ -17,6 +17,10 @@ constexpr const char* kSlotNames[kItemSlotCount] = {
 
 }  // namespace
 
+std::string DeviceMonitorText(const std::string& node, const std::string& symbol) {
+    return node.empty() || symbol.empty() ? std::string() : node + "!" + symbol;
+}
+
 const char* itemSlotName(ItemSlot slot) {
     const int index = static_cast<int>(slot);
     return index >= 0 && index < kItemSlotCount ? kSlotNames[index] : "";
@@ -48,7 +52,7 @@ bool CNpjTreeItem::CanDelete() { return true; }
 uint32_t CNpjTreeItem::OnRegister() { return 0; }
 
 void CNpjTreeItem::OnDeviceMonitor() {
-    if (CNpjItemHost* host = Host()) host->OpenDeviceMonitor(std::string(), kDefaultSamplingTime);
+    if (CNpjItemHost* host = Host()) host->OpenDeviceMonitor(std::string(), std::string(), 0, kDefaultSamplingTime, 0);
 }
 
 void CNpjTreeItem::OnCopyDeclaration(int) {}

@@ -3,6 +3,7 @@
 
 #include "quillon/device_backup_strings.h"
 #include "quillon/node_link_strings.h"
+#include "quillon/sram_backup_dialog.h"
 #include "quillon/network_dialog.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"

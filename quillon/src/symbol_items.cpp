@@ -192,6 +192,14 @@ void CSymbolItem::OnCopyDeclaration(int mode) {
     if (CNpjItemHost* host = Host()) host->CopyToClipboard(declaration);
 }
 
+void CSymbolItem::OnDeviceMonitor() {
+    CSymbolFolderItem* folder = Folder();
+    if (CNpjItemHost* host = Host())
+        host->OpenDeviceMonitor(folder != nullptr ? folder->NodeName() : std::string(), SymbolName(symbol),
+                                SymbolDataKind(symbol), symbol.SamplingTime,
+                                static_cast<int>(Kind()));
+}
+
 uint32_t CSymbolItem::OnEdit() {
     CSymbolFolderItem* folder = Folder();
     if (folder == nullptr || folder->m_pNode == nullptr || folder->Server() == nullptr) return 0;
@@ -365,6 +373,10 @@ uint32_t CSymbolFolderItem::OnRegister() {
     CSymbolDlg dialog(*Server(), *m_pNode, *this, nullptr);
     RunSymbolDialog(dialog);
     return dialog.m_bModified ? kItemChanged : 0;
+}
+
+void CSymbolFolderItem::OnDeviceMonitor() {
+    if (m_pNode != nullptr) m_pNode->OnDeviceMonitor();
 }
 
 uint32_t CSymbolFolderItem::OnListClickRow(CNpjTreeItem* row) {

@@ -82,7 +82,7 @@ TEST_F(NpjTreeItemTest, ItemsReachTheHostOfTheirRoot) {
     m_grandChild.OnOpenTallyScope(3);
     m_host.providerBits = quillon::kItemChanged;
     EXPECT_EQ(m_grandChild.OnRegisterProvider(), quillon::kItemChanged);
-    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"monitor::0", "sram", "view:3", "provider"}));
+    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"monitor:::0:0:0", "sram", "view:3", "provider"}));
 }
 
 TEST_F(NpjTreeItemTest, TreeSelectFillsTheListAndRightClickShowsTheTreeMenu) {

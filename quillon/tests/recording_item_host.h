@@ -13,8 +13,10 @@ public:
     void ShowPopupMenu(uint32_t menuId) override { menus.push_back(menuId); }
     void UpdateAllViews() override { ++updates; }
     quillon::CNpjTreeItem* ListOwner() override { return listOwner; }
-    void OpenDeviceMonitor(const std::string& deviceText, uint32_t samplingTime) override {
-        calls.push_back("monitor:" + deviceText + ":" + std::to_string(samplingTime));
+    void OpenDeviceMonitor(const std::string& node, const std::string& symbol, uint16_t kind, uint32_t pollingTime,
+                           int symbolType) override {
+        calls.push_back("monitor:" + node + ":" + symbol + ":" + std::to_string(kind) + ":" +
+                        std::to_string(pollingTime) + ":" + std::to_string(symbolType));
     }
     uint32_t OpenProviderInformation() override {
         calls.push_back("provider");

@@ -4,6 +4,7 @@
 #include "quillon/symbol_items.h"
 
 #include "quillon/context_menus.h"
+#include "quillon/message_boxes.h"
 #include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
@@ -21,7 +22,14 @@
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
 
+#include "tolapi/connector.h"
+#include "tolapi/master_image.h"
+#include "tolapi/published_tables.h"
+#include "tolapi/safe_master_lock.h"
+
+#include "platform/handle.h"
 #include "platform/message_box_recorder.h"
+#include "platform/shared_memory.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>
@@ -236,8 +244,9 @@ TEST_F(SymbolFolderTest, NodeListShowsItsOwnAndGlobalSymbolsInTableOrder) {
     EXPECT_EQ(firstColumn(), (std::vector<std::string>{"G1", "PRESS", "SCREEN", "TEMP"}));
     ASSERT_EQ(m_frame.list.columns.size(), 5u);
     EXPECT_EQ(m_frame.list.columns[4].title, "Polling Time(ms) ");
-    for (const auto& row : m_frame.list.rows)
+    for (const auto& row : m_frame.list.rows) {
         if (row.texts[0] == "SCREEN") EXPECT_EQ(row.texts[2], "Screen Creation Definition Symbols");
+    }
 
     showSystem = true;
     node("LINE1").FillList();
@@ -302,6 +311,28 @@ TEST_F(SymbolFolderTest, MenusAndDeclarationsOfItems) {
               (std::vector<std::string>{"=TOLLAN|LINE1!TEMP",
                                         "ReadDeviceStr(\"LINE1\",\"TEMP\",Enter character Pointer, Enter string length here)\n",
                                         ""}));
+}
+
+TEST(DeviceMonitorTextTest, NodeAndSymbolOrNothing) {
+    EXPECT_EQ(quillon::DeviceMonitorText("LINE1", "TEMP"), "LINE1!TEMP");
+    EXPECT_EQ(quillon::DeviceMonitorText("LINE1", ""), "");
+    EXPECT_EQ(quillon::DeviceMonitorText("", "TEMP"), "");
+}
+
+// Slot 7: the node, the folder (the node's) and each symbol open a device monitor; a symbol's
+// carries its name, kind, polling time and symbol kind.
+TEST_F(SymbolFolderTest, DeviceMonitorsOfNodeFolderAndSymbols) {
+    add(symbolOf("TEMP", "D100", 3, kLine1, 300));
+    add(symbolOf("QMR", "~QMR#100", 6, kLine1, 700));
+    add(symbolOf("SCREEN", "~DEV#0000001F", 1, kLine1, 50));
+    node("LINE1").FillList();
+    m_host.calls.clear();
+    node("LINE1").OnDeviceMonitor();
+    folder().OnDeviceMonitor();
+    for (int i = 0; i < folder().Count(); ++i) folder().ItemAt(i)->OnDeviceMonitor();
+    EXPECT_EQ(m_host.calls, (std::vector<std::string>{"monitor:LINE1::0:0:0", "monitor:LINE1::0:0:0",
+                                                      "monitor:LINE1:TEMP:3:300:0", "monitor:LINE1:QMR:6:700:1",
+                                                      "monitor:LINE1:SCREEN:1:50:2"}));
 }
 
 TEST_F(SymbolFolderTest, SaveWritesEveryNodesSymbolsAndTheGlobals) {
@@ -482,6 +513,66 @@ TEST_F(SymbolDialogTest, LockedKindsAndStepsThatSkipQmrSymbols) {
     EXPECT_TRUE(screen.AppendMode());
     EXPECT_EQ(shownTexts().back(),
               "The current dialog box's data will be updated, and the mode will change from Update to Append.");
+}
+
+// The server's symbol table refuses a symbol when it is full and its next, larger block cannot be
+// made: here another mapping already holds the block's name. The dialog shows the server's text,
+// adds no item or row, keeps the template and the typed values, and leaves the document
+// unmodified; once the block can be made, the same OK registers the symbol.
+TEST_F(SymbolDialogTest, RefusedWriteAddsNothingAndKeepsTheDialog) {
+    auto dialog = appendDialog();
+    // Fill the table up to its block's last place with PANEL's symbols (an empty table's block may
+    // have no place at all).
+    tolapi::CLookCncSym* look = m_control->GetLookSym();
+    ASSERT_EQ(m_control->AttachSymbol(), 0);
+    const size_t size = look->GetBlock()->GetMemSize();
+    const platform::DWORD used =
+        tolapi::UsableSymbolCount(static_cast<const platform::BYTE*>(look->GetBlock()->MemAccess()), size);
+    m_control->DetachSymbol();
+    const size_t places = (size - sizeof(platform::DWORD)) / sizeof(CSymbol);
+    ASSERT_GE(places, used);
+    for (size_t i = used; i < places; ++i)
+        add(symbolOf(("FILL" + std::to_string(i)).c_str(), "D1", 3, kPanel));
+    platform::HANDLE squatter = platform::NULL_HANDLE;
+    {
+        tolapi::CSafeMasterLock lock(look);
+        const tolapi::CConnectorContents* table = look->GetPartner();
+        ASSERT_NE(table, nullptr);
+        bool existed = true;
+        squatter = platform::CreateFileMapping(
+            tolapi::ConnectorBlockName(table->connectorId, static_cast<platform::WORD>(table->generation + 1)), 64,
+            &existed);
+        ASSERT_NE(squatter, platform::NULL_HANDLE);
+        ASSERT_FALSE(existed);
+    }
+    ASSERT_FALSE(m_doc.IsModified());
+    const CSymbol templateBefore = quillon::DefaultSymbol();
+
+    type(*dialog, "temp1", "D100");
+    EXPECT_FALSE(dialog->OnOK());
+    ASSERT_FALSE(shownTexts().empty());
+    EXPECT_EQ(shownTexts().back(), quillon::errorBoxText(9342, {}));
+    EXPECT_TRUE(m_app.ServerFault());
+    EXPECT_FALSE(serverSymbol(kLine1, "TEMP1").has_value());
+    EXPECT_EQ(folder().Count(), 0);
+    EXPECT_TRUE(m_frame.list.rows.empty());
+    EXPECT_FALSE(m_doc.IsModified());
+    EXPECT_FALSE(dialog->m_bModified);
+    EXPECT_EQ(std::memcmp(&quillon::DefaultSymbol(), &templateBefore, sizeof(CSymbol)), 0);
+    EXPECT_EQ(dialog->name, "TEMP1");  // what was typed, as the checks normalised it
+    EXPECT_TRUE(dialog->AppendMode());
+    // The table is as full as before, its block the same.
+    ASSERT_EQ(m_control->AttachSymbol(), 0);
+    EXPECT_EQ(look->GetBlock()->GetMemSize(), size);
+    EXPECT_EQ(tolapi::UsableSymbolCount(static_cast<const platform::BYTE*>(look->GetBlock()->MemAccess()), size),
+              places);
+    m_control->DetachSymbol();
+
+    platform::CloseHandle(squatter);
+    EXPECT_TRUE(dialog->OnOK()) << shownTexts().back();
+    EXPECT_TRUE(serverSymbol(kLine1, "TEMP1").has_value());
+    EXPECT_EQ(firstColumn(), (std::vector<std::string>{"TEMP1"}));
+    EXPECT_TRUE(m_doc.IsModified());
 }
 
 TEST_F(SymbolDialogTest, NodeWithoutControllerTypeCancels) {

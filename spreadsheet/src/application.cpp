@@ -77,6 +77,16 @@ void applyVisibility(AppImpl& app, const BookImpl& book) {
         frame->getContainerWindow()->setVisible(app.visible);
 }
 
+// Undo steps are recorded only while a user can see the book: changes made through the object
+// model cannot be undone in the spreadsheet program either, and recording one costs the office a
+// copy of the cells before each change.
+void applyUndoRecording(const AppImpl& app, BookImpl& book) {
+    const bool record = app.visible && app.session && !app.session->headless();
+    if (record == book.undoRecording) return;
+    setProperty(book.document, "IsUndoEnabled", record);
+    book.undoRecording = record;
+}
+
 // Loads a book into the application's office and records it as open and active.
 std::shared_ptr<BookImpl> loadBook(const std::shared_ptr<AppImpl>& app, const std::string& url,
                                    bool asTemplate, const std::string& title) {
@@ -116,6 +126,7 @@ std::shared_ptr<BookImpl> loadBook(const std::shared_ptr<AppImpl>& app, const st
     app->activeBook = book;
     markViewShown(*app, *book);
     applyVisibility(*app, *book);
+    applyUndoRecording(*app, *book);
     return book;
 }
 
@@ -193,7 +204,10 @@ Status Application::setVisible(bool visible) {
                         [&] {
                             m_impl->requireSession();
                             m_impl->visible = visible;
-                            for (auto& book : m_impl->books) applyVisibility(*m_impl, *book);
+                            for (auto& book : m_impl->books) {
+                                applyVisibility(*m_impl, *book);
+                                applyUndoRecording(*m_impl, *book);
+                            }
                             return 0;
                         })
         .status();

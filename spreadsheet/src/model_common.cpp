@@ -59,6 +59,7 @@ std::shared_ptr<AppImpl> BookImpl::requireApp() const {
 
 Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::milliseconds timeout,
                    const std::function<void()>& body) {
+    if (app) ++app->officeCalls;
     try {
         if (session) {
             session->requireAlive();
@@ -121,6 +122,28 @@ Range makeRange(const std::shared_ptr<SheetImpl>& sheet,
     impl->sheet = sheet;
     impl->range = range;
     return Range(impl);
+}
+
+Range makeRangeAt(const std::shared_ptr<SheetImpl>& sheet, sal_Int32 left, sal_Int32 top,
+                  sal_Int32 right, sal_Int32 bottom) {
+    Range made = makeRange(sheet, sheet->sheet->getCellRangeByPosition(left, top, right, bottom));
+    table::CellRangeAddress& at = made.impl()->madeAt.emplace();
+    at.StartColumn = left;
+    at.StartRow = top;
+    at.EndColumn = right;
+    at.EndRow = bottom;
+    if (std::shared_ptr<AppImpl> app = sheet->book ? sheet->book->app.lock() : nullptr)
+        made.impl()->madeInCall = app->officeCalls;
+    return made;
+}
+
+table::CellRangeAddress currentAddress(const RangeImpl& range) {
+    if (range.madeAt && range.sheet && range.sheet->book) {
+        std::shared_ptr<AppImpl> app = range.sheet->book->app.lock();
+        const bool userMayEdit = app && app->visible && app->session && !app->session->headless();
+        if (app && !userMayEdit && app->officeCalls == range.madeInCall + 1) return *range.madeAt;
+    }
+    return addressOf(range.range);
 }
 
 Shape makeShape(const std::shared_ptr<SheetImpl>& sheet, const Reference<drawing::XShape>& shape) {
@@ -214,9 +237,12 @@ lang::Locale englishUs() {
     locale.Country = "US";
     return locale;
 }
-Reference<util::XNumberFormats> formatsOf(const BookImpl& book) {
-    Reference<util::XNumberFormatsSupplier> supplier(book.document, UNO_QUERY_THROW);
-    return supplier->getNumberFormats();
+const Reference<util::XNumberFormats>& formatsOf(const BookImpl& book) {
+    if (!book.numberFormats.is()) {
+        Reference<util::XNumberFormatsSupplier> supplier(book.document, UNO_QUERY_THROW);
+        book.numberFormats.set(supplier->getNumberFormats(), UNO_QUERY_THROW);
+    }
+    return book.numberFormats;
 }
 }  // namespace
 
@@ -236,10 +262,14 @@ std::string formatCode(const BookImpl& book, sal_Int32 key) {
 }
 
 bool isTextFormat(const BookImpl& book, sal_Int32 key) {
+    if (auto known = book.textFormatKeys.find(key); known != book.textFormatKeys.end())
+        return known->second;
     Reference<beans::XPropertySet> props = formatsOf(book)->getByKey(key);
     sal_Int16 type = 0;
     props->getPropertyValue("Type") >>= type;
-    return (type & util::NumberFormat::TEXT) != 0;
+    const bool text = (type & util::NumberFormat::TEXT) != 0;
+    book.textFormatKeys.emplace(key, text);
+    return text;
 }
 
 }  // namespace spreadsheet::detail

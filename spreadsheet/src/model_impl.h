@@ -15,9 +15,12 @@
 #include <com/sun/star/table/CellAddress.hpp>
 #include <com/sun/star/table/CellRangeAddress.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/util/XNumberFormats.hpp>
 
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace spreadsheet::detail {
@@ -53,6 +56,7 @@ struct AppImpl {
     css::table::CellRangeAddress copyAddress{};
     bool copyPending = false;
     std::shared_ptr<RangeImpl> selection;
+    uint64_t officeCalls = 0;  // guarded calls made so far (each may change the office's cells)
 
     // The session, started when needed; throws StatusError when it cannot be had.
     OfficeSession& requireSession();
@@ -69,10 +73,16 @@ struct BookImpl {
     std::string location;    // the file the book is bound to (opened from or last saved as)
     bool closed = false;
     int lockedControllers = 0;
+    bool undoRecording = true;  // the office records undo steps (a new book does)
     // The sheet handles made for this book, so that deleting a sheet marks every handle of it:
     // the office's object of a deleted sheet answers for the book's first sheet instead.
     std::vector<std::weak_ptr<SheetImpl>> sheetHandles;
     size_t sheetHandlesPruned = 0;  // the count after the last pruning of expired handles
+
+    // The book's number formats, and which keys are text formats: a key names one format for
+    // the book's life, so each is asked once.
+    mutable css::uno::Reference<css::util::XNumberFormats> numberFormats;
+    mutable std::unordered_map<sal_Int32, bool> textFormatKeys;
 
     std::shared_ptr<AppImpl> requireApp() const;
 };
@@ -88,6 +98,10 @@ struct RangeImpl {
     css::uno::Reference<css::table::XCellRange> range;  // the first area
     // Every area of a range of several (the first one is `range`); empty for one rectangle.
     std::vector<css::table::CellRangeAddress> areas;
+    // Where the range was made (its Sheet left 0) and in which guarded call: until another call
+    // runs, nothing can have moved it.
+    std::optional<css::table::CellRangeAddress> madeAt;
+    uint64_t madeInCall = 0;
 };
 
 struct ShapeImpl {
@@ -132,6 +146,12 @@ Worksheet makeSheet(const std::shared_ptr<BookImpl>& book,
                     const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
 Range makeRange(const std::shared_ptr<SheetImpl>& sheet,
                 const css::uno::Reference<css::table::XCellRange>& range);
+// A range made at a known place (columns and rows from 0, inclusive) by getCellRangeByPosition.
+Range makeRangeAt(const std::shared_ptr<SheetImpl>& sheet, sal_Int32 left, sal_Int32 top,
+                  sal_Int32 right, sal_Int32 bottom);
+// The range's address: the one it was made at when no other call has run since (and no user
+// can change the book meanwhile), otherwise asked of the office.
+css::table::CellRangeAddress currentAddress(const RangeImpl& range);
 Shape makeShape(const std::shared_ptr<SheetImpl>& sheet,
                 const css::uno::Reference<css::drawing::XShape>& shape);
 

@@ -9,6 +9,7 @@
 
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 using namespace ::com::sun::star;
 using ::com::sun::star::uno::Any;
@@ -146,6 +148,19 @@ std::string columnLetters(sal_Int32 column) {
     return letters;
 }
 
+// The number format key that every cell of `range` has, or none when they differ. Two calls to
+// the office, where reading the ranges of equal format takes several per range.
+std::optional<sal_Int32> sharedNumberFormat(const Reference<table::XCellRange>& range) {
+    Reference<beans::XPropertyState> state(range, UNO_QUERY_THROW);
+    if (state->getPropertyState("NumberFormat") == beans::PropertyState_AMBIGUOUS_VALUE)
+        return std::nullopt;
+    sal_Int32 key = 0;
+    if (!(Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)->getPropertyValue("NumberFormat") >>=
+          key))
+        return std::nullopt;
+    return key;
+}
+
 bool wholeRows(const std::shared_ptr<detail::RangeImpl>& impl, const table::CellRangeAddress& a) {
     Reference<table::XColumnRowRange> colRow(impl->sheet->sheet, UNO_QUERY_THROW);
     Reference<container::XIndexAccess> columns(colRow->getColumns(), UNO_QUERY_THROW);
@@ -208,7 +223,7 @@ Status Range::setValue(const CellBlock& block) {
         block.values.size() != static_cast<size_t>(block.rows) * block.columns)
         return Status::error(ErrorCode::InvalidArgument, "an empty or malformed block");
     return guardedStatus(bookOf(m_impl), [&] {
-        const table::CellRangeAddress a = detail::addressOf(m_impl->range);
+        const table::CellRangeAddress a = detail::currentAddress(*m_impl);
         const sal_Int32 rangeRows = a.EndRow - a.StartRow + 1;
         const sal_Int32 rangeColumns = a.EndColumn - a.StartColumn + 1;
         const bool single = block.rows == 1 && block.columns == 1;
@@ -240,9 +255,19 @@ Status Range::setValue(const CellBlock& block) {
                 : m_impl->sheet->sheet->getCellRangeByPosition(a.StartColumn, a.StartRow,
                                                                a.StartColumn + columns - 1,
                                                                a.StartRow + rows - 1);
-        // Which cells are formatted as text: one call for the ranges of equal format.
+        // Which cells are formatted as text. Written cells of one format (the usual case) are
+        // asked as a whole; cells of several formats part by part.
         std::vector<table::CellRangeAddress> textRanges;
-        if (numericTexts) {
+        std::optional<sal_Int32> sharedKey;
+        if (numericTexts) sharedKey = sharedNumberFormat(target);
+        if (sharedKey) {
+            if (detail::isTextFormat(*m_impl->sheet->book, *sharedKey)) {
+                table::CellRangeAddress written = a;
+                written.EndColumn = a.StartColumn + columns - 1;
+                written.EndRow = a.StartRow + rows - 1;
+                textRanges.push_back(written);
+            }
+        } else if (numericTexts) {
             Reference<sheet::XCellFormatRangesSupplier> supplier(target, UNO_QUERY_THROW);
             Reference<container::XIndexAccess> formatRanges = supplier->getCellFormatRanges();
             for (sal_Int32 i = 0; i < formatRanges->getCount(); ++i) {

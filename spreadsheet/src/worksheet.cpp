@@ -19,6 +19,7 @@
 #include <com/sun/star/util/XProtectable.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -54,6 +55,44 @@ std::vector<std::string> sheetNames(const Reference<sheet::XSpreadsheets>& sheet
     std::vector<std::string> names;
     for (const OUString& name : sheets->getElementNames()) names.push_back(toUtf8(name));
     return names;
+}
+
+// "B2", "$B$2" or "B2:K11" (either corner first) as columns and rows from 0, within the sheet's
+// size; anything else (a name, a whole column) is left to the office.
+bool parseCellAddress(const std::string& text, table::CellRangeAddress& out) {
+    constexpr sal_Int32 kColumns = 1024;
+    constexpr sal_Int32 kRows = 1048576;
+    size_t i = 0;
+    auto cell = [&](sal_Int32& column, sal_Int32& row) {
+        if (i < text.size() && text[i] == '$') ++i;
+        sal_Int32 letters = 0, c = 0;
+        for (; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); ++i, ++letters)
+            c = c * 26 + (std::toupper(static_cast<unsigned char>(text[i])) - 'A' + 1);
+        if (i < text.size() && text[i] == '$') ++i;
+        sal_Int32 digits = 0, r = 0;
+        for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i, ++digits)
+            r = r * 10 + (text[i] - '0');
+        if (letters < 1 || letters > 3 || digits < 1 || digits > 7 || c > kColumns || r < 1 ||
+            r > kRows)
+            return false;
+        column = c - 1;
+        row = r - 1;
+        return true;
+    };
+    sal_Int32 c1 = 0, r1 = 0;
+    if (!cell(c1, r1)) return false;
+    sal_Int32 c2 = c1, r2 = r1;
+    if (i < text.size() && text[i] == ':') {
+        ++i;
+        if (!cell(c2, r2)) return false;
+    }
+    if (i != text.size()) return false;
+    out.Sheet = 0;
+    out.StartColumn = std::min(c1, c2);
+    out.EndColumn = std::max(c1, c2);
+    out.StartRow = std::min(r1, r2);
+    out.EndRow = std::max(r1, r2);
+    return true;
 }
 
 bool nameTaken(const std::vector<std::string>& names, const std::string& name) {
@@ -286,8 +325,7 @@ Result<Range> Worksheet::cells(int32_t row, int32_t column) const {
     return guarded<Range>(bookOf(m_impl), [&] {
         if (row < 1 || column < 1)
             fail(ErrorCode::InvalidArgument, "rows and columns count from 1");
-        return detail::makeRange(m_impl, m_impl->sheet->getCellRangeByPosition(
-                                             column - 1, row - 1, column - 1, row - 1));
+        return detail::makeRangeAt(m_impl, column - 1, row - 1, column - 1, row - 1);
     });
 }
 
@@ -313,8 +351,7 @@ Result<Range> Worksheet::range(const Range& first, const Range& last) const {
         const sal_Int32 top = std::min(a.StartRow, b.StartRow);
         const sal_Int32 right = std::max(a.EndColumn, b.EndColumn);
         const sal_Int32 bottom = std::max(a.EndRow, b.EndRow);
-        return detail::makeRange(m_impl,
-                                 m_impl->sheet->getCellRangeByPosition(left, top, right, bottom));
+        return detail::makeRangeAt(m_impl, left, top, right, bottom);
     });
 }
 
@@ -332,6 +369,9 @@ Result<Range> Worksheet::range(const std::string& address) const {
         }
         for (const std::string& part : parts)
             if (part.empty()) fail(ErrorCode::InvalidArgument, "not a cell address: " + address);
+        table::CellRangeAddress at;
+        if (parts.size() == 1 && parseCellAddress(parts[0], at))
+            return detail::makeRangeAt(m_impl, at.StartColumn, at.StartRow, at.EndColumn, at.EndRow);
         Range first =
             detail::makeRange(m_impl, m_impl->sheet->getCellRangeByName(toOUString(parts[0])));
         if (parts.size() > 1) {

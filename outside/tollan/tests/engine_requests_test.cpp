@@ -227,8 +227,10 @@ TEST_F(EngineRequestsTest, TestPollingSamplesTheNodeThroughTheServer) {
     EXPECT_EQ(control(db, 4).answerCode, 0u);
     // The engine's read went to the node on a worker and came back into slot 13.
     EXPECT_TRUE(journalHas("SAMPLE 0 0 8 seq 7"));
-    // No project is loaded: the node's settings are not published.
+    // No project is loaded: the node's settings are not published, and the client handle on the
+    // server's tables knows no node of that name (9353, not the 9470 of a missing handle).
     EXPECT_NE(m_journal.find("SETTINGS 9470"), std::string::npos) << m_journal;
+    EXPECT_NE(m_journal.find("NODE 9353"), std::string::npos) << m_journal;
     const Answer sample = readRecord(db, 3, words);
     ASSERT_EQ(sample.answerCode, 0u);
     const Answer direct = readDevices(words);

@@ -21,6 +21,8 @@ class CWyrCtrl;
 
 namespace quillon {
 
+inline constexpr platform::UINT IDD_NETWORK_CONFIG = 2006;
+
 // Controls of dialog 2006.
 inline constexpr int kIdcPortNo = 2022;
 inline constexpr int kIdcProjectId = 2023;

@@ -23,6 +23,8 @@ namespace quillon {
 
 class CNodeListItem;
 
+inline constexpr platform::UINT IDD_NODE = 2007;
+
 // Controls of dialog 2007.
 inline constexpr int kIdcNodeName = 2024;
 inline constexpr int kIdcPlcType = 2025;

@@ -82,6 +82,8 @@ public:
     // 6 and 12: this node's symbols in the folder, then the Symbol dialog for a new one.
     uint32_t OnRegister() override;
     uint32_t OnRegisterNodeSymbol() override { return OnRegister(); }
+    // 7: a device monitor on this node with no device text, kind 0 and the default polling time.
+    void OnDeviceMonitor() override;
     int GetScreenDataFile(std::string& path) override;
     int GetNodeDate(platform::DWORD& date) override;
     int GetS10002Date(platform::DWORD& date) override;
@@ -91,6 +93,8 @@ public:
     uint32_t OnDeviceRestore() override;
     // 13: the project transfer to this node (quillon/transfer_dialog.h).
     uint32_t OnTransfer(int selectedCount, int index) override;
+    // 25: the Screen Capture dialog for this node's name; 0.
+    uint32_t OnSaveCapture() override;
     // 26: the Read Performance dialog for this node's name; 0.
     uint32_t OnReadPerformance() override;
 };

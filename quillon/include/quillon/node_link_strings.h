@@ -24,4 +24,25 @@ inline constexpr uint32_t kTransferBadPassword = 61500;
 inline constexpr uint32_t kTransferPcNode = 61461;      // "%s" the node's label
 inline constexpr uint32_t kTransferNoPack = 61465;      // "%s" the project's path
 
+// Screen capture.
+inline constexpr uint32_t kCaptureReadFailed = 41000;     // %xh result, %xh last error
+inline constexpr uint32_t kCaptureSaveFailed = 41001;     // %xh, %xh
+inline constexpr uint32_t kCaptureNoUpload = 41002;       // %s node, %xh, %xh
+inline constexpr uint32_t kCaptureAccessDenied = 41003;   // %s path (question)
+inline constexpr uint32_t kCapturePcNode = 41004;         // %s node
+inline constexpr uint32_t kCaptureReading = 41005;
+inline constexpr uint32_t kCaptureInterrupting = 41006;
+inline constexpr uint32_t kCaptureDone = 41007;           // %s path
+inline constexpr uint32_t kCaptureInterrupted = 41008;
+inline constexpr uint32_t kCaptureCannotOpen = 41009;
+inline constexpr uint32_t kCaptureResponse1 = 41010;      // 41010 .. 41016: responses '1' .. '7'
+inline constexpr uint32_t kCaptureResponseA = 41017;
+inline constexpr uint32_t kCaptureResponseB = 41018;
+inline constexpr uint32_t kCaptureNoConnection = 41019;   // %s node, %xh, %xh
+inline constexpr uint32_t kCaptureCapturing = 41020;
+inline constexpr uint32_t kCaptureChecking = 41021;
+inline constexpr uint32_t kCaptureConnecting = 41022;
+inline constexpr uint32_t kCaptureResponseC = 41023;
+inline constexpr uint32_t kCaptureFilter = 41024;
+
 }  // namespace quillon

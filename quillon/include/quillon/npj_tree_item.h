@@ -40,7 +40,11 @@ public:
     virtual void UpdateAllViews() = 0;
     // The item whose content the list shows, or null.
     virtual CNpjTreeItem* ListOwner() = 0;
-    virtual void OpenDeviceMonitor(const std::string& deviceText, uint32_t samplingTime) = 0;
+    // A device monitor on `node` at `symbol` (the command line DeviceMonitorText gives) of data
+    // kind `kind`, polling every `pollingTime` ms (kDefaultSamplingTime: the settings' default),
+    // with the symbol's kind (0 ordinary, 1 QMR device, 2 screen definition) as monitor type.
+    virtual void OpenDeviceMonitor(const std::string& node, const std::string& symbol, uint16_t kind,
+                                   uint32_t pollingTime, int symbolType) = 0;
     // The Provider Information dialog for a new sheet; returns result bits.
     virtual uint32_t OpenProviderInformation() = 0;
     // The SRAM backup dialog without a node.
@@ -50,6 +54,9 @@ public:
     // Puts a text on the clipboard (the editor's clipboard helper shows its popup).
     virtual void CopyToClipboard(const std::string& /*text*/) {}
 };
+
+// A device monitor's command line: "node!symbol" when both are given, else empty.
+CORVANE_QUILLON_EXPORT std::string DeviceMonitorText(const std::string& node, const std::string& symbol);
 
 // The operations by slot, for dispatch tables and for naming a slot in messages.
 enum class ItemSlot : int {

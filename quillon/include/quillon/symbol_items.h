@@ -101,6 +101,8 @@ public:
 
     // 3: the Symbol dialog on this symbol; kItemChanged when the project changed.
     uint32_t OnEdit() override;
+    // 7: a device monitor on the folder's node at this symbol, with its kind and polling time.
+    void OnDeviceMonitor() override;
     void OnCopyDeclaration(int mode) override;
     uint32_t GetListMenuIdOne() override;
     uint32_t GetListMenuIdNone() override;
@@ -157,6 +159,8 @@ public:
     bool CanDelete() override { return false; }
     // 6: the Symbol dialog for a new symbol of the node; kItemChanged when the project changed.
     uint32_t OnRegister() override;
+    // 7: the node's device monitor.
+    void OnDeviceMonitor() override;
     void FillList() override;
     uint32_t OnListClickRow(CNpjTreeItem* row) override;
     uint32_t GetListMenuIdOne() override;

@@ -8,10 +8,12 @@
 
 #include "quillon_qt/device_backup_forms.h"
 #include "quillon_qt/node_link_forms.h"
+#include "quillon_qt/screen_capture_form.h"
 #include "quillon_qt/device_backup_toleasy.h"
 #include "quillon_qt/progress_window.h"
 
 #include "tolapi/environment.h"
+#include "toleasy/toleasy.h"
 
 #include "platform/message_box.h"
 
@@ -48,6 +50,25 @@ void installNodeLinkForms(QWidget* parent, CQuillonApp& app) {
         CEthernetCardDlg model(PcAddressesOf(app.m_pServerControl));
         EthernetCardForm form(model, QApplication::activeModalWidget() ? QApplication::activeModalWidget() : parent);
         form.exec();
+    });
+}
+
+void installScreenCaptureForm(QWidget* parent, CQuillonApp& app) {
+    SetScreenCapturePresenter([parent, &app](const std::string& node) {
+        tolapi::CEnvironment environment;
+        CScreenCaptureDlg model(environment.GetCorvaneDir(), node);
+        TolEasyBackupDevices devices(app.m_pServerControl);
+        model.nodeNames = [&devices](std::vector<std::string>& names) { return devices.nodeNames(names); };
+        model.nodeAddress = [](const std::string& name, std::string& ip, int32_t& type) {
+            char text[64] = {};
+            const int32_t code = EasyGetIPAdr(name.c_str(), text, sizeof text, &type);
+            ip = text;
+            return code;
+        };
+        int32_t port = 0;
+        if (EasyGetPortNo(&port, nullptr) == 0) model.port = static_cast<uint16_t>(port);
+        ScreenCaptureForm form(model, parent);
+        return form.DoModal();
     });
 }
 

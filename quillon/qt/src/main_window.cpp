@@ -4,11 +4,17 @@
 #include "quillon/node_item.h"
 
 #include "quillon/context_menus.h"
+#include "quillon/help.h"
 #include "quillon/project_tree.h"
 #include "quillon/quillon_app.h"
 #include "quillon/strings.h"
 #include "quillon/symbol_items.h"
 #include "quillon/view_program_menu.h"
+
+#include "tolapi/pro_file.h"
+
+#include "watchpane/create_watch_pane.h"
+#include "watchpane/pane_window.h"
 #include "quillon_qt/small_windows.h"
 
 #include "tallyscope/program_head.h"
@@ -21,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QContextMenuEvent>
@@ -332,6 +339,12 @@ namespace quillon_qt {
 
 using namespace quillon;
 
+namespace {
+// Where the clipboard popup keeps the position of the last one.
+constexpr const char* kPopupSection = "Environment";
+constexpr const char* kPopupPositionKey = "MsgBoxPos";
+}  // namespace
+
 MainWindow::MainWindow(CQuillonApp& app, CQuillonDoc& doc, QWidget* parent)
     : QMainWindow(parent), m_app(app), m_doc(doc), m_frame(app) {
     setObjectName(QStringLiteral("mainFrame"));
@@ -549,6 +562,9 @@ void MainWindow::runCommand(uint32_t command) {
         case kCommandAbout:
             showAbout();
             return;
+        case kCommandHelpTopics:
+            WinHelp(kHelpContents);
+            return;
         case kCommandToolBar:
             m_toolBar->setVisible(!m_toolBar->isVisible());
             return;
@@ -681,11 +697,25 @@ CNpjTreeItem* MainWindow::ListOwner() {
     return m_list->model().m_pOwnerItem;
 }
 
-// The device monitor, the provider dialog, the SRAM backup and the view programs are opened by
-// the document commands through the command handler.
-void MainWindow::OpenDeviceMonitor(const std::string&, uint32_t) {
-    if (m_commandHandler) m_commandHandler(32795);
+// A device monitor owned by this window: it tells the frame's platform window 9208 with its own
+// window when it closes, which takes it off the document's list.
+void MainWindow::OpenDeviceMonitor(const std::string& node, const std::string& symbol, uint16_t kind,
+                                   uint32_t pollingTime, int symbolType) {
+    CServerControl* control = m_frame.Control();
+    if (control == nullptr) return;
+    const tolapi::CEnvironment& environment = control->GetEnvironment();
+    if (pollingTime == kDefaultSamplingTime) pollingTime = environment.GetDefaultSamplingTime();
+    watchpane::CWatchPane* pane =
+        CreateWatchPane(m_hwnd, control, DeviceMonitorText(node, symbol).c_str(), kind, WM_MONITOR_CLOSED,
+                        static_cast<watchpane::SYMBOL_TYPE>(symbolType), pollingTime, environment.GetDivisionTime(), 5);
+    if (pane == nullptr) return;
+    // After a false Init the monitor may already be gone (a failed window deletes it): not touched.
+    if (!pane->Init()) return;
+    if (auto* window = dynamic_cast<watchpane::CPaneWindow*>(pane->Site())) m_doc.AddMonitor(window->Handle());
 }
+
+// The provider dialog, the SRAM backup and the view programs are opened by the document commands
+// through the command handler.
 uint32_t MainWindow::OpenProviderInformation() {
     if (m_commandHandler) m_commandHandler(32799);
     return 0;
@@ -697,8 +727,27 @@ void MainWindow::StartViewProgram(int programIndex) {
     if (m_commandHandler) m_commandHandler(kFirstViewProgramCommand + static_cast<uint32_t>(programIndex));
 }
 
+// The text as plain text on the clipboard; with the settings' popup switch on, the message popup
+// confirms it over the tree for the popup interval, stacked above the last one ("MsgBoxPos").
 void MainWindow::CopyToClipboard(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+    CServerControl* control = m_frame.Control();
+    if (control == nullptr || control->GetEnvironment().GetPopupCheck() == 0) return;
+    tolapi::CEnvironment& environment = control->GetEnvironment();
+    tolapi::CProFile* settings = environment.GetProFile();
+    const uint32_t stored = settings != nullptr ? settings->GetInt(kPopupSection, kPopupPositionKey, 0) : 0;
+    const QRect desktop = screen() != nullptr ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    auto* popup = new MessagePopupForm(
+        text, stored, desktop, static_cast<int>(environment.GetPopupInterval()),
+        [this](uint32_t position) {
+            CServerControl* now = m_frame.Control();
+            tolapi::CProFile* store = now != nullptr ? now->GetEnvironment().GetProFile() : nullptr;
+            if (store != nullptr) store->WriteInt(kPopupSection, kPopupPositionKey, position);
+        },
+        m_tree);
+    popup->setObjectName(QStringLiteral("2059"));
+    popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->show();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

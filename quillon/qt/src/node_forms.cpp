@@ -1,6 +1,8 @@
 // Builds the widgets of dialogs 2007 and 2006 and copies values between them and their models.
 #include "quillon_qt/node_forms.h"
 
+#include "quillon_qt/editor_help.h"
+
 #include "quillon/strings.h"
 
 #include "platform/message_box.h"
@@ -39,12 +41,10 @@ constexpr int kTextPasswordGroup = 3079;
 constexpr int kTextAccessGroup = 3101;
 constexpr int kTextPrevious = 2097;
 constexpr int kTextNext = 2098;
-constexpr int kTextHelp = 9;
 
 constexpr platform::StringEntry kFormTexts[] = {
     {platform::IDOK, "OK", "OK"},
     {platform::IDCANCEL, "Cancel", "キャンセル"},
-    {kTextHelp, "Help", "ヘルプ"},
     {kIdcNodeName, "Node Name", "ノード名"},
     {kIdcPlcType, "PLC Type", "PLC タイプ"},
     {kIdcProjectFile, "Project File\n(Draftwell)", "プロジェクトファイル\n(Draftwell)"},
@@ -173,6 +173,7 @@ NodeDialogForm::NodeDialogForm(CNodeDlg& model, QWidget* parent) : QDialog(paren
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(text(platform::IDCANCEL), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(platform::IDCANCEL));
+    addHelpButton(buttons, IDD_NODE);
     stepping->addWidget(buttons);
 
     auto* layout = new QVBoxLayout(this);
@@ -309,6 +310,7 @@ NetworkConfigForm::NetworkConfigForm(CNetworkConfigDlg& model, QWidget* parent) 
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(text(platform::IDCANCEL), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(platform::IDCANCEL));
+    addHelpButton(buttons, IDD_NETWORK_CONFIG);
     auto* side = new QVBoxLayout;
     side->addWidget(buttons);
     side->addStretch();

@@ -1,6 +1,7 @@
 // The editor's start and end.
 #include "quillon_qt/quillon_program.h"
 
+#include "quillon_qt/editor_help.h"
 #include "quillon_qt/main_window.h"
 #include "quillon_qt/node_forms.h"
 #include "quillon_qt/symbol_form.h"
@@ -10,8 +11,10 @@
 #include "quillon_qt/device_backup_forms.h"
 #include "quillon_qt/node_link_forms.h"
 #include "quillon_qt/transfer_form.h"
+#include "quillon_qt/screen_capture_form.h"
 
 #include "quillon/command_line.h"
+#include "quillon/help.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_settings_dialogs.h"
 #include "quillon/quillon_app.h"
@@ -202,6 +205,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     installDeviceBackupForms(window.get(), app);
     installNodeLinkForms(window.get(), app);
     installTransferForm(window.get());
+    installScreenCaptureForm(window.get(), app);
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();
@@ -223,12 +227,15 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
         // The current folder only proposes where the Open dialog starts.
     }
     const std::string installFolder = environment.GetCorvaneDir();
+    quillon::SetHelpFile(quillon::HelpFilePath(installFolder));
+    installHelpViewer(window.get());
     app.m_bPortwickConfig = quillon::HasPortwickConfig(installFolder) ? 1 : 0;
 
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
     if (hooks.started) hooks.started(*window, document);
     const int code = application.exec();
     ConnectActionWindows(*window, document, nullptr);
+    quillon::SetHelpPresenter(nullptr);
     window.reset();
     exitInstance();
     return code;

@@ -1,9 +1,12 @@
 // The Symbol dialog's form: the symbol's own controls over TolApi's device-input form.
 #include "quillon_qt/symbol_form.h"
 
-#include "platform/language.h"
+#include "quillon_qt/editor_help.h"
+
+#include "platform/string_table.h"
 
 #include <QBoxLayout>
+#include <QDialogButtonBox>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,15 +15,35 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include <iterator>
+
 namespace quillon_qt {
 
 namespace {
 
-QString tr2(const char* english, const char* japanese) {
-    return QString::fromUtf8(platform::currentLanguage() == platform::Language::Japanese ? japanese : english);
+// Keys of texts that belong to no control id of their own.
+constexpr int kTextPrevious = 2097;
+constexpr int kTextNext = 2098;
+
+// The dialog's texts by control id, English and Japanese under the same id.
+constexpr platform::StringEntry kFormTexts[] = {
+    {quillon::IDC_SYMBOL_NAME, "Symbol Name", "シンボル名"},
+    {quillon::IDC_SYMBOL_GLOBAL, "Global Symbol", "グローバルシンボル"},
+    {quillon::IDC_SYMBOL_FROM_ADDRESS, "Create from Address", "アドレスから作成"},
+    {kTextPrevious, "Previous", "前へ"},
+    {kTextNext, "Next", "次へ"},
+};
+constexpr platform::StringTable kFormTable(kFormTexts, std::size(kFormTexts));
+
+QString text(int id) {
+    return QString::fromStdString(symbolFormText(id));
 }
 
 }  // namespace
+
+std::string symbolFormText(int id) {
+    return kFormTable.text(static_cast<uint32_t>(id));
+}
 
 SymbolDialogForm::SymbolDialogForm(quillon::CSymbolDlg& model, QWidget* parent)
     : tolapi::qt::DevInputForm(model, parent), m_model(model) {
@@ -28,10 +51,10 @@ SymbolDialogForm::SymbolDialogForm(quillon::CSymbolDlg& model, QWidget* parent)
     m_name = new QLineEdit(this);
     m_name->setObjectName(QString::number(quillon::IDC_SYMBOL_NAME));
     m_name->setMaxLength(quillon::kSymbolNameBytes);
-    top->addRow(tr2("Symbol Name", "シンボル名"), m_name);
-    m_global = new QCheckBox(tr2("Global Symbol", "グローバルシンボル"), this);
+    top->addRow(text(quillon::IDC_SYMBOL_NAME), m_name);
+    m_global = new QCheckBox(text(quillon::IDC_SYMBOL_GLOBAL), this);
     m_global->setObjectName(QString::number(quillon::IDC_SYMBOL_GLOBAL));
-    m_create = new QPushButton(tr2("Create from Address", "アドレスから作成"), this);
+    m_create = new QPushButton(text(quillon::IDC_SYMBOL_FROM_ADDRESS), this);
     m_create->setObjectName(QString::number(quillon::IDC_SYMBOL_FROM_ADDRESS));
     auto* row = new QHBoxLayout;
     row->addWidget(m_global);
@@ -40,10 +63,10 @@ SymbolDialogForm::SymbolDialogForm(quillon::CSymbolDlg& model, QWidget* parent)
     top->addRow(row);
     m_previous = new QPushButton(style()->standardIcon(QStyle::SP_ArrowLeft), QString(), this);
     m_previous->setObjectName("11");
-    m_previous->setToolTip(tr2("Previous", "前へ"));
+    m_previous->setToolTip(text(kTextPrevious));
     m_next = new QPushButton(style()->standardIcon(QStyle::SP_ArrowRight), QString(), this);
     m_next->setObjectName("10");
-    m_next->setToolTip(tr2("Next", "次へ"));
+    m_next->setToolTip(text(kTextNext));
     m_mode = new QLabel(this);
     m_mode->setObjectName(QString::number(quillon::IDC_SYMBOL_MODE_TEXT));
     auto* steps = new QHBoxLayout;
@@ -53,6 +76,7 @@ SymbolDialogForm::SymbolDialogForm(quillon::CSymbolDlg& model, QWidget* parent)
     steps->addStretch();
     top->addRow(steps);
     if (auto* box = qobject_cast<QBoxLayout*>(layout())) box->insertLayout(0, top);
+    if (auto* buttons = findChild<QDialogButtonBox*>()) addHelpButton(buttons, quillon::IDD_SYMBOL);
 
     connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) { m_model.name = text.toStdString(); });
     connect(m_global, &QCheckBox::toggled, this, [this](bool on) {

@@ -7,23 +7,34 @@
 #include "quillon/symbol_items.h"
 
 #include "quillon/editor_status.h"
+#include "quillon/help.h"
+#include "quillon/main_frame.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
+#include "quillon/message_popup_layout.h"
 #include "quillon/strings.h"
 
 #include "server_fixture.h"
 
+#include "tolapi/environment.h"
+#include "tolapi/pro_file.h"
+
+#include "quillon_qt/small_windows.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include "platform/message_box_recorder.h"
 #include "platform/window.h"
 #include "platform_qt/qt_message_pump.h"
+#include "platform_qt_widgets/widget_windows.h"
+
+#include "watchpane/pane_window.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -217,10 +228,86 @@ TEST_F(MainWindowTest, SymbolDeclarationReachesTheClipboard) {
     quillon::CSymbolFolderItem* folder = quillon::SymbolFolderOf(&m_doc);
     ASSERT_NE(folder, nullptr);
     ASSERT_GE(folder->Count(), 1);
+    tolapi::CEnvironment& environment = m_window->frame().Control()->GetEnvironment();
+    ASSERT_TRUE(environment.SetPopupInterval(60000, 1));
     QGuiApplication::clipboard()->clear();
     folder->ItemAt(0)->OnCopyDeclaration(quillon::kDeclareDde);
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(),
-              "=TOLLAN|PRESS1!" + quillon::SymbolName(folder->ItemAt(0)->symbol));
+    const std::string copied = "=TOLLAN|PRESS1!" + quillon::SymbolName(folder->ItemAt(0)->symbol);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), copied);
+
+    // The popup confirms the copy; closed by its timer it keeps its place for the next one.
+    auto* popup = m_window->findChild<quillon_qt::MessagePopupForm*>("2059");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->text().toStdString(), quillon::messagePopupText(copied));
+    EXPECT_NE(popup->text().toStdString().find("copied to the clip board"), std::string::npos);
+    const QRect placed = popup->placedRect();
+    popup->closeByTimer();
+    QApplication::processEvents();
+    EXPECT_EQ(environment.GetProFile()->GetInt("Environment", "MsgBoxPos", 0),
+              static_cast<platform::DWORD>(placed.left()) | (static_cast<platform::DWORD>(placed.bottom() + 1) << 16));
+    ASSERT_TRUE(pumpUntil([&] { return m_window->findChild<quillon_qt::MessagePopupForm*>("2059") == nullptr; }));
+
+    // With the switch off the text is copied and nothing pops up.
+    ASSERT_TRUE(environment.SetPopupInterval(60000, 0));
+    QGuiApplication::clipboard()->clear();
+    folder->ItemAt(0)->OnCopyDeclaration(quillon::kDeclareDde);
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), copied);
+    EXPECT_EQ(m_window->findChild<quillon_qt::MessagePopupForm*>("2059"), nullptr);
+}
+
+TEST_F(MainWindowTest, HelpTopicOpensTheHelpPageAtItsTop) {
+    startWithProject();
+    std::vector<std::pair<std::string, uint32_t>> shown;
+    quillon::SetHelpFile("/install/QuillonE.hlp");
+    quillon::SetHelpPresenter([&](const std::string& file, uint32_t context) { shown.emplace_back(file, context); });
+    m_window->runCommand(quillon::kCommandHelpTopics);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, uint32_t>>{{"/install/QuillonE.hlp", quillon::kHelpContents}}));
+    quillon::SetHelpPresenter(nullptr);
+    quillon::SetHelpFile("");
+}
+
+// Slot 7 through the main window: a symbol's monitor starts at "node!symbol" with the symbol's
+// polling time, the node's with an empty command line and the settings' default polling time;
+// both join the document's monitors and leave them when closed.
+TEST_F(MainWindowTest, DeviceMonitorsOpenOverTheFrameAndLeaveTheDocumentWhenClosed) {
+    startWithProject();
+    auto& nodes = dynamic_cast<quillon::CNodeListItem&>(m_doc.Piece(quillon::ProjectPieceKind::NodeList));
+    quillon::CNodeItem* press = nodes.FindByName("PRESS1");
+    ASSERT_NE(press, nullptr);
+    press->FillList();
+    quillon::CSymbolFolderItem* folder = quillon::SymbolFolderOf(&m_doc);
+    ASSERT_GE(folder->Count(), 1);
+    quillon::CSymbolItem* symbol = folder->ItemAt(0);
+    symbol->symbol.SamplingTime = 750;
+    ASSERT_TRUE(m_doc.Monitors().empty());
+
+    symbol->OnDeviceMonitor();
+    press->OnDeviceMonitor();
+    ASSERT_EQ(m_doc.Monitors().size(), 2u);
+    QWidget* symbolMonitor = platform::qt::widgetOfWindow(m_doc.Monitors()[0]);
+    QWidget* nodeMonitor = platform::qt::widgetOfWindow(m_doc.Monitors()[1]);
+    ASSERT_NE(symbolMonitor, nullptr);
+    ASSERT_NE(nodeMonitor, nullptr);
+    EXPECT_TRUE(symbolMonitor->isVisible());
+    auto* symbolLine = symbolMonitor->findChild<QLineEdit*>("1003");
+    auto* nodeLine = nodeMonitor->findChild<QLineEdit*>("1003");
+    ASSERT_NE(symbolLine, nullptr);
+    ASSERT_NE(nodeLine, nullptr);
+    EXPECT_EQ(symbolLine->text().toStdString(), "PRESS1!" + quillon::SymbolName(symbol->symbol));
+    EXPECT_TRUE(nodeLine->text().isEmpty());
+    auto* symbolPane = dynamic_cast<watchpane::CPaneWindow*>(symbolMonitor)->Pane();
+    auto* nodePane = dynamic_cast<watchpane::CPaneWindow*>(nodeMonitor)->Pane();
+    EXPECT_EQ(symbolPane->PollingTime(), 750u);
+    EXPECT_EQ(symbolPane->Owner(), m_window->platformWindow());
+    EXPECT_EQ(nodePane->PollingTime(), m_window->frame().Control()->GetEnvironment().GetDefaultSamplingTime());
+    EXPECT_EQ(nodePane->DivisionTime(), m_window->frame().Control()->GetEnvironment().GetDivisionTime());
+
+    // Exit on each: the monitor tells the frame, which takes it off the document's list.
+    QTest::mouseClick(nodeMonitor->findChild<QWidget*>("2"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return m_doc.Monitors().size() == 1; }));
+    QTest::mouseClick(symbolMonitor->findChild<QWidget*>("2"), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return m_doc.Monitors().empty(); }));
 }
 
 TEST_F(MainWindowTest, ClickingATreeEntryFillsTheListButTheArrowKeysDoNot) {

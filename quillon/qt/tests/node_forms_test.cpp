@@ -4,6 +4,7 @@
 // forms in English and Japanese.
 // The editor's and the server library's headers come before Qt's: Qt's "slots" keyword would
 // rename a field of the master image.
+#include "quillon/help.h"
 #include "quillon/message_boxes.h"
 #include "quillon/network_item.h"
 #include "quillon/node_list_item.h"
@@ -294,6 +295,40 @@ TEST_P(NodeFormsTest, NetworkFormChecksPortAndPasswordsAndTakesTheRadio) {
     EXPECT_EQ(model.m_nPort, 40001u);
     EXPECT_EQ(model.m_strPassword, "abc");
     EXPECT_EQ(model.m_nRadio, 0);
+}
+
+// Help on both forms opens the dialog's own topic, in the language's help page, and leaves the
+// dialog as it was.
+TEST_P(NodeFormsTest, HelpButtonsOpenTheirDialogsTopic) {
+    quillon_test::LanguageGuard language(GetParam());
+    std::vector<uint32_t> topics;
+    quillon::SetHelpFile("/install/" + quillon::quillonStrings().text(quillon::kStringHelpFile));
+    quillon::SetHelpPresenter([&](const std::string& file, uint32_t context) {
+        EXPECT_EQ(file, std::string("/install/") + (std::string(GetParam()) == "ja" ? "QuillonJ.hlp" : "QuillonE.hlp"));
+        topics.push_back(context);
+    });
+    CNodeDlg nodeModel(nodes(), nodes().FindByName("LINE1"));
+    nodeModel.OnInitDialog();
+    quillon_qt::NodeDialogForm nodeForm(nodeModel);
+    nodeForm.show();
+    QApplication::processEvents();
+    const QString helpText = child<QPushButton>(nodeForm, quillon::IDHELP)->text();
+    EXPECT_EQ(helpText, std::string(GetParam()) == "ja" ? QString::fromUtf8("ヘルプ(&H)") : QString("&Help"));
+    press(nodeForm, quillon::IDHELP);
+    EXPECT_TRUE(nodeForm.isVisible());
+    EXPECT_EQ(nodeForm.result(), 0);
+
+    tolapi::CProjectCommon copy{};
+    quillon::CNetworkConfigDlg networkModel(&copy, m_control.get());
+    networkModel.OnInitDialog();
+    quillon_qt::NetworkConfigForm networkForm(networkModel);
+    networkForm.show();
+    QApplication::processEvents();
+    press(networkForm, quillon::IDHELP);
+    EXPECT_TRUE(networkForm.isVisible());
+    EXPECT_EQ(topics, (std::vector<uint32_t>{0x20000 + 2007, 0x20000 + 2006}));
+    quillon::SetHelpPresenter(nullptr);
+    quillon::SetHelpFile("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NodeFormsTest, ::testing::Values("en", "ja"));

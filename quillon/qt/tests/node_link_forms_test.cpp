@@ -5,6 +5,7 @@
 #include "quillon/node_link_strings.h"
 #include "quillon/quillon_app.h"
 #include "quillon/read_performance_dialog.h"
+#include "quillon/screen_capture_dialog.h"
 #include "quillon/strings.h"
 
 #include "device_dialog_fixture.h"
@@ -12,6 +13,8 @@
 #include "tolnet_double.h"
 
 #include "quillon_qt/node_link_forms.h"
+#include "quillon_qt/screen_capture_form.h"
+#include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include "platform/message_box.h"
@@ -149,6 +152,43 @@ TEST_P(NodeLinkFormsTest, ReadPerformanceMeasuresWhatIsTyped) {
     EXPECT_FALSE(testing_support::saveScreenshot(form, "quillon_read_performance" + suffix()).empty());
     click(form, platform::IDCANCEL);
     EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+TEST_P(NodeLinkFormsTest, ScreenCaptureSavesWhatIsTyped) {
+    quillon_test::LanguageGuard language(GetParam());
+    testing_support::ScopedSystemHome home;
+    quillon_test::TolNetDouble tolnet;
+    CaptureSettingsOfProcess() = {};
+    CScreenCaptureDlg model(home.path().string() + "/", "KX1");
+    model.nodeNames = [](std::vector<std::string>& names) {
+        names = {"KX1", "KX2"};
+        return 0;
+    };
+    model.nodeAddress = [](const std::string&, std::string& ip, int32_t& type) {
+        ip = "10.1.0.1";
+        type = 16;
+        return 0;
+    };
+    ScreenCaptureForm form(model);
+    ASSERT_TRUE(model.OnInitDialog());
+    form.loadControls();
+    form.show();
+    EXPECT_EQ(child<QComboBox>(form, IDC_CAPTURE_NODE)->currentText(), "KX1");
+    EXPECT_EQ(child<QLineEdit>(form, IDC_CAPTURE_PATTERN)->text().toStdString(), kCaptureDefaultPattern);
+    auto* folder = child<QLineEdit>(form, IDC_CAPTURE_FOLDER);
+    folder->clear();
+    QTest::keyClicks(folder, QString::fromStdString(home.path().string()));
+    auto* pattern = child<QLineEdit>(form, IDC_CAPTURE_PATTERN);
+    pattern->clear();
+    QTest::keyClicks(pattern, "%NODE_shot");
+    EXPECT_FALSE(testing_support::saveScreenshot(form, "quillon_screen_capture" + suffix()).empty());
+    click(form, platform::IDOK);
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_NE(recorder.shown()[0].text.find((home.path() / "KX1_shot.jpg").string()), std::string::npos);
+    EXPECT_EQ(CaptureSettingsOfProcess().pattern, "%NODE_shot");
+    click(form, platform::IDCANCEL);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    CaptureSettingsOfProcess() = {};
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NodeLinkFormsTest, ::testing::Values("en", "ja"));

@@ -1,6 +1,7 @@
 // The Symbol dialog's form offscreen against TOLLAN.EXE: typing an address, "Create from Address",
 // "Global Symbol", OK and Next into the next default, and the symbol list the folder fills;
 // screenshots in English and Japanese.
+#include "quillon/help.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +159,43 @@ TEST_P(SymbolFormTest, TypeCreateFromAddressGlobalOkAndNext) {
     QApplication::processEvents();
     EXPECT_EQ(titles.size(), 5);
     EXPECT_FALSE(testing_support::saveScreenshot(table, "quillon_symbol_list" + suffix()).empty());
+}
+
+// The form's texts are its table's in the user's language; Help opens the dialog's topic and
+// keeps the dialog open.
+TEST_P(SymbolFormTest, TextsFromTheFormsTableAndHelp) {
+    line().FillList();
+    quillon::CSymbolFolderItem& folder = *quillon::SymbolFolderOf(&m_doc);
+    quillon::CSymbolDlg model(*m_control, line(), folder, nullptr);
+    ASSERT_TRUE(model.OnInitDialog());
+    quillon_qt::SymbolDialogForm form(model);
+    form.initDialog();
+    form.loadSymbolControls();
+    form.show();
+    QApplication::processEvents();
+    const bool japanese = std::string(GetParam()) == "ja";
+    EXPECT_EQ(quillon_qt::symbolFormText(quillon::IDC_SYMBOL_GLOBAL), japanese ? "グローバルシンボル" : "Global Symbol");
+    EXPECT_EQ(child<QCheckBox>(form, quillon::IDC_SYMBOL_GLOBAL)->text().toStdString(),
+              quillon_qt::symbolFormText(quillon::IDC_SYMBOL_GLOBAL));
+    EXPECT_EQ(child<QPushButton>(form, quillon::IDC_SYMBOL_FROM_ADDRESS)->text().toStdString(),
+              quillon_qt::symbolFormText(quillon::IDC_SYMBOL_FROM_ADDRESS));
+    QLineEdit* name = child<QLineEdit>(form, quillon::IDC_SYMBOL_NAME);
+    auto* rows = qobject_cast<QFormLayout*>(name->parentWidget()->layout()->itemAt(0)->layout());
+    ASSERT_NE(rows, nullptr);
+    auto* label = qobject_cast<QLabel*>(rows->labelForField(name));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), quillon_qt::symbolFormText(quillon::IDC_SYMBOL_NAME));
+    EXPECT_EQ(child<QPushButton>(form, 11)->toolTip().toStdString(), quillon_qt::symbolFormText(2097));
+
+    std::vector<uint32_t> topics;
+    quillon::SetHelpFile("/install/QuillonE.hlp");
+    quillon::SetHelpPresenter([&](const std::string&, uint32_t context) { topics.push_back(context); });
+    press(form, quillon::IDHELP);
+    EXPECT_EQ(topics, (std::vector<uint32_t>{0x20000 + 2035}));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(folder.Count(), 0);
+    quillon::SetHelpPresenter(nullptr);
+    quillon::SetHelpFile("");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SymbolFormTest, ::testing::Values("en", "ja"));

@@ -104,6 +104,106 @@ TEST_F(Values, TextFormatKeepsLeadingZerosAndGeneralMakesNumbers) {
     EXPECT_EQ(back.at(0, 2), CellValue::fromNumber(1000));
 }
 
+// One block over cells of several formats: only the text-formatted cells keep number-like texts,
+// wherever they sit in the block (a column, a row, one cell, or a text format that is not "@"),
+// and a range whose cells share one format is handled the same way.
+TEST_F(Values, NumberLikeTextsStayTextsOnlyInTextCellsOfAMixedBlock) {
+    struct Case {
+        const char* name;
+        const char* textCells;   // the cells given a text format, or "" for none
+        const char* textFormat;  // that format's code
+    };
+    const Case cases[] = {
+        {"a column", "C2:C5", "@"},
+        {"a row", "B4:E4", "@"},
+        {"one cell", "E5", "@"},
+        {"two parts", "B2:B3,D5:E5", "@"},
+        {"a text format with a prefix", "C2:D3", "\"No \"@"},
+        {"the whole block", "B2:E5", "@"},
+        {"none", "", "@"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto book = newBook();
+        auto sheet = VALUE(book.worksheet(1));
+        std::vector<std::string> textCells;
+        for (std::string rest = c.textCells; !rest.empty();) {
+            const size_t comma = rest.find(',');
+            textCells.push_back(rest.substr(0, comma));
+            rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+        }
+        for (const std::string& cells : textCells)
+            ASSERT_OK(VALUE(sheet.range(cells)).setNumberFormat(c.textFormat));
+        CellBlock block(4, 4);
+        for (int32_t r = 0; r < 4; ++r)
+            for (int32_t col = 0; col < 4; ++col)
+                block.at(r, col) = CellValue::fromText("00" + std::to_string(r * 4 + col + 1));
+        auto range = VALUE(sheet.range("B2:E5"));
+        ASSERT_OK(range.setValue(block));
+        const CellBlock back = VALUE(range.value());
+        for (int32_t r = 0; r < 4; ++r) {
+            for (int32_t col = 0; col < 4; ++col) {
+                bool inText = false;
+                for (const std::string& cells : textCells) {
+                    auto part = VALUE(sheet.range(cells));
+                    const int32_t top = VALUE(part.row()), left = VALUE(part.column());
+                    inText = inText || (r + 2 >= top && r + 2 < top + VALUE(part.rowCount()) &&
+                                        col + 2 >= left && col + 2 < left + VALUE(part.columnCount()));
+                }
+                const int n = r * 4 + col + 1;
+                EXPECT_EQ(back.at(r, col), inText ? CellValue::fromText("00" + std::to_string(n))
+                                                  : CellValue::fromNumber(n))
+                    << "row " << r + 2 << " column " << col + 2;
+            }
+        }
+        ASSERT_OK(book.close(false));
+    }
+}
+
+// Addresses in the forms callers write, each naming the same cells; a block goes there.
+TEST_F(Values, AddressFormsNameTheSameCells) {
+    struct Case {
+        const char* address;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"B2:D3", "B2:D3"}, {"b2:d3", "B2:D3"}, {"$B$2:$D$3", "B2:D3"},
+        {"D3:B2", "B2:D3"}, {"B3:D2", "B2:D3"}, {"C2", "C2"},
+        {"AA10", "AA10"},   {"$AMJ$1", "AMJ1"}, {"AMK1", "AMK1"},
+    };
+    auto book = newBook();
+    auto sheet = VALUE(book.worksheet(1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto range = VALUE(sheet.range(c.address));
+        EXPECT_EQ(VALUE(range.address()), c.expected);
+        const CellBlock block = numbersAndTexts(VALUE(range.rowCount()), VALUE(range.columnCount()));
+        ASSERT_OK(range.setValue(block));
+        EXPECT_EQ(VALUE(VALUE(sheet.range(c.expected)).value()).values, block.values);
+        ASSERT_OK(range.clearContents());
+    }
+    // Not an address at all: refused.
+    for (const char* wrong : {"B0", "B2:", "2B"}) {
+        EXPECT_FALSE(sheet.range(wrong).ok()) << wrong;
+    }
+}
+
+// A range keeps naming its cells when rows are put in above it between making it and writing.
+TEST_F(Values, ARangeMovedByInsertedRowsIsWrittenWhereItIsNow) {
+    auto book = newBook();
+    auto sheet = VALUE(book.worksheet(1));
+    auto range = VALUE(sheet.range("B3:C4"));
+    ASSERT_OK(VALUE(sheet.rows(1)).insertShiftDown());
+    EXPECT_EQ(VALUE(range.address()), "B4:C5");
+    auto again = VALUE(sheet.range("B3:C4"));
+    ASSERT_OK(VALUE(sheet.rows(2)).insertShiftDown());
+    const CellBlock block = numbersAndTexts(2, 2);
+    ASSERT_OK(again.setValue(block));
+    EXPECT_EQ(VALUE(VALUE(sheet.range("B4:C5")).value()).values, block.values);
+    for (const auto& v : VALUE(VALUE(sheet.range("B3:C3")).value()).values)
+        EXPECT_EQ(v, CellValue::empty());
+}
+
 TEST_F(Values, TextsThatReadAsDatesBecomeDatesOutsideTextCells) {
     struct Case {
         const char* text;

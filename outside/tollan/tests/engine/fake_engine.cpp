@@ -178,6 +178,8 @@ public:
                 SNodeSettings settings;
                 const DWORD got = m_server->GetNodeSettings(g_sampleDevice.nodeAddress, &settings);
                 note("SETTINGS " + std::to_string(got));
+                platform::DWORD ip = 0;
+                note("NODE " + std::to_string(m_server->GetIPAdr("NOSUCH", &ip)));
                 CScheduleItemHead head{{7, 1, 1, 1}, 5, {0, 0}, 0, kRequestSampleRead, 7, 0, 0};
                 m_sampling = db;
                 note("ASKED " +

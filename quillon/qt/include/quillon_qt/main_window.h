@@ -145,7 +145,8 @@ public:
     void ShowPopupMenu(uint32_t menuId) override;
     void UpdateAllViews() override;
     quillon::CNpjTreeItem* ListOwner() override;
-    void OpenDeviceMonitor(const std::string& deviceText, uint32_t samplingTime) override;
+    void OpenDeviceMonitor(const std::string& node, const std::string& symbol, uint16_t kind, uint32_t pollingTime,
+                           int symbolType) override;
     uint32_t OpenProviderInformation() override;
     void OpenSramBackup() override;
     void StartViewProgram(int programIndex) override;

@@ -9,6 +9,8 @@
 
 #include "tolapi_qt/dev_input_form.h"
 
+#include <string>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +38,9 @@ private:
     QLabel* m_mode = nullptr;
     bool m_loading = false;
 };
+
+// The form's text of control `id` in the user's language (empty for an unknown id).
+CORVANE_QUILLON_QT_EXPORT std::string symbolFormText(int id);
 
 // Installs the presenter that shows the form over `parent` (the main window).
 CORVANE_QUILLON_QT_EXPORT void installSymbolDialogForm(QWidget* parent);
