@@ -2,6 +2,7 @@
 #include "quillon/strings.h"
 
 #include "quillon/device_backup_strings.h"
+#include "quillon/provider_pages.h"
 #include "quillon/node_link_strings.h"
 #include "quillon/sram_backup_dialog.h"
 #include "quillon/network_dialog.h"
@@ -25,6 +26,7 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringProjectId, "Project ID", "プロジェクト ID"},
     {kStringUdpPortNumber, "UDP Port Number", "UDP ポート番号"},
 #include "device_backup_strings.inc"
+#include "provider_page_strings.inc"
 #include "node_link_strings.inc"
     // Nodes, the node list and the Node and Network Configuration dialogs.
     {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",
