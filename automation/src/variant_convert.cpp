@@ -236,6 +236,17 @@ HRESULT Variant::changeType(VarType to, Variant* out) const {
         default:
             break;
     }
+    // "&H" texts convert as a bit pattern of the target's own width, never widened from 16 bits.
+    if (from == VarType::Text && (to == VarType::I2 || to == VarType::I4)) {
+        const std::string_view t = trim(self.asText());
+        if (t.size() >= 2 && t[0] == '&' && (t[1] == 'H' || t[1] == 'h')) {
+            int32_t value = 0;
+            if (HRESULT hr = hexTextToInteger(t, to == VarType::I2 ? 16 : 32, &value); FAILED(hr))
+                return hr;
+            *out = to == VarType::I2 ? Variant(static_cast<int16_t>(value)) : Variant(value);
+            return S_OK;
+        }
+    }
     double number = 0;
     if (HRESULT hr = numericValue(self, &number); FAILED(hr)) return hr;
     switch (to) {

@@ -188,4 +188,29 @@ TEST(HexText, ReadsAsTheBitPatternOfItsWidth) {
     }
 }
 
+TEST(VariantTest, HexTextsConvertToEachIntegerWidthAsItsOwnBitPattern) {
+    struct Case {
+        const char* text;
+        automation::VarType to;
+        automation::HRESULT result;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {"&HFFFF", automation::VarType::I2, automation::S_OK, -1},
+        {"&HFFFF", automation::VarType::I4, automation::S_OK, 65535},
+        {"&HFFFFFFFF", automation::VarType::I4, automation::S_OK, -1},
+        {" &h10", automation::VarType::I2, automation::S_OK, 16},
+        {"&H10000", automation::VarType::I2, automation::DISP_E_OVERFLOW, 0},
+        {"&H100000000", automation::VarType::I4, automation::DISP_E_OVERFLOW, 0},
+        {"&HXY", automation::VarType::I4, automation::DISP_E_TYPEMISMATCH, 0},
+        {"2.5", automation::VarType::I2, automation::S_OK, 2},  // decimals still round to even
+    };
+    for (const Case& c : cases) {
+        automation::Variant out;
+        EXPECT_EQ(automation::Variant(c.text).changeType(c.to, &out), c.result) << c.text;
+        if (c.result != automation::S_OK) continue;
+        EXPECT_EQ(c.to == automation::VarType::I2 ? out.asI2() : out.asI4(), c.value) << c.text;
+    }
+}
+
 }  // namespace

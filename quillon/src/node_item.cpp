@@ -6,6 +6,7 @@
 #include "quillon/device_dialog_devices.h"
 #include "quillon/read_performance_dialog.h"
 #include "quillon/screen_capture_dialog.h"
+#include "quillon/sram_backup_dialog.h"
 #include "quillon/transfer_dialog.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_dialog.h"
@@ -206,6 +207,10 @@ uint32_t CNodeItem::OnDeviceBackup() {
 uint32_t CNodeItem::OnDeviceRestore() {
     RunDeviceRestoreDialog(row.My);
     return 0;
+}
+
+void CNodeItem::OnSramBackup() {
+    RunSramBackupDialog(row.My);
 }
 
 uint32_t CNodeItem::OnTransfer(int selectedCount, int index) {

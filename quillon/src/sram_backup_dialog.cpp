@@ -11,7 +11,10 @@
 #include "tolapi/node_address.h"
 #include "tolapi/pitcher_requests.h"
 
+#include "platform/message_box.h"
+
 #include <memory>
+#include <mutex>
 
 namespace quillon {
 namespace {
@@ -104,6 +107,34 @@ bool CSramBackupDlg::OnSave() {
     if (code == 0) ResInfoBox(kSramDone);
     else tolapi::ResErrorBox(quillonStrings(), kSramFailed, errorText(code));
     return true;
+}
+
+namespace {
+
+std::mutex& presenterMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<int(const std::string&)>& presenter() {
+    static std::function<int(const std::string&)> instance;
+    return instance;
+}
+
+}  // namespace
+
+void SetSramBackupPresenter(std::function<int(const std::string& node)> shown) {
+    std::lock_guard lock(presenterMutex());
+    presenter() = std::move(shown);
+}
+
+int RunSramBackupDialog(const std::string& node) {
+    std::function<int(const std::string&)> shown;
+    {
+        std::lock_guard lock(presenterMutex());
+        shown = presenter();
+    }
+    return shown ? shown(node) : platform::IDCANCEL;
 }
 
 }  // namespace quillon

@@ -285,6 +285,12 @@ Status Workbook::protect(const std::string& password) {
     });
 }
 
+Result<bool> Workbook::isProtected() const {
+    return guarded<bool>(m_impl, [&] {
+        return static_cast<bool>(Reference<util::XProtectable>(m_impl->document, UNO_QUERY_THROW)->isProtected());
+    });
+}
+
 Result<Worksheet> Workbook::activeSheet() const {
     return guarded<Worksheet>(
         m_impl, [&] { return detail::makeSheet(m_impl, detail::activeSheetOf(*m_impl)); });

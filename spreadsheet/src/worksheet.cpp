@@ -264,6 +264,12 @@ Status Worksheet::protect(const std::string& password) {
     });
 }
 
+Result<bool> Worksheet::isProtected() const {
+    return guarded<bool>(bookOf(m_impl), [&] {
+        return static_cast<bool>(Reference<util::XProtectable>(m_impl->sheet, UNO_QUERY_THROW)->isProtected());
+    });
+}
+
 Result<Worksheet> Worksheet::previous() const {
     return guarded<Worksheet>(bookOf(m_impl), [&] {
         const sal_Int16 index = detail::sheetIndexOf(*m_impl->book, m_impl->sheet);

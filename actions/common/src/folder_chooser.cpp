@@ -113,12 +113,12 @@ std::string FolderChooser::driveOf(const std::string& path) const {
     return best;
 }
 
-std::vector<std::string> FolderChooser::folderEntries() const {
+std::vector<std::string> folderListEntries(const std::string& folder, bool withParent) {
     std::vector<std::string> entries;
-    if (m_folder != "/") entries.push_back("..");
+    if (withParent) entries.push_back("..");
     std::vector<std::string> children;
     std::error_code error;
-    for (fs::directory_iterator it(m_folder, fs::directory_options::skip_permission_denied, error), end;
+    for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error), end;
          !error && it != end; it.increment(error)) {
         std::error_code kindError;
         if (it->is_directory(kindError)) children.push_back(it->path().filename().string());
@@ -126,6 +126,10 @@ std::vector<std::string> FolderChooser::folderEntries() const {
     std::sort(children.begin(), children.end());
     entries.insert(entries.end(), children.begin(), children.end());
     return entries;
+}
+
+std::vector<std::string> FolderChooser::folderEntries() const {
+    return folderListEntries(m_folder, m_folder != "/");
 }
 
 void FolderChooser::chooseDrive(const std::string& drive) {
@@ -181,19 +185,20 @@ void FolderChooser::cancel() {
 
 bool MakeNewFolder(FolderChooser& dialog) {
     const platform::StringTable& texts = dialog.texts();
+    const NewFolderTexts& ids = dialog.newFolderTexts();
     std::string path = dialog.text;
     std::replace(path.begin(), path.end(), '\\', '/');
     // A closing separator goes; a second one means a doubled separator.
     if (path.size() > 1 && path.back() == '/') {
         path.pop_back();
         if (path.back() == '/') {
-            message(texts.text(kTextPathIncorrect));
+            message(texts.text(ids.pathIncorrect));
             return false;
         }
     }
     // An absolute path takes the place of a drive letter.
     if (path.empty() || path.front() != '/') {
-        message(texts.text(kTextDriveIncorrect));
+        message(texts.text(ids.driveIncorrect));
         return false;
     }
     // A doubled separator right after the top counts once.
@@ -207,7 +212,7 @@ bool MakeNewFolder(FolderChooser& dialog) {
     if (fs::exists(path, error)) {
         // Only a folder will do: a plain file of that name is no place to save into.
         if (!isDirectory(path)) {
-            message(texts.text(kTextPathIncorrect));
+            message(texts.text(ids.pathIncorrect));
             return false;
         }
         dialog.showFolder(path);
@@ -215,7 +220,7 @@ bool MakeNewFolder(FolderChooser& dialog) {
     }
     // A doubled separator is refused before any level is made, so a refused path leaves nothing.
     if (path.find("//") != std::string::npos) {
-        message(texts.text(kTextPathIncorrect));
+        message(texts.text(ids.pathIncorrect));
         return false;
     }
     for (size_t m = 1; m < path.size(); ++m) {

@@ -2,13 +2,9 @@
 // operation, each exported function is looked up at its own first call and kept.
 #include "actions/common/tol_easy.h"
 
-#include "platform/dynamic_library.h"
-#include "platform/log.h"
-#include "platform/system_home.h"
+#include "actions/common/named_library.h"
 
 #include <array>
-#include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace actions {
@@ -22,10 +18,7 @@ constexpr int32_t kTextTooLong = 9565;
 
 class BoundTolEasy final : public TolEasyApi {
 public:
-    void setPath(const std::string& path) {
-        std::lock_guard lock(m_mutex);
-        m_path = path;
-    }
+    void setPath(const std::string& path) { m_library.setPath(path); }
 
     uint32_t CreateTollanHandle() override {
         auto fn = resolve<uint32_t (*)()>("CreateTollanHandle");
@@ -52,6 +45,33 @@ public:
         buffer.back() = '\0';
         if (r == 0) address = buffer.data();
         return r;
+    }
+    int32_t EasyGetIPAdrM(uint32_t handle, const std::string& node, std::string& address,
+                          int32_t& nodeValue) override {
+        std::array<char, kAddressSize> buffer{};
+        int32_t r = call<int32_t (*)(uint32_t, const char*, char*, uint32_t, int32_t*)>(
+            "EasyGetIPAdrM", handle, node.c_str(), buffer.data(), kAddressSize, &nodeValue);
+        buffer.back() = '\0';
+        if (r == 0) address = buffer.data();
+        return r;
+    }
+    int32_t EasyDevAdrToStrM(uint32_t handle, std::string& text, uint16_t deviceCode,
+                             uint16_t address, int32_t nodeValue, uint16_t kind) override {
+        // The library's 4-byte device address: the code, then the word address.
+        struct DeviceAddress {
+            uint16_t code;
+            uint16_t address;
+        };
+        static_assert(sizeof(DeviceAddress) == 4);
+        const DeviceAddress device{deviceCode, address};
+        std::array<char, kAddressSize> buffer{};
+        using Fn = int32_t (*)(uint32_t, char*, uint32_t, const DeviceAddress*, int32_t, uint16_t);
+        auto fn = resolve<Fn>("EasyDevAdrToStrM");
+        if (fn == nullptr) return 0;
+        const int32_t converted = fn(handle, buffer.data(), kAddressSize, &device, nodeValue, kind);
+        buffer.back() = '\0';
+        if (converted != 0) text = buffer.data();
+        return converted;
     }
     int32_t EasyGetPortNo(int32_t& port, int32_t& flags) override {
         return call<int32_t (*)(int32_t*, int32_t*)>("EasyGetPortNo", &port, &flags);
@@ -177,28 +197,7 @@ public:
 private:
     template <class Fn>
     Fn resolve(const char* name) {
-        std::lock_guard lock(m_mutex);
-        if (auto found = m_functions.find(name); found != m_functions.end()) {
-            return reinterpret_cast<Fn>(found->second);
-        }
-        if (m_library == nullptr) {
-            m_library = platform::LoadLibrary(kLibraryName);
-            if (m_library == nullptr && !m_path.empty()) m_library = platform::LoadLibrary(m_path);
-            if (m_library == nullptr) {
-                m_library = platform::LoadLibrary((platform::installDir() / kLibraryName).string());
-            }
-            if (m_library == nullptr) {
-                platform::logLine("actions: cannot load TolEasy: " + platform::lastLoaderError());
-                return nullptr;
-            }
-        }
-        platform::FARPROC address = platform::GetProcAddress(m_library, name);
-        if (address == nullptr) {
-            platform::logLine(std::string("actions: TolEasy has no ") + name);
-            return nullptr;
-        }
-        m_functions.emplace(name, address);
-        return reinterpret_cast<Fn>(address);
+        return m_library.function<Fn>(name);
     }
 
     template <class Fn, class... Args>
@@ -214,10 +213,7 @@ private:
             name, handle, node.c_str(), device.c_str(), &value, uint16_t{1});
     }
 
-    std::mutex m_mutex;
-    std::string m_path;
-    platform::HMODULE m_library = nullptr;  // kept for the life of the process
-    std::unordered_map<std::string, platform::FARPROC> m_functions;
+    NamedLibrary m_library{kLibraryName};
 };
 
 BoundTolEasy& binding() {

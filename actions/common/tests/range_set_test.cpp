@@ -1,14 +1,24 @@
 // The work range: sizes and growth (values keep their cells, an empty block grows from origin 0),
-// the CSV build's limits, and the one assignment that writes the block into a sheet.
+// the builds' differences, reading cells back with the automation conversions, the worksheet
+// members (one assignment each way) and the CSV members with the real packed strings.
 #include "actions/common/range_set.h"
 #include "actions/common/run_time_error.h"
 
+#include "file_text.h"
 #include "recording_sheet.h"
+#include "tol_easy_double.h"
+
+#include "testing/system_home.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace actions {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string textAt(const CRangeSet& range, int32_t row, int32_t column) {
     std::string text;
@@ -29,6 +39,10 @@ TEST(RangeSetTest, SetWorkRangeGivesAFreshBlockAndRefusesEmptySizes) {
         range.SetWorkRange(1, 1, rows, columns);
         EXPECT_EQ(std::tuple(range.originRow(), range.rows(), range.columns()), std::tuple(5, 2, 3));
     }
+    // Rows x columns beyond a 32-bit count is the overflow error, and nothing changes.
+    EXPECT_EQ(range.SetWorkRange(1, 1, 65536, 65536), kErrOverflow);
+    EXPECT_EQ(range.lastError(), "Overflow");
+    EXPECT_EQ(std::tuple(range.originRow(), range.rows(), range.columns()), std::tuple(5, 2, 3));
 }
 
 TEST(RangeSetTest, SetValueGrowsTheBlockAndValuesKeepTheirCells) {
@@ -46,6 +60,11 @@ TEST(RangeSetTest, SetValueGrowsTheBlockAndValuesKeepTheirCells) {
     // A block never shrinks.
     range.ReMakeWorkRange(1, 1);
     EXPECT_EQ(std::pair(range.rows(), range.columns()), std::pair(5, 3));
+    // A value without a text is the type mismatch error.
+    EXPECT_EQ(range.SetValue(2, 2, automation::Variant(automation::makeObject<testing::RecordingSheet>(
+                                         std::make_shared<testing::SheetContent>()))),
+              kErrTypeMismatch);
+    EXPECT_EQ(textAt(range, 2, 2), "a");
 }
 
 TEST(RangeSetTest, AnEmptyBlockGrowsFromOriginZeroAndACellBeforeTheOriginIsRefused) {
@@ -58,16 +77,110 @@ TEST(RangeSetTest, AnEmptyBlockGrowsFromOriginZeroAndACellBeforeTheOriginIsRefus
 
     CRangeSet placed;
     placed.SetWorkRange(5, 5, 2, 2);
-    try {
-        placed.SetValue(4, 5, automation::Variant("above"));
-        ADD_FAILURE() << "a cell above the origin was stored";
-    } catch (const RunTimeError& error) {
-        EXPECT_EQ(error.number, kErrSubscript);
+    EXPECT_EQ(placed.SetValue(4, 5, automation::Variant("above")), kErrSubscript);
+    EXPECT_EQ(placed.lastError(), "Subscript out of range");
+    EXPECT_EQ(std::pair(placed.rows(), placed.columns()), std::pair(2, 2));
+}
+
+// The edge cases of the class, run against each build (they agree on all of them).
+TEST(RangeSetTest, TheEdgeListHoldsForEveryBuild) {
+    for (const RangeSetBuild& build : {kUploadRangeBuild, kDownloadRangeBuild, kCsvRangeBuild}) {
+        SCOPED_TRACE(build.maxRows);
+        std::string text = "unchanged";
+        CRangeSet a(build);
+        a.SetWorkRange(5, 3, 0, 4);
+        EXPECT_EQ(a.rows(), 0) << "SetWorkRange(5, 3, 0, 4) changes nothing";
+        a.SetWorkRange(5, 3, 2, 4);
+        EXPECT_EQ(a.GetValue(5, 3, text), 0);
+        EXPECT_EQ(text, "");
+
+        CRangeSet b(build);
+        b.SetWorkRange(1, 1, 2, 2);
+        for (int i = 1; i <= 4; ++i)
+            b.SetValue((i - 1) / 2 + 1, (i - 1) % 2 + 1, automation::Variant(std::to_string(i)));
+        b.ReMakeWorkRange(1, 1);
+        EXPECT_EQ(std::pair(b.rows(), b.columns()), std::pair(2, 2));
+        b.ReMakeWorkRange(3, 0);
+        EXPECT_EQ(std::pair(b.rows(), b.columns()), std::pair(3, 2));
+        EXPECT_EQ(std::vector<std::string>({textAt(b, 1, 1), textAt(b, 1, 2), textAt(b, 2, 1),
+                                            textAt(b, 2, 2), textAt(b, 3, 1), textAt(b, 3, 2)}),
+                  std::vector<std::string>({"1", "2", "3", "4", "", ""}));
+
+        CRangeSet c(build);
+        c.SetValue(2, 2, automation::Variant(int32_t{7}));
+        EXPECT_EQ(std::tuple(c.originRow(), c.originColumn(), c.rows(), c.columns()),
+                  std::tuple(1, 1, 3, 3));
+        EXPECT_EQ(c.GetValue(2, 2, text), 0);
+        EXPECT_EQ(text, "7");
+
+        CRangeSet d(build);
+        d.SetWorkRange(4, 4, 2, 2);
+        d.SetValue(4, 4, automation::Variant("x"));
+        for (auto [row, column] : {std::pair{3, 4}, std::pair{4, 3}}) {
+            text = "unchanged";
+            EXPECT_EQ(d.GetValue(row, column, text), 0);
+            EXPECT_EQ(text, "") << "one row above or one column left of the origin";
+        }
+        int16_t word = -1;
+        d.SetValue(5, 5, automation::Variant("&H10"));
+        EXPECT_EQ(d.GetValueINT(5, 5, word), 0);
+        EXPECT_EQ(word, 16);
+        EXPECT_EQ(d.GetValueINT(4, 5, word), 0);
+        EXPECT_EQ(word, 0) << "an empty cell";
+        d.SetValue(5, 4, automation::Variant("letters"));
+        EXPECT_EQ(d.GetValueINT(5, 4, word), kErrTypeMismatch);
+        EXPECT_EQ(word, 0) << "unchanged by the failed conversion";
+        EXPECT_EQ(d.GetValueIntStr(4, 5, text), 0);
+        EXPECT_EQ(text, "0");
     }
 }
 
+TEST(RangeSetTest, ReadingCellsBackConvertsAsAutomationDoes) {
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 2, 3);
+    const char* texts[] = {"&HFFFF", "2.5", "-32769", "&HFFFFFFFF", "3.5", "70000"};
+    for (int i = 0; i < 6; ++i) range.SetValue(i / 3 + 1, i % 3 + 1, automation::Variant(texts[i]));
+    struct Case {
+        int32_t row, column;
+        int32_t intResult;
+        int16_t intValue;
+        int32_t longResult;
+        int32_t longValue;
+    };
+    const Case cases[] = {
+        {1, 1, 0, -1, 0, 65535},            // 16 bits read "&HFFFF" as -1, 32 bits never widen it
+        {1, 2, 0, 2, 0, 2},                 // a half goes to even
+        {1, 3, kErrOverflow, 99, 0, -32769},
+        {2, 1, kErrOverflow, 99, 0, -1},
+        {2, 2, 0, 4, 0, 4},
+        {2, 3, kErrOverflow, 99, 0, 70000},
+    };
+    for (const Case& c : cases) {
+        int16_t word = 99;
+        int32_t wide = 99;
+        EXPECT_EQ(range.GetValueINT(c.row, c.column, word), c.intResult) << c.row << "," << c.column;
+        EXPECT_EQ(word, c.intValue) << c.row << "," << c.column;
+        EXPECT_EQ(range.GetValueLNG(c.row, c.column, wide), c.longResult) << c.row << "," << c.column;
+        EXPECT_EQ(wide, c.longValue) << c.row << "," << c.column;
+    }
+}
+
+TEST(RangeSetTest, ACellRightOfTheBlockIsEmptyAndOneBelowItIsOutOfRange) {
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 2, 2);
+    range.SetValue(2, 1, automation::Variant("next row"));
+    std::string text = "x";
+    // Right of the block in row 1 would be row 2's first cell by the row-major index.
+    EXPECT_EQ(range.GetValue(1, 3, text), 0);
+    EXPECT_EQ(text, "");
+    text = "x";
+    EXPECT_EQ(range.GetValue(2, 3, text), 0) << "right of the last row as well";
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(range.GetValue(3, 1, text), kErrSubscript) << "below the block: after the last cell";
+}
+
 TEST(RangeSetTest, TheCsvBuildRefusesSizesAndCellsBeyondTheSheet) {
-    CRangeSet range(kCsvRangeLimits);
+    CRangeSet range(kCsvRangeBuild);
     range.SetWorkRange(1, 1, 65536, 1);
     EXPECT_EQ(std::pair(range.rows(), range.columns()), std::pair(65536, 1));
     range.SetWorkRange(1, 1, 1, 256);
@@ -89,7 +202,7 @@ TEST(RangeSetTest, FlashWritesTheWholeBlockInOneAssignment) {
     auto [sheet, content] = testing::makeRecordingSheet();
     content->values[{4, 3}] = automation::Variant("old");  // inside the block, never set: emptied
     content->values[{9, 9}] = automation::Variant("outside");
-    CRangeSet range(kCsvRangeLimits);
+    CRangeSet range(kCsvRangeBuild);
     range.SetWorkRange(3, 2, 2, 3);
     range.SetValue(3, 2, automation::Variant("a"));
     range.SetValue(4, 4, automation::Variant("b"));
@@ -103,17 +216,163 @@ TEST(RangeSetTest, FlashWritesTheWholeBlockInOneAssignment) {
     EXPECT_EQ(content->values.count({4, 3}), 0u);
     EXPECT_EQ(content->text(9, 9), "outside");
 
-    // A block without cells touches nothing; a failing sheet raises its description.
+    // A block without cells touches nothing; a failing sheet gives its description.
     content->calls.clear();
     EXPECT_EQ(CRangeSet().Flash(sheet), 0);
     EXPECT_TRUE(content->calls.empty());
     content->failOn = "Value";
-    try {
-        range.Flash(sheet);
-        ADD_FAILURE() << "the failure was not raised";
-    } catch (const RunTimeError& error) {
-        EXPECT_EQ(std::string(error.what()), "Value failed");
+    EXPECT_EQ(range.Flash(sheet), kErrAutomation);
+    EXPECT_EQ(range.lastError(), "Value failed");
+}
+
+TEST(RangeSetTest, FlashDataExcelLeavesOutRowsNineAndTen) {
+    auto [sheet, content] = testing::makeRecordingSheet();
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 12, 2);
+    for (int32_t r = 1; r <= 12; ++r) range.SetValue(r, 1, automation::Variant("row " + std::to_string(r)));
+    ASSERT_EQ(range.FlashDataExcel(sheet), 0);
+    EXPECT_EQ(content->count("Value="), 1u);
+    std::vector<std::string> column;
+    for (int32_t r = 1; r <= 12; ++r) column.push_back(content->text(r, 1));
+    EXPECT_EQ(column, std::vector<std::string>({"row 1", "row 2", "row 3", "row 4", "row 5", "row 6",
+                                                "row 7", "row 8", "row 11", "row 12", "", ""}));
+    // The other builds have no such member; a block of fewer than ten rows cannot leave two out.
+    for (const RangeSetBuild& build : {kDownloadRangeBuild, kCsvRangeBuild}) {
+        CRangeSet other(build);
+        other.SetWorkRange(1, 1, 12, 2);
+        EXPECT_EQ(other.FlashDataExcel(sheet), kErrNoSuchMember);
     }
+    CRangeSet shortBlock;
+    shortBlock.SetWorkRange(1, 1, 9, 1);
+    EXPECT_EQ(shortBlock.FlashDataExcel(sheet), kErrSubscript);
+}
+
+TEST(RangeSetTest, GetFlashReadsTheAreaAsItComesAndOneCellIsATypeMismatch) {
+    auto [sheet, content] = testing::makeRecordingSheet();
+    content->values[{2, 3}] = automation::Variant(int32_t{5});
+    content->values[{3, 4}] = automation::Variant("t");
+    CRangeSet range;
+    range.SetWorkRange(2, 3, 2, 2);
+    ASSERT_EQ(range.GetFlash(sheet), 0);
+    EXPECT_EQ(content->count("Value"), 1u);
+    EXPECT_EQ(range.cell(2, 3).type(), automation::VarType::I4) << "values are kept as they come";
+    EXPECT_EQ(textAt(range, 3, 4), "t");
+    EXPECT_TRUE(range.cell(2, 4).isEmpty());
+
+    CRangeSet one;
+    one.SetWorkRange(2, 3, 1, 1);
+    EXPECT_EQ(one.GetFlash(sheet), kErrTypeMismatch);
+    EXPECT_EQ(CRangeSet().GetFlash(sheet), 0) << "a block without cells reads nothing";
+}
+
+class RangeSetCsvTest : public testing_support::SystemHomeTest {
+protected:
+    void SetUp() override {
+        SystemHomeTest::SetUp();
+        setenv("CORVANE_LANGUAGE", "en", 1);
+        setTolEasyLibraryPath(ACTION_COMMON_TOLEASY_PATH);
+    }
+    void TearDown() override {
+        unsetenv("CORVANE_LANGUAGE");
+        SystemHomeTest::TearDown();
+    }
+    std::string path(const char* name) const { return (home() / name).string(); }
+
+    static constexpr platform::StringEntry kEntries[] = {
+        {kTextWriteDataError, "Write data error.", "書込みエラー"},
+        {kTextReadDataError, "Read data error.", "読込みエラー"},
+        {kTextCantOpenFile, "Can't open the file.", "ファイルを開けません"}};
+    platform::StringTable texts{kEntries, std::size(kEntries)};
+    testing::TolEasyDouble easy;
+    RangeSetLog doubleLog{&easy, "Test:Action:", &texts};
+    RangeSetLog realLog{&boundTolEasy(), "Test:Action:", &texts};
+};
+
+TEST_F(RangeSetCsvTest, CellsRoundTripThroughTheFilesDialect) {
+    const std::vector<std::string> cells = {
+        "a,b", "say \"hi\"", "two\r\nlines", "lf\nonly", "  leading", "日本語のテキスト", "", "plain"};
+    CRangeSet out;
+    out.SetWorkRange(1, 1, 4, 2);
+    for (size_t i = 0; i < cells.size(); ++i)
+        out.SetValue(int32_t(i / 2) + 1, int32_t(i % 2) + 1, automation::Variant(cells[i]));
+    ASSERT_EQ(out.FlashCSV(path("set.csv"), false, realLog), 0);
+
+    CRangeSet in;
+    in.SetWorkRange(1, 1, 4, 2);
+    ASSERT_EQ(in.GetFlashCSV(path("set.csv"), realLog), 0);
+    for (size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(textAt(in, int32_t(i / 2) + 1, int32_t(i % 2) + 1), cells[i]) << i;
+    EXPECT_EQ(in.cell(4, 1).type(), automation::VarType::Text) << "read cells hold texts";
+}
+
+TEST_F(RangeSetCsvTest, FlashCsvCreatesReplacesAndAppends) {
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 1, 2);
+    range.SetValue(1, 1, automation::Variant("x"));
+    range.SetValue(1, 2, automation::Variant("y"));
+    ASSERT_EQ(range.FlashCSV(path("f.csv"), false, realLog), 0);
+    EXPECT_EQ(testing::fileText(path("f.csv")), "x,y\r\n");
+    ASSERT_EQ(range.FlashCSV(path("f.csv"), true, realLog), 0);
+    EXPECT_EQ(testing::fileText(path("f.csv")), "x,y\r\nx,y\r\n");
+    ASSERT_EQ(range.FlashCSV(path("f.csv"), false, realLog), 0);
+    EXPECT_EQ(testing::fileText(path("f.csv")), "x,y\r\n");
+    // A file that ends inside a line gets it ended before the appended rows.
+    {
+        std::ofstream partial(path("p.csv"), std::ios::binary);
+        partial << "half";
+    }
+    ASSERT_EQ(range.FlashCSV(path("p.csv"), true, realLog), 0);
+    EXPECT_EQ(testing::fileText(path("p.csv")), "half\r\nx,y\r\n");
+    // A block without cells writes nothing and makes no file.
+    EXPECT_EQ(CRangeSet().FlashCSV(path("none.csv"), false, realLog), kTextWriteDataError);
+    EXPECT_FALSE(fs::exists(path("none.csv")));
+}
+
+TEST_F(RangeSetCsvTest, WriteFailuresAreLoggedByTheBuildsOwnLines) {
+    CRangeSet upload;
+    upload.SetWorkRange(1, 1, 1, 1);
+    const std::string folderPath = path("missing/f.csv");
+    EXPECT_EQ(upload.FlashCSV(folderPath, false, doubleLog), kTextCantOpenFile);
+    ASSERT_EQ(easy.log.size(), 1u);
+    EXPECT_EQ(easy.log[0].text, "CSV Write :" + folderPath + "Can't open the file.");
+    EXPECT_EQ(easy.log[0].level, kLogError);
+    EXPECT_EQ(easy.log[0].tag, "Test:Action:");
+
+    easy.log.clear();
+    CRangeSet download(kDownloadRangeBuild);
+    download.SetWorkRange(1, 1, 1, 1);
+    EXPECT_EQ(download.FlashCSV(folderPath, false, doubleLog), kTextWriteDataError);
+    ASSERT_EQ(easy.log.size(), 1u);
+    EXPECT_EQ(easy.log[0].text.rfind(folderPath + " : ERR No = ", 0), 0u) << easy.log[0].text;
+
+    easy.log.clear();
+    ASSERT_EQ(upload.FlashCSV(path("ok.csv"), false, doubleLog), 0);
+    ASSERT_EQ(easy.log.size(), 1u);
+    EXPECT_EQ(easy.log[0].text, path("ok.csv") + " : NEW");
+    EXPECT_EQ(easy.log[0].level, kLogInformation);
+}
+
+TEST_F(RangeSetCsvTest, ReadingFewerLinesThanRowsFailsInTheUploadBuildAndStopsInTheDownloadBuild) {
+    {
+        std::ofstream file(path("short.csv"), std::ios::binary);
+        file << "a,b\r\nc,d,extra\r\n";
+    }
+    CRangeSet upload;
+    upload.SetWorkRange(1, 1, 3, 2);
+    upload.SetValue(3, 1, automation::Variant("kept"));
+    EXPECT_EQ(upload.GetFlashCSV(path("short.csv"), realLog), kTextReadDataError);
+    EXPECT_EQ(textAt(upload, 2, 2), "d") << "a field beyond the columns is ignored";
+    EXPECT_EQ(textAt(upload, 3, 1), "kept");
+
+    CRangeSet download(kDownloadRangeBuild);
+    download.SetWorkRange(1, 1, 3, 2);
+    download.SetValue(3, 1, automation::Variant("kept"));
+    EXPECT_EQ(download.GetFlashCSV(path("short.csv"), realLog), 0);
+    EXPECT_EQ(textAt(download, 1, 1), "a");
+    EXPECT_EQ(textAt(download, 3, 1), "kept");
+
+    EXPECT_EQ(download.GetFlashCSV(path("missing.csv"), doubleLog), kTextReadDataError);
+    EXPECT_EQ(CRangeSet().GetFlashCSV(path("short.csv"), doubleLog), kTextReadDataError);
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ public:
         static const auto table =
             automation::MemberTable<RecordingRange>("Recording.Range")
                 .put("Value", [](RecordingRange& self, Call& call) { return self.putValue(call); })
+                .get("Value", [](RecordingRange& self, Call& call) { return self.getValue(call); })
                 .put("numberFormat",
                      [](RecordingRange& self, Call& call) {
                          return self.putFormat(call, "numberFormat", self.m_sheet->formats);
@@ -77,6 +78,29 @@ private:
             for (int32_t r = m_r1; r <= m_r2; ++r)
                 for (int32_t c = m_c1; c <= m_c2; ++c) m_sheet->values[{r, c}] = value;
         }
+        return automation::S_OK;
+    }
+    // One cell gives its value; an area a two-dimensional array from (1, 1), as the sheet does.
+    automation::HRESULT getValue(automation::Call& call) {
+        if (failing(call, "Value")) return automation::DISP_E_EXCEPTION;
+        m_sheet->calls.push_back("Value");
+        const auto valueAt = [&](int32_t r, int32_t c) {
+            const auto found = m_sheet->values.find({r, c});
+            return found == m_sheet->values.end() ? automation::Variant() : found->second;
+        };
+        if (m_r1 == m_r2 && m_c1 == m_c2) {
+            call.result() = valueAt(m_r1, m_c1);
+            return automation::S_OK;
+        }
+        automation::SafeArray array;
+        automation::SafeArray::create(
+            automation::VarType::Variant,
+            {automation::ArrayBound{1, static_cast<uint32_t>(m_r2 - m_r1 + 1)},
+             automation::ArrayBound{1, static_cast<uint32_t>(m_c2 - m_c1 + 1)}},
+            &array);
+        for (int32_t r = m_r1; r <= m_r2; ++r)
+            for (int32_t c = m_c1; c <= m_c2; ++c) *array.at(r - m_r1 + 1, c - m_c1 + 1) = valueAt(r, c);
+        call.result() = automation::Variant(std::move(array));
         return automation::S_OK;
     }
     automation::HRESULT putFormat(automation::Call& call, const std::string& name,

@@ -66,10 +66,23 @@ public:
     // Answers backup-memory reads (path, append flag); unset: the read fails.
     std::function<int32_t(const std::string& path, int32_t append)> backupRead;
 
+    // The node value EasyGetIPAdrM gives every known node.
+    int32_t nodeValueOfNodes = 16;
+    // Answers EasyDevAdrToStrM; unset: nothing is converted.
+    std::function<std::string(uint16_t code, uint16_t address, uint16_t kind)> addressTexts;
+
     // What happened.
     std::vector<LogEntry> log;
     std::vector<DeviceReadCall> readCalls;
     std::vector<uint32_t> deletedHandles;
+    struct AddressTextCall {
+        uint32_t handle;
+        uint16_t code;
+        uint16_t address;
+        int32_t nodeValue;
+        uint16_t kind;
+    };
+    std::vector<AddressTextCall> addressTextCalls;
     std::vector<std::string> kindQueries;
     struct BackupReadCall {
         uint32_t handle;
@@ -112,6 +125,21 @@ public:
         address = found->second;
         nodeType = 0;
         return 0;
+    }
+    int32_t EasyGetIPAdrM(uint32_t, const std::string& node, std::string& address,
+                          int32_t& nodeValue) override {
+        auto found = nodeAddresses.find(node);
+        if (found == nodeAddresses.end()) return 9353;
+        address = found->second;
+        nodeValue = nodeValueOfNodes;
+        return 0;
+    }
+    int32_t EasyDevAdrToStrM(uint32_t handle, std::string& text, uint16_t deviceCode,
+                             uint16_t address, int32_t nodeValue, uint16_t kind) override {
+        addressTextCalls.push_back({handle, deviceCode, address, nodeValue, kind});
+        if (!addressTexts) return 0;
+        text = addressTexts(deviceCode, address, kind);
+        return 1;
     }
     int32_t EasyGetPortNo(int32_t& port, int32_t& flags) override {
         if (portResult != 0) return portResult;

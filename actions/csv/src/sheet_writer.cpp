@@ -68,7 +68,9 @@ void writeStamp(CsvActionState& state, const automation::DispatchPtr& sheet, int
 
 void store(CsvActionState& state, CRangeSet& range, int32_t row, int32_t column, int32_t i) {
     const std::string& value = state.LineFields[static_cast<size_t>(i)];
-    if (!value.empty()) range.SetValue(row, column, automation::Variant(ExpandYear(value)));
+    if (value.empty()) return;
+    if (int32_t error = range.SetValue(row, column, automation::Variant(ExpandYear(value))))
+        throw RunTimeError(error, range.lastError());
 }
 
 // Runs one pattern writer's body; a run-time error drops the rest of the record.
@@ -220,8 +222,9 @@ bool WriteCsvToWorksheet(CsvActionState& state, const automation::DispatchPtr& s
 
         const BlockSize size = workRangeSize(state);
         if (size.rows < 1 || size.columns < 1) return false;  // a pattern that lays nothing
-        CRangeSet range(kCsvRangeLimits);
-        range.SetWorkRange(p.StartRow, p.StartColumn, size.rows, size.columns);
+        CRangeSet range(kCsvRangeBuild);
+        if (int32_t failed = range.SetWorkRange(p.StartRow, p.StartColumn, size.rows, size.columns))
+            throw RunTimeError(failed, range.lastError());
         automation::Variant block;
         automation::ErrorInfo error;
         if (automation::FAILED(automation::callMethod(
@@ -246,7 +249,7 @@ bool WriteCsvToWorksheet(CsvActionState& state, const automation::DispatchPtr& s
             }
             more = readLine(line);
         }
-        range.Flash(sheet);
+        if (int32_t failed = range.Flash(sheet)) throw RunTimeError(failed, range.lastError());
         return true;
     } catch (const RunTimeError& error) {
         state.log(kLogError, csvTexts().text(kTextNoData) + " ERR No = " +

@@ -91,6 +91,8 @@ public:
     // 23 and 24: the Device Backup and Device Restore dialogs for this node's name; 0.
     uint32_t OnDeviceBackup() override;
     uint32_t OnDeviceRestore() override;
+    // 11: Save SRAM Backup Data for this node's name.
+    void OnSramBackup() override;
     // 13: the project transfer to this node (quillon/transfer_dialog.h).
     uint32_t OnTransfer(int selectedCount, int index) override;
     // 25: the Screen Capture dialog for this node's name; 0.

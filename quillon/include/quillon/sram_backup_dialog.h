@@ -80,4 +80,8 @@ private:
 CORVANE_QUILLON_EXPORT uint32_t ReadSramBackup(tolapi::CWyrCtrl& server, CNodeCommDlg& dialog, const std::string& file,
                                                const std::string& node, int kind, bool append);
 
+// How the program shows the dialog (node slot 11 with the node's name); tests set scripted ones.
+CORVANE_QUILLON_EXPORT void SetSramBackupPresenter(std::function<int(const std::string& node)> presenter);
+CORVANE_QUILLON_EXPORT int RunSramBackupDialog(const std::string& node);
+
 }  // namespace quillon

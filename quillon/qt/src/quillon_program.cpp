@@ -12,6 +12,7 @@
 #include "quillon_qt/node_link_forms.h"
 #include "quillon_qt/transfer_form.h"
 #include "quillon_qt/screen_capture_form.h"
+#include "quillon_qt/sram_backup_form.h"
 
 #include "quillon/command_line.h"
 #include "quillon/help.h"
@@ -206,6 +207,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     installNodeLinkForms(window.get(), app);
     installTransferForm(window.get());
     installScreenCaptureForm(window.get(), app);
+    installSramBackupForm(window.get(), app);
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();

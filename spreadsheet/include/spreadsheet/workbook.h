@@ -47,6 +47,7 @@ public:
     Result<Worksheet> addWorksheetAfter(const Worksheet& after);
     // Protects the book's structure (with `password` when not empty).
     Status protect(const std::string& password);
+    Result<bool> isProtected() const;
     Result<Worksheet> activeSheet() const;
 
     // Adds a Basic module with its source to the book's "Standard" library (tests make macros).

@@ -42,6 +42,7 @@ public:
     Status setVisible(bool visible);  // a book keeps at least one visible sheet
     // Protects the sheet's cells (with `password` when not empty).
     Status protect(const std::string& password);
+    Result<bool> isProtected() const;
 
     // Prints the sheet: to the default printer, or as a PDF file into the folder that
     // CORVANE_PRINT_TO_PDF names.

@@ -27,6 +27,13 @@ inline constexpr uint32_t kTextMakeDirectoryName = 518;
 inline constexpr uint32_t kTextMakeDirectory = 519;
 inline constexpr uint32_t kTextEnterDirectoryName = 520;
 
+// The texts MakeNewFolder shows for a path without a drive and for a doubled separator (or a
+// plain file where a folder should be); a module with its own ids sets them on its chooser.
+struct NewFolderTexts {
+    uint32_t driveIncorrect = kTextDriveIncorrect;
+    uint32_t pathIncorrect = kTextPathIncorrect;
+};
+
 // What the chooser shares with the page that opens it.
 struct FolderChoice {
     int16_t FolderCreateChoice = 0;  // -1: create mode
@@ -35,6 +42,9 @@ struct FolderChoice {
     std::string ChosenFolder;
     std::string ChosenDrive;
 };
+
+// A folder list's entries: ".." when `withParent`, then the subfolders of `folder` in name order.
+std::vector<std::string> folderListEntries(const std::string& folder, bool withParent);
 
 // The mount points of real filesystems, "/" first, then the others in name order.
 std::vector<std::string> mountedDrives();
@@ -77,6 +87,8 @@ public:
     void show() { m_hidden = false; }
 
     const platform::StringTable& texts() const { return m_texts; }
+    const NewFolderTexts& newFolderTexts() const { return m_newFolderTexts; }
+    void setNewFolderTexts(NewFolderTexts ids) { m_newFolderTexts = ids; }
     FolderChoice& choice() { return m_choice; }
     // The drive (mount point) that holds `path`.
     std::string driveOf(const std::string& path) const;
@@ -91,6 +103,7 @@ private:
     std::string m_drive = "/";
     std::string m_folder = "/";
     bool m_hidden = false;
+    NewFolderTexts m_newFolderTexts;
 };
 
 // Creates the folder typed in the chooser's text box, level by level: true when it exists at the

@@ -45,6 +45,13 @@ public:
 
     // The node's dotted address (0 when the node is known) and its controller type.
     virtual int32_t EasyGetIPAdr(const std::string& node, std::string& address, int32_t& nodeType) = 0;
+    // The same through a server handle, with the node's full controller type as the node value.
+    virtual int32_t EasyGetIPAdrM(uint32_t handle, const std::string& node, std::string& address,
+                                  int32_t& nodeValue) = 0;
+    // The device address text of (device code, address) for the node value and the data kind
+    // (2 16-bit, 6 32-bit): non-zero when converted (`text` then holds it).
+    virtual int32_t EasyDevAdrToStrM(uint32_t handle, std::string& text, uint16_t deviceCode,
+                                     uint16_t address, int32_t nodeValue, uint16_t kind) = 0;
     // The port of direct node access and the project flags.
     virtual int32_t EasyGetPortNo(int32_t& port, int32_t& flags) = 0;
 

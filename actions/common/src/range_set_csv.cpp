@@ -1,0 +1,174 @@
+// The work range's CSV members (see range_set.h): each row one CSV record through TolEasy's
+// packed strings, whose dialect is the files' format; the file written and read as UTF-8 text
+// with CR LF line ends. Every error is caught here and turned into a message id.
+#include "actions/common/range_set.h"
+
+#include "actions/common/run_time_error.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace actions {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCsvWrite = "CSV Write :";
+constexpr const char* kLineEnd = "\r\n";
+
+// True when `text` leaves a quoted field open (an odd number of double quotes).
+bool insideQuotes(const std::string& text) {
+    size_t quotes = 0;
+    for (char c : text) quotes += c == '"';
+    return quotes % 2 == 1;
+}
+
+// True when the file ends inside a line (its last byte is no line feed).
+bool endsInsideLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() <= 0) return false;
+    in.seekg(-1, std::ios::end);
+    char last = '\n';
+    in.get(last);
+    return last != '\n';
+}
+
+}  // namespace
+
+void RangeSetLog::line(uint8_t level, const std::string& text) const {
+    if (easy != nullptr) easy->EasyOutputLog(level, tag, text);
+}
+
+std::string RangeSetLog::text(uint32_t id) const {
+    return texts != nullptr ? texts->text(id) : std::string();
+}
+
+int32_t CRangeSet::writeCsvRow(int32_t row, std::string& out, const RangeSetLog& log) {
+    TolEasyApi& easy = *log.easy;
+    const uint32_t builder = easy.ToCSVStart();
+    if (builder == 0) {
+        if (m_build.csvWriteLines) log.line(kLogError, kCsvWrite + log.text(kTextWriteDataError));
+        return kTextWriteDataError;
+    }
+    for (int32_t c = 0; c < m_columns; ++c) {
+        std::string text;
+        m_cells[static_cast<size_t>(row - 1) * m_columns + c].toText(&text);
+        if (int32_t code = easy.StrToCSV(builder, text)) {
+            const std::string reason = easy.EasyLoadErrorMessage(code);
+            std::string ended;
+            easy.ToCSVEnd(builder, ended);
+            if (m_build.csvWriteLines)
+                log.line(kLogError, kCsvWrite + log.text(kTextWriteDataError) + reason);
+            return kTextWriteDataError;
+        }
+    }
+    std::string line;
+    if (int32_t code = easy.ToCSVEnd(builder, line)) {
+        if (m_build.csvWriteLines)
+            log.line(kLogError, kCsvWrite + log.text(kTextWriteDataError) + easy.EasyLoadErrorMessage(code));
+        return kTextWriteDataError;
+    }
+    out = std::move(line);
+    return 0;
+}
+
+int32_t CRangeSet::FlashCSV(const std::string& sPath, bool fAppend, const RangeSetLog& log) {
+    if (m_columns < 1 || m_rows < 1 || log.easy == nullptr) return kTextWriteDataError;
+    // The error line of this member: the upload build begins it with "CSV Write :".
+    const auto errorLine = [&](int32_t number, const std::string& description) {
+        const std::string body = " : ERR No = " + std::to_string(number) + ", " + description;
+        log.line(kLogError, m_build.csvWriteLines ? kCsvWrite + sPath + body : sPath + body);
+    };
+    std::error_code error;
+    if (fs::is_directory(sPath, error)) {
+        errorLine(kErrPathFileAccess, "Path/File access error");
+        return kTextWriteDataError;
+    }
+    const bool breakFirst = fAppend && endsInsideLine(sPath);
+    std::ofstream out(sPath, std::ios::binary | (fAppend ? std::ios::app : std::ios::trunc));
+    if (!out) {
+        if (!m_build.csvWriteLines) {
+            errorLine(kErrPathFileAccess, "Path/File access error");
+            return kTextWriteDataError;
+        }
+        log.line(kLogError, kCsvWrite + sPath + log.text(kTextCantOpenFile));
+        return kTextCantOpenFile;
+    }
+    if (breakFirst) out << kLineEnd;
+    for (int32_t r = 1; r <= m_rows; ++r) {
+        std::string line;
+        if (writeCsvRow(r, line, log) != 0) {
+            if (m_build.csvWriteLines)
+                log.line(kLogError, kCsvWrite + sPath + log.text(kTextWriteDataError));
+            return kTextWriteDataError;
+        }
+        out << line << kLineEnd;
+        if (!out) {
+            errorLine(kErrPathFileAccess, "Path/File access error");
+            return kTextWriteDataError;
+        }
+    }
+    out.close();
+    if (!out) {
+        errorLine(kErrPathFileAccess, "Path/File access error");
+        return kTextWriteDataError;
+    }
+    log.line(kLogInformation, sPath + " : NEW");
+    return 0;
+}
+
+int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, const RangeSetLog& log) {
+    TolEasyApi& easy = *log.easy;
+    const uint32_t reader = easy.CSVToStart(record);
+    if (reader == 0) {
+        log.line(kLogError, log.text(kTextReadDataError));
+        return kTextReadDataError;
+    }
+    for (int32_t c = 0; c < m_columns; ++c) {
+        std::string text;
+        const int32_t code = easy.CSVToStr(reader, text);
+        m_cells[static_cast<size_t>(row - 1) * m_columns + c] = automation::Variant(text);
+        if (code != 0) {
+            log.line(kLogError, log.text(kTextReadDataError) + easy.EasyLoadErrorMessage(code));
+            easy.CSVToEnd(reader);
+            return kTextReadDataError;
+        }
+    }
+    easy.CSVToEnd(reader);
+    return 0;
+}
+
+int32_t CRangeSet::GetFlashCSV(const std::string& sPath, const RangeSetLog& log) {
+    if (m_columns < 1 || m_rows < 1 || log.easy == nullptr) return kTextReadDataError;
+    const auto errorLine = [&](int32_t number, const std::string& description) {
+        log.line(kLogError, " ERR No = " + std::to_string(number) + ", " + description);
+        return kTextReadDataError;
+    };
+    std::error_code error;
+    if (!fs::is_regular_file(sPath, error)) return errorLine(kErrFileNotFound, "File not found");
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in) return errorLine(kErrPathFileAccess, "Path/File access error");
+    for (int32_t r = 1; r <= m_rows; ++r) {
+        // One record: a line, and the lines that follow while a quoted field is open.
+        std::string record;
+        if (!std::getline(in, record)) {
+            if (m_build.csvReadStopsAtEnd) return 0;
+            return errorLine(kErrPastEndOfFile, "Input past end of file");
+        }
+        while (insideQuotes(record)) {
+            std::string more;
+            if (!std::getline(in, more)) break;
+            record += '\n';
+            record += more;
+        }
+        if (!record.empty() && record.back() == '\r') record.pop_back();
+        if (readCsvRow(r, record, log) != 0) return kTextReadDataError;
+    }
+    return 0;
+}
+
+}  // namespace actions
