@@ -4,6 +4,8 @@
 #include "quillon_qt/up_down_edit.h"
 
 
+#include "quillon_qt/editor_help.h"
+
 #include "platform/message_box.h"
 #include "platform/string_table.h"
 
@@ -213,6 +215,7 @@ DeviceBackupForm::DeviceBackupForm(CDeviceBackupDlg& model, QWidget* parent) : Q
     backup->setDefault(true);
     QPushButton* cancel = buttons->addButton(text(kTextCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(IDC_BACKUP_CANCEL));
+    addHelpButton(buttons, IDD_DEVICE_BACKUP);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
@@ -319,6 +322,7 @@ DeviceRestoreForm::DeviceRestoreForm(CDeviceRestoreDlg& model, QWidget* parent) 
     m_restore->setDefault(true);
     QPushButton* cancel = buttons->addButton(text(kTextCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(IDC_RESTORE_CANCEL));
+    addHelpButton(buttons, IDD_DEVICE_RESTORE);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

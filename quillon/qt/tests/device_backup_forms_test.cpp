@@ -4,6 +4,7 @@
 #include "quillon/device_backup_dialog.h"
 #include "quillon/device_backup_strings.h"
 #include "quillon/device_restore_dialog.h"
+#include "quillon/help.h"
 #include "quillon/strings.h"
 
 #include "device_dialog_fixture.h"
@@ -102,6 +103,7 @@ TEST_P(DeviceBackupFormsTest, BackupFormTypesChoosesAndWrites) {
     EXPECT_EQ(child<QLineEdit>(form, IDC_BACKUP_DEVICE)->text(), "LS0000");
     EXPECT_EQ(child<QLineEdit>(form, IDC_BACKUP_COUNT)->text(), "255");
     EXPECT_FALSE(child<QRadioButton>(form, IDC_BACKUP_SIGNED)->isEnabled());
+    EXPECT_NE(form.findChild<QPushButton*>(QString::number(quillon::IDHELP)), nullptr);
 
     type(form, IDC_BACKUP_FOLDER, QString::fromStdString(home.path().string()));
     type(form, IDC_BACKUP_FILE, "line_%DEVICE");
