@@ -1,5 +1,6 @@
 // The in-process server "TolCsv": the class "TolCsv.ActionContent" whose members the data server
 // and the editor call by name, each object an own CsvAction bound to TolEasy by name and to TolNet.
+#include "actions/common/action_members.h"
 #include "actions/csv/csv_action.h"
 #include "actions/csv/range_pick.h"
 #include "actions_csv_qt/settings_pages.h"
@@ -61,20 +62,8 @@ private:
         call.result() = Variant(result);
         return S_OK;
     }
-    HRESULT initAction(Call& call) {
-        int32_t hWyrCtrl = 0;
-        std::string name;
-        if (HRESULT hr = call.i4(0, &hWyrCtrl); hr != S_OK) return hr;
-        if (HRESULT hr = call.text(1, &name); hr != S_OK) return hr;
-        call.result() = Variant(m_action.InitAction(hWyrCtrl, name));
-        return S_OK;
-    }
-    HRESULT parameter(Call& call) {
-        std::string text;
-        if (HRESULT hr = call.putValue().toText(&text); hr != S_OK) return hr;
-        m_action.Parameter(text);
-        return S_OK;
-    }
+    HRESULT initAction(Call& call) { return actions::callInitAction(call, m_action); }
+    HRESULT parameter(Call& call) { return actions::putParameter(call, m_action); }
     HRESULT readAction(Call& call) {
         std::string node;
         int16_t kind = 0;

@@ -5,6 +5,7 @@
 // ParameterSheet and kept with the object).
 #pragma once
 
+#include "actions/common/action_members.h"
 #include "actions/database/ado.h"
 #include "actions/database/db_action_object.h"
 
@@ -59,20 +60,8 @@ public:
     }
 
 private:
-    HRESULT initAction(Call& call) {
-        int32_t hWyrCtrl = 0;
-        std::string name;
-        if (HRESULT hr = call.i4(0, &hWyrCtrl); hr != automation::S_OK) return hr;
-        if (HRESULT hr = call.text(1, &name); hr != automation::S_OK) return hr;
-        call.result() = Variant(m_action.InitAction(hWyrCtrl, name));
-        return automation::S_OK;
-    }
-    HRESULT parameter(Call& call) {
-        std::string text;
-        if (HRESULT hr = call.putValue().toText(&text); hr != automation::S_OK) return hr;
-        m_action.Parameter(text);
-        return automation::S_OK;
-    }
+    HRESULT initAction(Call& call) { return actions::callInitAction(call, m_action); }
+    HRESULT parameter(Call& call) { return actions::putParameter(call, m_action); }
     HRESULT writeAction(Call& call) {
         // A DeleteAction and a release run inside this trigger's wait must not end the object
         // under it: hold a reference until the trigger is over.

@@ -1,6 +1,7 @@
 // The in-process server "TolFiling": the class "TolFiling.ActionContent" whose members the data
 // server and the editor call by name, each object an own FilingAction bound to TolEasy and
 // CardKit by name.
+#include "actions/common/action_members.h"
 #include "actions/filing/filing_action.h"
 #include "actions_filing_qt/param_form_dialog.h"
 
@@ -96,20 +97,8 @@ private:
         call.result() = Variant(result);
         return S_OK;
     }
-    HRESULT initAction(Call& call) {
-        int32_t hWyrCtrl = 0;
-        std::string name;
-        if (HRESULT hr = call.i4(0, &hWyrCtrl); hr != S_OK) return hr;
-        if (HRESULT hr = call.text(1, &name); hr != S_OK) return hr;
-        call.result() = Variant(m_action.InitAction(hWyrCtrl, name));
-        return S_OK;
-    }
-    HRESULT parameter(Call& call) {
-        std::string text;
-        if (HRESULT hr = call.putValue().toText(&text); hr != S_OK) return hr;
-        m_action.Parameter(text);
-        return S_OK;
-    }
+    HRESULT initAction(Call& call) { return actions::callInitAction(call, m_action); }
+    HRESULT parameter(Call& call) { return actions::putParameter(call, m_action); }
     HRESULT writeAction(Call& call) {
         std::string node;
         int16_t kind = 0;
