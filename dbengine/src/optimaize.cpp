@@ -1,5 +1,5 @@
 // COptimaize: the field table into optimised reads, the sample read in chunks, and the values of
-// a specification out of (and into) a stored sample body.
+// a device specification out of (and into) a stored sample body.
 #include "dbengine/optimaize.h"
 
 #include "dbengine/data_base_engine.h"

@@ -8,8 +8,8 @@
 
 namespace dbengine {
 
-// Where a specification's values start in a segment: bit kinds (0x0000, 0x0100, 0x0200) count
-// bits, word kinds 16-bit words, double-word kinds 32-bit words.
+// Where a device specification's values start in a segment: bit kinds (0x0000, 0x0100, 0x0200)
+// count bits, word kinds 16-bit words, double-word kinds 32-bit words.
 struct SRawPlace {
     const uint8_t* raw;
     platform::DWORD rawSize;

@@ -232,8 +232,9 @@ public:
     virtual void FindRecord(IDBCtrlBlock* completion, LONG time, LONG direction);
     virtual void GetCatalog(IDBCtrlBlock* completion, LONG start, DWORD tolerance, double step,
                             DWORD count);
-    // Specification and data stay the caller's and valid until the answer. A position mode other
-    // than 1, 2 or 3 is answered at once with 9406 through ReadDeviceDBFinish / WriteDeviceDBFinish.
+    // The device specification and the data stay the caller's and valid until the answer. A
+    // position mode other than 1, 2 or 3 is answered at once with 9406 through ReadDeviceDBFinish /
+    // WriteDeviceDBFinish.
     virtual void ReadDeviceDB(const SDBRecordPosition* position, IDBCtrlBlock* completion,
                               tolapi::CDevSpecification* spec);
     virtual void WriteDeviceDB(const SDBRecordPosition* position, IDBCtrlBlock* completion,
@@ -350,7 +351,7 @@ public:
     virtual DWORD ReadDevice(DWORD requestId, const CScheduleItemHead& head,
                              const tolapi::CDevSpecification& spec) = 0;
     // The cached-read interface (operation 4): as ReadDevice, answered from values younger than
-    // the specification's sampling time.
+    // the device block's (`CDevSpecification`) sampling time.
     virtual DWORD ReadDeviceCached(DWORD requestId, const CScheduleItemHead& head,
                                    const tolapi::CDevSpecification& spec) = 0;
     // Device interface operation 5: the published node's settings for an IP; 0 or an error.

@@ -35,7 +35,7 @@ enum EDBRequestKind : DWORD {
     kReqStopPolling = 101,
 };
 
-// One request. The words are 64 bits wide here: those that carry a pointer (specification,
+// One request. The words are 64 bits wide here: those that carry a pointer (device specification,
 // data, surface block, handle) keep it whole, and the catalogue's step is a whole double in w5.
 struct SDBMSG_DATA {
     DWORD kind = 0;

@@ -69,12 +69,12 @@ struct CORVANE_DBENGINE_EXPORT SOptimaizeField {
     bool started = false;         // started in the current sample
 
     bool IsQmrArea() const;
-    // The read as a specification (node, device, pack, count).
+    // The read as a device specification (node, device, pack, count).
     tolapi::CDevSpecification Spec() const;
     DWORD DataSize() const;
 };
 
-// A further specification behind the first of an extraction: its output offset and own result.
+// A further device specification behind an extraction's first: its output offset and result.
 #pragma pack(push, 1)
 struct SLinkedSpecification {
     tolapi::CDevSpecification spec;
@@ -126,7 +126,7 @@ public:
     DWORD ReplaceValues(BYTE* body, DWORD size, const tolapi::CDevSpecification* spec,
                         const void* values);
 
-    // Normalises a specification to the raw read it needs (bits become words or double words).
+    // Normalises a device specification to the raw read it needs (bits become (double) words).
     static void NormaliseSpec(tolapi::CDevSpecification& spec);
 
     // The reads, for the engine and tests.

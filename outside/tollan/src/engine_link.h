@@ -176,7 +176,7 @@ struct EngineLink::Pending {
     uint16_t kind = 0;
     platform::DWORD control = 0;  // kind 267's code
     dbengine::SDBRecordPosition position{};
-    std::vector<uint8_t> spec;  // kinds 5 and 6: the specification (and a read's entries)
+    std::vector<uint8_t> spec;  // kinds 5 and 6: the CDevSpecification block (and entries)
     std::vector<uint8_t> data;  // kind 6's values, kind 266's surface block
     uint32_t dataAt = 0;        // where a read's values go in the ball
     uint32_t entries = 0;       // a read's compound entries

@@ -1,7 +1,8 @@
 // Clients' database requests through the engine's accesses. A ball's database handle is a key
 // that must name an access this server handed out and the engine still lists; the held ball's
-// copy carries the request's arguments (specification, values, surface block) until the engine
-// answers. Ball layouts: doc/formats/tolapi-request-balls.md, doc/formats/toleasy-database-control.md.
+// copy carries the request's arguments (device specification, values, surface block) until the
+// engine answers. Ball layouts: doc/formats/tolapi-request-balls.md,
+// doc/formats/toleasy-database-control.md.
 #include "engine_link.h"
 
 #include "tollan_catcher.h"
@@ -296,7 +297,7 @@ uint32_t EngineLink::startHeld(Pending& held, dbengine::CDBAccess* access) {
             if (n > (ball.size() - 92) / 40) break;
             held.entries = n;
             held.dataAt = 92 + 40 * n;
-            // The specification with its compound entries, as the engine reads them.
+            // The device specification with its compound entries, as the engine reads them.
             held.spec.assign(ball.at(56), ball.at(56) + 36 + 40 * n);
             const auto* spec = reinterpret_cast<const tolapi::CDevSpecification*>(held.spec.data());
             if (!ball.fits(held.dataAt, tolapi::wd_GetDataPackSize(spec->packUnit, spec->count)))
@@ -388,7 +389,7 @@ void EngineLink::PositionResult(DWORD ticket, DWORD result, platform::LONG time,
 
 void EngineLink::ReadResult(DWORD ticket, DWORD, DWORD result, const void* data, DWORD size) {
     complete(ticket, result, [&](Pending& held, BallView& ball) {
-        // The entries' own results, which the engine wrote into the specification's copy.
+        // The entries' own results, written by the engine into its CDevSpecification copy.
         if (held.entries != 0 && held.spec.size() > 32)
             std::memcpy(ball.at(88), held.spec.data() + 32, held.spec.size() - 32);
         if (result != 0 || data == nullptr) return;
