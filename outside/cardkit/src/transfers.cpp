@@ -5,10 +5,8 @@
 
 #include "local_files.h"
 
+#include "nodes/configured_plant.h"
 #include "nodes/node_client.h"
-
-#include "platform/profile.h"
-#include "platform/system_home.h"
 
 #include <cstdio>
 #include <string>
@@ -31,16 +29,8 @@ int32_t connectNode(const char* ip, nodes::NodeClient& client) {
     if (ip == nullptr) return kCardKitUnknownError;
     std::string address = ip;
     while (!address.empty() && address.back() == ' ') address.pop_back();  // a blank-padded buffer
-    const std::filesystem::path settings = platform::installDir() / "Tollan.INI";
-    const std::string portMap = platform::GetPrivateProfileString("Plant", "PortMap", "", settings);
-    const std::string plantFile =
-        portMap.empty() ? platform::GetPrivateProfileString("Plant", "File", "", settings) : "";
     nodes::NodeDirectory directory;
-    std::string error;
-    const bool loaded = !portMap.empty()     ? directory.loadPortMap(portMap, error)
-                        : !plantFile.empty() ? directory.loadPlantFile(plantFile, error)
-                                             : false;
-    if (!loaded) return kCardKitNoConnection;
+    if (!nodes::loadConfiguredPlant(directory)) return kCardKitNoConnection;
     return client.connect(directory, address) == nodes::NodeStatus::Ok ? kCardKitOk
                                                                        : kCardKitNoConnection;
 }

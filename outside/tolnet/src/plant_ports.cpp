@@ -3,25 +3,13 @@
 
 #include "tolnet/tolnet.h"
 
-#include "nodes/node_client.h"
-
-#include "platform/profile.h"
-#include "platform/system_home.h"
+#include "nodes/configured_plant.h"
 
 namespace outside::tolnet {
 
 uint16_t lookUpNodePort(const std::string& address, uint32_t& lastError) {
-    const std::filesystem::path settings = platform::installDir() / "Tollan.INI";
-    const std::string portMap = platform::GetPrivateProfileString("Plant", "PortMap", "", settings);
-    // The plant file is read only without a port map (each read opens the settings again).
-    const std::string plantFile =
-        portMap.empty() ? platform::GetPrivateProfileString("Plant", "File", "", settings) : "";
     nodes::NodeDirectory directory;
-    std::string error;
-    const bool loaded = !portMap.empty()     ? directory.loadPortMap(portMap, error)
-                        : !plantFile.empty() ? directory.loadPlantFile(plantFile, error)
-                                             : false;
-    if (!loaded) {
+    if (!nodes::loadConfiguredPlant(directory)) {
         lastError = kMtoMErrorNoPlant;
         return 0;
     }
