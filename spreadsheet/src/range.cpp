@@ -9,7 +9,9 @@
 
 #include <com/sun/star/awt/Point.hpp>
 #include <com/sun/star/awt/Size.hpp>
+#include <com/sun/star/beans/TolerantPropertySetResultType.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
+#include <com/sun/star/beans/XTolerantMultiPropertySet.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/sheet/CellFlags.hpp>
@@ -148,16 +150,20 @@ std::string columnLetters(sal_Int32 column) {
     return letters;
 }
 
-// The number format key that every cell of `range` has, or none when they differ. Two calls to
-// the office, where reading the ranges of equal format takes several per range.
+// The number format key that every cell of `range` has, or none when they differ. One call to
+// the office (its state and value together), where reading the ranges of equal format takes
+// several per range.
 std::optional<sal_Int32> sharedNumberFormat(const Reference<table::XCellRange>& range) {
-    Reference<beans::XPropertyState> state(range, UNO_QUERY_THROW);
-    if (state->getPropertyState("NumberFormat") == beans::PropertyState_AMBIGUOUS_VALUE)
+    const OUString name("NumberFormat");
+    const Sequence<beans::GetPropertyTolerantResult> results =
+        Reference<beans::XTolerantMultiPropertySet>(range, UNO_QUERY_THROW)
+            ->getPropertyValuesTolerant(Sequence<OUString>(&name, 1));
+    if (results.getLength() != 1 ||
+        results[0].Result != beans::TolerantPropertySetResultType::SUCCESS ||
+        results[0].State == beans::PropertyState_AMBIGUOUS_VALUE)
         return std::nullopt;
     sal_Int32 key = 0;
-    if (!(Reference<beans::XPropertySet>(range, UNO_QUERY_THROW)->getPropertyValue("NumberFormat") >>=
-          key))
-        return std::nullopt;
+    if (!(results[0].Value >>= key)) return std::nullopt;
     return key;
 }
 

@@ -19,12 +19,9 @@ int32_t GetEreaInfoY(int32_t number, int16_t templateRows) {
 
 namespace {
 
-const Variant& cellOf(const std::vector<std::vector<Variant>>& cells, size_t row, int32_t column) {
+const Variant& emptyCell() {
     static const Variant empty;
-    if (row >= cells.size()) return empty;
-    const auto& line = cells[row];
-    const size_t c = static_cast<size_t>(column - 1);
-    return c < line.size() ? line[c] : empty;
+    return empty;
 }
 
 std::optional<int32_t> wholeNumber(const Variant& value) {
@@ -46,23 +43,35 @@ std::string textOf(const Variant& value) {
 }  // namespace
 
 ActionReportRows ReadActionReportRows(const std::vector<std::vector<Variant>>& cells) {
+    return ReadActionReportRows(cells.size(), [&](size_t row, int32_t column) -> const Variant& {
+        if (row >= cells.size()) return emptyCell();
+        const auto& line = cells[row];
+        const size_t c = static_cast<size_t>(column - 1);
+        return c < line.size() ? line[c] : emptyCell();
+    });
+}
+
+ActionReportRows ReadActionReportRows(size_t count, const ActionReportCell& cell) {
+    auto cellOf = [&](size_t row, int32_t column) -> const Variant& {
+        return row < count ? cell(row, column) : emptyCell();
+    };
     ActionReportRows rows;
     size_t row = 0;
     for (;; ++row) {
-        const auto number = wholeNumber(cellOf(cells, row, 1));
+        const auto number = wholeNumber(cellOf(row, 1));
         if (!number || *number == 0) break;
         if (*number != static_cast<int32_t>(rows.templates.size()) + 1) corrupted();
-        const auto copies = wholeNumber(cellOf(cells, row, 3));
+        const auto copies = wholeNumber(cellOf(row, 3));
         if (!copies) corrupted();
         rows.templates.push_back(
-            {*number, textOf(cellOf(cells, row, 2)), *copies, textOf(cellOf(cells, row, 4))});
+            {*number, textOf(cellOf(row, 2)), *copies, textOf(cellOf(row, 4))});
     }
     for (row += kRowsBeforeAreaRows;; ++row) {
-        const auto number = wholeNumber(cellOf(cells, row, 1));
-        const auto key = wholeNumber(cellOf(cells, row, 5));
+        const auto number = wholeNumber(cellOf(row, 1));
+        const auto key = wholeNumber(cellOf(row, 5));
         if (!number || !key || *number == 0) break;
         if (*number != static_cast<int32_t>(rows.areas.size()) + 1) corrupted();
-        rows.areas.push_back({*number, *key, wholeNumber(cellOf(cells, row, 7))});
+        rows.areas.push_back({*number, *key, wholeNumber(cellOf(row, 7))});
     }
     return rows;
 }

@@ -140,33 +140,37 @@ void COutBookSheets::PrepareActionReportSheet(COutBook& outBook) {
     if (CSelectors* areas = selectors()) areas->ResetAll();
 }
 
-std::vector<std::vector<Variant>> COutBookSheets::ReadActionReportBlock(int32_t rows) {
+Variant COutBookSheets::ReadActionReportBlock(int32_t rows) {
     const int32_t last = kFirstTemplateRow + rows - 1;
-    const Variant value =
-        xl::get(rangeOf(heldReportSheet(), kFirstTemplateRow, 1, last, kAreaRowColumns), "Value");
-    std::vector<std::vector<Variant>> cells;
-    const SafeArray* array = value.deref().asArray();
-    if (array == nullptr || array->dims() != 2) return cells;
-    for (int32_t r = array->lowerBound(0); r <= array->upperBound(0); ++r) {
-        std::vector<Variant>& row = cells.emplace_back();
-        for (int32_t c = array->lowerBound(1); c <= array->upperBound(1); ++c)
-            row.push_back(array->at(r, c) ? *array->at(r, c) : Variant());
-    }
-    return cells;
+    return xl::get(rangeOf(heldReportSheet(), kFirstTemplateRow, 1, last, kReadBackColumns),
+                   "Value");
 }
 
 void COutBookSheets::ReadActionReportSheet() {
     // One block of rows from row 5, large enough for most books (two calls: the range, its
     // values); a block whose rows all belong to the sheet's records is read again four times
-    // larger, so the row ending the area rows is always seen.
+    // larger, so the row ending the area rows is always seen. The cells are read where the
+    // block holds them.
     ActionReportRows rows;
     for (int32_t count = kFirstReadRows;; count *= 4) {
         count = std::min(count, kLargestReadRows);
-        const std::vector<std::vector<Variant>> cells = ReadActionReportBlock(count);
-        rows = ReadActionReportRows(cells);
+        const Variant value = ReadActionReportBlock(count);
+        const SafeArray* array = value.deref().asArray();
+        if (array != nullptr && array->dims() != 2) array = nullptr;
+        const int32_t top = array ? array->lowerBound(0) : 0, left = array ? array->lowerBound(1) : 0;
+        const int32_t right = array ? array->upperBound(1) : -1;
+        const size_t read =
+            array ? static_cast<size_t>(std::max(0, array->upperBound(0) - top + 1)) : 0;
+        rows = ReadActionReportRows(read, [&](size_t row, int32_t column) -> const Variant& {
+            static const Variant empty;
+            const int32_t c = left + column - 1;
+            const Variant* cell =
+                c <= right ? array->at(top + static_cast<int32_t>(row), c) : nullptr;
+            return cell != nullptr ? *cell : empty;
+        });
         const size_t ending =
             rows.templates.size() + kRowsBeforeAreaRows + rows.areas.size() + 1;
-        if (ending <= cells.size() || count == kLargestReadRows) break;
+        if (ending <= read || count == kLargestReadRows) break;
     }
     CSelectors* areas = selectors();
     CSelectors none{AreaServices{}};

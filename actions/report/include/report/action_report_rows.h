@@ -6,6 +6,7 @@
 #include "automation/variant.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,10 +48,20 @@ struct ActionReportRows {
     std::vector<AreaRecord> areas;
 };
 
-// Reads the rows from sheet row 5 down. `cells` holds those rows in order, each with up to eight
-// values (missing rows and cells read as empty). Template rows end at the first row whose first
-// column is empty, 0 or not a number; area rows start four rows later and end the same way.
-// A number out of sequence, or a template row whose copy count is not a number, throws 9851.
+// The columns read back from those rows: the area rows' last one read is 7 (the record count);
+// column 8, the row's time, is written only.
+inline constexpr int32_t kReadBackColumns = 7;
+
+// One cell of the rows from sheet row 5 down: row from 0, column from 1; a row or column beyond
+// the block read gives an empty value.
+using ActionReportCell = std::function<const automation::Variant&(size_t row, int32_t column)>;
+
+// Reads the rows from sheet row 5 down, `rows` of them, through `cell`. Template rows end at the
+// first row whose first column is empty, 0 or not a number; area rows start four rows later and
+// end the same way. A number out of sequence, or a template row whose copy count is not a
+// number, throws 9851.
+ActionReportRows ReadActionReportRows(size_t rows, const ActionReportCell& cell);
+// The same over rows held as lists of values (missing rows and cells read as empty).
 ActionReportRows ReadActionReportRows(const std::vector<std::vector<automation::Variant>>& cells);
 
 // Rebuilds the book's state from its rows: the sheet records become the template rows (each with

@@ -80,8 +80,9 @@ public:
     // Deletes the sheet's action-area controls (in the template book in memory, never saved).
     static void RemoveAreaControls(const automation::DispatchPtr& sheet);
 
-    // `rows` rows of the held Action Report sheet from row 5 on, as values, in one block call.
-    std::vector<std::vector<automation::Variant>> ReadActionReportBlock(int32_t rows);
+    // `rows` rows of the held Action Report sheet from row 5 on, the columns read back, as one
+    // block of values (an array, or one value for a block of one cell) in one block call.
+    automation::Variant ReadActionReportBlock(int32_t rows);
 
 private:
     COutBook& book();
