@@ -359,8 +359,13 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     }
     s.progId = progId;
     s.factory = std::move(factory);
-    detail::offerClass(progId, s.factory);
     return S_OK;
+}
+
+void LocalServer::offerInProcess() {
+    if (m_state->listenFd < 0) return;
+    detail::withdrawClass(m_state->progId);
+    detail::offerClass(m_state->progId, m_state->factory);
 }
 
 int LocalServer::eventFd() const {

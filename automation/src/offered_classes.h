@@ -1,7 +1,7 @@
-// The classes this process offers through a LocalServer. Creating one of them from inside the
+// The classes this process offers through a LocalServer that asked for it (offerInProcess). Creating one of them from inside the
 // same process gives an object of the factory directly: a call through the process's own socket
 // would wait for the thread that serves it, which is the caller (a deadlock).
-// The factory is recorded with the thread that started the server.
+// The factory is recorded with the thread that asked.
 #pragma once
 
 #include "automation/dispatch_ptr.h"

@@ -255,6 +255,7 @@ TEST(OfferedClasses, CreatingAnOfferedClassInTheSameProcessGivesTheFactorysObjec
             ++made;
             return makeObject<Echo>();
         }), S_OK);
+        server.offerInProcess();
         // Registered as a local class of some program: the offer still wins.
         ASSERT_EQ(registerLocalClass("AutoTest.OfferedHere", "{0F0F0F0F-1111-2222-3333-444455556666}", "/bin/false"),
                   S_OK);
