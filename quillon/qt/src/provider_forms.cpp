@@ -2,7 +2,10 @@
 // forms copy what was typed into them and show what they hold.
 #include "quillon_qt/provider_forms.h"
 
+#include "quillon/message_boxes.h"
+#include "quillon/node_item.h"
 #include "quillon/provider_wizard_server.h"
+#include "quillon/quillon_doc.h"
 #include "quillon/strings.h"
 #include "quillon/symbol_dialog.h"
 
@@ -931,6 +934,45 @@ TolEasyWizardSources& tolEasySources() {
 }
 
 }  // namespace
+
+bool RunProviderCommand(CQuillonDoc& doc, CNpjListModel& rows, CNpjTreeItem* treeSelection, uint32_t command,
+                        const std::function<void()>& updateViews) {
+    auto* table = dynamic_cast<CProviderTableItem*>(&doc.ProviderTable());
+    if (table == nullptr) return false;
+    uint32_t bits = 0;
+    switch (command) {
+        case kCommandRegisterProvider:
+            if (auto* node = dynamic_cast<CNodeItem*>(treeSelection)) bits = node->OnRegisterProvider();
+            else bits = RegisterProviderInformation(*table);
+            break;
+        case kCommandEditProvider: {
+            CNpjTreeItem* item = nullptr;
+            for (int row = rows.NextSelectedRow(-1, &item); row >= 0; row = rows.NextSelectedRow(row, &item))
+                if (auto* sheet = dynamic_cast<CProviderSheetItem*>(item)) bits |= sheet->OnEdit();
+            break;
+        }
+        case kCommandDeleteProvider: {
+            if (!rows.IsOwner(table) || rows.SelectedCount() == 0) return true;
+            if (!table->Sources().HasAdministratorRight()) {
+                ErrorBox(kStringNotAdministrator);
+                return true;
+            }
+            if (!YesNoBox(kStringConfirmDelete, rows.SelectedNamesText(10))) return true;
+            std::vector<CProviderSheetItem*> targets;
+            CNpjTreeItem* item = nullptr;
+            for (int row = rows.NextSelectedRow(-1, &item); row >= 0; row = rows.NextSelectedRow(row, &item))
+                if (auto* sheet = dynamic_cast<CProviderSheetItem*>(item)) targets.push_back(sheet);
+            for (CProviderSheetItem* sheet : targets) bits |= table->OnDelete(sheet);
+            break;
+        }
+        default: return false;
+    }
+    if ((bits & kItemChanged) != 0) {
+        RefreshSheetNameTable(*table);
+        if (updateViews) updateViews();
+    }
+    return true;
+}
 
 void installProviderForms(QWidget* parent) {
     SetProviderDialogPresenter([parent](CProviderInfoDlg& dialog) {

@@ -27,6 +27,12 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 
+namespace quillon {
+class CQuillonDoc;
+class CNpjListModel;
+class CNpjTreeItem;
+}  // namespace quillon
+
 namespace quillon_qt {
 
 // A combo box whose list is rebuilt each time it drops down.
@@ -158,6 +164,13 @@ private:
     RefillCombo* m_consumer;
     QLineEdit* m_name;
 };
+
+// The menu commands of the provider table: 32799 Register Provider Information (the selected
+// node's new sheet, else dialog 2065 first), 32800 Edit and 32801 Delete of the selected rows.
+// False for other commands. `updateViews` redraws the views after a change.
+CORVANE_QUILLON_QT_EXPORT bool RunProviderCommand(quillon::CQuillonDoc& doc, quillon::CNpjListModel& rows,
+                                                  quillon::CNpjTreeItem* treeSelection, uint32_t command,
+                                                  const std::function<void()>& updateViews);
 
 // Installs the presenters of dialog 3200, dialog 2065 and the wizard over `parent`, and the
 // wizard's TolEasy questions.
