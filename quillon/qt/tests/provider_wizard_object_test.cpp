@@ -6,6 +6,7 @@
 #include "server_fixture.h"
 
 #include "planbase/sync_schedule_tbl.h"
+#include "tolapi/master_image.h"
 
 #include "automation/class_registry.h"
 #include "automation/dispatch.h"
@@ -123,6 +124,20 @@ TEST_F(ProviderWizardObjectTest, ClientReachesTheRunningEditorsProject) {
     Variant renamed;
     EXPECT_EQ(object->Invoke(7, automation::DISPATCH_METHOD, params, &renamed, nullptr), automation::S_OK);
     EXPECT_EQ(renamed, Variant(int32_t{0}));
+    // Below the administrator level the members that change sheets are refused with 9370.
+    {
+        tolapi::CWYRMaster master;
+        ASSERT_EQ(master.Open(), 0u);
+        const platform::DWORD level = master.GetImage()->accessLevel;
+        master.GetImage()->accessLevel = 3;
+        automation::ErrorInfo refused;
+        EXPECT_EQ(automation::callMethod(object.get(), "DeleteProviderSheet", {Variant("Sheet1")}, nullptr, &refused),
+                  automation::DISP_E_EXCEPTION);
+        EXPECT_EQ(refused.code, 9370);
+        EXPECT_NE(refused.description.find("administrator"), std::string::npos) << refused.description;
+        master.GetImage()->accessLevel = level;
+        master.Close();
+    }
     // The sheet is gone after a delete; a second delete is refused.
     EXPECT_EQ(automation::callMethod(object.get(), "DeleteProviderSheet", {Variant("Sheet1")}, &result), automation::S_OK);
     automation::ErrorInfo again;
