@@ -31,6 +31,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -224,30 +225,56 @@ void RefillCombo::showPopup() {
     QComboBox::showPopup();
 }
 
-WizardTitleLabel::WizardTitleLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setMinimumHeight(QFontMetrics(titleFont()).height() + 12);
+CWizardTitleLabel::CWizardTitleLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void CWizardTitleLabel::SetFontScale(double widthScale, double heightScale) {
+    m_style.widthScale = widthScale;
+    m_style.heightScale = heightScale;
+    // The whole title always shows.
+    setMinimumSize(sizeHint());
+    update();
 }
 
-QFont WizardTitleLabel::titleFont() const {
+void CWizardTitleLabel::SetColors(uint32_t textColor, uint32_t backColor) {
+    m_style.textColor = textColor;
+    m_style.backColor = backColor;
+    update();
+}
+
+void CWizardTitleLabel::SetFillColor(int32_t fillColor) {
+    m_style.fillColor = fillColor;
+    update();
+}
+
+void CWizardTitleLabel::SetTextAlign(uint32_t textAlign) {
+    m_style.textAlign = textAlign;
+    update();
+}
+
+QFont CWizardTitleLabel::titleFont() const {
     QFont scaled = font();
-    // The height and the width are scaled and truncated; 800 is the bold weight of the title.
-    scaled.setPointSizeF(static_cast<int>(scaled.pointSizeF() * m_style.heightScale * 10) / 10.0);
+    const int pixels = QFontInfo(scaled).pixelSize();
+    scaled.setPixelSize(std::max(1, static_cast<int>(pixels * m_style.heightScale)));
     scaled.setStretch(static_cast<int>(100 * m_style.widthScale / m_style.heightScale));
-    scaled.setWeight(QFont::ExtraBold);
+    scaled.setWeight(static_cast<QFont::Weight>(kWizardTitleWeight));
     return scaled;
 }
 
-QSize WizardTitleLabel::sizeHint() const {
+QSize CWizardTitleLabel::sizeHint() const {
     const QFontMetrics metrics(titleFont());
     return QSize(metrics.horizontalAdvance(text()) + 24, metrics.height() + 12);
 }
 
-void WizardTitleLabel::paintEvent(QPaintEvent*) {
+void CWizardTitleLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     const auto color = [](uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); };
-    painter.fillRect(rect().adjusted(2, 2, -2, -2), color(m_style.backColor));
+    painter.fillRect(rect(), m_style.fillColor < 0 ? palette().color(QPalette::Button)
+                                                   : color(static_cast<uint32_t>(m_style.fillColor)));
     painter.setFont(titleFont());
+    const QFontMetrics metrics(titleFont());
+    const QRect textRect = metrics.boundingRect(rect(), Qt::AlignCenter, text()).adjusted(-6, -2, 6, 2);
+    // Opaque: the text's cell takes the back colour.
+    painter.fillRect(textRect, color(m_style.backColor));
     painter.setPen(color(m_style.textColor));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
@@ -714,11 +741,20 @@ void ProviderNodeForm::accept() {
 
 namespace {
 
+// The title control of each page.
+constexpr int kWizardTitleControls[kWizardPageCount] = {3131, 3132, 3136, 3140, 3144, 3152, 3169, 3159, 3163};
+
 QWidget* wizardPage(int index, QWidget* body) {
     auto* page = new QWidget;
     page->setObjectName(QString("page%1").arg(index + 1));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new WizardTitleLabel(editorText(kStringFirstWizardPageCaption + static_cast<uint32_t>(index))));
+    auto* title = new CWizardTitleLabel(editorText(kStringFirstWizardPageCaption + static_cast<uint32_t>(index)));
+    title->setObjectName(QString::number(kWizardTitleControls[index]));
+    title->SetFontScale(kWizardTitleScale, kWizardTitleScale);
+    title->SetColors(0, 0xFFFFFF);
+    title->SetFillColor(-1);
+    title->SetTextAlign(kWizardTitleAlign);
+    layout->addWidget(title);
     auto* guidance = new QLabel(editorText(kStringFirstWizardPageText + static_cast<uint32_t>(index)));
     guidance->setWordWrap(true);
     layout->addWidget(guidance);
@@ -821,9 +857,10 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
     connect(m_next, &QPushButton::clicked, this, &ProviderWizardForm::onNext);
     connect(m_finish, &QPushButton::clicked, this, &ProviderWizardForm::onFinish);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setMinimumSize(560, 380);
+    setMinimumSize(720, 400);
     showValues();
     go(m_sheet.Current());
+    adjustSize();
 }
 
 int ProviderWizardForm::currentPage() const {

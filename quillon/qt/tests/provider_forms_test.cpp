@@ -192,6 +192,18 @@ TEST_P(ProviderFormsTest, WizardWalkedPageByPage) {
     auto* next = child<QPushButton>(form, 12324);
     auto* back = child<QPushButton>(form, 12323);
     EXPECT_FALSE(back->isEnabled());
+    // Each page's bold title: scaled 1.15, weight 800, black on white, centred.
+    auto* title = dynamic_cast<quillon_qt::CWizardTitleLabel*>(form.findChild<QLabel*>("3131"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_DOUBLE_EQ(title->style().heightScale, 1.15);
+    EXPECT_DOUBLE_EQ(title->style().widthScale, 1.15);
+    EXPECT_EQ(title->style().textAlign, 30u);
+    EXPECT_EQ(title->style().backColor, 0xFFFFFFu);
+    EXPECT_EQ(title->titleFont().weight(), 800);
+    EXPECT_GT(QFontInfo(title->titleFont()).pixelSize(), QFontInfo(title->font()).pixelSize());
+    int titles = 0;
+    for (QLabel* label : form.findChildren<QLabel*>()) titles += dynamic_cast<quillon_qt::CWizardTitleLabel*>(label) != nullptr;
+    EXPECT_EQ(titles, 9);
     EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("quillon_provider_wizard_welcome_") + GetParam()).empty());
     QTest::mouseClick(next, Qt::LeftButton);
     ASSERT_EQ(form.currentPage(), kPageResource);

@@ -48,11 +48,15 @@ private:
     Filler m_filler;
 };
 
-// The bold caption of a wizard page: the text drawn centred with the page font scaled and
-// weighted as the style says, on a filled rectangle.
-class CORVANE_QUILLON_QT_EXPORT WizardTitleLabel : public QLabel {
+// The bold caption of a wizard page: the text drawn centred with the label's font scaled by
+// the style (truncated) at weight 800, opaque on the back colour, over the fill colour.
+class CORVANE_QUILLON_QT_EXPORT CWizardTitleLabel : public QLabel {
 public:
-    explicit WizardTitleLabel(const QString& text, QWidget* parent = nullptr);
+    explicit CWizardTitleLabel(const QString& text, QWidget* parent = nullptr);
+    void SetFontScale(double widthScale, double heightScale);
+    void SetColors(uint32_t textColor, uint32_t backColor);
+    void SetFillColor(int32_t fillColor);
+    void SetTextAlign(uint32_t textAlign);
     const quillon::WizardTitleStyle& style() const { return m_style; }
     QFont titleFont() const;
 
