@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -103,6 +104,14 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     QTest::mouseClick(child<QPushButton>(form, kFirstNodeButton + 2), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(form, 3301), Qt::LeftButton);
     EXPECT_EQ(sources.registered, (std::vector<std::string>{"NODE2", "PANEL1"}));
+    // Scrolled by five blocks, the controls go to the blocks then in view and keep their cells.
+    auto* scroll = child<QScrollBar>(form, 3600);
+    ASSERT_TRUE(scroll->isVisibleTo(&form));
+    scroll->setValue(5);
+    EXPECT_EQ(child<QPushButton>(form, kFirstNodeButton)->text(), "NODE5");
+    EXPECT_EQ(child<RefillCombo>(form, kFirstCellCombo + 2)->currentText(), "B1");  // NODE5 was in view before
+    EXPECT_EQ(child<RefillCombo>(form, kFirstCellCombo + 3 * 6)->currentText(), "");  // NODE11 had none
+    scroll->setValue(0);
 
     // The trigger page: Upper Edge with its return check; then the grid's in-place combo.
     // The pages are dialogs of their own: their control ids are looked up within each page.
