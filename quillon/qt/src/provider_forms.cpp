@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLineF>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -281,6 +282,43 @@ void CWizardTitleLabel::paintEvent(QPaintEvent*) {
 
 // ---- Dialog 3200 -----------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kArrowLength = 22;
+
+// A line with two 16-pixel strokes at 30 degrees to each side of its end.
+void drawArrow(QPainter& painter, QPointF from, QPointF to) {
+    painter.drawLine(from, to);
+    const QLineF back(to, from);
+    for (const double turn : {30.0, -30.0}) {
+        QLineF stroke = QLineF::fromPolar(16, back.angle() + turn);
+        stroke.translate(to);
+        painter.drawLine(stroke);
+    }
+}
+
+// A layer over the whole dialog that draws the pane's arrows; clicks go through it.
+class ArrowLayer : public QWidget {
+public:
+    ArrowLayer(ProviderInfoForm& form) : QWidget(&form), m_form(form) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+        for (const ProviderInfoForm::Arrow& arrow : m_form.arrows()) drawArrow(painter, arrow.from, arrow.to);
+    }
+
+private:
+    ProviderInfoForm& m_form;
+};
+
+}  // namespace
+
 ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : QDialog(parent), m_model(model) {
     setObjectName(QString::number(kStringProviderInfoTitle));
     setWindowTitle(editorText(kStringProviderInfoTitle));
@@ -322,6 +360,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
             showRows();
             if (m_model.rowCount != before) rebuildPane();
             fillGrid();
+            m_arrows->update();
         });
         connect(constant, &QLineEdit::textEdited, this, [this, r](const QString& value) {
             m_model.OnConstantChanged(r, value.toStdString());
@@ -334,7 +373,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     auto* consumers = new QGroupBox(editorText(kStringHeadingConsumerNodes));
     auto* consumerLayout = new QHBoxLayout(consumers);
     m_pane = new QWidget;
-    m_pane->setMinimumSize(420, 11 * 32 + 30);
+    m_pane->setMinimumSize(520, 11 * 32 + 30);
     consumerLayout->addWidget(m_pane, 1);
     m_paneScroll = named(new QScrollBar(Qt::Vertical), 3600);
     consumerLayout->addWidget(m_paneScroll);
@@ -375,11 +414,37 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
         m_rowCount[static_cast<size_t>(r)]->setText(QString::number(row.count));
         m_rowConstant[static_cast<size_t>(r)]->setText(QString::fromStdString(row.constant));
     }
+    m_arrows = new ArrowLayer(*this);
+    m_arrows->raise();
     showRows();
     rebuildPane();
     fillGrid();
     showTrigger();
     showDetail();
+}
+
+void ProviderInfoForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_arrows->setGeometry(rect());
+    m_arrows->raise();
+}
+
+std::vector<ProviderInfoForm::Arrow> ProviderInfoForm::arrows() const {
+    std::vector<Arrow> out;
+    for (size_t e = 0; e < m_model.nodeEntries.size(); ++e) {
+        const ConsumerEntry& entry = m_model.nodeEntries[e];
+        for (int r = 0; r < m_model.rowCount; ++r) {
+            const int id = entry.comboId[static_cast<size_t>(r)];
+            if (id == 0 || !m_model.ArrowShown(static_cast<int>(e), r)) continue;
+            const QWidget* cell = m_pane->findChild<QWidget*>(QString::number(id));
+            if (cell == nullptr) continue;  // only the blocks in view have cells
+            // Drawn in the gap before the cell: the row's column says which device it takes.
+            const QPoint to = cell->mapTo(this, QPoint(-2, cell->height() / 2));
+            const QPoint from = to - QPoint(kArrowLength, 0);
+            out.push_back({r, id, from, to});
+        }
+    }
+    return out;
 }
 
 void ProviderInfoForm::showRows() {
@@ -407,6 +472,7 @@ void ProviderInfoForm::rebuildPane() {
     // One line per node block: its button, then one cell combo per row in use.
     auto* grid = new QGridLayout(m_pane);
     grid->setVerticalSpacing(4);
+    grid->setHorizontalSpacing(kArrowLength + 6);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->addWidget(new QLabel(editorText(kStringSymbolNameField)), 0, 1, 1, m_model.rowCount);
     int line = 1;
@@ -429,6 +495,7 @@ void ProviderInfoForm::rebuildPane() {
             connect(combo, &QComboBox::activated, this, [this, e32, r, combo](int) {
                 m_model.OnCellChosen(e32, r, combo->currentText().toStdString());
                 fillGrid();
+                m_arrows->update();
             });
             grid->addWidget(combo, line, r + 1);
         }
@@ -439,6 +506,7 @@ void ProviderInfoForm::rebuildPane() {
     m_paneScroll->setRange(0, std::max(0, blocks - m_model.BlocksInView()));
     m_paneScroll->setPageStep(std::max(1, m_model.BlocksInView()));
     m_paneScroll->setVisible(blocks > m_model.BlocksInView());
+    if (m_arrows != nullptr) m_arrows->update();
 }
 
 QWidget* ProviderInfoForm::buildTriggerPage() {

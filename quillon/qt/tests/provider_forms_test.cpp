@@ -100,6 +100,10 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
         EXPECT_TRUE(model.ArrowShown(block, 2));
     }
     EXPECT_EQ(form.findChild<QWidget*>(QString::number(kFirstCellCombo + kMaxCellCombos)), nullptr);
+    // An arrow from each row's device to every cell in view that now consumes it.
+    const auto arrows = form.arrows();
+    EXPECT_EQ(arrows.size(), 21u);
+    for (const auto& arrow : arrows) EXPECT_LT(arrow.from.x(), arrow.to.x()) << arrow.comboId;
     // The node buttons open the symbol registration of their node, as does the provider's.
     QTest::mouseClick(child<QPushButton>(form, kFirstNodeButton + 2), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(form, 3301), Qt::LeftButton);

@@ -75,8 +75,19 @@ public:
     // The pane's first block (its scroll position).
     void scrollPane(int firstBlock);
 
+    // The arrows the pane draws: from a row's device combo to a node's cell (the cell's combo id
+    // with its row), for the blocks in view.
+    struct Arrow {
+        int row;
+        int comboId;
+        QPoint from;
+        QPoint to;
+    };
+    std::vector<Arrow> arrows() const;
+
 protected:
     void accept() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildTriggerPage();
@@ -98,6 +109,7 @@ private:
     std::vector<QWidget*> m_rowWidgets;
     QWidget* m_pane;
     QScrollBar* m_paneScroll;
+    QWidget* m_arrows = nullptr;
     int m_firstBlock = 0;
     QTabWidget* m_tabs;
     QTableWidget* m_grid = nullptr;
