@@ -254,6 +254,11 @@ void CProviderInfoDlg::OnCellChosen(int entry, int row, const std::string& text)
     receive.OnDeviceChanged(entry, row);
 }
 
+uint32_t CProviderInfoDlg::OnNodeButton(int entry) {
+    if (entry < 0 || static_cast<size_t>(entry) >= nodeEntries.size()) return 0;
+    return m_sources.RegisterSymbols(nodeEntries[static_cast<size_t>(entry)].node.name);
+}
+
 bool CProviderInfoDlg::ArrowShown(int entry, int row) const {
     const ProvidedRow& r = rows[static_cast<size_t>(row)];
     const ConsumerEntry& e = nodeEntries[static_cast<size_t>(entry)];

@@ -79,6 +79,10 @@ void CProviderWizardServer::refresh(CProviderTableItem& table) {
 
 std::string CProviderWizardServer::ProviderWizardStart(WizardServerError& error) {
     m_filterMode = kAutomationFilterMode;
+    if (m_app.m_pDocument == nullptr) {
+        raise(error, kStringWizardNoDocument, true);
+        return {};
+    }
     if (wizardSources() == nullptr || !wizardPresenter()) {
         raise(error, kStringWizardCannotStart, true);
         return {};

@@ -269,7 +269,9 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     auto* upper = new QHBoxLayout;
     auto* provider = new QGroupBox(editorText(kStringHeadingProviderNode));
     auto* rows = new QGridLayout(provider);
-    rows->addWidget(named(new QPushButton(QString::fromStdString(m_model.providerNode().name)), 3301), 0, 0, 1, 3);
+    auto* providerButton = named(new QPushButton(QString::fromStdString(m_model.providerNode().name)), 3301);
+    connect(providerButton, &QPushButton::clicked, this, [this] { m_model.OnProviderButton(); });
+    rows->addWidget(providerButton, 0, 0, 1, 3);
     rows->addWidget(new QLabel(text(kTextSymbol)), 1, 0);
     rows->addWidget(new QLabel(text(kTextLength)), 1, 1);
     rows->addWidget(new QLabel(text(kTextConstant)), 1, 2);
@@ -388,6 +390,7 @@ void ProviderInfoForm::rebuildPane() {
         button->setIcon(style()->standardIcon(m_model.sources().IsWindowsPC(entry.node.plcType) ? QStyle::SP_ComputerIcon
                                                                                                : QStyle::SP_DriveHDIcon));
         button->setMinimumWidth(110);
+        connect(button, &QPushButton::clicked, this, [this, e] { m_model.OnNodeButton(static_cast<int>(e)); });
         grid->addWidget(button, line, 0);
         for (int r = 0; r < m_model.rowCount; ++r) {
             const int e32 = static_cast<int>(e);

@@ -99,6 +99,10 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
         EXPECT_TRUE(model.ArrowShown(block, 2));
     }
     EXPECT_EQ(form.findChild<QWidget*>(QString::number(kFirstCellCombo + kMaxCellCombos)), nullptr);
+    // The node buttons open the symbol registration of their node, as does the provider's.
+    QTest::mouseClick(child<QPushButton>(form, kFirstNodeButton + 2), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(form, 3301), Qt::LeftButton);
+    EXPECT_EQ(sources.registered, (std::vector<std::string>{"NODE2", "PANEL1"}));
 
     // The trigger page: Upper Edge with its return check; then the grid's in-place combo.
     // The pages are dialogs of their own: their control ids are looked up within each page.
