@@ -2,6 +2,8 @@
 // forms copy what was typed into them and show what they hold.
 #include "quillon_qt/provider_forms.h"
 
+#include "quillon_qt/editor_help.h"
+
 #include "quillon/message_boxes.h"
 #include "quillon/node_item.h"
 #include "quillon/provider_wizard_server.h"
@@ -401,6 +403,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(named(new QPushButton(text(kTextOk)), 1), QDialogButtonBox::AcceptRole);
     buttons->addButton(named(new QPushButton(text(kTextCancel)), 2), QDialogButtonBox::RejectRole);
+    addHelpButton(buttons, kStringProviderInfoTitle);
     connect(buttons, &QDialogButtonBox::accepted, this, &ProviderInfoForm::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

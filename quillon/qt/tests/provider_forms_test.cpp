@@ -1,6 +1,7 @@
 // The provider forms offscreen, in English and Japanese: dialog 3200 with three rows and seven
 // node blocks (every cell combo drops down and takes a choice), its grid's in-place combo and OK;
 // dialog 2065; the wizard walked page by page with each page's rule. Screenshots of each.
+#include "quillon/help.h"
 #include "quillon/provider_info_dialog.h"
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard.h"
@@ -149,6 +150,14 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     EXPECT_FALSE(child<QLineEdit>(*detailPage, kIdcDetailTimeout)->isEnabled());
     EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("quillon_provider_info_detail_") + GetParam()).empty());
 
+    // Help opens the dialog's topic.
+    std::vector<uint32_t> topics;
+    quillon::SetHelpFile("QuillonE.hlp");
+    quillon::SetHelpPresenter([&topics](const std::string&, uint32_t context) { topics.push_back(context); });
+    QTest::mouseClick(child<QPushButton>(form, 9), Qt::LeftButton);
+    quillon::SetHelpPresenter(nullptr);
+    quillon::SetHelpFile("");
+    EXPECT_EQ(topics, (std::vector<uint32_t>{quillon::DialogHelpContext(3200)}));
     QTest::mouseClick(child<QPushButton>(form, 1), Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(model.LastCheck(), 0);
