@@ -130,14 +130,16 @@ std::string& CProviderInfoDlg::DefaultSheetName() {
     return name;
 }
 
+void CProviderInfoDlg::MakeUniqueDefaultName(planbase::CSyncScheduleTbl& table) {
+    std::string& name = DefaultSheetName();
+    while (table.FindSS(name.c_str()) != nullptr) NextNumberedName(name);
+}
+
 CProviderInfoDlg::CProviderInfoDlg(const ProviderNodeRef& provider, std::vector<ProviderNodeRef> nodes,
                                    planbase::CSyncScheduleTbl& table, CProviderSources& sources)
     : receive(*this), m_provider(provider), m_table(table), m_sources(sources) {
-    // MakeUniqueDefaultName.
-    std::string name = DefaultSheetName();
-    while (m_table.FindSS(name.c_str()) != nullptr) NextNumberedName(name);
-    DefaultSheetName() = name;
-    title = name;
+    MakeUniqueDefaultName(m_table);
+    title = DefaultSheetName();
     for (ProviderNodeRef& node : nodes) {
         ConsumerEntry entry;
         entry.node = std::move(node);
@@ -252,6 +254,11 @@ void CProviderInfoDlg::OnCellChosen(int entry, int row, const std::string& text)
     e.kind[r] = ConsumerKind(e.node, text);
     e.device[r] = CutToBytes(text, kMaxDeviceBytes);
     receive.OnDeviceChanged(entry, row);
+}
+
+uint32_t CProviderInfoDlg::OnNodeButton(int entry) {
+    if (entry < 0 || static_cast<size_t>(entry) >= nodeEntries.size()) return 0;
+    return m_sources.RegisterSymbols(nodeEntries[static_cast<size_t>(entry)].node.name);
 }
 
 bool CProviderInfoDlg::ArrowShown(int entry, int row) const {

@@ -2,6 +2,7 @@
 #include "quillon/provider_server_sources.h"
 
 #include "quillon/action_items.h"
+#include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
@@ -95,6 +96,17 @@ bool CServerProviderSources::CheckSheet(planbase::CPvdSheet& sheet, int* page) {
     if (list != nullptr) list->Renumber();
     return sheet.CheckedProperly(server != nullptr ? server->GetPitcher() : nullptr,
                                  list != nullptr ? list->ActionDeviceCheck() : nullptr, 0, page);
+}
+
+uint32_t CServerProviderSources::RegisterSymbols(const std::string& node) {
+    CQuillonDoc* doc = m_app.m_pDocument;
+    auto* nodes = doc != nullptr ? dynamic_cast<CNodeListItem*>(&doc->Piece(ProjectPieceKind::NodeList)) : nullptr;
+    CNodeItem* item = nodes != nullptr ? nodes->FindByName(node) : nullptr;
+    if (item == nullptr) return 0;
+    const uint32_t result = item->OnRegister();
+    if ((result & kItemChanged) != 0)
+        if (CNpjItemHost* host = doc->Host()) host->UpdateAllViews();
+    return result;
 }
 
 }  // namespace quillon

@@ -38,6 +38,12 @@ public:
         return sheetValid;
     }
 
+    uint32_t RegisterSymbols(const std::string& node) override {
+        registered.push_back(node);
+        return 0;
+    }
+
+    std::vector<std::string> registered;
     std::map<platform::DWORD, std::vector<quillon::DeviceChoice>> symbols;
     std::vector<quillon::ActionChoice> actions;
     bool symbolsReachable = true;

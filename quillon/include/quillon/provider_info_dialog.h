@@ -151,6 +151,8 @@ public:
 
     // The program's default sheet name ("Sheet1" at start; the title of each confirmed dialog).
     static std::string& DefaultSheetName();
+    // While a sheet of `table` has the default name, it is numbered on ("%s%d", number + 1).
+    static void MakeUniqueDefaultName(planbase::CSyncScheduleTbl& table);
 
     void SetPendingAction(const std::string& name, platform::WORD kind);
     const std::string& PendingActionName() const { return m_pendingName; }
@@ -194,6 +196,10 @@ public:
     // The kind of a consumer device of the node: its symbol's, an action's | 0x400, the pending
     // action's | 0x400, else 0.
     platform::WORD ConsumerKind(const ProviderNodeRef& node, const std::string& name) const;
+    // A node button of the pane (entry e) or the provider node button: that node's symbol
+    // registration; the result bits.
+    uint32_t OnNodeButton(int entry);
+    uint32_t OnProviderButton() { return m_sources.RegisterSymbols(m_provider.name); }
     // Whether the pane draws an arrow from row r to entry e's cell.
     bool ArrowShown(int entry, int row) const;
 

@@ -21,6 +21,7 @@ public:
     long NetworkTimeout() override;
     bool IsWindowsPC(platform::DWORD plcType) override;
     bool CheckSheet(planbase::CPvdSheet& sheet, int* page) override;
+    uint32_t RegisterSymbols(const std::string& node) override;
 
 private:
     CQuillonApp& m_app;

@@ -11,6 +11,7 @@
 
 #include "platform/win_types.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,9 @@ public:
     // Checks a sheet as the project's check does with action names as devices; false with *page
     // the dialog page to show (or -1) after the check's own message.
     virtual bool CheckSheet(planbase::CPvdSheet& sheet, int* page) = 0;
+    // The symbol registration of the node (a node button of the dialog): the item's result bits;
+    // the views follow a registered symbol.
+    virtual uint32_t RegisterSymbols(const std::string& /*node*/) { return 0; }
 };
 
 }  // namespace quillon

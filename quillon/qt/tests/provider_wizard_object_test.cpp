@@ -27,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <fstream>
 
 #include <csignal>
 #include <filesystem>
@@ -59,7 +61,8 @@ void click(QWidget& form, const char* id) {
 }
 
 // The editor run inside a child process on the project `args[0]`, with a user at its windows: the
-// first wizard is cancelled, the second walked to "Sheet2" (interval, PANEL1 to the PC); dialog
+// first wizard is cancelled (with `args[1]` and `args[2]`: once the file args[1] has been written
+// on its opening and the file args[2] exists), the second walked to "Sheet2" (interval, PANEL1 to the PC); dialog
 // 3200 prints what its combos offer ("DIALOG:" and the entries) and is cancelled. Each new sheet
 // is printed as "SHEET:<name>:<consumer device>".
 CORVANE_TEST_CHILD(quillon_wizard_user) {
@@ -67,11 +70,13 @@ CORVANE_TEST_CHILD(quillon_wizard_user) {
     setenv("CORVANE_LANGUAGE", "en", 1);
     quillon_qt::QuillonRunHooks hooks;
     hooks.programFolder = platform::installDir().string();
-    hooks.started = [](quillon_qt::MainWindow& window, quillon::CQuillonDoc& doc) {
+    const std::string openFile = args.size() > 2 ? args[1] : std::string();
+    const std::string releaseFile = args.size() > 2 ? args[2] : std::string();
+    hooks.started = [openFile, releaseFile](quillon_qt::MainWindow& window, quillon::CQuillonDoc& doc) {
         auto* user = new QTimer(&window);
         auto wizards = std::make_shared<int>(0);
         auto printed = std::make_shared<size_t>(1);
-        QObject::connect(user, &QTimer::timeout, user, [wizards, printed, &doc] {
+        QObject::connect(user, &QTimer::timeout, user, [wizards, printed, &doc, openFile, releaseFile] {
             auto& sheets = doc.ProviderTable().sheets;
             for (auto sheet = std::next(sheets.begin(), static_cast<std::ptrdiff_t>(std::min(*printed, sheets.size())));
                  sheet != sheets.end(); ++sheet, ++*printed) {
@@ -83,10 +88,14 @@ CORVANE_TEST_CHILD(quillon_wizard_user) {
             }
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* wizard = dynamic_cast<quillon_qt::ProviderWizardForm*>(modal)) {
-                if ((*wizards)++ == 0) {
+                if (*wizards == 0) {
+                    if (!openFile.empty() && !fs::exists(openFile)) std::ofstream(openFile) << "open\n";
+                    if (!releaseFile.empty() && !fs::exists(releaseFile)) return;
+                    ++*wizards;
                     click(*wizard, "2");
                     return;
                 }
+                ++*wizards;
                 click(*wizard, "12324");
                 pick(*wizard, "3135", "PANEL1");
                 click(*wizard, "12324");
@@ -124,8 +133,12 @@ protected:
         const fs::path target = platform::installDir() / "Quillon.EXE";
         if (!fs::exists(target)) fs::copy_file(QUILLON_PROGRAM, target);
     }
+    // The editor ends as the desktop ends it (SIGTERM closes its window), so that it gives its
+    // status word back for the next test; killed only when it does not end.
     void TearDown() override {
-        if (m_editor.pid() > 0 && !m_editor.wait(0ms)) m_editor.kill(SIGKILL);
+        if (m_editor.pid() <= 0 || m_editor.wait(0ms)) return;
+        ::kill(m_editor.pid(), SIGTERM);
+        if (!m_editor.wait(30s)) m_editor.kill(SIGKILL);
     }
 
     // A project of a panel and the PC with one sheet "Sheet1" whose item the PC's action consumes.
@@ -286,6 +299,55 @@ TEST_F(ProviderWizardUserTest, WizardCancelledThenFinishedAndTheDialogWithTheAct
     EXPECT_EQ(output.find("SHEET:", output.find("SHEET:Sheet2:") + 1), std::string::npos) << "one sheet made";
     EXPECT_NE(output.find("|" + std::string(31, 'A') + "|"), std::string::npos) << output;
     EXPECT_EQ(output.find(std::string(32, 'A')), std::string::npos) << output;
+}
+
+TEST_F(ProviderWizardUserTest, ASecondCallWaitsForTheWizardOfTheFirst) {
+    const std::string path = writeProjectWithSheet();
+    const fs::path opened = testFolder() / "wizard.open";
+    const fs::path released = testFolder() / "wizard.release";
+    m_editor = testing_support::ChildProcess::start("quillon_wizard_user", {path, opened.string(), released.string()});
+    automation::DispatchPtr first, second;
+    Variant result;
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    automation::HRESULT hr = automation::E_FAIL;
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_FALSE(m_editor.wait(0ms).has_value()) << m_editor.output();
+        if (!first && automation::createObject(quillon::kProviderWizardProgId, &first, nullptr, 2s) != automation::S_OK) {
+            std::this_thread::sleep_for(100ms);
+            continue;
+        }
+        hr = automation::callMethod(first.get(), "SetCommandStyring", {Variant("#New Book"), Variant("Sheet1")}, &result);
+        if (hr == automation::S_OK) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_EQ(hr, automation::S_OK) << m_editor.output();
+    // A second client connection, made before the wizard runs.
+    ASSERT_EQ(automation::createObject(quillon::kProviderWizardProgId, &second, nullptr, 10s), automation::S_OK);
+
+    Variant wizardResult, deleteResult;
+    std::atomic<bool> wizardDone{false}, deleteDone{false}, deleteBeforeWizard{false};
+    std::thread wizardCall([&] {
+        automation::callMethod(first.get(), "ProviderWizardStart", {}, &wizardResult);
+        wizardDone = true;
+    });
+    const auto open = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(opened) && std::chrono::steady_clock::now() < open) std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(fs::exists(opened)) << m_editor.output();
+    std::thread deleteCall([&] {
+        automation::callMethod(second.get(), "DeleteProviderSheet", {Variant("Sheet1")}, &deleteResult);
+        deleteBeforeWizard = !wizardDone;
+        deleteDone = true;
+    });
+    // While the wizard is open the second call is not served.
+    const auto waiting = std::chrono::steady_clock::now() + 700ms;
+    while (!deleteDone && std::chrono::steady_clock::now() < waiting) std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(deleteDone);
+    std::ofstream(released) << "go\n";
+    wizardCall.join();
+    deleteCall.join();
+    EXPECT_EQ(wizardResult, Variant(std::string()));
+    EXPECT_EQ(deleteResult, Variant(int32_t{0}));
+    EXPECT_FALSE(deleteBeforeWizard);
 }
 
 // A suite of its own: an editor started for automation has no document.
