@@ -188,6 +188,15 @@ const DeviceChoice* choiceNamed(const std::vector<DeviceChoice>& choices, const 
     return nullptr;
 }
 
+// The dropped width of the dialog's device combos.
+constexpr int kDroppedWidth = 350;
+
+RefillCombo* deviceCombo(RefillCombo* combo, int id) {
+    combo->setObjectName(QString::number(id));
+    combo->view()->setMinimumWidth(kDroppedWidth);
+    return combo;
+}
+
 QPushButton* pushRadio(const QString& label, int id) {
     auto* button = named(new QPushButton(label), id);
     button->setCheckable(true);
@@ -343,7 +352,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     rows->addWidget(new QLabel(text(kTextLength)), 1, 1);
     rows->addWidget(new QLabel(text(kTextConstant)), 1, 2);
     for (int r = 0; r < kMaxProvidedRows; ++r) {
-        auto* device = named(new RefillCombo([this] { return namesOf(m_model.RowChoices()); }), kIdcFirstRowDevice + 10 * r);
+        auto* device = deviceCombo(new RefillCombo([this] { return namesOf(m_model.RowChoices()); }), kIdcFirstRowDevice + 10 * r);
         auto* count = shortEdit(kIdcFirstRowDevice + 10 * r + 1, 60);
         auto* constant = named(new QLineEdit, kIdcFirstRowDevice + 10 * r + 2);
         device->setMinimumWidth(170);
@@ -490,8 +499,8 @@ void ProviderInfoForm::rebuildPane() {
         grid->addWidget(button, line, 0);
         for (int r = 0; r < m_model.rowCount; ++r) {
             const int e32 = static_cast<int>(e);
-            auto* combo = named(new RefillCombo([this, e32, r] { return namesOf(m_model.CellChoices(e32, r)); }),
-                                entry.comboId[static_cast<size_t>(r)]);
+            auto* combo = deviceCombo(new RefillCombo([this, e32, r] { return namesOf(m_model.CellChoices(e32, r)); }),
+                                      entry.comboId[static_cast<size_t>(r)]);
             combo->setMinimumContentsLength(8);
             const QString device = QString::fromStdString(entry.device[static_cast<size_t>(r)]);
             if (!device.isEmpty()) combo->addItem(device);
@@ -534,7 +543,7 @@ QWidget* ProviderInfoForm::buildTriggerPage() {
 
     auto* fields = new QGridLayout;
     auto* symbolLabel = named(new QLabel(text(kTextSymbolLabel)), 3130);
-    m_symbol = named(new RefillCombo([this] { return namesOf(m_model.TriggerSymbolChoices()); }), kIdcTriggerSymbol);
+    m_symbol = deviceCombo(new RefillCombo([this] { return namesOf(m_model.TriggerSymbolChoices()); }), kIdcTriggerSymbol);
     m_symbol->setMinimumWidth(200);
     fields->addWidget(symbolLabel, 0, 0);
     fields->addWidget(m_symbol, 0, 1, 1, 3);
@@ -623,8 +632,8 @@ QWidget* ProviderInfoForm::buildCompletionPage() {
     for (size_t i = 0; i < 4; ++i) {
         const KindRange kinds = combos[i].second;
         const bool actions = i == 1;
-        auto* combo = named(new RefillCombo([this, kinds, actions] { return namesOf(m_model.CompletionChoices(kinds, actions)); }),
-                            ids[i]);
+        auto* combo = deviceCombo(
+            new RefillCombo([this, kinds, actions] { return namesOf(m_model.CompletionChoices(kinds, actions)); }), ids[i]);
         combo->setMinimumWidth(200);
         if (!values[i]->empty()) combo->addItem(QString::fromStdString(*values[i]));
         layout->addWidget(new QLabel(text(combos[i].first)), static_cast<int>(i), 0);
@@ -664,7 +673,7 @@ QWidget* ProviderInfoForm::buildReceivePage() {
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
         for (int r = 0; r < m_grid->rowCount(); ++r) m_grid->removeCellWidget(r, 3);
         if (!m_model.receive.Click(row, column)) return;
-        auto* combo = named(new RefillCombo([this] { return namesOf(m_model.receive.EditChoices()); }), 3122);
+        auto* combo = deviceCombo(new RefillCombo([this] { return namesOf(m_model.receive.EditChoices()); }), 3122);
         const QString cell = m_grid->item(row, 3) != nullptr ? m_grid->item(row, 3)->text() : QString();
         combo->addItem(cell);
         connect(combo, &QComboBox::activated, this, [this, row, combo](int) {

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -138,6 +139,7 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     auto* inPlace = grid->findChild<RefillCombo*>("3122");
     ASSERT_NE(inPlace, nullptr);
+    EXPECT_GE(inPlace->view()->minimumWidth(), 350);
     choose(inPlace, 3);  // "", R1, R2, B1
     EXPECT_EQ(grid->item(3, 3)->text(), "B1");
     // A line without a receiver does not open the editor.
