@@ -36,7 +36,7 @@ public:
 
 // What the wizard asks of TolEasy: the node names, a node's type, a node's symbols, and the text
 // of a result code. The editor answers through TolEasy (quillon_qt), tests through a table.
-class CWizardSources {
+class CORVANE_QUILLON_EXPORT CWizardSources {
 public:
     virtual ~CWizardSources() = default;
     // GetAllNodesNameToCmb: the server table's node names; 0 or a code.
@@ -47,6 +47,9 @@ public:
     virtual int SymbolNames(const std::string& node, std::vector<std::string>& out) = 0;
     // LoadErrorMessage.
     virtual std::string ErrorText(int code) = 0;
+    // GetSpecifiedNodeName: 0 and the index-th node name of the server table, or a code. This
+    // default reads it from NodeNames.
+    virtual int NodeName(uint16_t index, std::string& name);
 };
 
 enum WizardPage : int {

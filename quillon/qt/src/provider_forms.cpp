@@ -1020,12 +1020,18 @@ class TolEasyWizardSources : public CWizardSources {
 public:
     int NodeNames(std::vector<std::string>& out) override {
         for (uint16_t i = 0;; ++i) {
-            char name[64] = {};
-            const int32_t code = GetSpecifiedNodeName(i, name, sizeof(name), nullptr, nullptr);
+            std::string name;
+            const int code = NodeName(i, name);
             if (code == kTolEasyNotRegistered) return 0;
             if (code != 0) return code;
-            out.push_back(name);
+            out.push_back(std::move(name));
         }
+    }
+    int NodeName(uint16_t index, std::string& name) override {
+        char text[64] = {};
+        const int32_t code = GetSpecifiedNodeName(index, text, sizeof(text), nullptr, nullptr);
+        if (code == 0) name = text;
+        return code;
     }
     int NodeType(const std::string& node, int32_t& type) override {
         char address[32] = {};

@@ -22,11 +22,6 @@ constexpr int32_t kFirstRowAfterSendRows = 12;
 constexpr int32_t kMaxCsvWordsFirst = 32757;
 constexpr int32_t kMaxCsvWordsSecond = 32755;
 
-bool folderExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && fs::is_directory(path, error);
-}
-
 // The header file's path without its ".cvg".
 std::string csvFolderOf(const std::string& headerFile) {
     return headerFile.size() >= 4 ? headerFile.substr(0, headerFile.size() - 4) : std::string();
@@ -37,6 +32,11 @@ bool startsWithBlock(const std::string& text) {
 }
 
 }  // namespace
+
+bool folderExists(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && fs::is_directory(path, error);
+}
 
 bool fileExists(const std::string& path) {
     std::error_code error;

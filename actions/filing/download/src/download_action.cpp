@@ -5,9 +5,9 @@
 
 #include "actions/filing_download/download_texts.h"
 
-#include "actions/common/run_time_error.h"
+#include "actions/filing/trigger_text.h"
 
-#include "automation/safe_array.h"
+#include "actions/common/run_time_error.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -40,22 +40,6 @@ constexpr CodeText kCodeTexts[] = {
     {filing::kCodeFileOpen, kTextFileOpenError, true, false, true},
     {filing::kCodeFileRead, kTextFileReadError, true, false, true},
 };
-
-// The trigger value as text: element 0 of the array, or the value itself.
-std::string triggerText(const automation::Variant& data) {
-    const automation::Variant& value = data.deref();
-    std::string text;
-    if (value.isArray()) {
-        const automation::SafeArray* array = value.asArray();
-        if (array->size() > 0) {
-            const automation::Variant* first = array->at(array->lowerBound(0));
-            if (first != nullptr) first->toText(&text);
-        }
-        return text;
-    }
-    value.toText(&text);
-    return text;
-}
 
 bool endsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');
@@ -126,7 +110,7 @@ int32_t FilingDownloadAction::WriteAction(const std::string& node, int16_t appKi
         log(kLogError, downloadTexts().text(kTextKindNotSupported));
         result = kResultKindNotSupported;
     } else {
-        m_state.TriggerText = triggerText(data);
+        m_state.TriggerText = filing::triggerText(data);
         m_state.NodeName = node;
         m_state.ServerHandle = m_serverHandle;
         int32_t number = 0;

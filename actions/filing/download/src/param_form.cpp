@@ -21,11 +21,6 @@ namespace {
 
 constexpr size_t kLoadErrorLength = 256;
 
-bool folderExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && fs::is_directory(path, error);
-}
-
 void message(const std::string& text) {
     platform::MessageBox(0, text, "", platform::MB_OK);
 }

@@ -69,8 +69,9 @@ SheetParts sheetParts(int32_t lastRow, int32_t firstRow, int32_t blocks);
 bool IsHexText(std::string& text);
 bool IsDigitText(std::string& text);
 
-// A regular file is there (FileExists).
+// A regular file is there (FileExists); a folder is there (FolderExists).
 bool fileExists(const std::string& path);
+bool folderExists(const std::string& path);
 
 // The CSV file of a filing file: `folder` + "/" + number (four digits when `zeroSuppress` is
 // not 0) + ".csv".
