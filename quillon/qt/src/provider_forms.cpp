@@ -1,6 +1,7 @@
 // The forms of dialog 3200, dialog 2065 and the provider wizard. Every rule is the models'; the
 // forms copy what was typed into them and show what they hold.
 #include "quillon_qt/provider_forms.h"
+#include "quillon_qt/receive_grid_view.h"
 
 #include "quillon_qt/editor_help.h"
 
@@ -660,7 +661,7 @@ QWidget* ProviderInfoForm::buildReceivePage() {
     auto* page = named(new QWidget, 9006);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(text(kTextReceiveHelp)));
-    m_grid = named(new QTableWidget(0, 4), 3120);
+    m_grid = named(new ReceiveGridView(m_model.receive.grid), 3120);
     const int widths[] = {60, 30, 100, 135};
     QStringList titles;
     for (int c = 0; c < 4; ++c) titles << editorText(kStringFirstReceiveColumn + static_cast<uint32_t>(c));
@@ -682,10 +683,6 @@ QWidget* ProviderInfoForm::buildReceivePage() {
         });
         m_grid->setCellWidget(row, 3, combo);
         combo->setFocus();
-    });
-    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        m_model.receive.CloseEditor();
-        for (int r = 0; r < m_grid->rowCount(); ++r) m_grid->removeCellWidget(r, 3);
     });
     layout->addWidget(m_grid);
     return page;
