@@ -38,6 +38,11 @@ inline constexpr uint32_t kSearchChoose = 61478;
 inline constexpr uint32_t kSearchEntry = 61479;
 inline constexpr uint32_t kSearchNonEntry = 61480;
 
+// Remote logon and logoff (the text window's texts and the end of a logon).
+inline constexpr uint32_t kStringRemoteLogonRunning = 15260;
+inline constexpr uint32_t kStringRemoteLogoffRunning = 15261;
+inline constexpr uint32_t kStringRemoteLogonDone = 15262;
+
 // Screen capture.
 inline constexpr uint32_t kCaptureReadFailed = 41000;     // %xh result, %xh last error
 inline constexpr uint32_t kCaptureSaveFailed = 41001;     // %xh, %xh
