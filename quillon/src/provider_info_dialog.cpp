@@ -62,11 +62,15 @@ void CReceivePage::Build() {
     const int rows = m_dialog.rowCount;
     for (size_t i = 0; i < m_dialog.nodeEntries.size(); ++i) {
         const ConsumerEntry& entry = m_dialog.nodeEntries[i];
+        // The name the server's node table holds at this index; the entry's own name only when
+        // TolEasy does not answer (the entries follow that table's order).
+        std::string nodeName;
+        if (m_dialog.sources().NodeName(static_cast<uint16_t>(i), nodeName) != 0) nodeName = entry.node.name;
         for (int r = 0; r < rows; ++r) {
             ReceiveLine line;
             line.entry = static_cast<int>(i);
             line.row = r;
-            line.nodeText = r == 0 ? entry.node.name : std::string();
+            line.nodeText = r == 0 ? nodeName : std::string();
             line.rowText = std::to_string(r + 1);
             const auto ri = static_cast<size_t>(r);
             const bool shown = m_filter[ri] < 0 || entry.kind[ri] == m_filter[ri] ||
@@ -130,14 +134,16 @@ std::string& CProviderInfoDlg::DefaultSheetName() {
     return name;
 }
 
+void CProviderInfoDlg::MakeUniqueDefaultName(planbase::CSyncScheduleTbl& table) {
+    std::string& name = DefaultSheetName();
+    while (table.FindSS(name.c_str()) != nullptr) NextNumberedName(name);
+}
+
 CProviderInfoDlg::CProviderInfoDlg(const ProviderNodeRef& provider, std::vector<ProviderNodeRef> nodes,
                                    planbase::CSyncScheduleTbl& table, CProviderSources& sources)
     : receive(*this), m_provider(provider), m_table(table), m_sources(sources) {
-    // MakeUniqueDefaultName.
-    std::string name = DefaultSheetName();
-    while (m_table.FindSS(name.c_str()) != nullptr) NextNumberedName(name);
-    DefaultSheetName() = name;
-    title = name;
+    MakeUniqueDefaultName(m_table);
+    title = DefaultSheetName();
     for (ProviderNodeRef& node : nodes) {
         ConsumerEntry entry;
         entry.node = std::move(node);

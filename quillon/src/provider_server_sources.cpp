@@ -5,6 +5,8 @@
 #include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
+#include "quillon/provider_wizard.h"
+#include "quillon/provider_wizard_server.h"
 #include "quillon/server_control.h"
 
 #include "tolapi/node_address.h"
@@ -96,6 +98,11 @@ bool CServerProviderSources::CheckSheet(planbase::CPvdSheet& sheet, int* page) {
     if (list != nullptr) list->Renumber();
     return sheet.CheckedProperly(server != nullptr ? server->GetPitcher() : nullptr,
                                  list != nullptr ? list->ActionDeviceCheck() : nullptr, 0, page);
+}
+
+int CServerProviderSources::NodeName(uint16_t index, std::string& name) {
+    CWizardSources* easy = WizardSources();
+    return easy != nullptr ? easy->NodeName(index, name) : -1;
 }
 
 uint32_t CServerProviderSources::RegisterSymbols(const std::string& node) {

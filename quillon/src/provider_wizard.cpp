@@ -17,6 +17,14 @@
 
 namespace quillon {
 
+int CWizardSources::NodeName(uint16_t index, std::string& name) {
+    std::vector<std::string> names;
+    if (const int code = NodeNames(names); code != 0) return code;
+    if (index >= names.size()) return -1;
+    name = names[index];
+    return 0;
+}
+
 namespace {
 
 constexpr int kNodeNotRegistered = 9353;

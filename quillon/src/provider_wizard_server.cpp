@@ -38,6 +38,10 @@ void SetWizardSources(CWizardSources* sources) {
     wizardSources() = sources;
 }
 
+CWizardSources* WizardSources() {
+    return wizardSources();
+}
+
 int WizardServerObjectCount() {
     return g_objects.load();
 }

@@ -305,6 +305,26 @@ TEST_F(ProviderDialogTest, ReceiveGridLinesEditingAndCheck) {
     EXPECT_EQ(dlg->nodeEntries[1].finishDevice[0], "B1");
 }
 
+TEST_F(ProviderDialogTest, ReceiveGridNamesNodesAsTheServersTableDoes) {
+    // The server's table spells the nodes its own way; the grid shows its names, node by node.
+    sources.serverNodeNames = {"Provider-S", "Panel2-S", "Pc-S"};
+    auto dlg = dialog();
+    const auto& lines = dlg->receive.Lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].nodeText, "Provider-S");
+    EXPECT_EQ(lines[1].nodeText, "Panel2-S");
+    EXPECT_EQ(lines[2].nodeText, "Pc-S");
+    // A second row: each name on its node's first line only.
+    dlg->OnRowDeviceChosen(0, {"D100", 2});
+    std::vector<std::string> shown;
+    for (const auto& line : dlg->receive.Lines()) shown.push_back(line.nodeText);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Provider-S", "", "Panel2-S", "", "Pc-S", ""}));
+    // A table shorter than the list (TolEasy stops answering): the entry's own name.
+    sources.serverNodeNames = {"Provider-S"};
+    dlg->receive.Build();
+    EXPECT_EQ(dlg->receive.Lines()[2].nodeText, "PANEL2");
+}
+
 TEST_F(ProviderDialogTest, OkChainInItsOrder) {
     {
         auto dlg = dialog();

@@ -43,7 +43,14 @@ public:
         return 0;
     }
 
+    int NodeName(uint16_t index, std::string& name) override {
+        if (index >= serverNodeNames.size()) return -1;
+        name = serverNodeNames[index];
+        return 0;
+    }
+
     std::vector<std::string> registered;
+    std::vector<std::string> serverNodeNames;  // TolEasy's node table; empty when it does not answer
     std::map<platform::DWORD, std::vector<quillon::DeviceChoice>> symbols;
     std::vector<quillon::ActionChoice> actions;
     bool symbolsReachable = true;

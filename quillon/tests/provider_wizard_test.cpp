@@ -127,6 +127,13 @@ TEST_F(ProviderWizardTest, PagesCheckTheirInputBeforeGoingOn) {
     EXPECT_EQ(sheet->Back(), quillon::kPageDest);
 }
 
+TEST_F(ProviderWizardTest, RegisterSymbolNeedsAProviderNodeOfTheProject) {
+    sheet->providerNode = "GONE";
+    EXPECT_EQ(sheet->RegisterSymbolOnNode(), 0u);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(texts().back(), text(quillon::kStringWizardNodeNotInProject));
+}
+
 TEST_F(ProviderWizardTest, IntervalMayGoWithoutASymbolAndItsDropDownOffersNone) {
     walkTo(quillon::kTriggerInterval);
     EXPECT_EQ(sheet->DropDownSymbols(quillon::kPageInterval), (std::vector<std::string>{"", "SW", "LAMP"}));

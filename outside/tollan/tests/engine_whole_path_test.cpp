@@ -7,6 +7,7 @@
 #include "chartkit/gdb_field.h"
 #include "chartkit/permancence_stream.h"
 #include "chartkit/binary_permancence.h"
+#include "chartkit/edit_history.h"
 
 #include "planbase/base_project.h"
 #include "planbase/npj_records.h"
@@ -17,6 +18,7 @@
 #include "tolapi/wyr_ctrl.h"
 
 #include "platform/system_home.h"
+#include "platform/window.h"
 
 #include <fstream>
 #include <sstream>
@@ -99,10 +101,13 @@ protected:
         return made != nullptr ? *made : tolapi::CDevSpecification{};
     }
 
-    uint32_t open() {
+    // Opens the database for the client's `window` (its notices come as message kNotice).
+    static constexpr uint32_t kNotice = 0x0624;
+    uint32_t open(platform::HWND window = 0) {
         BallBytes ball(263, 24 + 278, 278);
         const std::string path = settingsPath();
-        ball.raw(32, path.c_str(), path.size() + 1).u32(297, 0x0624);
+        ball.raw(32, path.c_str(), path.size() + 1).u32(293, static_cast<uint32_t>(window));
+        ball.u32(297, kNotice);
         const Answer opened = throwBall(ball);
         EXPECT_EQ(opened.answerCode, 0u) << m_server.output();
         return opened.u32(32);
@@ -232,6 +237,49 @@ TEST_F(EngineWholePathTest, OneTimeAndTestPolling) {
     EXPECT_EQ(sample.u16(92), kConstant);
     EXPECT_EQ(recordCount(db), 1u);
     EXPECT_EQ(stopServer(), 0);
+}
+
+TEST_F(EngineWholePathTest, AHandedOverHistoryRemovesItsRecordsAndTellsTheClients) {
+    std::vector<platform::WPARAM> notices;
+    const platform::HWND client = platform::CreateWindow(
+        0, [&](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+            if (m == kNotice) notices.push_back(w);
+            return platform::DefWindowProc(h, m, w, l);
+        });
+    const uint32_t db = open(client);
+    ASSERT_EQ(handFields(db), 0u);
+    ASSERT_EQ(control(db, 1).answerCode, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return recordCount(db) >= 3; }, 20s));
+    ASSERT_EQ(control(db, 2).answerCode, 0u);
+    const uint32_t before = recordCount(db);
+    const uint32_t secondTime = control(db, 8, 0, 1).u32(kQueryTime);
+    const uint32_t thirdTime = control(db, 8, 0, 2).u32(kQueryTime);
+
+    // The data edit's history: the second record deleted.
+    const std::string history = (home() / "edits.bin").string();
+    {
+        chartkit::CDBEditHistory edits;
+        ASSERT_TRUE(edits.CreateHistoryFile(nullptr));
+        chartkit::SDB_HISTORY_DEL_RECORD deleted{16, 0, 1, 0};
+        edits.AddHistoryDelRecord(&deleted);
+        edits.SaveFile(history.c_str());
+    }
+    const auto length = static_cast<uint32_t>(history.size() + 1);
+    BallBytes ball(266, 24 + 24 + 24 + length, 24 + 24 + length);
+    ball.u32(32, db).u32(44, 24 + length);
+    ball.u32(48 + 16, 3).u32(48 + 20, length).raw(48 + 24, history.c_str(), length);
+    ASSERT_EQ(throwBall(ball).answerCode, 0u) << m_server.output();
+
+    EXPECT_EQ(recordCount(db), before - 1);
+    // The third record moved up into the second place.
+    EXPECT_NE(secondTime, thirdTime);
+    EXPECT_EQ(control(db, 8, 0, 1).u32(kQueryTime), thirdTime);
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::find(notices.begin(), notices.end(), platform::WPARAM{0x100000}) !=
+               notices.end();
+    }, 10s));
+    EXPECT_EQ(stopServer(), 0);
+    platform::DestroyWindow(client);
 }
 
 }  // namespace

@@ -151,6 +151,8 @@ public:
 
     // The program's default sheet name ("Sheet1" at start; the title of each confirmed dialog).
     static std::string& DefaultSheetName();
+    // While a sheet of `table` has the default name, it is numbered on ("%s%d", number + 1).
+    static void MakeUniqueDefaultName(planbase::CSyncScheduleTbl& table);
 
     void SetPendingAction(const std::string& name, platform::WORD kind);
     const std::string& PendingActionName() const { return m_pendingName; }

@@ -22,6 +22,8 @@ public:
     bool IsWindowsPC(platform::DWORD plcType) override;
     bool CheckSheet(planbase::CPvdSheet& sheet, int* page) override;
     uint32_t RegisterSymbols(const std::string& node) override;
+    // Asked of TolEasy through the installed wizard sources; -1 while none are installed.
+    int NodeName(uint16_t index, std::string& name) override;
 
 private:
     CQuillonApp& m_app;

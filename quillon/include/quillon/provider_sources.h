@@ -63,6 +63,9 @@ public:
     // The symbol registration of the node (a node button of the dialog): the item's result bits;
     // the views follow a registered symbol.
     virtual uint32_t RegisterSymbols(const std::string& /*node*/) { return 0; }
+    // TolEasy's GetSpecifiedNodeName(index): 0 and the index-th name of the server's node table,
+    // or a code (past the last node, or TolEasy not answering).
+    virtual int NodeName(uint16_t /*index*/, std::string& /*name*/) { return -1; }
 };
 
 }  // namespace quillon

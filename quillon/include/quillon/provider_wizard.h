@@ -36,7 +36,7 @@ public:
 
 // What the wizard asks of TolEasy: the node names, a node's type, a node's symbols, and the text
 // of a result code. The editor answers through TolEasy (quillon_qt), tests through a table.
-class CWizardSources {
+class CORVANE_QUILLON_EXPORT CWizardSources {
 public:
     virtual ~CWizardSources() = default;
     // GetAllNodesNameToCmb: the server table's node names; 0 or a code.
@@ -47,6 +47,9 @@ public:
     virtual int SymbolNames(const std::string& node, std::vector<std::string>& out) = 0;
     // LoadErrorMessage.
     virtual std::string ErrorText(int code) = 0;
+    // GetSpecifiedNodeName: 0 and the index-th node name of the server table, or a code. This
+    // default reads it from NodeNames.
+    virtual int NodeName(uint16_t index, std::string& name);
 };
 
 enum WizardPage : int {
@@ -79,15 +82,19 @@ inline constexpr int kWizardBack = 1;
 inline constexpr int kWizardNext = 2;
 inline constexpr int kWizardFinish = 4;
 
-// The title label's drawing: scale, weight and colours.
+// The title label's drawing: scales, colours (0x00BBGGRR) and the text alignment; every page
+// sets 1.15, black on white, the 3D-face fill and 30 (centred on the point, baseline).
 struct WizardTitleStyle {
-    double heightScale = 1.15;
-    double widthScale = 1.15;
-    int weight = 800;
+    double heightScale = 1.0;
+    double widthScale = 1.0;
     uint32_t textColor = 0;
     uint32_t backColor = 0xFFFFFF;
-    uint32_t textAlign = 30;
+    int32_t fillColor = -1;  // -1: the window's 3D-face colour
+    uint32_t textAlign = 0;
 };
+inline constexpr double kWizardTitleScale = 1.15;
+inline constexpr int kWizardTitleWeight = 800;
+inline constexpr uint32_t kWizardTitleAlign = 30;
 
 class CORVANE_QUILLON_EXPORT CProviderWizardPropSheet {
 public:

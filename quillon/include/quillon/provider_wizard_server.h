@@ -37,6 +37,7 @@ using ProviderWizardPresenter = std::function<int(CProviderWizardPropSheet&)>;
 CORVANE_QUILLON_EXPORT void SetProviderWizardPresenter(ProviderWizardPresenter presenter);
 // The TolEasy questions the wizard asks (installed by the Qt program).
 CORVANE_QUILLON_EXPORT void SetWizardSources(CWizardSources* sources);
+CORVANE_QUILLON_EXPORT CWizardSources* WizardSources();
 
 // Objects that keep the editor running while they live (the application lock).
 CORVANE_QUILLON_EXPORT int WizardServerObjectCount();

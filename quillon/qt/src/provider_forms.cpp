@@ -2,6 +2,8 @@
 // forms copy what was typed into them and show what they hold.
 #include "quillon_qt/provider_forms.h"
 
+#include "quillon_qt/editor_help.h"
+
 #include "quillon/message_boxes.h"
 #include "quillon/node_item.h"
 #include "quillon/provider_wizard_server.h"
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLineF>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,6 +34,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -184,6 +188,15 @@ const DeviceChoice* choiceNamed(const std::vector<DeviceChoice>& choices, const 
     return nullptr;
 }
 
+// The dropped width of the dialog's device combos.
+constexpr int kDroppedWidth = 350;
+
+RefillCombo* deviceCombo(RefillCombo* combo, int id) {
+    combo->setObjectName(QString::number(id));
+    combo->view()->setMinimumWidth(kDroppedWidth);
+    return combo;
+}
+
 QPushButton* pushRadio(const QString& label, int id) {
     auto* button = named(new QPushButton(label), id);
     button->setCheckable(true);
@@ -224,35 +237,98 @@ void RefillCombo::showPopup() {
     QComboBox::showPopup();
 }
 
-WizardTitleLabel::WizardTitleLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
-    setMinimumHeight(QFontMetrics(titleFont()).height() + 12);
+CWizardTitleLabel::CWizardTitleLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+void CWizardTitleLabel::SetFontScale(double widthScale, double heightScale) {
+    m_style.widthScale = widthScale;
+    m_style.heightScale = heightScale;
+    // The whole title always shows.
+    setMinimumSize(sizeHint());
+    update();
 }
 
-QFont WizardTitleLabel::titleFont() const {
+void CWizardTitleLabel::SetColors(uint32_t textColor, uint32_t backColor) {
+    m_style.textColor = textColor;
+    m_style.backColor = backColor;
+    update();
+}
+
+void CWizardTitleLabel::SetFillColor(int32_t fillColor) {
+    m_style.fillColor = fillColor;
+    update();
+}
+
+void CWizardTitleLabel::SetTextAlign(uint32_t textAlign) {
+    m_style.textAlign = textAlign;
+    update();
+}
+
+QFont CWizardTitleLabel::titleFont() const {
     QFont scaled = font();
-    // The height and the width are scaled and truncated; 800 is the bold weight of the title.
-    scaled.setPointSizeF(static_cast<int>(scaled.pointSizeF() * m_style.heightScale * 10) / 10.0);
+    const int pixels = QFontInfo(scaled).pixelSize();
+    scaled.setPixelSize(std::max(1, static_cast<int>(pixels * m_style.heightScale)));
     scaled.setStretch(static_cast<int>(100 * m_style.widthScale / m_style.heightScale));
-    scaled.setWeight(QFont::ExtraBold);
+    scaled.setWeight(static_cast<QFont::Weight>(kWizardTitleWeight));
     return scaled;
 }
 
-QSize WizardTitleLabel::sizeHint() const {
+QSize CWizardTitleLabel::sizeHint() const {
     const QFontMetrics metrics(titleFont());
     return QSize(metrics.horizontalAdvance(text()) + 24, metrics.height() + 12);
 }
 
-void WizardTitleLabel::paintEvent(QPaintEvent*) {
+void CWizardTitleLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Window));
     const auto color = [](uint32_t rgb) { return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF); };
-    painter.fillRect(rect().adjusted(2, 2, -2, -2), color(m_style.backColor));
+    painter.fillRect(rect(), m_style.fillColor < 0 ? palette().color(QPalette::Button)
+                                                   : color(static_cast<uint32_t>(m_style.fillColor)));
     painter.setFont(titleFont());
+    const QFontMetrics metrics(titleFont());
+    const QRect textRect = metrics.boundingRect(rect(), Qt::AlignCenter, text()).adjusted(-6, -2, 6, 2);
+    // Opaque: the text's cell takes the back colour.
+    painter.fillRect(textRect, color(m_style.backColor));
     painter.setPen(color(m_style.textColor));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
 // ---- Dialog 3200 -----------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kArrowLength = 22;
+
+// A line with two 16-pixel strokes at 30 degrees to each side of its end.
+void drawArrow(QPainter& painter, QPointF from, QPointF to) {
+    painter.drawLine(from, to);
+    const QLineF back(to, from);
+    for (const double turn : {30.0, -30.0}) {
+        QLineF stroke = QLineF::fromPolar(16, back.angle() + turn);
+        stroke.translate(to);
+        painter.drawLine(stroke);
+    }
+}
+
+// A layer over the whole dialog that draws the pane's arrows; clicks go through it.
+class ArrowLayer : public QWidget {
+public:
+    ArrowLayer(ProviderInfoForm& form) : QWidget(&form), m_form(form) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
+        for (const ProviderInfoForm::Arrow& arrow : m_form.arrows()) drawArrow(painter, arrow.from, arrow.to);
+    }
+
+private:
+    ProviderInfoForm& m_form;
+};
+
+}  // namespace
 
 ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : QDialog(parent), m_model(model) {
     setObjectName(QString::number(kStringProviderInfoTitle));
@@ -276,7 +352,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     rows->addWidget(new QLabel(text(kTextLength)), 1, 1);
     rows->addWidget(new QLabel(text(kTextConstant)), 1, 2);
     for (int r = 0; r < kMaxProvidedRows; ++r) {
-        auto* device = named(new RefillCombo([this] { return namesOf(m_model.RowChoices()); }), kIdcFirstRowDevice + 10 * r);
+        auto* device = deviceCombo(new RefillCombo([this] { return namesOf(m_model.RowChoices()); }), kIdcFirstRowDevice + 10 * r);
         auto* count = shortEdit(kIdcFirstRowDevice + 10 * r + 1, 60);
         auto* constant = named(new QLineEdit, kIdcFirstRowDevice + 10 * r + 2);
         device->setMinimumWidth(170);
@@ -295,6 +371,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
             showRows();
             if (m_model.rowCount != before) rebuildPane();
             fillGrid();
+            m_arrows->update();
         });
         connect(constant, &QLineEdit::textEdited, this, [this, r](const QString& value) {
             m_model.OnConstantChanged(r, value.toStdString());
@@ -307,7 +384,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     auto* consumers = new QGroupBox(editorText(kStringHeadingConsumerNodes));
     auto* consumerLayout = new QHBoxLayout(consumers);
     m_pane = new QWidget;
-    m_pane->setMinimumSize(420, 11 * 32 + 30);
+    m_pane->setMinimumSize(520, 11 * 32 + 30);
     consumerLayout->addWidget(m_pane, 1);
     m_paneScroll = named(new QScrollBar(Qt::Vertical), 3600);
     consumerLayout->addWidget(m_paneScroll);
@@ -335,6 +412,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     auto* buttons = new QDialogButtonBox;
     buttons->addButton(named(new QPushButton(text(kTextOk)), 1), QDialogButtonBox::AcceptRole);
     buttons->addButton(named(new QPushButton(text(kTextCancel)), 2), QDialogButtonBox::RejectRole);
+    addHelpButton(buttons, kStringProviderInfoTitle);
     connect(buttons, &QDialogButtonBox::accepted, this, &ProviderInfoForm::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -348,11 +426,37 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
         m_rowCount[static_cast<size_t>(r)]->setText(QString::number(row.count));
         m_rowConstant[static_cast<size_t>(r)]->setText(QString::fromStdString(row.constant));
     }
+    m_arrows = new ArrowLayer(*this);
+    m_arrows->raise();
     showRows();
     rebuildPane();
     fillGrid();
     showTrigger();
     showDetail();
+}
+
+void ProviderInfoForm::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_arrows->setGeometry(rect());
+    m_arrows->raise();
+}
+
+std::vector<ProviderInfoForm::Arrow> ProviderInfoForm::arrows() const {
+    std::vector<Arrow> out;
+    for (size_t e = 0; e < m_model.nodeEntries.size(); ++e) {
+        const ConsumerEntry& entry = m_model.nodeEntries[e];
+        for (int r = 0; r < m_model.rowCount; ++r) {
+            const int id = entry.comboId[static_cast<size_t>(r)];
+            if (id == 0 || !m_model.ArrowShown(static_cast<int>(e), r)) continue;
+            const QWidget* cell = m_pane->findChild<QWidget*>(QString::number(id));
+            if (cell == nullptr) continue;  // only the blocks in view have cells
+            // Drawn in the gap before the cell: the row's column says which device it takes.
+            const QPoint to = cell->mapTo(this, QPoint(-2, cell->height() / 2));
+            const QPoint from = to - QPoint(kArrowLength, 0);
+            out.push_back({r, id, from, to});
+        }
+    }
+    return out;
 }
 
 void ProviderInfoForm::showRows() {
@@ -380,6 +484,7 @@ void ProviderInfoForm::rebuildPane() {
     // One line per node block: its button, then one cell combo per row in use.
     auto* grid = new QGridLayout(m_pane);
     grid->setVerticalSpacing(4);
+    grid->setHorizontalSpacing(kArrowLength + 6);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->addWidget(new QLabel(editorText(kStringSymbolNameField)), 0, 1, 1, m_model.rowCount);
     int line = 1;
@@ -394,14 +499,15 @@ void ProviderInfoForm::rebuildPane() {
         grid->addWidget(button, line, 0);
         for (int r = 0; r < m_model.rowCount; ++r) {
             const int e32 = static_cast<int>(e);
-            auto* combo = named(new RefillCombo([this, e32, r] { return namesOf(m_model.CellChoices(e32, r)); }),
-                                entry.comboId[static_cast<size_t>(r)]);
+            auto* combo = deviceCombo(new RefillCombo([this, e32, r] { return namesOf(m_model.CellChoices(e32, r)); }),
+                                      entry.comboId[static_cast<size_t>(r)]);
             combo->setMinimumContentsLength(8);
             const QString device = QString::fromStdString(entry.device[static_cast<size_t>(r)]);
             if (!device.isEmpty()) combo->addItem(device);
             connect(combo, &QComboBox::activated, this, [this, e32, r, combo](int) {
                 m_model.OnCellChosen(e32, r, combo->currentText().toStdString());
                 fillGrid();
+                m_arrows->update();
             });
             grid->addWidget(combo, line, r + 1);
         }
@@ -412,6 +518,7 @@ void ProviderInfoForm::rebuildPane() {
     m_paneScroll->setRange(0, std::max(0, blocks - m_model.BlocksInView()));
     m_paneScroll->setPageStep(std::max(1, m_model.BlocksInView()));
     m_paneScroll->setVisible(blocks > m_model.BlocksInView());
+    if (m_arrows != nullptr) m_arrows->update();
 }
 
 QWidget* ProviderInfoForm::buildTriggerPage() {
@@ -436,7 +543,7 @@ QWidget* ProviderInfoForm::buildTriggerPage() {
 
     auto* fields = new QGridLayout;
     auto* symbolLabel = named(new QLabel(text(kTextSymbolLabel)), 3130);
-    m_symbol = named(new RefillCombo([this] { return namesOf(m_model.TriggerSymbolChoices()); }), kIdcTriggerSymbol);
+    m_symbol = deviceCombo(new RefillCombo([this] { return namesOf(m_model.TriggerSymbolChoices()); }), kIdcTriggerSymbol);
     m_symbol->setMinimumWidth(200);
     fields->addWidget(symbolLabel, 0, 0);
     fields->addWidget(m_symbol, 0, 1, 1, 3);
@@ -525,8 +632,8 @@ QWidget* ProviderInfoForm::buildCompletionPage() {
     for (size_t i = 0; i < 4; ++i) {
         const KindRange kinds = combos[i].second;
         const bool actions = i == 1;
-        auto* combo = named(new RefillCombo([this, kinds, actions] { return namesOf(m_model.CompletionChoices(kinds, actions)); }),
-                            ids[i]);
+        auto* combo = deviceCombo(
+            new RefillCombo([this, kinds, actions] { return namesOf(m_model.CompletionChoices(kinds, actions)); }), ids[i]);
         combo->setMinimumWidth(200);
         if (!values[i]->empty()) combo->addItem(QString::fromStdString(*values[i]));
         layout->addWidget(new QLabel(text(combos[i].first)), static_cast<int>(i), 0);
@@ -566,7 +673,7 @@ QWidget* ProviderInfoForm::buildReceivePage() {
     connect(m_grid, &QTableWidget::cellClicked, this, [this](int row, int column) {
         for (int r = 0; r < m_grid->rowCount(); ++r) m_grid->removeCellWidget(r, 3);
         if (!m_model.receive.Click(row, column)) return;
-        auto* combo = named(new RefillCombo([this] { return namesOf(m_model.receive.EditChoices()); }), 3122);
+        auto* combo = deviceCombo(new RefillCombo([this] { return namesOf(m_model.receive.EditChoices()); }), 3122);
         const QString cell = m_grid->item(row, 3) != nullptr ? m_grid->item(row, 3)->text() : QString();
         combo->addItem(cell);
         connect(combo, &QComboBox::activated, this, [this, row, combo](int) {
@@ -714,11 +821,20 @@ void ProviderNodeForm::accept() {
 
 namespace {
 
+// The title control of each page.
+constexpr int kWizardTitleControls[kWizardPageCount] = {3131, 3132, 3136, 3140, 3144, 3152, 3169, 3159, 3163};
+
 QWidget* wizardPage(int index, QWidget* body) {
     auto* page = new QWidget;
     page->setObjectName(QString("page%1").arg(index + 1));
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(new WizardTitleLabel(editorText(kStringFirstWizardPageCaption + static_cast<uint32_t>(index))));
+    auto* title = new CWizardTitleLabel(editorText(kStringFirstWizardPageCaption + static_cast<uint32_t>(index)));
+    title->setObjectName(QString::number(kWizardTitleControls[index]));
+    title->SetFontScale(kWizardTitleScale, kWizardTitleScale);
+    title->SetColors(0, 0xFFFFFF);
+    title->SetFillColor(-1);
+    title->SetTextAlign(kWizardTitleAlign);
+    layout->addWidget(title);
     auto* guidance = new QLabel(editorText(kStringFirstWizardPageText + static_cast<uint32_t>(index)));
     guidance->setWordWrap(true);
     layout->addWidget(guidance);
@@ -821,9 +937,10 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
     connect(m_next, &QPushButton::clicked, this, &ProviderWizardForm::onNext);
     connect(m_finish, &QPushButton::clicked, this, &ProviderWizardForm::onFinish);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    setMinimumSize(560, 380);
+    setMinimumSize(720, 400);
     showValues();
     go(m_sheet.Current());
+    adjustSize();
 }
 
 int ProviderWizardForm::currentPage() const {
@@ -903,12 +1020,18 @@ class TolEasyWizardSources : public CWizardSources {
 public:
     int NodeNames(std::vector<std::string>& out) override {
         for (uint16_t i = 0;; ++i) {
-            char name[64] = {};
-            const int32_t code = GetSpecifiedNodeName(i, name, sizeof(name), nullptr, nullptr);
+            std::string name;
+            const int code = NodeName(i, name);
             if (code == kTolEasyNotRegistered) return 0;
             if (code != 0) return code;
-            out.push_back(name);
+            out.push_back(std::move(name));
         }
+    }
+    int NodeName(uint16_t index, std::string& name) override {
+        char text[64] = {};
+        const int32_t code = GetSpecifiedNodeName(index, text, sizeof(text), nullptr, nullptr);
+        if (code == 0) name = text;
+        return code;
     }
     int NodeType(const std::string& node, int32_t& type) override {
         char address[32] = {};

@@ -1,6 +1,7 @@
 // The provider forms offscreen, in English and Japanese: dialog 3200 with three rows and seven
 // node blocks (every cell combo drops down and takes a choice), its grid's in-place combo and OK;
 // dialog 2065; the wizard walked page by page with each page's rule. Screenshots of each.
+#include "quillon/help.h"
 #include "quillon/provider_info_dialog.h"
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard.h"
@@ -20,8 +21,10 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -99,10 +102,22 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
         EXPECT_TRUE(model.ArrowShown(block, 2));
     }
     EXPECT_EQ(form.findChild<QWidget*>(QString::number(kFirstCellCombo + kMaxCellCombos)), nullptr);
+    // An arrow from each row's device to every cell in view that now consumes it.
+    const auto arrows = form.arrows();
+    EXPECT_EQ(arrows.size(), 21u);
+    for (const auto& arrow : arrows) EXPECT_LT(arrow.from.x(), arrow.to.x()) << arrow.comboId;
     // The node buttons open the symbol registration of their node, as does the provider's.
     QTest::mouseClick(child<QPushButton>(form, kFirstNodeButton + 2), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(form, 3301), Qt::LeftButton);
     EXPECT_EQ(sources.registered, (std::vector<std::string>{"NODE2", "PANEL1"}));
+    // Scrolled by five blocks, the controls go to the blocks then in view and keep their cells.
+    auto* scroll = child<QScrollBar>(form, 3600);
+    ASSERT_TRUE(scroll->isVisibleTo(&form));
+    scroll->setValue(5);
+    EXPECT_EQ(child<QPushButton>(form, kFirstNodeButton)->text(), "NODE5");
+    EXPECT_EQ(child<RefillCombo>(form, kFirstCellCombo + 2)->currentText(), "B1");  // NODE5 was in view before
+    EXPECT_EQ(child<RefillCombo>(form, kFirstCellCombo + 3 * 6)->currentText(), "");  // NODE11 had none
+    scroll->setValue(0);
 
     // The trigger page: Upper Edge with its return check; then the grid's in-place combo.
     // The pages are dialogs of their own: their control ids are looked up within each page.
@@ -124,6 +139,7 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     auto* inPlace = grid->findChild<RefillCombo*>("3122");
     ASSERT_NE(inPlace, nullptr);
+    EXPECT_GE(inPlace->view()->minimumWidth(), 350);
     choose(inPlace, 3);  // "", R1, R2, B1
     EXPECT_EQ(grid->item(3, 3)->text(), "B1");
     // A line without a receiver does not open the editor.
@@ -136,6 +152,14 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     EXPECT_FALSE(child<QLineEdit>(*detailPage, kIdcDetailTimeout)->isEnabled());
     EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("quillon_provider_info_detail_") + GetParam()).empty());
 
+    // Help opens the dialog's topic.
+    std::vector<uint32_t> topics;
+    quillon::SetHelpFile("QuillonE.hlp");
+    quillon::SetHelpPresenter([&topics](const std::string&, uint32_t context) { topics.push_back(context); });
+    QTest::mouseClick(child<QPushButton>(form, 9), Qt::LeftButton);
+    quillon::SetHelpPresenter(nullptr);
+    quillon::SetHelpFile("");
+    EXPECT_EQ(topics, (std::vector<uint32_t>{quillon::DialogHelpContext(3200)}));
     QTest::mouseClick(child<QPushButton>(form, 1), Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(model.LastCheck(), 0);
@@ -192,6 +216,18 @@ TEST_P(ProviderFormsTest, WizardWalkedPageByPage) {
     auto* next = child<QPushButton>(form, 12324);
     auto* back = child<QPushButton>(form, 12323);
     EXPECT_FALSE(back->isEnabled());
+    // Each page's bold title: scaled 1.15, weight 800, black on white, centred.
+    auto* title = dynamic_cast<quillon_qt::CWizardTitleLabel*>(form.findChild<QLabel*>("3131"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_DOUBLE_EQ(title->style().heightScale, 1.15);
+    EXPECT_DOUBLE_EQ(title->style().widthScale, 1.15);
+    EXPECT_EQ(title->style().textAlign, 30u);
+    EXPECT_EQ(title->style().backColor, 0xFFFFFFu);
+    EXPECT_EQ(title->titleFont().weight(), 800);
+    EXPECT_GT(QFontInfo(title->titleFont()).pixelSize(), QFontInfo(title->font()).pixelSize());
+    int titles = 0;
+    for (QLabel* label : form.findChildren<QLabel*>()) titles += dynamic_cast<quillon_qt::CWizardTitleLabel*>(label) != nullptr;
+    EXPECT_EQ(titles, 9);
     EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("quillon_provider_wizard_welcome_") + GetParam()).empty());
     QTest::mouseClick(next, Qt::LeftButton);
     ASSERT_EQ(form.currentPage(), kPageResource);

@@ -48,11 +48,15 @@ private:
     Filler m_filler;
 };
 
-// The bold caption of a wizard page: the text drawn centred with the page font scaled and
-// weighted as the style says, on a filled rectangle.
-class CORVANE_QUILLON_QT_EXPORT WizardTitleLabel : public QLabel {
+// The bold caption of a wizard page: the text drawn centred with the label's font scaled by
+// the style (truncated) at weight 800, opaque on the back colour, over the fill colour.
+class CORVANE_QUILLON_QT_EXPORT CWizardTitleLabel : public QLabel {
 public:
-    explicit WizardTitleLabel(const QString& text, QWidget* parent = nullptr);
+    explicit CWizardTitleLabel(const QString& text, QWidget* parent = nullptr);
+    void SetFontScale(double widthScale, double heightScale);
+    void SetColors(uint32_t textColor, uint32_t backColor);
+    void SetFillColor(int32_t fillColor);
+    void SetTextAlign(uint32_t textAlign);
     const quillon::WizardTitleStyle& style() const { return m_style; }
     QFont titleFont() const;
 
@@ -71,8 +75,19 @@ public:
     // The pane's first block (its scroll position).
     void scrollPane(int firstBlock);
 
+    // The arrows the pane draws: from a row's device combo to a node's cell (the cell's combo id
+    // with its row), for the blocks in view.
+    struct Arrow {
+        int row;
+        int comboId;
+        QPoint from;
+        QPoint to;
+    };
+    std::vector<Arrow> arrows() const;
+
 protected:
     void accept() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildTriggerPage();
@@ -94,6 +109,7 @@ private:
     std::vector<QWidget*> m_rowWidgets;
     QWidget* m_pane;
     QScrollBar* m_paneScroll;
+    QWidget* m_arrows = nullptr;
     int m_firstBlock = 0;
     QTabWidget* m_tabs;
     QTableWidget* m_grid = nullptr;
