@@ -56,6 +56,14 @@ platform::WORD ConstStringLength(const std::string& text) {
 
 // ---- Receive page ----------------------------------------------------------------------------
 
+void CReceiveGrid::OnScroll() {
+    m_page.CloseEditor();
+}
+
+void CReceiveGrid::OnMouseButton() {
+    m_page.CloseEditor();
+}
+
 void CReceivePage::Build() {
     m_editing = false;
     m_lines.clear();

@@ -20,6 +20,7 @@
 namespace {
 
 using quillon::CProviderInfoDlg;
+using quillon::CReceiveGrid;
 using quillon::DeviceChoice;
 using quillon::ProviderNodeRef;
 using quillon_test::kPanelType;
@@ -323,6 +324,19 @@ TEST_F(ProviderDialogTest, ReceiveGridNamesNodesAsTheServersTableDoes) {
     sources.serverNodeNames = {"Provider-S"};
     dlg->receive.Build();
     EXPECT_EQ(dlg->receive.Lines()[2].nodeText, "PANEL2");
+}
+
+TEST_F(ProviderDialogTest, ReceiveGridClosesTheEditorOnAnyScrollOrMouseButton) {
+    auto dlg = dialog();
+    dlg->OnCellChosen(1, 0, "R2");
+    CReceiveGrid& grid = dlg->receive.grid;
+    EXPECT_EQ(&grid.Page(), &dlg->receive);
+    ASSERT_TRUE(dlg->receive.Click(1, 3));
+    grid.OnScroll();
+    EXPECT_FALSE(dlg->receive.Editing());
+    ASSERT_TRUE(dlg->receive.Click(1, 3));
+    grid.OnMouseButton();
+    EXPECT_FALSE(dlg->receive.Editing());
 }
 
 TEST_F(ProviderDialogTest, OkChainInItsOrder) {

@@ -98,11 +98,30 @@ struct ReceiveLine {
 };
 
 class CProviderInfoDlg;
+class CReceivePage;
+
+// The receive page's list view (3120). It knows its page: any scroll or mouse button in it
+// closes the page's in-place editor before the list itself handles it (a click then edits the
+// cell through the page's Click).
+class CORVANE_QUILLON_EXPORT CReceiveGrid {
+public:
+    explicit CReceiveGrid(CReceivePage& page) : m_page(page) {}
+    CReceivePage& Page() const { return m_page; }
+    void OnScroll();
+    void OnMouseButton();
+
+private:
+    CReceivePage& m_page;
+};
 
 // The receive page (dialog 9006): the grid over the dialog's entries and rows.
 class CORVANE_QUILLON_EXPORT CReceivePage {
 public:
-    explicit CReceivePage(CProviderInfoDlg& dialog) : m_dialog(dialog) {}
+    explicit CReceivePage(CProviderInfoDlg& dialog) : grid(*this), m_dialog(dialog) {}
+    CReceivePage(const CReceivePage&) = delete;
+    CReceivePage& operator=(const CReceivePage&) = delete;
+
+    CReceiveGrid grid;
 
     // Rebuilds the lines: line i * rows + r for node i and row r.
     void Build();

@@ -1,6 +1,7 @@
 // The forms of dialog 3200, dialog 2065 and the provider wizard. Every rule is the models'; the
 // forms copy what was typed into them and show what they hold.
 #include "quillon_qt/provider_forms.h"
+#include "quillon_qt/receive_grid_view.h"
 
 #include "quillon_qt/editor_help.h"
 
@@ -308,6 +309,22 @@ void drawArrow(QPainter& painter, QPointF from, QPointF to) {
     }
 }
 
+// A pane heading ("Provider Node", "Consumer Node(s)"): the dialog's font at twice its size, over
+// the pane it names (object name: its string id).
+QVBoxLayout* headedPane(uint32_t heading, QWidget* pane, const QFont& dialogFont) {
+    auto* label = named(new QLabel(editorText(heading)), static_cast<int>(heading));
+    QFont big = dialogFont;
+    if (big.pixelSize() > 0)
+        big.setPixelSize(big.pixelSize() * 2);
+    else
+        big.setPointSizeF(big.pointSizeF() * 2);
+    label->setFont(big);
+    auto* column = new QVBoxLayout;
+    column->addWidget(label);
+    column->addWidget(pane, 1);
+    return column;
+}
+
 // A layer over the whole dialog that draws the pane's arrows; clicks go through it.
 class ArrowLayer : public QWidget {
 public:
@@ -343,7 +360,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
 
     // The provider with its rows, and the consumer pane.
     auto* upper = new QHBoxLayout;
-    auto* provider = new QGroupBox(editorText(kStringHeadingProviderNode));
+    auto* provider = new QGroupBox;
     auto* rows = new QGridLayout(provider);
     auto* providerButton = named(new QPushButton(QString::fromStdString(m_model.providerNode().name)), 3301);
     connect(providerButton, &QPushButton::clicked, this, [this] { m_model.OnProviderButton(); });
@@ -379,9 +396,9 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
         });
     }
     rows->setRowStretch(kMaxProvidedRows + 2, 1);
-    upper->addWidget(provider);
+    upper->addLayout(headedPane(kStringHeadingProviderNode, provider, font()));
 
-    auto* consumers = new QGroupBox(editorText(kStringHeadingConsumerNodes));
+    auto* consumers = new QGroupBox;
     auto* consumerLayout = new QHBoxLayout(consumers);
     m_pane = new QWidget;
     m_pane->setMinimumSize(520, 11 * 32 + 30);
@@ -389,7 +406,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     m_paneScroll = named(new QScrollBar(Qt::Vertical), 3600);
     consumerLayout->addWidget(m_paneScroll);
     connect(m_paneScroll, &QScrollBar::valueChanged, this, [this](int value) { scrollPane(value); });
-    upper->addWidget(consumers, 1);
+    upper->addLayout(headedPane(kStringHeadingConsumerNodes, consumers, font()), 1);
     layout->addLayout(upper);
 
     m_tabs = named(new QTabWidget, 3119);
@@ -660,7 +677,7 @@ QWidget* ProviderInfoForm::buildReceivePage() {
     auto* page = named(new QWidget, 9006);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(new QLabel(text(kTextReceiveHelp)));
-    m_grid = named(new QTableWidget(0, 4), 3120);
+    m_grid = named(new ReceiveGridView(m_model.receive.grid), 3120);
     const int widths[] = {60, 30, 100, 135};
     QStringList titles;
     for (int c = 0; c < 4; ++c) titles << editorText(kStringFirstReceiveColumn + static_cast<uint32_t>(c));
@@ -682,10 +699,6 @@ QWidget* ProviderInfoForm::buildReceivePage() {
         });
         m_grid->setCellWidget(row, 3, combo);
         combo->setFocus();
-    });
-    connect(m_grid->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        m_model.receive.CloseEditor();
-        for (int r = 0; r < m_grid->rowCount(); ++r) m_grid->removeCellWidget(r, 3);
     });
     layout->addWidget(m_grid);
     return page;

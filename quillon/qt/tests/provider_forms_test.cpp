@@ -15,11 +15,14 @@
 #include "provider_fixture.h"
 
 #include "quillon_qt/provider_forms.h"
+#include "quillon_qt/receive_grid_view.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include "platform/message_box_recorder.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QListWidget>
@@ -37,6 +40,7 @@
 namespace {
 
 using namespace quillon;
+using quillon_qt::ReceiveGridView;
 using quillon_qt::RefillCombo;
 
 class ProviderFormsTest : public ::testing::TestWithParam<const char*> {
@@ -128,6 +132,12 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     EXPECT_FALSE(child<QWidget>(*triggerPage, 3144)->isVisible());
     choose(child<RefillCombo>(*triggerPage, kIdcTriggerSymbol), 3);
     EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("quillon_provider_info_") + GetParam()).empty());
+    // The two pane headings are drawn at twice the dialog's font.
+    for (const uint32_t heading : {quillon::kStringHeadingProviderNode, quillon::kStringHeadingConsumerNodes}) {
+        auto* label = child<QLabel>(form, static_cast<int>(heading));
+        EXPECT_EQ(label->text(), QString::fromStdString(quillon::quillonStrings().text(heading)));
+        EXPECT_EQ(QFontInfo(label->font()).pixelSize(), 2 * QFontInfo(form.font()).pixelSize()) << heading;
+    }
 
     auto* tabs = form.findChild<QTabWidget*>();
     tabs->setCurrentIndex(2);
@@ -142,6 +152,27 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     EXPECT_GE(inPlace->view()->minimumWidth(), 350);
     choose(inPlace, 3);  // "", R1, R2, B1
     EXPECT_EQ(grid->item(3, 3)->text(), "B1");
+    // The grid is the page's own list view: a scroll closes the in-place combo first, and so
+    // does any mouse button in it (a right press on another line).
+    ASSERT_NE(dynamic_cast<ReceiveGridView*>(grid), nullptr);
+    EXPECT_EQ(&dynamic_cast<ReceiveGridView*>(grid)->grid().Page(), &model.receive);
+    const auto inPlaceAt = [grid] { return grid->cellWidget(3, 3); };
+    ASSERT_NE(inPlaceAt(), nullptr);
+    EXPECT_TRUE(model.receive.Editing());
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->value() + 2);
+    EXPECT_EQ(inPlaceAt(), nullptr);
+    EXPECT_FALSE(model.receive.Editing());
+    grid->verticalScrollBar()->setValue(0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(inPlaceAt(), nullptr);
+    ASSERT_TRUE(model.receive.Editing());
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+    EXPECT_EQ(inPlaceAt(), nullptr);
+    EXPECT_FALSE(model.receive.Editing());
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+    // Opened again for the screenshot.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(inPlaceAt(), nullptr);
     // A line without a receiver does not open the editor.
     EXPECT_FALSE(model.receive.Click(static_cast<int>(grid->rowCount()) - 1, 3));
     EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("quillon_provider_info_receive_") + GetParam()).empty());
