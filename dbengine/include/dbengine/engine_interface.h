@@ -454,9 +454,76 @@ private:
     IDeviceResults* m_device;
 };
 
+// ---- The status window's way into the engine ---------------------------------------------------
+//
+// A status window the server makes (CreateStatusWindow) needs a few things of the engine that the
+// 16 slots do not give: the status file, closing a database, the information and the commands of
+// the database behind a notification. These have C linkage and are bound by name from the
+// engine's own library handle, so the window never links a second copy of the engine. A database
+// is named by the key of an access to it (lParam of message 1224), never by a pointer: keys are
+// never reused, so a late notification cannot reach a freed access.
+
+struct SDBAccessProbe {
+    DWORD key;        // the access's key
+    HWND window;      // its client window (0 none)
+    DWORD alive;      // 1 when the liveness notification (4096) could be posted to it
+};
+
+extern "C" {
+// Writes the engine status file at `path` (every open database with its state); the archive's
+// first error or 0. An empty path does nothing.
+CORVANE_DBENGINE_EXPORT DWORD DBEngineSaveStatus(CDataBaseEngineAPI* engine, const char* path);
+// Reopens the databases of the status file at `path` for `window` (mode 1, message 1224) and
+// resumes the polling of those saved polling; the archive's first error or 0.
+CORVANE_DBENGINE_EXPORT DWORD DBEngineLoadStatus(CDataBaseEngineAPI* engine, const char* path,
+                                                 HWND window);
+// A copy of the information block of the database behind the access `key`: 0, or 9590 when the
+// engine no longer lists that access.
+CORVANE_DBENGINE_EXPORT DWORD DBEngineInfoOf(CDataBaseEngineAPI* engine, DWORD key,
+                                             SDBInfo* out);
+// The settings path (".#DB" file) of the database behind `key`, zero-terminated within `size`
+// bytes: 0 or 9590.
+CORVANE_DBENGINE_EXPORT DWORD DBEngineSettingsPathOf(CDataBaseEngineAPI* engine, DWORD key,
+                                                     char* out, DWORD size);
+// Closes the database behind `key` (its clients get 512): 0 or 9590.
+CORVANE_DBENGINE_EXPORT DWORD DBEngineCloseDataBaseOf(CDataBaseEngineAPI* engine, DWORD key);
+// Starts continuous polling (`start` non-zero) or stops it through the database's first access,
+// answered through `completion` (may be null): 0 when queued, or 9590.
+CORVANE_DBENGINE_EXPORT DWORD DBEnginePollingOf(CDataBaseEngineAPI* engine, DWORD key,
+                                                IDBCtrlBlock* completion, DWORD start);
+// The sampling settings dialog of the database behind `key` (its property command): 0 or 9590.
+CORVANE_DBENGINE_EXPORT DWORD DBEngineEditSettingsOf(CDataBaseEngineAPI* engine, DWORD key);
+// The accesses of the database behind `key` in its order, each probed with the liveness
+// notification; the number of accesses (more than `max` means the list was cut), 0 when none.
+CORVANE_DBENGINE_EXPORT DWORD DBEngineProbeAccessesOf(CDataBaseEngineAPI* engine, DWORD key,
+                                                      SDBAccessProbe* out, DWORD max);
+// 1 while a view holds TolEasy's view-control lock, else 0.
+CORVANE_DBENGINE_EXPORT int DBEngineIsViewControlLocked();
+}
+
+// Their names and types, for binding them by name.
+inline constexpr char kDBEngineSaveStatusName[] = "DBEngineSaveStatus";
+inline constexpr char kDBEngineLoadStatusName[] = "DBEngineLoadStatus";
+inline constexpr char kDBEngineInfoOfName[] = "DBEngineInfoOf";
+inline constexpr char kDBEngineSettingsPathOfName[] = "DBEngineSettingsPathOf";
+inline constexpr char kDBEngineCloseDataBaseOfName[] = "DBEngineCloseDataBaseOf";
+inline constexpr char kDBEnginePollingOfName[] = "DBEnginePollingOf";
+inline constexpr char kDBEngineEditSettingsOfName[] = "DBEngineEditSettingsOf";
+inline constexpr char kDBEngineProbeAccessesOfName[] = "DBEngineProbeAccessesOf";
+inline constexpr char kDBEngineIsViewControlLockedName[] = "DBEngineIsViewControlLocked";
+using PFN_DBEngineSaveStatus = decltype(&DBEngineSaveStatus);
+using PFN_DBEngineLoadStatus = decltype(&DBEngineLoadStatus);
+using PFN_DBEngineInfoOf = decltype(&DBEngineInfoOf);
+using PFN_DBEngineSettingsPathOf = decltype(&DBEngineSettingsPathOf);
+using PFN_DBEngineCloseDataBaseOf = decltype(&DBEngineCloseDataBaseOf);
+using PFN_DBEnginePollingOf = decltype(&DBEnginePollingOf);
+using PFN_DBEngineEditSettingsOf = decltype(&DBEngineEditSettingsOf);
+using PFN_DBEngineProbeAccessesOf = decltype(&DBEngineProbeAccessesOf);
+using PFN_DBEngineIsViewControlLocked = decltype(&DBEngineIsViewControlLocked);
+
 }  // namespace dbengine
 
-// The engine's one export. Makes and constructs the engine (its status window made and the
+// The engine's creation export. Makes and constructs the engine (its status window made and the
 // status file's databases reopened, the worker not yet started: slot 0 starts it) and puts it in
 // *out: 0, or 9579 with *out null. A non-zero sender id becomes the library's sender id.
 extern "C" CORVANE_DBENGINE_EXPORT platform::DWORD CreateDataBaseEngine(

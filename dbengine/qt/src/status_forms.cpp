@@ -89,6 +89,7 @@ CDlgDBControllerForm::CDlgDBControllerForm(CDlgDBControllerModel& model, StatusS
     });
     connect(m_list, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = m_list->indexAt(at);
+        if (index.isValid()) m_list->setCurrentIndex(index);
         if (auto menu = popupMenu(index.isValid() ? index.row() : -1))
             menu->exec(m_list->viewport()->mapToGlobal(at));
     });
@@ -112,8 +113,9 @@ CDlgDBControllerForm::CDlgDBControllerForm(CDlgDBControllerModel& model, StatusS
     connect(start, &QPushButton::clicked, this, [this] { startPolling(); });
     connect(stop, &QPushButton::clicked, this, [this] { m_model.stopSelected(); });
     connect(property, &QPushButton::clicked, this, [this] { m_model.propertySelected(); });
+    connect(detail, &QPushButton::clicked, this, [this] { openDetail(); });
     connect(hideButton, &QPushButton::clicked, this, [this] { hide(); });
-    // "Edit" does nothing; "Detail" is opened by the window's owner.
+    // "Edit" does nothing; the detail window is made by the window's owner.
     resize(760, 260);
     setAlwaysTop(true);
     refresh();
@@ -164,13 +166,21 @@ std::unique_ptr<QMenu> CDlgDBControllerForm::popupMenu(int row) {
     const PopupStates p = m_model.popup(row);
     if (!p.shown) return nullptr;
     auto menu = std::make_unique<QMenu>(this);
-    menu->addAction(text(kTextPopupStart))->setEnabled(p.start);
-    menu->addAction(text(kTextPopupStop))->setEnabled(p.stop);
+    QAction* start = menu->addAction(text(kTextPopupStart));
+    start->setEnabled(p.start);
+    connect(start, &QAction::triggered, this, [this] { startPolling(); });
+    QAction* stop = menu->addAction(text(kTextPopupStop));
+    stop->setEnabled(p.stop);
+    connect(stop, &QAction::triggered, this, [this] { m_model.stopSelected(); });
     menu->addSeparator();
-    menu->addAction(text(kTextPopupClose))->setEnabled(p.close);
+    QAction* close = menu->addAction(text(kTextPopupClose));
+    close->setEnabled(p.close);
+    connect(close, &QAction::triggered, this, [this] { closeDatabase(); });
     menu->addSeparator();
-    menu->addAction(text(kTextPopupDetail));
-    menu->addAction(text(kTextPopupProperty));
+    connect(menu->addAction(text(kTextPopupDetail)), &QAction::triggered, this,
+            [this] { openDetail(); });
+    connect(menu->addAction(text(kTextPopupProperty)), &QAction::triggered, this,
+            [this] { m_model.propertySelected(); });
     return menu;
 }
 
@@ -192,6 +202,10 @@ void CDlgDBControllerForm::closeDatabase() {
         m_model.closeSelected(true);
     }
     refresh();
+}
+
+void CDlgDBControllerForm::openDetail() {
+    if (m_detailHandler && m_model.selected() >= 0) m_detailHandler();
 }
 
 void CDlgDBControllerForm::startPolling() {

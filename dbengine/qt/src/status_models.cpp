@@ -52,6 +52,11 @@ std::string timeToText(int32_t time) {
     return text;
 }
 
+void CDlgDBControllerModel::noteSave() {
+    ++m_saves;
+    m_source.statusChanged();
+}
+
 int CDlgDBControllerModel::rowOf(void* access) const {
     for (size_t i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].access == access) return static_cast<int>(i);
@@ -78,7 +83,7 @@ int CDlgDBControllerModel::OnDBNotify(DWORD code, void* access) {
             if (m_selected == row) m_selected = -1;
             if (m_selected > row) --m_selected;
         }
-        ++m_saves;
+        noteSave();
     } else if (code == kNotifyAlive) {
         return 1;
     } else {
@@ -86,7 +91,7 @@ int CDlgDBControllerModel::OnDBNotify(DWORD code, void* access) {
             case kNotifyPollingStarted:
             case kNotifyPollingStopped:
                 updateRow(row);
-                ++m_saves;
+                noteSave();
                 break;
             case kNotifyAccessesChanged:
             case kNotifyOverrun:
@@ -105,7 +110,7 @@ int CDlgDBControllerModel::OnDBNotify(DWORD code, void* access) {
                 m_rows.insert(m_rows.begin(), added);
                 if (m_selected >= 0) ++m_selected;
                 updateRow(0);
-                ++m_saves;
+                noteSave();
                 break;
             }
             default:
@@ -164,7 +169,7 @@ CloseOutcome CDlgDBControllerModel::closeSelected(bool confirmed) {
     const bool active = polling(info.pollingState) || info.pollingState == kStateCancelling;
     if (active && !confirmed) return CloseOutcome::AskFirst;
     m_source.closeDatabase(m_rows[row].access);
-    ++m_saves;
+    noteSave();
     return CloseOutcome::Closed;
 }
 

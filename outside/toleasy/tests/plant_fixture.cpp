@@ -93,6 +93,11 @@ std::vector<ExtraAction>& extraActions() {
     return actions;
 }
 
+std::vector<std::function<void()>>& installSteps() {
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+
 // A project of the plant's three nodes, a word symbol and a bit symbol of PRESS1.
 std::string makeProject(const fs::path& folder) {
     const std::string path = (folder / "plant.npj").string();
@@ -135,6 +140,7 @@ std::string makeProject(const fs::path& folder) {
         more.ActionName = extra.name;
         more.AttachmentObject = extra.progId;
         more.ActionNo = number++;
+        if (extra.parameter) more.Parameter = extra.parameter(folder);
         EXPECT_TRUE(CDBActionRecordWrite(handle, &more));
     }
     EXPECT_TRUE(CDBActionClose(handle));
@@ -193,6 +199,7 @@ void PlantTest::SetUpTestSuite() {
         fs::copy_file(extra.modulePath, file, fs::copy_options::overwrite_existing);
         ASSERT_EQ(automation::registerServerLibrary(file.string()), automation::S_OK);
     }
+    for (const auto& step : installSteps()) step();
     const fs::path plant = home() / "test.plant";
     const fs::path ports = home() / "ports.map";
     for (const auto& [name, bytes] : extraPlantFiles())
@@ -214,6 +221,10 @@ void PlantTest::addActionForTest(ExtraAction action) {
     for (const ExtraAction& known : extraActions())
         if (known.name == action.name) return;
     extraActions().push_back(std::move(action));
+}
+
+void PlantTest::addInstallStepForTest(std::function<void()> step) {
+    installSteps().push_back(std::move(step));
 }
 
 void PlantTest::addNodeLinesForTest(const std::string& node, const std::string& lines) {

@@ -28,6 +28,8 @@ struct ExtraAction {
     std::string name;
     std::string progId;
     std::string modulePath;
+    // The action's parameter text, made from the suite's system home once it exists (none: empty).
+    std::function<std::string(const std::filesystem::path& home)> parameter;
 };
 
 class PlantTest : public ::testing::Test {
@@ -41,6 +43,9 @@ protected:
     // An action module that a derived suite installs under "Content" (registered before the
     // server starts) and an action of the project that uses it; call before SetUpTestSuite.
     static void addActionForTest(ExtraAction action);
+    // A step run once the suite's system home exists, before the server starts (files an action
+    // module needs in the install folder, classes it creates); call before SetUpTestSuite.
+    static void addInstallStepForTest(std::function<void()> step);
     // Plant lines for a node of the plant (card files of a suite's own, say), placed right after
     // its section head; and files written beside the plant file for `file` card entries to name.
     // Call before SetUpTestSuite.

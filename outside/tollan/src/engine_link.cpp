@@ -62,6 +62,8 @@ bool EngineLink::start(const std::filesystem::path& library,
         m_library = nullptr;
         return false;
     }
+    m_viewControlLocked = reinterpret_cast<dbengine::PFN_DBEngineIsViewControlLocked>(
+        ::dlsym(m_library, dbengine::kDBEngineIsViewControlLockedName));
     m_stopping = false;
     m_window = platform::CreateWindow(
         0, [this](platform::HWND hwnd, platform::UINT msg, platform::WPARAM w, platform::LPARAM l) {
@@ -130,6 +132,7 @@ void EngineLink::stop() {
     m_reads.reset();
     platform::DestroyWindow(m_window);
     m_window = 0;
+    m_viewControlLocked = nullptr;
     ::dlclose(m_library);
     m_library = nullptr;
     log("TOLLAN: database engine ended");
@@ -270,11 +273,12 @@ bool EngineLink::FindQMRSymbolDevice(platform::DWORD ip, const char* name,
 }
 
 bool EngineLink::IsViewControlLocked() {
-    return m_hooks.viewControlLocked ? m_hooks.viewControlLocked() : false;
+    if (m_hooks.viewControlLocked) return m_hooks.viewControlLocked();
+    return m_viewControlLocked != nullptr && m_viewControlLocked() != 0;
 }
 
 dbengine::IDBStatusWindow* EngineLink::CreateStatusWindow(dbengine::CDataBaseEngineAPI* engine) {
-    return m_hooks.statusWindow ? m_hooks.statusWindow(engine) : nullptr;
+    return m_hooks.statusWindow ? m_hooks.statusWindow(engine, m_library) : nullptr;
 }
 
 void EngineLink::ShowWarningBox(const std::string& text) {

@@ -145,6 +145,7 @@ private:
     PlantLink& m_plant;
     EngineHooks m_hooks;
     void* m_library = nullptr;
+    dbengine::PFN_DBEngineIsViewControlLocked m_viewControlLocked = nullptr;
     dbengine::CDataBaseEngineAPI* m_engine = nullptr;
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<EngineReads> m_reads;

@@ -3,6 +3,7 @@
 // closes every connector. Prints "READY" once it serves.
 #include "tollan/tollan_server.h"
 
+#include "dbengine_qt/engine_status_window.h"
 #include "dbengine_qt/status_forms.h"
 #include "platform_qt_widgets/qt_message_box_presenter.h"
 
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
         auto* box = new dbengine_qt::CDlgDBWarningForm(text);
         box->show();
         warningBoxes.emplace_back(box);
+    };
+    // The engine's status window: its notifications are served from the start, its form is made
+    // when the window is first shown (Qt runs by then).
+    options.engineHooks.statusWindow = [](dbengine::CDataBaseEngineAPI* engine, void* library) {
+        return static_cast<dbengine::IDBStatusWindow*>(
+            dbengine_qt::CEngineStatusWindow::create(engine, library));
     };
     outside::tollan::TollanServer server(options);
     const int code = server.start(error);

@@ -19,6 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The access count in kind 267's status block (the engine's information block from offset 48).
+constexpr uint32_t kStatusAccessCount = 48 + 24;
+
 std::string fileText(const fs::path& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -96,6 +99,25 @@ TEST_F(RealEngineTest, AClientOpensPollsAndTheServerKeepsTheEnginesStatus) {
 
     // A handle never handed out names no database.
     EXPECT_EQ(control(db + 77, 5).answerCode, 9590u);
+    EXPECT_EQ(stopServer(), 0);
+}
+
+TEST_F(RealEngineTest, TheServersStatusWindowListsAClientsDatabaseAndKeepsTheStatusFile) {
+    // A client's open (mode 0) registers the server's status window as well: two accesses.
+    const uint32_t db = open();
+    const Answer started = control(db, 1);
+    ASSERT_EQ(started.answerCode, 0u);
+    EXPECT_EQ(started.u32(kStatusAccessCount), 2u);
+    // The window writes the state it is told of (polling started) into the status file.
+    EXPECT_TRUE(pumpUntil([&] {
+        return fileText(home() / "TollanEngine.#DBS").find("<DataBaseStatus>") != std::string::npos;
+    }, 10s)) << fileText(home() / "TollanEngine.#DBS");
+    // Shown on request (264).
+    EXPECT_EQ(throwBall(BallBytes(264, 24 + 8, 8)).answerCode, 0u);
+    EXPECT_EQ(control(db, 2).answerCode, 0u);
+    EXPECT_TRUE(pumpUntil([&] {
+        return fileText(home() / "TollanEngine.#DBS").find("<DataBaseStatus>") == std::string::npos;
+    }, 10s));
     EXPECT_EQ(stopServer(), 0);
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -30,8 +31,11 @@ public:
     void setAlwaysTop(bool on);
     // The list's pop-up menu for a row, built (not shown) for tests and the right click.
     std::unique_ptr<QMenu> popupMenu(int row);
+    // What "Detail" (button 4007, pop-up item 25033) does for the selected database.
+    void setDetailHandler(std::function<void()> handler) { m_detailHandler = std::move(handler); }
 
 private:
+    void openDetail();
     void closeDatabase();
     void startPolling();
     void openDatabase();
@@ -41,6 +45,7 @@ private:
     QTreeWidget* m_list = nullptr;
     QAction* m_alwaysTopAction = nullptr;
     bool m_alwaysTop = true;
+    std::function<void()> m_detailHandler;
 };
 
 class CDlgDBDetailForm : public QDialog {

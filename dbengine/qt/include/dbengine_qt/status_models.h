@@ -45,6 +45,9 @@ public:
     virtual bool viewControlLocked() = 0;
     // The sampling settings dialog of the database (its property command).
     virtual void editSettings(void* access) = 0;
+    // The list changed in a way the status file keeps (an open, a close, a start or a stop): the
+    // file is written unless writing is off.
+    virtual void statusChanged() {}
 };
 
 // The enabled state of the six action buttons.
@@ -112,6 +115,7 @@ public:
 private:
     int rowOf(void* access) const;
     void updateRow(int row);
+    void noteSave();
 
     StatusSource& m_source;
     std::vector<Row> m_rows;
