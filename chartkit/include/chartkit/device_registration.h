@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+class QWidget;
+
 namespace chartkit {
 
 constexpr platform::UINT kDlgSelectInputMethod = 25059;
@@ -160,5 +162,10 @@ private:
     std::vector<DWORD> m_columns;
     std::vector<Row> m_rows;
 };
+
+// The input wizard of a view's data source (method, device and table pages in the help-pane
+// sheet); IDOK after Finish.
+CORVANE_CHARTKIT_EXPORT int RunInputWizard(CDataSource& source, IRegistrationCalls& calls,
+                                           QWidget* parent = nullptr);
 
 }  // namespace chartkit

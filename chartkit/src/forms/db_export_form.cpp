@@ -4,6 +4,7 @@
 #include "chartkit/chart_kit.h"
 #include "chartkit/dlg_db_export.h"
 #include "chartkit/strings.h"
+#include "form_texts.h"
 
 #include "platform/message_box.h"
 
@@ -29,15 +30,12 @@
 namespace chartkit {
 namespace {
 
+using forms::name;
+using forms::text;
+
 constexpr platform::UINT kStrCancel = 3183;  // "Cancel"
 
-QString text(platform::UINT id) {
-    return QString::fromStdString(chartkitStrings().text(id));
-}
 
-QString name(platform::UINT id) {
-    return QString::number(id);
-}
 
 // ---- progress
 

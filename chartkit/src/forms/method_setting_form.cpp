@@ -4,6 +4,7 @@
 #include "chartkit/chart_kit.h"
 #include "chartkit/dlg_method_setting.h"
 #include "chartkit/strings.h"
+#include "form_texts.h"
 
 #include "platform/message_box.h"
 #include "tolapi/combo_box_items.h"
@@ -54,12 +55,8 @@ constexpr platform::UINT kStrOverMaximum = 3352;
 constexpr platform::UINT kStrCondition = 3174;
 constexpr int kMaxSpin = 32767;
 
-QString text(platform::UINT id) {
-    return QString::fromStdString(chartkitStrings().text(id));
-}
-QString name(platform::UINT id) {
-    return QString::number(id);
-}
+using forms::name;
+using forms::text;
 
 QSpinBox* spin(QWidget* parent, platform::UINT id, DWORD& value) {
     auto* box = new QSpinBox(parent);

@@ -3,6 +3,7 @@
 #include "chartkit/browser_sheet.h"
 #include "chartkit/schedule_sheet.h"
 #include "chartkit/strings.h"
+#include "form_texts.h"
 
 #include "platform/message_box.h"
 
@@ -23,6 +24,9 @@
 namespace chartkit {
 namespace {
 
+using forms::name;
+using forms::text;
+
 constexpr platform::UINT kStrStartTime = 3353;
 constexpr platform::UINT kStrSamplingCount = 3354;
 constexpr platform::UINT kStrRepeat = 3104;
@@ -31,12 +35,6 @@ constexpr platform::UINT kStrDayLabel = 3097;
 constexpr platform::UINT kStrUnits[3] = {223, 224, 225};
 constexpr platform::UINT kStrWeekdays[7] = {210, 211, 212, 213, 214, 215, 216};
 
-QString text(platform::UINT id) {
-    return QString::fromStdString(chartkitStrings().text(id));
-}
-QString name(platform::UINT id) {
-    return QString::number(id);
-}
 
 void FocusControl(QWidget* page, platform::UINT control) {
     if (auto* w = page->findChild<QWidget*>(name(control))) w->setFocus();

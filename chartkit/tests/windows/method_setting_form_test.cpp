@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QItemSelectionModel>
 #include <QTableWidget>
 #include <QTimeEdit>
 
@@ -132,12 +133,17 @@ TEST_F(MethodSettingFormTest, PagesSavingMethodAndScheduleWizardTypedIntoWithScr
             }
             shot(*window, "method-schedule", language);
             // Edit opens the tab sheet; cancelled, nothing changes.
-            list->selectRow(0);
+            list->selectionModel()->select(list->model()->index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+            bool edited = false;
             testing_support::onNextModal([&](QWidget* sheet) {
+                edited = true;
                 shot(*sheet, "schedule-edit", language);
-                child<QPushButton>(sheet, 6008)->click();
+                if (auto* cancel = child<QPushButton>(sheet, 6008)) cancel->click();
             }, window);
             child<QPushButton>(window, kCtlScheduleEdit)->click();
+            EXPECT_TRUE(edited);
             EXPECT_EQ(list->rowCount(), 1);
             child<QPushButton>(window, 1)->click();
         });

@@ -277,6 +277,29 @@ TEST_F(EngineStatusWindowTest, ThePropertyCommandEditsTheSettingsInTheMethodDial
     ASSERT_EQ(saved.LoadPermancenc(settingsPath().c_str(), nullptr, false), 0u);
     EXPECT_EQ(saved.GetAlwaysGatheringInterval()->GetGatheringInterval(), 9u);
     EXPECT_EQ(saved.GetGatheringMethod(), chartkit::kGatheringAlways);
+
+    // While the engine polls, the settings carry its lock mark: OK gives 317 and the dialog
+    // stays; Cancel leaves the file as it was.
+    QTest::mouseClick(button(kIdcStart), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return cell(4) == "Polling..." || cell(4) == "Sampling..."; }));
+    const std::string before = fileText(settingsPath());
+    shown = false;
+    testing_support::onNextModal([&](QWidget* dialog) {
+        shown = true;
+        dialog->findChild<QSpinBox*>("3175")->setValue(3);
+        const size_t boxes = m_boxes.shown().size();
+        dialog->findChild<QPushButton*>("1")->click();
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_EQ(m_boxes.shown().size(), boxes + 1);
+        EXPECT_EQ(m_boxes.shown().back().text,
+                  "Unable to change settings during saving of polling data.");
+        dialog->findChild<QPushButton*>("2")->click();
+    });
+    QTest::mouseClick(button(kIdcProperty), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(fileText(settingsPath()), before);
+    QTest::mouseClick(button(kIdcStop), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return cell(4) == "Stop"; }));
 }
 
 TEST_F(EngineStatusWindowTest, ALibraryWithoutTheHelpersMakesNoWindow) {
