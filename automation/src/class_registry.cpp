@@ -3,6 +3,7 @@
 #include "automation/class_registry.h"
 
 #include "automation/module.h"
+#include "offered_classes.h"
 #include "remote_client.h"
 
 #include "platform/registry.h"
@@ -162,6 +163,12 @@ HRESULT lookupClass(const std::string& progId, ClassEntry* out) {
 HRESULT createObject(const std::string& progId, DispatchPtr* out, ErrorInfo* error,
                      std::chrono::milliseconds startTimeout) {
     if (out == nullptr) return E_POINTER;
+    // A class this process offers itself is made here, never through its own socket.
+    if (detail::createOfferedObject(progId, out)) {
+        if (*out) return S_OK;
+        if (error) *error = ErrorInfo{progId, errorText(CO_E_CLASS_CREATE_FAILED), CO_E_CLASS_CREATE_FAILED};
+        return CO_E_CLASS_CREATE_FAILED;
+    }
     ClassEntry entry;
     if (HRESULT hr = lookupClass(progId, &entry); FAILED(hr)) return hr;
     if (entry.kind == ServerKind::Local) return createRemoteObject(entry, out, error, startTimeout);

@@ -6,6 +6,7 @@
 #include "automation/class_registry.h"
 #include "automation/dispatch.h"
 #include "automation/wire_format.h"
+#include "offered_classes.h"
 #include "socket_io.h"
 
 #include "platform/system_home.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -92,7 +95,57 @@ private:
     std::map<uint32_t, Held> m_objects;
 };
 
+struct Offered {
+    std::mutex mutex;
+    struct Entry {
+        std::string progId;
+        LocalServer::Factory factory;
+        std::thread::id thread;  // the thread that serves it
+    };
+    std::vector<Entry> classes;
+};
+
+Offered& offered() {
+    static Offered instance;
+    return instance;
+}
+
 }  // namespace
+
+namespace detail {
+
+void offerClass(const std::string& progId, const LocalServer::Factory& factory) {
+    std::lock_guard lock(offered().mutex);
+    offered().classes.push_back({progId, factory, std::this_thread::get_id()});
+}
+
+void withdrawClass(const std::string& progId) {
+    std::lock_guard lock(offered().mutex);
+    auto& classes = offered().classes;
+    for (auto it = classes.begin(); it != classes.end(); ++it)
+        if (it->progId == progId) {
+            classes.erase(it);
+            return;
+        }
+}
+
+bool createOfferedObject(const std::string& progId, DispatchPtr* out) {
+    LocalServer::Factory factory;
+    {
+        std::lock_guard lock(offered().mutex);
+        for (const auto& entry : offered().classes)
+            if (sameName(entry.progId, progId) && entry.thread == std::this_thread::get_id()) factory = entry.factory;
+    }
+    if (!factory) return false;
+    try {
+        *out = factory();
+    } catch (...) {
+        *out = DispatchPtr();
+    }
+    return true;
+}
+
+}  // namespace detail
 
 struct LocalServer::State {
     std::string progId;
@@ -241,6 +294,10 @@ struct LocalServer::State {
     }
 
     void close() {
+        if (!progId.empty()) {
+            detail::withdrawClass(progId);
+            progId.clear();
+        }
         connections.clear();
         if (listenFd >= 0) {
             ::close(listenFd);
@@ -303,6 +360,12 @@ HRESULT LocalServer::start(const std::string& progId, Factory factory) {
     s.progId = progId;
     s.factory = std::move(factory);
     return S_OK;
+}
+
+void LocalServer::offerInProcess() {
+    if (m_state->listenFd < 0) return;
+    detail::withdrawClass(m_state->progId);
+    detail::offerClass(m_state->progId, m_state->factory);
 }
 
 int LocalServer::eventFd() const {

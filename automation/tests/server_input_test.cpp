@@ -239,3 +239,40 @@ TEST_F(ServerInputTest, ReleasingTheLastProxyFreesTheServerObject) {
 
 }  // namespace
 }  // namespace automation
+
+namespace automation {
+namespace {
+
+// A program that offers a class and creates one itself (a module it loaded asks for it while
+// the program's only thread serves): the object comes from the factory, not through the socket
+// this same thread would have to answer.
+TEST(OfferedClasses, CreatingAnOfferedClassInTheSameProcessGivesTheFactorysObject) {
+    testing_support::ScopedSystemHome home;
+    int made = 0;
+    {
+        LocalServer server;
+        ASSERT_EQ(server.start("AutoTest.OfferedHere", [&made] {
+            ++made;
+            return makeObject<Echo>();
+        }), S_OK);
+        server.offerInProcess();
+        // Registered as a local class of some program: the offer still wins.
+        ASSERT_EQ(registerLocalClass("AutoTest.OfferedHere", "{0F0F0F0F-1111-2222-3333-444455556666}", "/bin/false"),
+                  S_OK);
+        DispatchPtr object;
+        ASSERT_EQ(createObject("autotest.offeredhere", &object, nullptr, 200ms), S_OK);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(server.connectionCount(), 0u);
+        Variant result;
+        EXPECT_EQ(callMethod(object.get(), "Echo", {Variant(7)}, &result), S_OK);
+        EXPECT_EQ(result, Variant(7));
+    }
+    // Once the server is gone the class is no longer offered here.
+    DispatchPtr object;
+    EXPECT_NE(createObject("AutoTest.OfferedHere", &object, nullptr, 200ms), S_OK);
+    EXPECT_EQ(made, 1);
+}
+
+}  // namespace
+}  // namespace automation

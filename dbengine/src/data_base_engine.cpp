@@ -36,7 +36,14 @@ WORD NextReadSequence() {
 }
 
 void PumpMessages(DWORD ms) {
-    if (ms == 0) return;
+    if (ms == 0) {
+        platform::MSG message;
+        while (platform::PeekMessage(&message, 0, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&message);
+            platform::DispatchMessage(&message);
+        }
+        return;
+    }
     const auto start = std::chrono::steady_clock::now();
     do {
         platform::MSG message;
@@ -306,6 +313,7 @@ void CDataBaseEngine::AddMsg(SDBMSG_DATA* request) {
         return;
     }
     m_queue.Add(request);
+    WakeWorker();
 }
 
 void CDataBaseEngine::StartPolling(IDBCtrlBlock* completion, DWORD kind, void* handle) {
@@ -351,6 +359,15 @@ void CDataBaseEngine::DBEReadDeviceFinish(DWORD error, DWORD deviceError, void* 
     SOptimaizeField* read = GetOptField(item->sequence);
     if (read != nullptr && read->owner != nullptr)
         read->owner->OnReadAnswer(read, error, deviceError, data, size);
+    WakeWorker();
+}
+
+void CDataBaseEngine::WakeWorker() {
+    {
+        std::lock_guard<std::mutex> hold(m_wakeLock);
+        m_woken = true;
+    }
+    m_wakeCv.notify_one();
 }
 
 void CDataBaseEngine::CheckReadStep3_ReadFinish(DWORD error, void* data, DWORD size,
@@ -434,7 +451,15 @@ int CDataBaseEngine::DataBaseEngineProc() {
         }
         while (RunMsgMission() != 0) {
         }
-        PumpMessages(1);
+        // About a millisecond between passes, less when a request or a read's answer arrives:
+        // a sample answered now is stored by the next pass, not a whole pause later.
+        PumpMessages(0);
+        {
+            std::unique_lock<std::mutex> wait(m_wakeLock);
+            m_wakeCv.wait_for(wait, std::chrono::milliseconds(1), [this] { return m_woken; });
+            m_woken = false;
+        }
+        PumpMessages(0);
     }
     {
         std::lock_guard<std::recursive_mutex> hold(m_lock);

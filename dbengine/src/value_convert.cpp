@@ -43,6 +43,7 @@ Form formOf(WORD kp) {
         case 0x0100:
         case 0x0200:
             return Form::Bits;
+        case 0x0101:
         case 0x0201:
         case 0x0601:
         case 0x0701:
@@ -95,7 +96,8 @@ int RawUnitBits(WORD kp) {
 DWORD ValuesFromRaw(WORD kp, const SRawPlace& place, WORD count, uint8_t* out, DWORD outSize,
                     int stringMode) {
     const Form form = formOf(kp);
-    if (form == Form::None) return 0;
+    // A kind the engine cannot convert is refused, never answered with zeros.
+    if (form == Form::None) return kErrorIllegalParameter;
     if (rawBytes(form, place.first, count) > place.rawSize) return kErrorNotCollected;
     const DWORD need = blockBytes(kp, count);
     if (need > outSize) return kErrorIllegalParameter;
@@ -107,6 +109,7 @@ DWORD ValuesFromRaw(WORD kp, const SRawPlace& place, WORD count, uint8_t* out, D
         case 0x0200:
             for (DWORD i = 0; i < count; ++i) setBit(out, i, bitAt(raw, uint64_t{place.first} + i));
             break;
+        case 0x0101:
         case 0x0201:
         case 0x0601:
         case 0x0701:
@@ -155,7 +158,8 @@ DWORD ValuesFromRaw(WORD kp, const SRawPlace& place, WORD count, uint8_t* out, D
 DWORD ValuesToRaw(WORD kp, uint8_t* raw, DWORD rawSize, DWORD first, WORD count,
                   const uint8_t* in, DWORD inSize, int stringMode) {
     const Form form = formOf(kp);
-    if (form == Form::None) return 0;
+    // A kind the engine cannot convert is refused, never answered with zeros.
+    if (form == Form::None) return kErrorIllegalParameter;
     if (rawBytes(form, first, count) > rawSize) return kErrorNotCollected;
     if (blockBytes(kp, count) > inSize) return kErrorIllegalParameter;
     switch (kp) {
@@ -164,6 +168,7 @@ DWORD ValuesToRaw(WORD kp, uint8_t* raw, DWORD rawSize, DWORD first, WORD count,
         case 0x0200:
             for (DWORD i = 0; i < count; ++i) setBit(raw, uint64_t{first} + i, bitAt(in, i));
             break;
+        case 0x0101:
         case 0x0201:
         case 0x0601:
         case 0x0701:

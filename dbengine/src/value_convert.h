@@ -17,7 +17,8 @@ struct SRawPlace {
 };
 
 // `count` values of `kindPack` from the raw data into `out` (`outSize` bytes). 0, 9587 when the
-// segment does not hold them, 9406 when `out` is too small. Unknown kind-packs copy nothing (0).
+// segment does not hold them, 9406 when `out` is too small or the kind-pack is not one the engine
+// converts (nothing is copied then).
 platform::DWORD ValuesFromRaw(platform::WORD kindPack, const SRawPlace& place,
                               platform::WORD count, uint8_t* out, platform::DWORD outSize,
                               int stringMode);

@@ -247,6 +247,17 @@ TEST_F(OptimaizeTest, ExtractingConvertsByKindAndFindsUncoveredDevicesMissing) {
               kErrorNotCollected);
     // A block too small for the values is refused, never overrun.
     EXPECT_EQ(opt().ExtractValues(b.data(), size, &words, out, 4), kErrorIllegalParameter);
+    // Plain 16-bit words (binary class), the form a client's word device resolves to.
+    tolapi::CDevSpecification plain = specOf(103, 0x0101, 2);
+    uint16_t plainOut[2] = {};
+    ASSERT_EQ(opt().ExtractValues(b.data(), size, &plain, plainOut, sizeof(plainOut)), 0u);
+    EXPECT_EQ(plainOut[0], w(103));
+    EXPECT_EQ(plainOut[1], w(104));
+    // A kind-pack of no known class is refused, the caller's block untouched (never zeros).
+    tolapi::CDevSpecification unknown = specOf(103, 0x0901, 1);
+    uint16_t untouched = 0xABCD;
+    EXPECT_NE(opt().ExtractValues(b.data(), size, &unknown, &untouched, sizeof(untouched)), 0u);
+    EXPECT_EQ(untouched, 0xABCD);
 }
 
 TEST_F(OptimaizeTest, LinkedEntriesStayInsideTheCallersBlock) {

@@ -5,6 +5,7 @@
 #include "quillon/action_items.h"
 #include "quillon/message_boxes.h"
 #include "quillon/project_tree.h"
+#include "quillon/provider_items.h"
 #include "quillon/network_item.h"
 #include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
@@ -50,7 +51,7 @@ CQuillonDoc::CQuillonDoc(CQuillonApp& app)
       m_nodeList(std::make_unique<CNodeListItem>(app)),
       m_symbolList(std::make_unique<CSymbolFolderItem>(app)),
       m_actionList(std::make_unique<CActionListItem>(app)),
-      m_providerTable(std::make_unique<CProviderTablePiece>()) {
+      m_providerTable(std::make_unique<CProviderTableItem>(app)) {
     for (CNpjTreeItem* item : {static_cast<CNpjTreeItem*>(m_network.get()), static_cast<CNpjTreeItem*>(m_nodeList.get()),
                                static_cast<CNpjTreeItem*>(m_symbolList.get()), static_cast<CNpjTreeItem*>(m_actionList.get()),
                                static_cast<CNpjTreeItem*>(m_providerTable.get())})

@@ -3,6 +3,8 @@
 
 #include "quillon/device_backup_strings.h"
 #include "quillon/provider_pages.h"
+#include "quillon/provider_items.h"
+#include "quillon/provider_wizard.h"
 #include "quillon/node_link_strings.h"
 #include "quillon/sram_backup_dialog.h"
 #include "quillon/network_dialog.h"
@@ -27,6 +29,8 @@ constexpr platform::StringEntry kEntries[] = {
     {kStringUdpPortNumber, "UDP Port Number", "UDP ポート番号"},
 #include "device_backup_strings.inc"
 #include "provider_page_strings.inc"
+#include "provider_dialog_strings.inc"
+#include "provider_wizard_strings.inc"
 #include "node_link_strings.inc"
     // Nodes, the node list and the Node and Network Configuration dialogs.
     {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",

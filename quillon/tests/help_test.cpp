@@ -20,7 +20,7 @@ struct HelpReset {
 };
 
 // The dialogs whose forms carry a Help button.
-constexpr uint32_t kDialogsWithHelp[] = {2006, 2007, 2035};
+constexpr uint32_t kDialogsWithHelp[] = {2006, 2007, 2035, 3200};
 
 TEST(HelpTest, DialogTopicsAreTheLibrarysResourceNumbers) {
     EXPECT_EQ(quillon::DialogHelpContext(2007), 0x207D7u);

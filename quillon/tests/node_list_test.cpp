@@ -3,6 +3,7 @@
 // tables, the provider sheets that follow, the default node, the dropped drawing project, and the
 // saved file read back with planbase.
 #include "quillon/node_list_item.h"
+#include "quillon/provider_info_dialog.h"
 
 #include "quillon/network_dialog.h"
 #include "quillon/message_boxes.h"
@@ -14,6 +15,7 @@
 #include "quillon/strings.h"
 
 #include "language_guard.h"
+#include "provider_fixture.h"
 #include "recording_frame.h"
 #include "editor_connection.h"
 #include "server_fixture.h"
@@ -328,6 +330,30 @@ TEST_F(NodeListTest, DeletingANodeRemovesItsSymbolsRecordSheetsAndConsumers) {
     m_frame.list.SetListContent(nullptr, &line, nullptr, nullptr);
     nodes().DeleteNode(&line);
     EXPECT_EQ(m_frame.list.m_pOwnerItem, nullptr);
+}
+
+// The provider dialog's receive page lists the nodes in the document's order, which must be the
+// order of the server's table that TolEasy's GetSpecifiedNodeName reads.
+TEST_F(NodeListTest, DocumentOrderStaysTheServersOrderAfterAddsRenamesAndDeletes) {
+    open(threeNodes());
+    answerDialog([](CNodeDlg&) {});
+    ASSERT_EQ(nodes().OnRegister(), quillon::kItemChanged);
+    answerDialog([](CNodeDlg& dialog) { dialog.fields.name = "press"; });
+    ASSERT_EQ(nodeNamed("PANEL").OnEdit(), quillon::kItemChanged);
+    nodes().DeleteNode(&nodeNamed("OFFICE"));
+    std::vector<std::string> server;
+    char name[64] = {};
+    for (platform::WORD i = 0; otherClient().GetSpecifiedNodeProperty(i, name) == 0; ++i) server.push_back(name);
+    EXPECT_EQ(names(), server);
+    ASSERT_EQ(server.size(), 3u);
+
+    planbase::CSyncScheduleTbl table;
+    quillon_test::TableSources sources;
+    quillon::CProviderInfoDlg dialog(quillon::CProviderInfoDlg::NodeOf(nodeNamed("PRESS")),
+                                     quillon::CProviderInfoDlg::NodesOf(nodes()), table, sources);
+    std::vector<std::string> lines;
+    for (const quillon::ReceiveLine& line : dialog.receive.Lines()) lines.push_back(line.nodeText);
+    EXPECT_EQ(lines, server);
 }
 
 TEST_F(NodeListTest, SavedFileHoldsZeroDownLoadFlagsAndTheEditedNetworkSettings) {

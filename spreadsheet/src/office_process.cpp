@@ -24,6 +24,9 @@ namespace {
 
 const char* const kLauncher = CORVANE_LIBREOFFICE_PROGRAM_DIR "/soffice";
 
+// The kernel's flag (in /proc/<pid>/stat) of a process that has begun to exit (PF_EXITING).
+constexpr unsigned long kProcessExiting = 0x4;
+
 // The office reads these at start; without the last-version mark every start runs the first-start
 // checks (a graphics self-test among them), which costs seconds.
 const char* const kProfileSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -255,29 +258,32 @@ bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::st
 
 namespace {
 
-// The parent and state of a process from /proc; false when there is no such process.
-bool readStat(pid_t pid, std::string* comm, long* ppid, char* state) {
+// A live (not zombie, not exiting) soffice.bin child of the launcher.
+bool isOfficeOf(pid_t pid, pid_t launcher) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
-    if (!std::getline(stat, line)) return false;
-    // Fields: pid (comm) state ppid ...; comm may hold blanks, so parse from the last ')'.
-    auto open = line.find('(');
-    auto close = line.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close < open) return false;
-    *comm = line.substr(open + 1, close - open - 1);
-    return std::sscanf(line.c_str() + close + 1, " %c %ld", state, ppid) == 2;
-}
-
-// A live (not zombie) soffice.bin child of the launcher.
-bool isOfficeOf(pid_t pid, pid_t launcher) {
-    std::string comm;
-    long ppid = 0;
-    char state = 0;
-    return readStat(pid, &comm, &ppid, &state) && ppid == launcher && comm == "soffice.bin" &&
-           state != 'Z' && state != 'X';
+    return std::getline(stat, line) && statShowsLiveOffice(line, launcher);
 }
 
 }  // namespace
+
+bool statShowsLiveOffice(const std::string& statLine, pid_t launcher) {
+    // Fields: pid (comm) state ppid pgrp session tty_nr tpgid flags ...; comm may hold blanks
+    // and parentheses, so parse from the last ')'.
+    const auto open = statLine.find('(');
+    const auto close = statLine.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open) return false;
+    if (statLine.compare(open + 1, close - open - 1, "soffice.bin") != 0) return false;
+    char state = 0;
+    long ppid = 0;
+    unsigned long flags = 0;
+    if (std::sscanf(statLine.c_str() + close + 1, " %c %ld %*d %*d %*d %*d %lu", &state, &ppid,
+                    &flags) != 3)
+        return false;
+    // A killed office lets its memory and files go for tens of milliseconds before it becomes a
+    // zombie (or is reaped at once): it counts as gone from the first moment it exits.
+    return ppid == launcher && state != 'Z' && state != 'X' && (flags & kProcessExiting) == 0;
+}
 
 pid_t OfficeProcess::officePid() {
     const pid_t launcher = m_launcherPid;

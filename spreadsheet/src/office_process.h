@@ -2,6 +2,8 @@
 // child that is the office itself (the process to watch and, when it hangs, to kill).
 #pragma once
 
+#include "spreadsheet/export.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -55,6 +57,10 @@ private:
     std::filesystem::path m_profileDir;
     std::string m_pipeName;
 };
+
+// True when `statLine` (the text of /proc/<pid>/stat) shows an office that runs: a soffice.bin
+// child of `launcher` that is neither a zombie nor exiting.
+CORVANE_SPREADSHEET_EXPORT bool statShowsLiveOffice(const std::string& statLine, pid_t launcher);
 
 // Writes the settings a new profile starts with: the last-version mark that skips the first-start
 // checks (the office then starts in well under a second) and English (United States) as locale.

@@ -315,8 +315,14 @@ int CConnector::ReleaseBall(platform::DWORD throwerSlot, platform::DWORD state) 
     // The answer code goes in before the answered flag: a polling thrower reads it right after.
     if (CaughtBall* ball = heldBall(slot)) ball->block->SetState(state);
     slot->flags = static_cast<platform::WORD>(slot->flags | kSlotAnswered);
-    if ((slot->flags & kSlotNoPostBack) == 0)
-        platform::PostMessage(slot->window, WM_CNC_RELEASEBALL, m_slotNo, 0);
+    if ((slot->flags & kSlotNoPostBack) != 0) return 0;
+    // The notice goes out after the master lock is let go (as sends to partners do): the
+    // thrower it wakes takes that lock first, and would otherwise find it still held and sleep
+    // once more.
+    const platform::HWND thrower = slot->window;
+    lock.KeepingUnlock();
+    platform::PostMessage(thrower, WM_CNC_RELEASEBALL, m_slotNo, 0);
+    lock.RestorLock();
     return 0;
 }
 

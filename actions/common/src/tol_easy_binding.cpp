@@ -16,6 +16,13 @@ constexpr uint32_t kAddressSize = 50;
 constexpr uint32_t kDeviceTextSize = 256;  // 255 bytes and the NUL
 constexpr int32_t kTextTooLong = 9565;
 
+// The library's 4-byte device address: the code, then the word address.
+struct DeviceAddress {
+    uint16_t code;
+    uint16_t address;
+};
+static_assert(sizeof(DeviceAddress) == 4);
+
 class BoundTolEasy final : public TolEasyApi {
 public:
     void setPath(const std::string& path) { m_library.setPath(path); }
@@ -57,12 +64,6 @@ public:
     }
     int32_t EasyDevAdrToStrM(uint32_t handle, std::string& text, uint16_t deviceCode,
                              uint16_t address, int32_t nodeValue, uint16_t kind) override {
-        // The library's 4-byte device address: the code, then the word address.
-        struct DeviceAddress {
-            uint16_t code;
-            uint16_t address;
-        };
-        static_assert(sizeof(DeviceAddress) == 4);
         const DeviceAddress device{deviceCode, address};
         std::array<char, kAddressSize> buffer{};
         using Fn = int32_t (*)(uint32_t, char*, uint32_t, const DeviceAddress*, int32_t, uint16_t);
@@ -73,8 +74,31 @@ public:
         if (converted != 0) text = buffer.data();
         return converted;
     }
+    int32_t EasyStrToDevAdrM(uint32_t handle, const std::string& text, uint16_t& deviceCode,
+                             uint16_t& address, int32_t nodeValue, uint16_t kind) override {
+        DeviceAddress device{};
+        using Fn = int32_t (*)(uint32_t, const char*, DeviceAddress*, int32_t, uint16_t);
+        auto fn = resolve<Fn>("EasyStrToDevAdrM");
+        if (fn == nullptr) return 0;
+        const int32_t converted = fn(handle, text.c_str(), &device, nodeValue, kind);
+        if (converted != 0) {
+            deviceCode = device.code;
+            address = device.address;
+        }
+        return converted;
+    }
     int32_t EasyGetPortNo(int32_t& port, int32_t& flags) override {
         return call<int32_t (*)(int32_t*, int32_t*)>("EasyGetPortNo", &port, &flags);
+    }
+    int32_t EasyBackupDataWriteM(uint32_t handle, const std::string& path, const std::string& node,
+                                 int32_t kind) override {
+        return call<int32_t (*)(uint32_t, const char*, const char*, int32_t)>(
+            "EasyBackupDataWriteM", handle, path.c_str(), node.c_str(), kind);
+    }
+    int32_t EasyFileWriteCard(const std::string& node, const std::string& path,
+                              const std::string& prefix, int16_t number) override {
+        return call<int32_t (*)(const char*, const char*, const char*, int16_t)>(
+            "EasyFileWriteCard", node.c_str(), path.c_str(), prefix.c_str(), number);
     }
     int32_t EasyBackupDataReadM(uint32_t handle, const std::string& path, const std::string& node,
                                 int32_t kind, int32_t append) override {

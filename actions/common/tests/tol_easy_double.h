@@ -92,6 +92,28 @@ public:
         int32_t append;
     };
     std::vector<BackupReadCall> backupReads;
+    std::vector<BackupReadCall> backupWrites;  // `append` unused
+    // Answers backup-memory writes and card writes (the file's path); unset: they fail.
+    std::function<int32_t(const std::string& path)> backupWrite;
+    std::function<int32_t(const std::string& path)> cardWrite;
+    struct CardWriteCall {
+        std::string node;
+        std::string path;
+        std::string prefix;
+        int16_t number;
+    };
+    std::vector<CardWriteCall> cardWrites;
+    // Answers EasyStrToDevAdrM: true with the code and address when the text converts; unset:
+    // nothing is converted.
+    std::function<bool(const std::string& text, uint16_t kind, uint16_t& code, uint16_t& address)>
+        deviceAddresses;
+    struct DeviceTextCall {
+        uint32_t handle;
+        std::string text;
+        int32_t nodeValue;
+        uint16_t kind;
+    };
+    std::vector<DeviceTextCall> deviceTextCalls;
     struct DeviceWriteCall {
         uint32_t handle;
         std::string node;
@@ -141,11 +163,31 @@ public:
         text = addressTexts(deviceCode, address, kind);
         return 1;
     }
+    int32_t EasyStrToDevAdrM(uint32_t handle, const std::string& text, uint16_t& deviceCode,
+                             uint16_t& address, int32_t nodeValue, uint16_t kind) override {
+        deviceTextCalls.push_back({handle, text, nodeValue, kind});
+        if (!deviceAddresses) return 0;
+        uint16_t code = 0, word = 0;
+        if (!deviceAddresses(text, kind, code, word)) return 0;
+        deviceCode = code;
+        address = word;
+        return 1;
+    }
     int32_t EasyGetPortNo(int32_t& port, int32_t& flags) override {
         if (portResult != 0) return portResult;
         port = 9600;
         flags = 0;
         return 0;
+    }
+    int32_t EasyBackupDataWriteM(uint32_t handle, const std::string& path, const std::string& node,
+                                 int32_t kind) override {
+        backupWrites.push_back({handle, path, node, kind, 0});
+        return backupWrite ? backupWrite(path) : kTolEasyNotBound;
+    }
+    int32_t EasyFileWriteCard(const std::string& node, const std::string& path,
+                              const std::string& prefix, int16_t number) override {
+        cardWrites.push_back({node, path, prefix, number});
+        return cardWrite ? cardWrite(path) : kTolEasyNotBound;
     }
     int32_t EasyBackupDataReadM(uint32_t handle, const std::string& path, const std::string& node,
                                 int32_t kind, int32_t append) override {
@@ -223,26 +265,55 @@ public:
     std::map<std::string, std::deque<TypedAnswer>> typedReads;  // by device text
     std::vector<std::pair<std::string, std::string>> typedReadCalls;  // (node, device)
 
-    // Packed texts: "<length>:<bytes>" per field, one after another.
-    uint32_t ToCSVStart() override {
+    // Packed texts: "<length>:<bytes>" per field, one after another; or those of `packedStrings`
+    // (the real library's dialect) when it is set.
+    TolEasyApi* packedStrings = nullptr;
+    uint32_t ToCSVStart() override { return packedStrings ? packedStrings->ToCSVStart() : ownToCSVStart(); }
+    int32_t ShortToCSV(uint32_t b, int16_t v) override {
+        return packedStrings ? packedStrings->ShortToCSV(b, v) : ownShortToCSV(b, v);
+    }
+    int32_t StrToCSV(uint32_t b, const std::string& v) override {
+        return packedStrings ? packedStrings->StrToCSV(b, v) : ownStrToCSV(b, v);
+    }
+    int32_t LongToCSV(uint32_t b, int32_t v) override {
+        return packedStrings ? packedStrings->LongToCSV(b, v) : ownLongToCSV(b, v);
+    }
+    int32_t ToCSVEnd(uint32_t b, std::string& t) override {
+        return packedStrings ? packedStrings->ToCSVEnd(b, t) : ownToCSVEnd(b, t);
+    }
+    uint32_t CSVToStart(const std::string& t) override {
+        return packedStrings ? packedStrings->CSVToStart(t) : ownCSVToStart(t);
+    }
+    int32_t CSVToShort(uint32_t r, int16_t& v) override {
+        return packedStrings ? packedStrings->CSVToShort(r, v) : ownCSVToShort(r, v);
+    }
+    int32_t CSVToStr(uint32_t r, std::string& v) override {
+        return packedStrings ? packedStrings->CSVToStr(r, v) : ownCSVToStr(r, v);
+    }
+    int32_t CSVToLong(uint32_t r, int32_t& v) override {
+        return packedStrings ? packedStrings->CSVToLong(r, v) : ownCSVToLong(r, v);
+    }
+    int32_t CSVToEnd(uint32_t r) override { return packedStrings ? packedStrings->CSVToEnd(r) : ownCSVToEnd(r); }
+
+    uint32_t ownToCSVStart() {
         m_builders[++m_lastKey] = "";
         return m_lastKey;
     }
-    int32_t ShortToCSV(uint32_t builder, int16_t value) override {
+    int32_t ownShortToCSV(uint32_t builder, int16_t value) {
         return add(builder, std::to_string(value));
     }
-    int32_t StrToCSV(uint32_t builder, const std::string& value) override { return add(builder, value); }
-    int32_t LongToCSV(uint32_t builder, int32_t value) override {
+    int32_t ownStrToCSV(uint32_t builder, const std::string& value) { return add(builder, value); }
+    int32_t ownLongToCSV(uint32_t builder, int32_t value) {
         return add(builder, std::to_string(value));
     }
-    int32_t ToCSVEnd(uint32_t builder, std::string& text) override {
+    int32_t ownToCSVEnd(uint32_t builder, std::string& text) {
         auto found = m_builders.find(builder);
         if (found == m_builders.end()) return 9401;
         text = found->second;
         m_builders.erase(found);
         return 0;
     }
-    uint32_t CSVToStart(const std::string& text) override {
+    uint32_t ownCSVToStart(const std::string& text) {
         std::deque<std::string> fields;
         if (plainCsvLines) {
             for (size_t at = 0;;) {
@@ -265,7 +336,7 @@ public:
         m_readers[++m_lastKey] = std::move(fields);
         return m_lastKey;
     }
-    int32_t CSVToShort(uint32_t reader, int16_t& value) override {
+    int32_t ownCSVToShort(uint32_t reader, int16_t& value) {
         std::string field;
         if (int32_t r = next(reader, field)) return r;
         int32_t number = 0;
@@ -273,14 +344,14 @@ public:
         value = static_cast<int16_t>(number);
         return 0;
     }
-    int32_t CSVToStr(uint32_t reader, std::string& value) override { return next(reader, value); }
-    int32_t CSVToLong(uint32_t reader, int32_t& value) override {
+    int32_t ownCSVToStr(uint32_t reader, std::string& value) { return next(reader, value); }
+    int32_t ownCSVToLong(uint32_t reader, int32_t& value) {
         std::string field;
         if (int32_t r = next(reader, field)) return r;
         if (!parseNumber(field, value)) return 9405;
         return 0;
     }
-    int32_t CSVToEnd(uint32_t reader) override {
+    int32_t ownCSVToEnd(uint32_t reader) {
         return m_readers.erase(reader) == 1 ? 0 : 9401;
     }
 

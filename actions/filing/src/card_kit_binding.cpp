@@ -56,6 +56,49 @@ public:
         text.back() = '\0';
         return text.data();
     }
+    int32_t CardKitGrafHdrWrite(int32_t handle, const GRAFHDR& graph, const ESCHDR& esc,
+                                const DLEHDR* firstDle, const FOLDHDR& folder,
+                                int32_t dleCount) override {
+        return call<int32_t (*)(int32_t, const GRAFHDR*, const ESCHDR*, const DLEHDR*, const FOLDHDR*,
+                                int32_t)>("CardKitGrafHdrWrite", handle, &graph, &esc, firstDle,
+                                          &folder, dleCount);
+    }
+    int32_t CardKitFileHdrWrite(int32_t handle, const FILEHDR& file) override {
+        return call<int32_t (*)(int32_t, const FILEHDR*)>("CardKitFileHdrWrite", handle, &file);
+    }
+    int32_t CardKitiBlockDataWrite(int32_t handle, const FilingBlockName& name, const int16_t* items,
+                                   int32_t count) override {
+        return call<int32_t (*)(int32_t, const FilingBlockName*, const int16_t*, int32_t)>(
+            "CardKitiBlockDataWrite", handle, &name, items, count);
+    }
+    int32_t CardKitlBlockDataWrite(int32_t handle, const FilingBlockName& name, const int32_t* items,
+                                   int32_t count) override {
+        return call<int32_t (*)(int32_t, const FilingBlockName*, const int32_t*, int32_t)>(
+            "CardKitlBlockDataWrite", handle, &name, items, count);
+    }
+    int32_t CardKitEndHdrWrite(int32_t handle) override {
+        return call<int32_t (*)(int32_t)>("CardKitEndHdrWrite", handle);
+    }
+    int32_t CardKitStrToByte(const std::string& text, uint8_t* field, int32_t length) override {
+        return call<int32_t (*)(const char*, uint8_t*, int32_t)>("CardKitStrToByte", text.c_str(),
+                                                                 field, length);
+    }
+    int32_t CardKitSRAMBinaryChange(const std::string& imagePath, const std::string& sramPath) override {
+        return call<int32_t (*)(const char*, const char*)>("CardKitSRAMBinaryChange",
+                                                           imagePath.c_str(), sramPath.c_str());
+    }
+    int32_t CardKitFilingWriteCard(int16_t fileNo, const std::string& ip, const std::string& folder,
+                                   const std::string& name, const std::string& ext,
+                                   int32_t port) override {
+        return call<int32_t (*)(int16_t, const char*, const char*, const char*, const char*, int32_t)>(
+            "CardKitFilingWriteCard", fileNo, ip.c_str(), folder.c_str(), name.c_str(), ext.c_str(),
+            port);
+    }
+    int32_t CardKitFilingWriteFROM(int16_t fileNo, const std::string& ip, const std::string& path,
+                                   int32_t port) override {
+        return call<int32_t (*)(int16_t, const char*, const char*, int32_t)>(
+            "CardKitFilingWriteFROM", fileNo, ip.c_str(), path.c_str(), port);
+    }
     int32_t CardKitSRAMFilingChange(const std::string& path) override {
         return call<int32_t (*)(const char*)>("CardKitSRAMFilingChange", path.c_str());
     }

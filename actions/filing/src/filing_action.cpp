@@ -4,10 +4,10 @@
 
 #include "actions/filing/data_mem.h"
 #include "actions/filing/filing_texts.h"
+#include "actions/filing/trigger_text.h"
 
 #include "actions/common/action_helpers.h"
 
-#include "automation/safe_array.h"
 
 #include "platform/utf8.h"
 
@@ -44,22 +44,6 @@ constexpr CodeText kCodeTexts[] = {
     {kCodeFileOpen, kTextFileOpenError, true, false, true},
     {kCodeFileRead, kTextFileReadError, true, false, true},
 };
-
-// The trigger value as text, and its number (0 when it is none).
-std::string triggerText(const automation::Variant& data) {
-    const automation::Variant& value = data.deref();
-    std::string text;
-    if (value.isArray()) {
-        const automation::SafeArray* array = value.asArray();
-        if (array->size() > 0) {
-            const automation::Variant* first = array->at(array->lowerBound(0));
-            if (first != nullptr) first->toText(&text);
-        }
-        return text;
-    }
-    value.toText(&text);
-    return text;
-}
 
 bool endsWithSeparator(const std::string& path) {
     return !path.empty() && (path.back() == '/' || path.back() == '\\');

@@ -27,6 +27,12 @@ public:
     // CO_E_OBJISREG when another process offers it already; E_FAIL when the socket cannot be made.
     HRESULT start(const std::string& progId, Factory factory);
 
+    // Makes createObject of this ProgID, called on the calling thread (the one that serves), give
+    // the factory's object directly: the program's own code (a module it loaded) would otherwise
+    // wait on its own socket for the thread that is waiting. Other threads still connect. Ends
+    // with the server.
+    void offerInProcess();
+
     // One descriptor for an event loop (a QSocketNotifier or a poll loop): readable whenever a new
     // client or a call waits; then call serve(0ms). -1 before start().
     int eventFd() const;

@@ -9,6 +9,7 @@
 #include "dbengine/msg_queue.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,7 +24,7 @@ struct SOptimaizeField;
 CORVANE_DBENGINE_EXPORT DWORD GetSenderId();
 // The next sequence of an engine device read, shared by sample and check reads: 1 to 65534.
 CORVANE_DBENGINE_EXPORT WORD NextReadSequence();
-// Pumps the calling thread's window messages for `ms` milliseconds (0 returns at once).
+// Pumps the calling thread's window messages for `ms` milliseconds (0: what waits now, once).
 CORVANE_DBENGINE_EXPORT void PumpMessages(DWORD ms);
 // How long the closing notice waits for a client window (kClosingNoticeTimeoutMs unless a test
 // shortens it).
@@ -76,6 +77,8 @@ public:
 
     // Queues a request; one that arrives after the worker ended is answered with 9346 at once.
     void AddMsg(SDBMSG_DATA* request);
+    // Ends the worker's wait between passes early: a request or a read's answer is waiting.
+    void WakeWorker();
     bool CheckMsg() { return !m_queue.IsEmpty(); }
     // Runs one queued request on the calling thread (the worker); 0 when none was queued.
     int RunMsgMission();
@@ -112,6 +115,10 @@ private:
     std::string m_statusPath;
     // Serialises AddMsg against the worker's last drain.
     std::recursive_mutex m_endLock;
+    // The worker waits about a millisecond between passes, or until woken.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wakeCv;
+    bool m_woken = false;
 };
 
 }  // namespace dbengine

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace outside::nodes {
@@ -144,17 +145,60 @@ NodeStatus NodeClient::connectPort(uint16_t port, Timeout timeout) {
 }
 
 Reply NodeClient::request(RequestKind kind, const std::vector<uint8_t>& payload, Timeout timeout) {
+    NodeStatus status = NodeStatus::Ok;
+    const uint32_t id = send(kind, payload, status, timeout);
+    if (id == 0) {
+        Reply reply;
+        reply.status = status;
+        return reply;
+    }
+    return receive(id, timeout);
+}
+
+uint32_t NodeClient::send(RequestKind kind, const std::vector<uint8_t>& payload, NodeStatus& status,
+                          Timeout timeout) {
     FrameHead head;
     head.id = m_nextId++;
+    if (head.id == 0) head.id = m_nextId++;  // 0 stands for a failed send
     head.kind = static_cast<uint16_t>(kind);
     head.length = static_cast<uint32_t>(payload.size());
     std::vector<uint8_t> frame(kFrameHeadSize);
     encodeHead(head, frame.data());
     frame.insert(frame.end(), payload.begin(), payload.end());
-    return requestRaw(frame, head.id, timeout);
+    status = sendFrame(frame, Clock::now() + timeout);
+    return status == NodeStatus::Ok ? head.id : 0;
 }
 
 Reply NodeClient::requestRaw(const std::vector<uint8_t>& frame, uint32_t id, Timeout timeout) {
+    if (NodeStatus s = sendFrame(frame, Clock::now() + timeout); s != NodeStatus::Ok) {
+        Reply reply;
+        reply.status = s;
+        return reply;
+    }
+    return receive(id, timeout);
+}
+
+NodeStatus NodeClient::sendFrame(const std::vector<uint8_t>& frame, Clock::time_point deadline) {
+    if (m_fd < 0) return NodeStatus::ConnectionClosed;
+    size_t sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(m_fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(m_fd, POLLOUT, deadline)) {
+                close();
+                return NodeStatus::TimedOut;
+            }
+        } else if (!(n < 0 && errno == EINTR)) {
+            close();
+            return NodeStatus::ConnectionClosed;
+        }
+    }
+    return NodeStatus::Ok;
+}
+
+Reply NodeClient::receive(uint32_t id, Timeout timeout) {
     Reply reply;
     const auto deadline = Clock::now() + timeout;
     auto fail = [&](NodeStatus status) {
@@ -164,18 +208,7 @@ Reply NodeClient::requestRaw(const std::vector<uint8_t>& frame, uint32_t id, Tim
         return reply;
     };
     if (m_fd < 0) return fail(NodeStatus::ConnectionClosed);
-    size_t sent = 0;
-    while (sent < frame.size()) {
-        const ssize_t n = ::send(m_fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<size_t>(n);
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(m_fd, POLLOUT, deadline)) return fail(NodeStatus::TimedOut);
-        } else if (!(n < 0 && errno == EINTR)) {
-            return fail(NodeStatus::ConnectionClosed);
-        }
-    }
-    auto receive = [&](uint8_t* p, size_t length) -> NodeStatus {
+    auto receiveBytes = [&](uint8_t* p, size_t length) -> NodeStatus {
         size_t got = 0;
         while (got < length) {
             const ssize_t n = ::recv(m_fd, p + got, length - got, 0);
@@ -192,11 +225,11 @@ Reply NodeClient::requestRaw(const std::vector<uint8_t>& frame, uint32_t id, Tim
         return NodeStatus::Ok;
     };
     uint8_t bytes[kFrameHeadSize];
-    if (NodeStatus s = receive(bytes, sizeof bytes); s != NodeStatus::Ok) return fail(s);
+    if (NodeStatus s = receiveBytes(bytes, sizeof bytes); s != NodeStatus::Ok) return fail(s);
     const FrameHead head = decodeHead(bytes);
     if (!headAcceptable(head) || head.id != id || !(head.kind & kReplyBit)) return fail(NodeStatus::BadReply);
     reply.payload.resize(head.length);
-    if (NodeStatus s = receive(reply.payload.data(), head.length); s != NodeStatus::Ok) return fail(s);
+    if (NodeStatus s = receiveBytes(reply.payload.data(), head.length); s != NodeStatus::Ok) return fail(s);
     reply.status = static_cast<NodeStatus>(head.code);
     return reply;
 }
@@ -312,9 +345,11 @@ NodeStatus NodeClient::decodeCardFolder(const std::vector<uint8_t>& payload, std
     return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
 }
 
-NodeStatus NodeClient::decodeCardFetched(const std::vector<uint8_t>& payload, CardFetched& out) {
+NodeStatus NodeClient::decodeCardFetchedHead(const std::vector<uint8_t>& payload, CardFetched& out,
+                                             size_t& dataOffset) {
     ByteReader in(payload);
     out = CardFetched{};
+    dataOffset = payload.size();
     const uint32_t found = in.u32();
     if (found > 1) return NodeStatus::BadReply;
     if (found == 1) {
@@ -324,10 +359,20 @@ NodeStatus NodeClient::decodeCardFetched(const std::vector<uint8_t>& payload, Ca
         out.time.time = in.u16();
         const uint32_t size = in.u32();
         if (in.failed() || size != in.remaining()) return NodeStatus::BadReply;
-        out.bytes.resize(size);
-        in.bytes(out.bytes.data(), size);
+        dataOffset = payload.size() - size;
+        return NodeStatus::Ok;
     }
     return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
+}
+
+NodeStatus NodeClient::decodeCardFetched(const std::vector<uint8_t>& payload, CardFetched& out) {
+    size_t offset = 0;
+    const NodeStatus status = decodeCardFetchedHead(payload, out, offset);
+    if (status == NodeStatus::Ok && out.found && offset < payload.size()) {
+        out.bytes.resize(payload.size() - offset);
+        std::memcpy(out.bytes.data(), payload.data() + offset, out.bytes.size());
+    }
+    return status;
 }
 
 NodeStatus NodeClient::listCardFolder(const std::string& folder, std::vector<CardFolderEntry>& out,
@@ -339,13 +384,17 @@ NodeStatus NodeClient::listCardFolder(const std::string& folder, std::vector<Car
     return decodeCardFolder(r.payload, out);
 }
 
-NodeStatus NodeClient::fetchCard(uint16_t kindCode, uint32_t first, uint32_t last, CardFetched& out,
-                                 Timeout timeout) {
+std::vector<uint8_t> NodeClient::cardFetchPayload(uint16_t kindCode, uint32_t first, uint32_t last) {
     ByteWriter w;
     w.u16(kindCode);
     w.u32(first);
     w.u32(last);
-    Reply r = request(RequestKind::CardFetch, w.data(), timeout);
+    return w.data();
+}
+
+NodeStatus NodeClient::fetchCard(uint16_t kindCode, uint32_t first, uint32_t last, CardFetched& out,
+                                 Timeout timeout) {
+    Reply r = request(RequestKind::CardFetch, cardFetchPayload(kindCode, first, last), timeout);
     if (r.status != NodeStatus::Ok) return r.status;
     return decodeCardFetched(r.payload, out);
 }

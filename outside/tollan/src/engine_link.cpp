@@ -119,6 +119,7 @@ void EngineLink::stop() {
     {
         std::lock_guard lock(m_mutex);
         left.swap(m_pending);
+        m_itemTickets.clear();
     }
     for (auto& [ticket, held] : left) {
         held->request.code = kServerTerminated;

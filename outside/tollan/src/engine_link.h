@@ -9,6 +9,7 @@
 #include "tollan/engine_hooks.h"
 
 #include "node_serving.h"
+#include "tl_items.h"
 
 #include "dbengine/engine_interface.h"
 
@@ -139,6 +140,12 @@ private:
     uint32_t saveDatabases(BallView ball);
     // Starts the request of a held ball; a non-zero result answers it at once.
     uint32_t startHeld(Pending& held, dbengine::CDBAccess* access);
+    // TL items of a database (260, 261): one engine request per item, each with its own ticket;
+    // the ball is answered when the last item's completion came.
+    uint32_t startItems(Pending& held, dbengine::CDBAccess* access);
+    // An item's completion: false when `ticket` is not an item's.
+    bool itemDone(platform::DWORD ticket, platform::DWORD result, const void* data,
+                  platform::DWORD size);
     bool ensureClient();
 
     TollanServer& m_server;
@@ -162,6 +169,8 @@ private:
     mutable std::mutex m_mutex;  // guards what follows
     platform::DWORD m_nextTicket = 1;
     std::map<platform::DWORD, std::unique_ptr<Pending>> m_pending;
+    // Item tickets of TL-item requests: the held ball's ticket and the item's index.
+    std::map<platform::DWORD, std::pair<platform::DWORD, uint32_t>> m_itemTickets;
     std::vector<std::unique_ptr<Pending>> m_done;
     std::vector<std::string> m_warnings;
     std::map<std::string, uint16_t> m_provideSheets;
@@ -181,6 +190,12 @@ struct EngineLink::Pending {
     std::vector<uint8_t> data;  // kind 6's values, kind 266's surface block
     uint32_t dataAt = 0;        // where a read's values go in the ball
     uint32_t entries = 0;       // a read's compound entries
+    // TL items of a database: each item's access, values (writes), size and outcome.
+    std::vector<std::vector<uint8_t>> itemSpecs;
+    std::vector<std::vector<uint8_t>> itemValues;
+    std::vector<uint32_t> itemSizes;
+    std::vector<TLItemOutcome> items;
+    size_t itemsLeft = 0;
 };
 
 }  // namespace outside::tollan

@@ -79,6 +79,8 @@ bool EngineLink::isEngineBall(BallView ball) {
     // Reads and writes of a database carry its handle in their SDBBall.
     if (kind == tolapi::BallReadDevice) return ball.u32(32) != 0;
     if (kind == tolapi::BallWriteDevice) return ball.u32(36) != 0;
+    if (kind == tolapi::BallReadTLItems) return ball.fits(32, 4) && ball.u32(32) != 0;
+    if (kind == tolapi::BallWriteTLItems) return ball.fits(36, 4) && ball.u32(36) != 0;
     return false;
 }
 
@@ -164,7 +166,7 @@ bool EngineLink::submit(TollanCatcher& catcher, DWORD throwerSlot,
     }
     // Everything else names a database and is answered by a completion.
     uint32_t handleAt = 32;
-    if (kind == tolapi::BallWriteDevice) handleAt = 36;
+    if (kind == tolapi::BallWriteDevice || kind == tolapi::BallWriteTLItems) handleAt = 36;
     if (!ball.fits(handleAt, 4)) {
         code = kMalformedBallCode;
         return false;
@@ -320,12 +322,111 @@ uint32_t EngineLink::startHeld(Pending& held, dbengine::CDBAccess* access) {
                                   held.data.data());
             return 0;
         }
+        case tolapi::BallReadTLItems:
+        case tolapi::BallWriteTLItems:
+            delete completion;  // each item gets its own
+            return startItems(held, access);
         default:
             delete completion;
             return kNotAvailableCode;
     }
     delete completion;
     return kMalformedBallCode;
+}
+
+uint32_t EngineLink::startItems(Pending& held, dbengine::CDBAccess* access) {
+    BallView ball(held.request.ball.data(), static_cast<uint32_t>(held.request.ball.size()));
+    const bool read = held.kind == tolapi::BallReadTLItems;
+    const uint32_t dbAt = read ? 32 : 36;  // the SDBBall: the handle, then the record position
+    std::vector<tolapi::CTLItemHandle> handles;
+    if (!tlHandlesOf(ball, read ? 56 : 60, handles)) return kMalformedBallCode;
+    if (!read && !tlWriteValuesOf(ball, handles, held.itemValues)) return kMalformedBallCode;
+    const size_t n = handles.size();
+    // The answer must fit the ball before anything is asked of the engine.
+    uint64_t answer = read ? 60 + 8ull * n : 64 + 4ull * n;
+    for (const tolapi::CTLItemHandle& handle : handles) answer += read ? handle.DataSize : 0;
+    if (!ball.fits(0, answer)) return kMalformedBallCode;
+    held.position = {0, ball.u32(dbAt + 4), ball.u32(dbAt + 8), ball.u32(dbAt + 12),
+                     ball.u32(dbAt + 16), ball.u32(dbAt + 20)};
+    held.items.assign(n, TLItemOutcome{});
+    held.itemSpecs.assign(n, {});
+    held.itemSizes.assign(n, 0);
+    std::vector<std::pair<platform::DWORD, size_t>> asked;
+    {
+        std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < n; ++i) {
+            const std::optional<tolapi::CDevSpecification> spec =
+                m_server.tlItems().find(handles[i]);
+            if (!spec) {
+                held.items[i].result = kTLItemUnknown;
+                continue;
+            }
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&*spec);
+            held.itemSpecs[i].assign(bytes, bytes + sizeof *spec);
+            held.itemSizes[i] = handles[i].DataSize;
+            const platform::DWORD ticket = m_nextTicket++;
+            if (m_nextTicket == 0) m_nextTicket = 1;
+            m_itemTickets[ticket] = {held.ticket, static_cast<uint32_t>(i)};
+            asked.emplace_back(ticket, i);
+        }
+        held.itemsLeft = asked.size();
+        if (asked.empty()) {
+            // No item names one the server knows: answered without the engine.
+            const bool fits = read ? putTLReadAnswer(ball, held.items)
+                                   : putTLWriteAnswer(ball, held.items);
+            held.request.code = fits ? 0 : kMalformedBallCode;
+            auto it = m_pending.find(held.ticket);
+            if (it != m_pending.end()) {
+                m_done.push_back(std::move(it->second));
+                m_pending.erase(it);
+            }
+        }
+    }
+    if (asked.empty()) {
+        platform::PostMessage(m_window, kCompletionsReady, 0, 0);
+        return 0;
+    }
+    // The items' requests run in this order on the engine's worker; `held` stays alive until the
+    // serving thread answers it, after the last completion.
+    for (const auto& [ticket, i] : asked) {
+        auto* completion = new dbengine::TolAPI_DBCtrlBlock(this, ticket);
+        auto* spec = reinterpret_cast<tolapi::CDevSpecification*>(held.itemSpecs[i].data());
+        if (read)
+            access->ReadDeviceDB(&held.position, completion, spec);
+        else
+            access->WriteDeviceDB(&held.position, completion, spec, held.itemValues[i].data());
+    }
+    return 0;
+}
+
+bool EngineLink::itemDone(DWORD ticket, DWORD result, const void* data, DWORD size) {
+    bool answered = false;
+    {
+        std::lock_guard lock(m_mutex);
+        auto item = m_itemTickets.find(ticket);
+        if (item == m_itemTickets.end()) return false;
+        const auto [parent, index] = item->second;
+        m_itemTickets.erase(item);
+        auto it = m_pending.find(parent);
+        if (it == m_pending.end()) return true;  // answered already (the server stopped)
+        Pending& held = *it->second;
+        TLItemOutcome& outcome = held.items[index];
+        outcome.result = result;
+        if (result == 0 && data != nullptr && held.kind == tolapi::BallReadTLItems) {
+            const auto* bytes = static_cast<const uint8_t*>(data);
+            outcome.data.assign(bytes, bytes + std::min<DWORD>(size, held.itemSizes[index]));
+        }
+        if (--held.itemsLeft != 0) return true;
+        BallView ball(held.request.ball.data(), static_cast<uint32_t>(held.request.ball.size()));
+        const bool fits = held.kind == tolapi::BallReadTLItems ? putTLReadAnswer(ball, held.items)
+                                                               : putTLWriteAnswer(ball, held.items);
+        held.request.code = fits ? 0 : kMalformedBallCode;
+        m_done.push_back(std::move(it->second));
+        m_pending.erase(it);
+        answered = true;
+    }
+    if (answered) platform::PostMessage(m_window, kCompletionsReady, 0, 0);
+    return true;
 }
 
 template <typename Fill>
@@ -388,6 +489,7 @@ void EngineLink::PositionResult(DWORD ticket, DWORD result, platform::LONG time,
 }
 
 void EngineLink::ReadResult(DWORD ticket, DWORD, DWORD result, const void* data, DWORD size) {
+    if (itemDone(ticket, result, data, size)) return;
     complete(ticket, result, [&](Pending& held, BallView& ball) {
         // The entries' own results, written by the engine into its CDevSpecification copy.
         if (held.entries != 0 && held.spec.size() > 32)
@@ -401,6 +503,7 @@ void EngineLink::ReadResult(DWORD ticket, DWORD, DWORD result, const void* data,
 }
 
 void EngineLink::WriteResult(DWORD ticket, DWORD, DWORD result) {
+    if (itemDone(ticket, result, nullptr, 0)) return;
     complete(ticket, result, [](Pending&, BallView&) {});
 }
 

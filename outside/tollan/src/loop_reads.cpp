@@ -53,8 +53,9 @@ uint16_t statusCode(nd::NodeStatus status) {
 
 }  // namespace
 
-LoopReads::LoopReads(PlantLink& plant, std::chrono::milliseconds timeout)
-    : m_plant(plant), m_timeout(timeout) {}
+LoopReads::LoopReads(PlantLink& plant, std::chrono::milliseconds timeout,
+                     std::chrono::microseconds quickTurn)
+    : m_plant(plant), m_timeout(timeout), m_quickTurn(quickTurn) {}
 
 LoopReads::~LoopReads() = default;
 
@@ -110,20 +111,32 @@ bool LoopReads::start(uint32_t node, NodeRequest& request) {
     return true;
 }
 
-bool LoopReads::finishQuickly(uint32_t node,
-                              const std::function<void(NodeRequest&)>& answered) {
+bool LoopReads::finishQuickly(uint32_t node, const std::function<void(NodeRequest&)>& answered,
+                              const std::function<void(uint32_t node, NodeRequest&)>& release) {
     auto it = m_lines.find(node);
     if (it == m_lines.end() || !it->second->inFlight) return false;
     Line& line = *it->second;
-    if (line.lastTurn > kQuickTurn) return false;
-    const auto until = line.sentAt + kQuickTurn;
+    if (line.lastTurn > m_quickTurn) return false;
+    const auto until = line.sentAt + m_quickTurn;
     for (;;) {
         const auto now = Clock::now();
         if (receive(line, now)) break;
         if (now >= until) return false;
     }
     answered(line.request);
+    // The request just caught may be one held behind this read (two throwers of one node): it
+    // goes on now, as the poll's advance would have sent it.
+    releaseHeld(node, line, release);
     return true;
+}
+
+void LoopReads::releaseHeld(uint32_t node, Line& line,
+                            const std::function<void(uint32_t node, NodeRequest&)>& release) {
+    while (!line.inFlight && !line.held.empty()) {
+        NodeRequest next = std::move(line.held.front());
+        line.held.pop_front();
+        release(node, next);
+    }
 }
 
 void LoopReads::hold(uint32_t node, NodeRequest request) {
@@ -211,18 +224,16 @@ void LoopReads::advance(const std::function<void(NodeRequest&)>& answered,
                         const std::function<void(uint32_t node, NodeRequest&)>& release) {
     const auto now = Clock::now();
     for (auto& [node, line] : m_lines) {
-        if (!line->inFlight) continue;
-        // A socket the poll just before did not find readable is only checked for its time-out.
-        const bool ready = line->ready;
-        line->ready = true;  // not known again until the next poll
-        if (!ready && now < line->deadline) continue;
-        if (!receive(*line, now)) continue;
-        answered(line->request);
-        while (!line->inFlight && !line->held.empty()) {
-            NodeRequest next = std::move(line->held.front());
-            line->held.pop_front();
-            release(node, next);
+        if (line->inFlight) {
+            // A socket the poll just before did not find readable is only checked for its
+            // time-out.
+            const bool ready = line->ready;
+            line->ready = true;  // not known again until the next poll
+            if (!ready && now < line->deadline) continue;
+            if (!receive(*line, now)) continue;
+            answered(line->request);
         }
+        releaseHeld(node, *line, release);
     }
 }
 

@@ -28,7 +28,9 @@ class PlantLink;
 
 class LoopReads {
 public:
-    LoopReads(PlantLink& plant, std::chrono::milliseconds timeout);
+    // `quickTurn`: see finishQuickly (tests lengthen it to make the quick path certain).
+    LoopReads(PlantLink& plant, std::chrono::milliseconds timeout,
+              std::chrono::microseconds quickTurn = kQuickTurn);
     ~LoopReads();
     LoopReads(const LoopReads&) = delete;
     LoopReads& operator=(const LoopReads&) = delete;
@@ -41,13 +43,15 @@ public:
     bool start(uint32_t node, NodeRequest& request);
     // Keeps a request to a busy node until its read ends.
     void hold(uint32_t node, NodeRequest request);
-    // Right after start(): when the node's last reply came within kQuickTurn, waits for this one
-    // for as long, looking at the socket without sleeping, and hands it to `answered`; true when
-    // it did. A node answers a read in a few tens of microseconds, about what the serving thread
+    // Right after start() (or hold()): when the node's last reply came within the quick turn,
+    // waits for the read in flight for as long, looking at the socket without sleeping, and
+    // hands it to `answered`, then the requests held behind it to `release` as advance() does;
+    // true when it did. A node answers a read in a few tens of microseconds, about what the serving thread
     // would pay to sleep and be woken for it, and the thrower then finds the answer when its
     // send returns instead of being woken once more. A slow or loaded node gets no wait: its
     // reply comes through the poll as before.
-    bool finishQuickly(uint32_t node, const std::function<void(NodeRequest&)>& answered);
+    bool finishQuickly(uint32_t node, const std::function<void(NodeRequest&)>& answered,
+                       const std::function<void(uint32_t node, NodeRequest&)>& release);
 
     static constexpr std::chrono::microseconds kQuickTurn{100};
 
@@ -60,7 +64,8 @@ public:
     // poll failed). A socket it found empty is not read by the advance right after it.
     void notePolled(const pollfd* fds, size_t count);
     // Receives what the nodes sent; every read answered (or timed out) goes to `answered`, then
-    // the requests held behind it to `release`, in order, until the node is busy again.
+    // the requests held behind it to `release`, in order, until the node is busy again. No
+    // request stays held behind a node with no read in flight.
     void advance(const std::function<void(NodeRequest&)>& answered,
                  const std::function<void(uint32_t node, NodeRequest&)>& release);
 
@@ -70,9 +75,12 @@ private:
     // 0: in flight still; else done (the request's code set).
     bool receive(Line& line, Clock::time_point now);
     void end(Line& line, uint16_t status);
+    void releaseHeld(uint32_t node, Line& line,
+                     const std::function<void(uint32_t node, NodeRequest&)>& release);
 
     PlantLink& m_plant;
     std::chrono::milliseconds m_timeout;
+    std::chrono::microseconds m_quickTurn;
     std::map<uint32_t, std::unique_ptr<Line>> m_lines;
     std::vector<Line*> m_polled;  // the lines of addPollFds' entries, in order
     uint32_t m_nextId = 1;

@@ -112,10 +112,13 @@ void NodeServing::wait(int otherFd, int waitMs) {
 bool NodeServing::finishQuickly(uint32_t key,
                                 const std::function<void(NodeRequest&)>& deliver) {
     if (!m_loop || key == kEveryNodeKey) return false;
-    return m_loop->finishQuickly(key, [&](NodeRequest& request) {
-        deliver(request);
-        keepBuffer(std::move(request.ball));
-    });
+    return m_loop->finishQuickly(
+        key,
+        [&](NodeRequest& request) {
+            deliver(request);
+            keepBuffer(std::move(request.ball));
+        },
+        [&](uint32_t node, NodeRequest& request) { submit(node, std::move(request)); });
 }
 
 void NodeServing::collect(const std::function<void(NodeRequest&)>& deliver) {

@@ -51,8 +51,9 @@ public:
     void submit(uint32_t key, NodeRequest request);
     // Hands every answered request to `deliver`, then keeps its buffer for reuse.
     void collect(const std::function<void(NodeRequest&)>& deliver);
-    // Right after submit(): a read the serving loop sent to a node that answers quickly is
-    // waited for briefly and handed to `deliver` (see LoopReads::finishQuickly); true when it was.
+    // Right after submit(): the read the serving loop has in flight to a node that answers
+    // quickly is waited for briefly and handed to `deliver`, and requests held behind it go on
+    // (see LoopReads::finishQuickly); true when it was.
     bool finishQuickly(uint32_t key, const std::function<void(NodeRequest&)>& deliver);
     // Waits at most `waitMs` for `otherFd`, the workers' answers and the loop's reads.
     void wait(int otherFd, int waitMs);

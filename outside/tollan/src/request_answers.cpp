@@ -2,6 +2,7 @@
 // another process: each is checked against the ball's real size before it is used, and a ball
 // that does not hold what it claims is answered with kMalformedBallCode.
 #include "tollan_catcher.h"
+#include "tl_items.h"
 
 #include "engine_link.h"
 #include "node_serving.h"
@@ -61,6 +62,22 @@ void packValues(const std::vector<uint32_t>& values, uint8_t unit, uint8_t* out,
     }
 }
 
+std::vector<uint32_t> unpackValues(const uint8_t* in, uint8_t unit, uint16_t count) {
+    std::vector<uint32_t> values(count, 0);
+    for (size_t i = 0; i < count; ++i) {
+        if (unit == tolapi::PackUnitBit) {
+            values[i] = (in[i / 8] >> (i % 8)) & 1u;
+        } else if (unit == tolapi::PackUnitWord16) {
+            uint16_t v;
+            std::memcpy(&v, in + 2 * i, 2);
+            values[i] = v;
+        } else {
+            std::memcpy(&values[i], in + 4 * i, 4);
+        }
+    }
+    return values;
+}
+
 uint32_t nodeResultCode(NodeResult result) {
     switch (result) {
         case NodeResult::Ok:
@@ -96,21 +113,6 @@ tolapi::CDevSpecification specAt(const BallView& ball, uint32_t offset) {
     return spec;
 }
 
-std::vector<uint32_t> unpackValues(const uint8_t* in, uint8_t unit, uint16_t count) {
-    std::vector<uint32_t> values(count, 0);
-    for (size_t i = 0; i < count; ++i) {
-        if (unit == tolapi::PackUnitBit) {
-            values[i] = (in[i / 8] >> (i % 8)) & 1u;
-        } else if (unit == tolapi::PackUnitWord16) {
-            uint16_t v;
-            std::memcpy(&v, in + 2 * i, 2);
-            values[i] = v;
-        } else {
-            std::memcpy(&values[i], in + 4 * i, 4);
-        }
-    }
-    return values;
-}
 
 bool validAccess(const tolapi::CDevSpecification& spec) {
     return spec.packUnit <= tolapi::PackUnitWord32 && spec.count != 0;
@@ -414,6 +416,24 @@ bool nodeQueueOf(BallView ball, uint32_t& key) {
         case tolapi::BallFindNode:
             key = kEveryNodeKey;
             return true;
+        // TL items may lie on several nodes: they share the queue that visits every node.
+        // Those of a database (a handle in the SDBBall) are the engine's.
+        case tolapi::BallReadTLItems:
+            if (!ball.fits(32, 4) || ball.u32(32) != 0) return false;
+            key = kEveryNodeKey;
+            return true;
+        case tolapi::BallWriteTLItems:
+            if (!ball.fits(36, 4) || ball.u32(36) != 0) return false;
+            key = kEveryNodeKey;
+            return true;
+        case tolapi::BallPollingView: {
+            // A view with a device polls that device's node once.
+            if (!ball.fits(292, sizeof(tolapi::CDevSpecification))) return false;
+            const tolapi::CDevSpecification spec = specAt(ball, 292);
+            if (spec.count == 0) return false;
+            key = spec.nodeAddress;
+            break;
+        }
         default:
             return false;
     }
@@ -483,9 +503,19 @@ uint32_t answerKind(TollanServer& server, BallView ball) {
             return isQuery(server, ball);
         case tolapi::BallSaveDB:
             return saveDatabaseSettings(ball);
+        case tolapi::BallRegistTLItems:
+            return registerTLItems(server, ball);
+        case tolapi::BallDeleteTLItems:
+            return deleteTLItems(server, ball);
+        case tolapi::BallReadTLItems:
+            return readTLItems(server, ball);
+        case tolapi::BallWriteTLItems:
+            return writeTLItems(server, ball);
+        case tolapi::BallPollingView:
+            return pollingView(server, ball);
         default:
             if (isOwnRequestKind(ball.u16(4))) return answerOwnRequest(server, ball);
-            // TL items, polling view and databases wait for the database engine.
+            // Databases wait for the database engine.
             return kNotAvailableCode;
     }
 }
@@ -546,12 +576,15 @@ void TollanCatcher::deliver(NodeRequest& request) {
 
 void TollanCatcher::finish(tolapi::DWORD throwerSlot, BallView view, uint32_t code) {
     view.put32(28, code);
+    // Clients judge TL-item answers by the ball result alone: their failure travels there too.
+    const uint16_t kind = view.u16(4);
+    const bool byBallResult = kind >= tolapi::BallRegistTLItems && kind <= tolapi::BallWriteTLItems;
     if (code != 0) {
         const std::string text =
             "kind " + std::to_string(view.u16(4)) + " answered " + std::to_string(code);
         tolapi::OutputLog(1, "TOLLAN: request ", text.c_str());
     }
-    ReleaseBall(throwerSlot, 0);
+    ReleaseBall(throwerSlot, byBallResult ? code : 0);
 }
 
 }  // namespace outside::tollan

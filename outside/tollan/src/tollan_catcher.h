@@ -69,6 +69,8 @@ uint32_t nodeResultCode(NodeResult result);
 // Device values (one per device) as a ball carries them: bits packed 16 to a word, low bit
 // first; 16-bit or 32-bit words; `bytes` of `out` are written.
 void packValues(const std::vector<uint32_t>& values, uint8_t unit, uint8_t* out, uint32_t bytes);
+// The reverse: `count` values out of a ball's device data.
+std::vector<uint32_t> unpackValues(const uint8_t* in, uint8_t unit, uint16_t count);
 
 struct NodeRequest;
 

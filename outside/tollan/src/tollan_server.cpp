@@ -3,6 +3,7 @@
 #include "tollan/tollan_server.h"
 
 #include "engine_link.h"
+#include "tl_items.h"
 #include "loop_reads.h"
 #include "node_serving.h"
 #include "tollan_catcher.h"
@@ -45,7 +46,8 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
     return true;
 }
 
-TollanServer::TollanServer(ServerOptions options) : m_options(std::move(options)) {
+TollanServer::TollanServer(ServerOptions options)
+    : m_options(std::move(options)), m_tlItems(std::make_unique<TLItemTable>()) {
     m_plant.setTimeout(m_options.nodeTimeout);
 }
 

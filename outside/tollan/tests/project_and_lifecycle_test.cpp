@@ -1,5 +1,5 @@
 // Tables published at start and republished when a project is loaded, files that are no project,
-// balls that lie about their sizes, logon levels, the kinds waiting for the database engine, and
+// balls that lie about their sizes, logon levels, the database kinds without an engine, and
 // the end of the server as its clients see it.
 #include "server_fixture.h"
 
@@ -227,7 +227,7 @@ TEST_F(ProjectAndLifecycleTest, BallsWithAbsurdSizesGetAnErrorAndTheServerGoesOn
 }
 
 TEST_F(ProjectAndLifecycleTest, DatabaseKindsAnswerNotAvailable) {
-    for (uint16_t kind = 258; kind <= 268; ++kind) {
+    for (uint16_t kind = 263; kind <= 268; ++kind) {
         if (kind == static_cast<uint16_t>(tolapi::BallSaveDB)) continue;
         SCOPED_TRACE(kind);
         const Answer answer = throwBall(BallBytes(kind, 400, 12));

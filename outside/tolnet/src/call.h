@@ -2,6 +2,7 @@
 // and link, and set the last error from the outcome.
 #pragma once
 
+#include "plant_ports.h"
 #include "socket_table.h"
 
 #include "tolnet/tolnet.h"
@@ -29,6 +30,7 @@ inline void raise(SocketState& state, uint32_t event, uint32_t a, uint32_t b) {
 // Drops the link of channel 0 (the node program ended, a reset, a close).
 inline void dropLink(SocketState& state) {
     state.link.close();
+    state.pendingIdentity = 0;
     state.downloading = false;
     state.record->openChannels = 0;
 }
@@ -43,6 +45,32 @@ inline uint32_t nodeFailure(SocketState& state, nodes::NodeStatus status) {
     return fail(state, kMtoMResultNode, code);
 }
 
+// What an identity reply says of the node at the other end: Ok when it is `address`,
+// ConnectFailed when it is another node, or the failure of the link or request.
+inline nodes::NodeStatus identityOf(const nodes::Reply& identity, const std::string& address) {
+    if (identity.status != nodes::NodeStatus::Ok) return identity.status;
+    nodes::ByteReader id(identity.payload);
+    id.text(64);  // the node's name
+    return id.text(64).value_or("") == address ? nodes::NodeStatus::Ok
+                                               : nodes::NodeStatus::ConnectFailed;
+}
+
+// Reads the identity reply an open left pending. False when the node there is not the one
+// configured or the link failed: the link is dropped, the port's node is asked again at the next
+// open, and `result` is the call's result.
+inline bool identitySettled(SocketState& state, uint32_t& result) {
+    if (state.pendingIdentity == 0) return true;
+    const uint32_t id = state.pendingIdentity;
+    state.pendingIdentity = 0;
+    const nodes::NodeStatus status =
+        identityOf(state.link.receive(id, kRequestTimeout), state.address);
+    if (status == nodes::NodeStatus::Ok) return true;
+    forgetNodeAt(state.address, state.where);
+    dropLink(state);
+    result = nodeFailure(state, status);
+    return false;
+}
+
 // Runs `body(state)` on a live socket; unknown sockets get kMtoMResultParameter.
 template <typename Body>
 uint32_t onSocket(MtoMSocket* socket, Body body) {
@@ -52,12 +80,19 @@ uint32_t onSocket(MtoMSocket* socket, Body body) {
     return body(*state);
 }
 
-// As onSocket, for a call on an open link of `channel`.
+enum class Identity { First, Along };
+
+// As onSocket, for a call on an open link of `channel`. The node's identity left pending by the
+// open is settled first, unless the body reads it along with its own request's reply
+// (Identity::Along: a request that changes nothing on the node, sent before the check).
 template <typename Body>
-uint32_t onLink(MtoMSocket* socket, uint32_t channel, Body body) {
+uint32_t onLink(MtoMSocket* socket, uint32_t channel, Body body,
+                Identity identity = Identity::First) {
     return onSocket(socket, [&](SocketState& state) {
         if (channel != 0) return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
         if (!state.link.connected()) return fail(state, kMtoMResultNotOpen, kMtoMErrorNotOpen);
+        uint32_t result = kMtoMResultOk;
+        if (identity == Identity::First && !identitySettled(state, result)) return result;
         return body(state);
     });
 }

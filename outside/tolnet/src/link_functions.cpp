@@ -77,23 +77,35 @@ uint32_t OpenDorERID(MtoMSocket* socket, uint32_t channel, const char* address) 
             raise(state, kMtoMEventClosed, old, 0);
         }
         uint32_t lastError = 0;
-        const uint16_t port = lookUpNodePort(address, lastError);
-        if (port == 0) return fail(state, kMtoMResultLink, lastError);
-        nd::NodeStatus status = state.link.connectPort(port, kRequestTimeout);
-        if (status != nd::NodeStatus::Ok) return nodeFailure(state, status);
-        // A port map left by an earlier node program may name a port that another node took since.
-        nd::Reply identity = state.link.request(nd::RequestKind::Identity, {}, kRequestTimeout);
-        if (identity.status != nd::NodeStatus::Ok) return nodeFailure(state, identity.status);
-        nd::ByteReader id(identity.payload);
-        id.text(64);
-        if (id.text(64).value_or("") != address) {
-            dropLink(state);
-            return fail(state, kMtoMResultLink,
-                        static_cast<uint32_t>(nd::NodeStatus::ConnectFailed));
+        const NodePort where = lookUpNodePort(address, lastError);
+        if (where.port == 0) return fail(state, kMtoMResultLink, lastError);
+        nd::NodeStatus status = state.link.connectPort(where.port, kRequestTimeout);
+        if (status != nd::NodeStatus::Ok) {
+            forgetNodeAt(address, where);
+            dropLink(state);  // a failed open leaves no link, whatever the node answered
+            return nodeFailure(state, status);
+        }
+        // A port map left by an earlier node program may name a port that another node took
+        // since, so the node is asked who it is (another node: ConnectFailed, the link dropped).
+        // At a port whose node answered before, the open does not wait: the reply is read with
+        // the next request's, and every request but a card read waits for it first.
+        if (where.met) {
+            state.pendingIdentity =
+                state.link.send(nd::RequestKind::Identity, {}, status, kRequestTimeout);
+        } else {
+            status = identityOf(state.link.request(nd::RequestKind::Identity, {}, kRequestTimeout),
+                                address);
+            if (status == nd::NodeStatus::Ok) rememberNodeAt(address, where);
+        }
+        if (status != nd::NodeStatus::Ok) {
+            forgetNodeAt(address, where);
+            dropLink(state);  // a failed open leaves no link, whatever the node answered
+            return nodeFailure(state, status);
         }
         state.address = address;
         state.record->nodeAddress = ntohl(parsed.s_addr);
-        state.record->nodePort = port;
+        state.record->nodePort = where.port;
+        state.where = where;
         state.record->openChannels = 1;
         raise(state, kMtoMEventOpened, state.record->nodeAddress, channel);
         return succeed(state);
@@ -101,12 +113,15 @@ uint32_t OpenDorERID(MtoMSocket* socket, uint32_t channel, const char* address) 
 }
 
 uint32_t CloseMtoM(MtoMSocket* socket, uint32_t channel) {
-    return onLink(socket, channel, [&](SocketState& state) {
-        const uint32_t address = state.record->nodeAddress;
-        dropLink(state);
-        raise(state, kMtoMEventClosed, address, channel);
-        return succeed(state);
-    });
+    return onLink(
+        socket, channel,
+        [&](SocketState& state) {
+            const uint32_t address = state.record->nodeAddress;
+            dropLink(state);  // a pending identity reply is not needed any more
+            raise(state, kMtoMEventClosed, address, channel);
+            return succeed(state);
+        },
+        Identity::Along);
 }
 
 uint32_t MtoM_SetInsideIPAdr(uint32_t address) {

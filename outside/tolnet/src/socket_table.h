@@ -2,6 +2,8 @@
 // callback. An unknown or freed record is refused, never dereferenced.
 #pragma once
 
+#include "plant_ports.h"
+
 #include "tolnet/tolnet.h"
 
 #include "nodes/node_client.h"
@@ -20,6 +22,10 @@ struct SocketState {
     MtoMEventCallBack callback = nullptr;
     nodes::NodeClient link;    // the link of channel 0
     std::string address;       // the node's configured address while linked
+    NodePort where;            // where the plant said that node listens
+    // The id of the identity request of an open that did not wait for its reply (the node at
+    // that port answered before): read with the reply of the next request, 0 when none.
+    uint32_t pendingIdentity = 0;
     bool downloading = false;  // MtoMDLE_Communication started a download on this link
 };
 

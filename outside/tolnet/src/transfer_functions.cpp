@@ -151,32 +151,52 @@ uint32_t MtoMDLE_CF_JPEGSave(MtoMSocket* socket, uint32_t channel, const char* n
 uint32_t MtoMDLE_FileReadCard(MtoMSocket* socket, uint32_t channel, const uint32_t request[3],
                               uint32_t* count, uint32_t info[4], const char* folder,
                               const char* name, const char* extension) {
-    return onLink(socket, channel, [&](SocketState& state) {
-        const std::string destination = orEmpty(folder) + orEmpty(name) + orEmpty(extension);
-        if (request == nullptr || count == nullptr || request[0] > 0xFFFF || destination.empty())
-            return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
-        *count = 0;
-        if (info) std::memset(info, 0, 4 * sizeof(uint32_t));
-        nd::NodeClient::CardFetched fetched;
-        const nd::NodeStatus status = state.link.fetchCard(
-            static_cast<uint16_t>(request[0]), request[1], request[2], fetched, kRequestTimeout);
-        if (status != nd::NodeStatus::Ok) return nodeFailure(state, status);
-        if (!fetched.found) return succeed(state);
-        if (!replaceFile(destination, fetched.bytes))
-            return fail(state, kMtoMResultLocalFile, kMtoMErrorLocalFile);
-        *count = 1;
-        if (info) {
-            std::string cardFolder, cardName;
-            nd::splitCardPath(fetched.path, cardFolder, cardName);
-            const auto prefix = nd::prefixOfKindCode(static_cast<uint16_t>(request[0]));
-            info[0] = request[0];
-            info[1] = prefix ? nd::numberOfCardFile(cardName, *prefix).value_or(0) : 0;
-            info[2] = static_cast<uint32_t>(fetched.bytes.size());
-            info[3] = (uint32_t(fetched.time.date) << 16) | fetched.time.time;
-        }
-        raise(state, kMtoMEventTransferred, static_cast<uint32_t>(fetched.bytes.size()), channel);
-        return succeed(state);
-    });
+    // A card read changes nothing on the node: it is sent before the open's identity reply is
+    // read, and its reply used only when that node is the one configured.
+    return onLink(
+        socket, channel,
+        [&](SocketState& state) {
+            const std::string destination =
+                orEmpty(folder) + orEmpty(name) + orEmpty(extension);
+            if (request == nullptr || count == nullptr || request[0] > 0xFFFF ||
+                destination.empty())
+                return fail(state, kMtoMResultParameter, kMtoMErrorParameter);
+            *count = 0;
+            if (info) std::memset(info, 0, 4 * sizeof(uint32_t));
+            nd::NodeStatus status = nd::NodeStatus::Ok;
+            const uint32_t id = state.link.send(
+                nd::RequestKind::CardFetch,
+                nd::NodeClient::cardFetchPayload(static_cast<uint16_t>(request[0]), request[1],
+                                                 request[2]),
+                status, kRequestTimeout);
+            if (id == 0) return nodeFailure(state, status);
+            uint32_t result = kMtoMResultOk;
+            if (!identitySettled(state, result)) return result;
+            const nd::Reply reply = state.link.receive(id, kRequestTimeout);
+            if (reply.status != nd::NodeStatus::Ok) return nodeFailure(state, reply.status);
+            // The file is written straight from the reply.
+            nd::NodeClient::CardFetched fetched;
+            size_t offset = 0;
+            status = nd::NodeClient::decodeCardFetchedHead(reply.payload, fetched, offset);
+            if (status != nd::NodeStatus::Ok) return nodeFailure(state, status);
+            if (!fetched.found) return succeed(state);
+            const size_t size = reply.payload.size() - offset;
+            if (!replaceFile(destination, reply.payload.data() + offset, size))
+                return fail(state, kMtoMResultLocalFile, kMtoMErrorLocalFile);
+            *count = 1;
+            if (info) {
+                std::string cardFolder, cardName;
+                nd::splitCardPath(fetched.path, cardFolder, cardName);
+                const auto prefix = nd::prefixOfKindCode(static_cast<uint16_t>(request[0]));
+                info[0] = request[0];
+                info[1] = prefix ? nd::numberOfCardFile(cardName, *prefix).value_or(0) : 0;
+                info[2] = static_cast<uint32_t>(size);
+                info[3] = (uint32_t(fetched.time.date) << 16) | fetched.time.time;
+            }
+            raise(state, kMtoMEventTransferred, static_cast<uint32_t>(size), channel);
+            return succeed(state);
+        },
+        Identity::Along);
 }
 
 }  // extern "C"

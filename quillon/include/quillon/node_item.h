@@ -82,6 +82,8 @@ public:
     // 6 and 12: this node's symbols in the folder, then the Symbol dialog for a new one.
     uint32_t OnRegister() override;
     uint32_t OnRegisterNodeSymbol() override { return OnRegister(); }
+    // 9: dialog 3200 for a new sheet this node provides (quillon/provider_items.h).
+    uint32_t OnRegisterProvider() override;
     // 7: a device monitor on this node with no device text, kind 0 and the default polling time.
     void OnDeviceMonitor() override;
     int GetScreenDataFile(std::string& path) override;

@@ -9,6 +9,7 @@
 #include "quillon/strings.h"
 
 #include "quillon_qt/action_dialog_form.h"
+#include "quillon_qt/provider_forms.h"
 #include "quillon_qt/main_window.h"
 
 #include <QComboBox>
@@ -194,7 +195,8 @@ bool RunActionCommand(MainWindow& window, quillon::CQuillonDoc& doc, uint32_t co
             window.UpdateAllViews();
             return true;
         }
-        default: return false;
+        default:
+            return RunProviderCommand(doc, rows, window.SelectedTreeItem(), command, [&window] { window.UpdateAllViews(); });
     }
 }
 

@@ -11,6 +11,8 @@
 #include "quillon_qt/device_backup_forms.h"
 #include "quillon_qt/node_link_forms.h"
 #include "quillon_qt/transfer_form.h"
+#include "quillon_qt/provider_forms.h"
+#include "quillon_qt/provider_wizard_object.h"
 #include "quillon_qt/screen_capture_form.h"
 #include "quillon_qt/sram_backup_form.h"
 
@@ -18,6 +20,7 @@
 #include "quillon/help.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_settings_dialogs.h"
+#include "quillon/provider_wizard_server.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/strings.h"
@@ -46,6 +49,7 @@
 #include <system_error>
 #include <vector>
 
+#include <poll.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -115,6 +119,82 @@ private:
     std::unique_ptr<QSocketNotifier> m_notifier;
 };
 
+// The editor's automation classes: the document and the provider wizard. Calls are served one at
+// a time on the main thread: while a member runs (a modal wizard or dialog pumps events) the
+// notifiers are off, so a second call waits for the first instead of being served from inside it.
+class AutomationServers {
+public:
+    explicit AutomationServers(quillon::CQuillonApp& app) : m_app(app) {}
+
+    automation::HRESULT start() {
+        const automation::HRESULT offered =
+            m_document.start(kDocumentProgId, [] { return automation::makeObject<DocumentObject>(); });
+        if (offered != automation::S_OK && offered != automation::CO_E_OBJISREG) return offered;
+        if (m_wizard.start(quillon::kProviderWizardProgId, [this] { return makeProviderWizardObject(m_app); }) ==
+            automation::S_OK)
+            // A module's settings sheet in this editor creates the class on this thread.
+            m_wizard.offerInProcess();
+        return offered;
+    }
+
+    // Serves both whenever a client or a call waits.
+    void watch() {
+        for (automation::LocalServer* server : {&m_document, &m_wizard}) {
+            if (server->eventFd() < 0) continue;
+            auto notifier = std::make_unique<QSocketNotifier>(server->eventFd(), QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { serve(std::chrono::milliseconds(0)); });
+            m_notifiers.push_back(std::move(notifier));
+        }
+    }
+
+    void serve(std::chrono::milliseconds timeout) {
+        if (m_busy) return;
+        m_busy = true;
+        for (auto& notifier : m_notifiers) notifier->setEnabled(false);
+        std::vector<pollfd> fds;
+        for (automation::LocalServer* server : {&m_document, &m_wizard})
+            if (server->eventFd() >= 0) fds.push_back({server->eventFd(), POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) > 0) {
+            m_document.serve(std::chrono::milliseconds(0));
+            m_wizard.serve(std::chrono::milliseconds(0));
+        }
+        for (auto& notifier : m_notifiers) notifier->setEnabled(true);
+        m_busy = false;
+    }
+
+    // A start for automation: serves until the last client has gone, or none came in 30 s.
+    void runUntilUnused() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool hadClient = false;
+        for (;;) {
+            serve(std::chrono::milliseconds(200));
+            const size_t clients = m_document.connectionCount() + m_wizard.connectionCount();
+            hadClient = hadClient || clients > 0;
+            if (hadClient ? clients == 0 : std::chrono::steady_clock::now() >= deadline) return;
+        }
+    }
+
+    // The application lock: objects of the wizard class that clients hold keep the editor serving
+    // after its window has closed.
+    void serveWhileObjectsLive() {
+        while (m_wizard.objectCount() > 0) serve(std::chrono::milliseconds(200));
+    }
+
+private:
+    quillon::CQuillonApp& m_app;
+    automation::LocalServer m_document;
+    automation::LocalServer m_wizard;
+    std::vector<std::unique_ptr<QSocketNotifier>> m_notifiers;
+    bool m_busy = false;
+};
+
+// Registers the editor's classes with this program's path.
+bool registerClasses(const std::string& self) {
+    return automation::registerLocalClass(kDocumentProgId, kDocumentClassId, self) == automation::S_OK &&
+           automation::registerLocalClass(quillon::kProviderWizardProgId, quillon::kProviderWizardClassId, self) ==
+               automation::S_OK;
+}
+
 // The program's end: PlanBase's database use and TolEasy; the remote logon code is forgotten.
 void exitInstance() {
     delete g_pSplashWindow;
@@ -132,12 +212,13 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     std::error_code selfError;
     const std::string self = fs::read_symlink("/proc/self/exe", selfError).string();
     if (info.m_nShellCommand == quillon::ShellCommand::AppRegister) {
-        const bool ok = automation::registerLocalClass(kDocumentProgId, kDocumentClassId, self) == automation::S_OK;
+        const bool ok = registerClasses(self);
         if (ok) registerFileType();
         return ok ? 0 : 1;
     }
     if (info.m_nShellCommand == quillon::ShellCommand::AppUnregister) {
         automation::unregisterClass(kDocumentProgId);
+        automation::unregisterClass(quillon::kProviderWizardProgId);
         return 0;
     }
     // Without a display (a start for automation on a server, a test) the windows are offscreen.
@@ -161,22 +242,15 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
 
     // 3, 4. The automation layer: the document class offered on its socket. Another editor that
     // offers it already keeps it; this one is then refused by the frame.
-    automation::LocalServer server;
-    const automation::HRESULT offered =
-        server.start(kDocumentProgId, [] { return automation::makeObject<DocumentObject>(); });
+    AutomationServers servers(app);
+    const automation::HRESULT offered = servers.start();
     if (offered != automation::S_OK && offered != automation::CO_E_OBJISREG) {
         quillon::ErrorBox(offered == automation::E_FAIL ? quillon::kStringSocketInitFailed
                                                         : quillon::kStringOleInitFailed);
         exitInstance();
         return 1;
     }
-    std::unique_ptr<QSocketNotifier> serving;
-    if (server.eventFd() >= 0) {
-        serving = std::make_unique<QSocketNotifier>(server.eventFd(), QSocketNotifier::Read);
-        QObject::connect(serving.get(), &QSocketNotifier::activated, [&server] {
-            server.serve(std::chrono::milliseconds(0));
-        });
-    }
+    servers.watch();
 
     // 6. The start folder.
     tolapi::CEnvironment environment;
@@ -184,14 +258,14 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
 
     // 8. Started for automation: serve and show nothing.
     if (info.startedForAutomation()) {
-        server.runUntilUnused(std::chrono::seconds(30));
+        servers.runUntilUnused();
         exitInstance();
         return 0;
     }
 
     // 9. The class registration, with the library's messages silenced.
     app.SetMessageBoxes(false);
-    automation::registerLocalClass(kDocumentProgId, kDocumentClassId, self);
+    registerClasses(self);
     registerFileType();
     app.SetMessageBoxes(true);
 
@@ -208,6 +282,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     installTransferForm(window.get());
     installScreenCaptureForm(window.get(), app);
     installSramBackupForm(window.get(), app);
+    installProviderForms(window.get());
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();
@@ -236,6 +311,8 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, &QApplication::quit);
     if (hooks.started) hooks.started(*window, document);
     const int code = application.exec();
+    servers.serveWhileObjectsLive();
+    uninstallProviderForms();
     ConnectActionWindows(*window, document, nullptr);
     quillon::SetHelpPresenter(nullptr);
     window.reset();

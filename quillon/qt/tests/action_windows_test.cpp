@@ -320,6 +320,21 @@ TEST_F(EditorChildActionTest, WhileASheetIsOpenAnotherProcessGetsTheEditorsAutom
     EXPECT_NE(m_editor.output().find("ACTIONS:ACTION1=from the sheet;"), std::string::npos) << m_editor.output();
 }
 
+TEST_F(EditorChildActionTest, AModulesSheetInsideTheEditorCreatesTheProviderWizardObject) {
+    const fs::path opened = testFolder() / "wizard.open";
+    const fs::path released = testFolder() / "wizard.release";
+    // The sheet runs inside the editor's command; the object it creates is the editor's own.
+    setenv("QUILLON_TEST_SHEET_WIZARD", "Gone", 1);
+    m_editor = testing_support::ChildProcess::start("quillon_action_editor", {opened.string(), released.string()});
+    unsetenv("QUILLON_TEST_SHEET_WIZARD");
+    ASSERT_TRUE(waitForFile(opened)) << m_editor.output();
+    release(released, "1:%w");
+    const auto code = m_editor.wait(30s);
+    ASSERT_TRUE(code.has_value()) << m_editor.output();
+    EXPECT_EQ(*code, 0) << m_editor.output();
+    EXPECT_NE(m_editor.output().find("ACTIONS:ACTION1=62110;"), std::string::npos) << m_editor.output();
+}
+
 class ServerGoneEditorTest : public EditorChildActionTest {};
 
 TEST_F(ServerGoneEditorTest, TheServerStoppedDuringTheSheetEndsTheEditorWith62111AndCode0) {

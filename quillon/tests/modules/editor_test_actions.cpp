@@ -10,9 +10,13 @@
 // QApplication, it is a modal Qt dialog (object name "testActionSheet": a parameter field, OK
 // gives 1 and the field's text, Cancel 2); with QUILLON_TEST_SHEET_OPEN it writes that file when
 // it opens, and with QUILLON_TEST_SHEET_RELEASE it closes by itself once that file exists, with
-// the answer written in it.
+// the answer written in it. "%w" in an answer stands for what the editor's provider wizard
+// object answers, created from inside the sheet, when asked to delete the sheet named by
+// QUILLON_TEST_SHEET_WIZARD: its result, or the code it raised.
 #include "tolapi/action_content.h"
 
+#include "automation/class_registry.h"
+#include "automation/dispatch.h"
 #include "automation/member_table.h"
 #include "automation/module.h"
 
@@ -43,10 +47,28 @@ struct Answer {
     std::string text;
 };
 
+const char* variable(const char* name);
+
+std::string wizardAnswer() {
+    const char* sheet = variable("QUILLON_TEST_SHEET_WIZARD");
+    if (sheet == nullptr) return {};
+    DispatchPtr object;
+    ErrorInfo error;
+    if (HRESULT hr = createObject("Quillon.ProviderWizardServer", &object, &error, std::chrono::seconds(5)); FAILED(hr))
+        return "create failed " + std::to_string(hr);
+    Variant result;
+    const HRESULT hr = callMethod(object.get(), "DeleteProviderSheet", {Variant(std::string(sheet))}, &result, &error);
+    if (hr == DISP_E_EXCEPTION) return std::to_string(error.code);
+    int32_t value = 0;
+    return FAILED(hr) || FAILED(result.toI4(&value)) ? "call failed " + std::to_string(hr) : std::to_string(value);
+}
+
 std::string substitute(std::string text, const std::string& parameter, const std::string& name) {
     for (size_t at = 0; (at = text.find('%', at)) != std::string::npos;) {
         if (at + 1 >= text.size()) break;
-        const std::string with = text[at + 1] == 'p' ? parameter : (text[at + 1] == 'n' ? name : std::string("%"));
+        const char key = text[at + 1];
+        const std::string with =
+            key == 'p' ? parameter : (key == 'n' ? name : (key == 'w' ? wizardAnswer() : std::string("%")));
         text.replace(at, 2, with);
         at += with.size();
     }

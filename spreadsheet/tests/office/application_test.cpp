@@ -4,6 +4,7 @@
 
 #include "spreadsheet/area_carrier.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -143,6 +144,31 @@ TEST_F(ApplicationTest, AKilledOfficeIsNoticedAndANewOneStarts) {
     ASSERT_OK(next.quit());
     EXPECT_FALSE(next.running());
     EXPECT_EQ(fresh.name().status().code, ErrorCode::ObjectGone);
+}
+
+// True once the process `pid` has no address space left (its command line reads empty): what a
+// program looking at the process table sees of a process that was killed.
+bool memoryReleased(int pid) {
+    return readFile("/proc/" + std::to_string(pid) + "/cmdline").empty();
+}
+
+TEST_F(ApplicationTest, AKilledOfficeIsSeenGoneOnceItsMemoryIsReleased) {
+    // A killed office exits for a while (its threads end, its memory and files are let go)
+    // before it becomes a zombie; a program that saw it go must not find it running in between.
+    for (int round = 0; round < 2; ++round) {
+        Application own = Application::create();
+        Workbook book = VALUE(own.addWorkbook());
+        const int pid = own.officePidForTest();
+        ASSERT_GT(pid, 0);
+        ::kill(pid, SIGKILL);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!memoryReleased(pid) && std::chrono::steady_clock::now() < deadline) {
+        }
+        ASSERT_TRUE(memoryReleased(pid));
+        EXPECT_FALSE(own.running()) << "round " << round;
+        EXPECT_EQ(own.workbookCount().status().code, ErrorCode::OfficeGone) << "round " << round;
+        ASSERT_OK(own.quit());
+    }
 }
 
 TEST_F(ApplicationTest, ACallIntoAHungOfficeEndsItInsteadOfBlocking) {

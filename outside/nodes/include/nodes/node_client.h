@@ -62,6 +62,13 @@ public:
     // or a client-side code (TimedOut, ConnectionClosed, BadReply) after which the connection is
     // closed.
     Reply request(RequestKind kind, const std::vector<uint8_t>& payload, Timeout timeout = kDefaultTimeout);
+    // The two halves of request(), for a caller that sends its next request before it reads the
+    // last reply (the node answers in order). send() gives the request's id, or 0 with `status`
+    // set and the connection closed; receive() reads the reply to `id`, which must be the oldest
+    // reply not read yet.
+    uint32_t send(RequestKind kind, const std::vector<uint8_t>& payload, NodeStatus& status,
+                  Timeout timeout = kDefaultTimeout);
+    Reply receive(uint32_t id, Timeout timeout = kDefaultTimeout);
     // Sends raw bytes (tests of malformed frames) and reads one reply.
     Reply requestRaw(const std::vector<uint8_t>& frame, uint32_t id, Timeout timeout = kDefaultTimeout);
 
@@ -108,6 +115,12 @@ public:
     // not hold what the node protocol says).
     static NodeStatus decodeCardFolder(const std::vector<uint8_t>& payload, std::vector<CardFolderEntry>& out);
     static NodeStatus decodeCardFetched(const std::vector<uint8_t>& payload, CardFetched& out);
+    // As decodeCardFetched without copying the file: its bytes are the payload's from
+    // `dataOffset` on (`out.bytes` stays empty).
+    static NodeStatus decodeCardFetchedHead(const std::vector<uint8_t>& payload, CardFetched& out,
+                                            size_t& dataOffset);
+    // The CardFetch request's payload (for a caller that sends it with send()).
+    static std::vector<uint8_t> cardFetchPayload(uint16_t kindCode, uint32_t first, uint32_t last);
     // Has the node save its screen as CAPTURE/`name`; `response` is kCaptureSaved or the node's
     // response code (kCaptureBusy: try again).
     NodeStatus jpegSave(const std::string& name, uint32_t& response, Timeout timeout = kDefaultTimeout);
@@ -117,6 +130,8 @@ public:
     NodeStatus clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout = kDefaultTimeout);
 
 private:
+    NodeStatus sendFrame(const std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point deadline);
+
     uint32_t m_nextId = 1;
     int m_fd = -1;
 };

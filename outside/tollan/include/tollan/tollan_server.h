@@ -53,6 +53,7 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
 class TollanCatcher;
 class NodeServing;
 class EngineLink;
+class TLItemTable;
 
 class TollanServer {
 public:
@@ -84,6 +85,8 @@ public:
     TablePublisher& tables() { return m_tables; }
     // The database engine's link, while the server serves with an engine; else null.
     EngineLink* engine() const;
+    // The TL items clients registered (258 to 261).
+    TLItemTable& tlItems() { return *m_tlItems; }
     // True from the start of stop() on (the status word 0 means starting, not stopping).
     bool stopping() const { return m_stopping.load(); }
     tolapi::CWYRMaster& master() { return m_master; }
@@ -117,6 +120,7 @@ private:
     std::unique_ptr<TollanCatcher> m_catcher;
     std::unique_ptr<NodeServing> m_nodeServing;
     std::unique_ptr<EngineLink> m_engine;
+    std::unique_ptr<TLItemTable> m_tlItems;
     std::atomic<bool> m_stopping{false};
     ModuleActionWriter m_moduleWriter;
     ActionWriter* m_actionWriter = &m_moduleWriter;

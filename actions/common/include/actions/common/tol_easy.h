@@ -52,12 +52,22 @@ public:
     // (2 16-bit, 6 32-bit): non-zero when converted (`text` then holds it).
     virtual int32_t EasyDevAdrToStrM(uint32_t handle, std::string& text, uint16_t deviceCode,
                                      uint16_t address, int32_t nodeValue, uint16_t kind) = 0;
+    // The inverse: the device code and word address of a device text for the node value and the
+    // data kind; non-zero when converted (then both are set).
+    virtual int32_t EasyStrToDevAdrM(uint32_t handle, const std::string& text, uint16_t& deviceCode,
+                                     uint16_t& address, int32_t nodeValue, uint16_t kind) = 0;
     // The port of direct node access and the project flags.
     virtual int32_t EasyGetPortNo(int32_t& port, int32_t& flags) = 0;
 
     // The node's backup-memory data of `kind` into `path` (appended when `append` is 1).
     virtual int32_t EasyBackupDataReadM(uint32_t handle, const std::string& path,
                                         const std::string& node, int32_t kind, int32_t append) = 0;
+    // The backup-memory image `path` of `kind` into the node's backup memory.
+    virtual int32_t EasyBackupDataWriteM(uint32_t handle, const std::string& path,
+                                         const std::string& node, int32_t kind) = 0;
+    // The file `path` onto the node's memory card as `prefix` + `number`, through the server.
+    virtual int32_t EasyFileWriteCard(const std::string& node, const std::string& path,
+                                      const std::string& prefix, int16_t number) = 0;
     // The device's data kind, 1 to 12.
     virtual int32_t EasyGetAppKindM(uint32_t handle, const std::string& node,
                                     const std::string& device, uint16_t& kind) = 0;

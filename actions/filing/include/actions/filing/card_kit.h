@@ -48,12 +48,33 @@ public:
     // The comment field as a text (the library's conversion with `length`).
     virtual std::string CardKitByteToStr(const uint8_t* bytes, int32_t length) = 0;
 
+    // Writing, in this order: the headers (`firstDle` holds `dleCount` records), per file its
+    // header and its blocks; CardKitEndHdrWrite finishes the image and closes the handle.
+    virtual int32_t CardKitGrafHdrWrite(int32_t handle, const GRAFHDR& graph, const ESCHDR& esc,
+                                        const DLEHDR* firstDle, const FOLDHDR& folder,
+                                        int32_t dleCount) = 0;
+    virtual int32_t CardKitFileHdrWrite(int32_t handle, const FILEHDR& file) = 0;
+    virtual int32_t CardKitiBlockDataWrite(int32_t handle, const FilingBlockName& name,
+                                           const int16_t* items, int32_t count) = 0;
+    virtual int32_t CardKitlBlockDataWrite(int32_t handle, const FilingBlockName& name,
+                                           const int32_t* items, int32_t count) = 0;
+    virtual int32_t CardKitEndHdrWrite(int32_t handle) = 0;
+    // `text` into a 32-byte comment field, at most `length` bytes.
+    virtual int32_t CardKitStrToByte(const std::string& text, uint8_t* field, int32_t length) = 0;
+
     virtual int32_t CardKitSRAMFilingChange(const std::string& path) = 0;
+    virtual int32_t CardKitSRAMBinaryChange(const std::string& imagePath,
+                                            const std::string& sramPath) = 0;
     virtual int32_t CardKitFilingReadCard(int16_t fileNo, const std::string& ip,
                                           const std::string& folder, const std::string& name,
                                           const std::string& ext, int32_t port) = 0;
     virtual int32_t CardKitFilingReadFROM(int16_t fileNo, const std::string& ip,
                                           const std::string& path, int32_t port) = 0;
+    virtual int32_t CardKitFilingWriteCard(int16_t fileNo, const std::string& ip,
+                                           const std::string& folder, const std::string& name,
+                                           const std::string& ext, int32_t port) = 0;
+    virtual int32_t CardKitFilingWriteFROM(int16_t fileNo, const std::string& ip,
+                                           const std::string& path, int32_t port) = 0;
 };
 
 // The process's binding to CardKit by name (a loaded copy by its name, then the path set with

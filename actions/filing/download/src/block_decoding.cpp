@@ -1,0 +1,179 @@
+// The block decoding both image builders share (see image_builder.h): cell texts into 16-bit or
+// 32-bit values by the file's data format, the block name, the item count and the sheet parts.
+#include "actions/filing_download/image_builder.h"
+
+#include "actions/filing_download/download_texts.h"
+
+#include "platform/utf8.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace actions::filing_download {
+namespace {
+
+constexpr int16_t kFormatDecimal = 0;
+constexpr int16_t kFormatHex = 1;
+constexpr int16_t kFormatBcd = 2;
+constexpr int16_t kModeSigned = 0x0008;
+
+bool onlyOf(std::string& text, const char* allowed) {
+    if (text.empty()) return false;
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text.find_first_not_of(allowed) == std::string::npos;
+}
+
+// A decimal cell as a whole number (half-way values to even); false when it is none.
+bool decimalValue(const std::string& text, double& value) {
+    double number = 0;
+    if (automation::FAILED(automation::Variant(text).toDouble(&number)) || !std::isfinite(number))
+        return false;
+    value = std::nearbyint(number);
+    return true;
+}
+
+// One cell of a 16-bit block; false when the format does not accept it.
+bool decode16(std::string text, int16_t mode, int16_t& out) {
+    switch (mode & kModeDisplayFormat) {
+        case kFormatHex:
+        case kFormatBcd: {
+            const bool accepted = text.size() < 5 && ((mode & kModeDisplayFormat) == kFormatHex
+                                                          ? IsHexText(text)
+                                                          : IsDigitText(text));
+            if (!accepted) return false;
+            out = static_cast<int16_t>(static_cast<uint16_t>(std::strtoul(text.c_str(), nullptr, 16)));
+            return true;
+        }
+        case kFormatDecimal: {
+            double value = 0;
+            if (!decimalValue(text, value)) return false;
+            if ((mode & kModeSigned) == 0 && value >= 32768 && value <= 65535) value -= 65536;
+            if (value < -32768 || value > 32767) return false;
+            out = static_cast<int16_t>(value);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+// One cell of a 32-bit block. Hexadecimal and BCD texts are unsigned 32-bit patterns, however
+// few their digits ("FFFF" is 65535).
+bool decode32(std::string text, int16_t mode, int32_t& out) {
+    switch (mode & kModeDisplayFormat) {
+        case kFormatHex:
+        case kFormatBcd: {
+            const bool accepted = text.size() < 9 && ((mode & kModeDisplayFormat) == kFormatHex
+                                                          ? IsHexText(text)
+                                                          : IsDigitText(text));
+            if (!accepted) return false;
+            out = static_cast<int32_t>(static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 16)));
+            return true;
+        }
+        case kFormatDecimal: {
+            double value = 0;
+            if (!decimalValue(text, value)) return false;
+            if ((mode & kModeSigned) == 0 && value >= 2147483648.0 && value <= 4294967295.0)
+                value -= 4294967296.0;
+            if (value < -2147483648.0 || value > 2147483647.0) return false;
+            out = static_cast<int32_t>(value);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool IsHexText(std::string& text) {
+    return onlyOf(text, "0123456789ABCDEF");
+}
+
+bool IsDigitText(std::string& text) {
+    return onlyOf(text, "0123456789");
+}
+
+int32_t itemCount(const FILEHDR& file) {
+    if ((file.mode & kModeLongItems) != 0 && (file.Device_code & kDeviceCodeItemPerWord) == 0) {
+        // Half the words, half-way counts to even.
+        const int32_t words = file.Device_counts;
+        const int32_t half = words / 2;
+        return (words % 2 != 0 && half % 2 != 0) ? half + 1 : half;
+    }
+    return file.Device_counts;
+}
+
+SheetParts sheetParts(int32_t lastRow, int32_t firstRow, int32_t blocks) {
+    SheetParts plan;
+    if (blocks <= 0) return plan;
+    const int64_t cells = int64_t{lastRow - firstRow} * blocks;
+    if (cells <= kSheetPartCells) {
+        plan.width = blocks;
+    } else {
+        plan.width = static_cast<int32_t>(cells / kSheetPartCells);
+        if (plan.width < 1) plan.width = 1;
+    }
+    plan.parts = (blocks + plan.width - 1) / plan.width;
+    return plan;
+}
+
+std::string csvFilePath(const std::string& folder, int16_t fileNumber, int16_t zeroSuppress) {
+    char name[16];
+    if (zeroSuppress == 0) std::snprintf(name, sizeof name, "%d", int(fileNumber));
+    else if (fileNumber < 0) std::snprintf(name, sizeof name, "-%04d", -int(fileNumber));
+    else std::snprintf(name, sizeof name, "%04d", int(fileNumber));
+    return folder + "/" + name + ".csv";
+}
+
+void CImageBuilder::dataError() {
+    m_context->logLine(kLogError, downloadTexts().text(kTextDataError));
+}
+
+void CImageBuilder::setBlockName(const std::string& text) {
+    // At most 32 bytes, never half a character, then blanks; the last byte stays the NUL.
+    const std::string cut = platform::utf8Truncate(text, sizeof m_blockName.text - 1);
+    std::memset(m_blockName.text, ' ', sizeof m_blockName.text - 1);
+    std::memcpy(m_blockName.text, cut.data(), cut.size());
+    m_blockName.text[sizeof m_blockName.text - 1] = '\0';
+}
+
+int16_t CImageBuilder::ReadBlock16(CRangeSet& range, int32_t b, int32_t n, int16_t mode, int32_t r0) {
+    m_words.assign(n > 0 ? n : 0, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        std::string text;
+        if (range.GetValueIntStr(r0 + i, b, text) != 0 || !decode16(text, mode, m_words[i - 1])) {
+            dataError();
+            return kDecodeDataError;
+        }
+    }
+    std::string name;
+    if (range.GetValue(r0, b, name) != 0) {
+        dataError();
+        return kDecodeDataError;
+    }
+    setBlockName(name);
+    return kDecodeOk;
+}
+
+int16_t CImageBuilder::ReadBlock32(CRangeSet& range, int32_t b, int32_t n, int16_t mode, int32_t r0) {
+    m_longs.assign(n > 0 ? n : 0, 0);
+    for (int32_t i = 1; i <= n; ++i) {
+        std::string text;
+        if (range.GetValueIntStr(r0 + i, b, text) != 0 || !decode32(text, mode, m_longs[i - 1])) {
+            dataError();
+            return kDecodeDataError;
+        }
+    }
+    std::string name;
+    if (range.GetValueIntStr(r0, b, name) != 0) {
+        dataError();
+        return kDecodeDataError;
+    }
+    setBlockName(name);
+    return kDecodeOk;
+}
+
+}  // namespace actions::filing_download

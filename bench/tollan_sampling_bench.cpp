@@ -1,0 +1,231 @@
+// K sampling databases on the demo's one-node plant through TOLLAN.EXE and its real engine (method
+// 1 every second, all due in the same second, one field of 64 words of D each): samples stored per
+// second within a burst, from its first "sample started" notice (16384) to its last "sample
+// stored" notice (0x40000), beside the two parts of that path in the same run: direct reads of the
+// same 64 words from the node program (NodeClient) and CDeviceDataFileSet::WriteRecord of the same
+// bodies. Goal: at least half of 1 / (1 / read rate + 1 / append rate); no sample of a burst lost.
+#include "one_node_project.h"
+
+#include "chartkit/binary_permancence.h"
+#include "chartkit/gathering_property.h"
+#include "chartkit/gdb_field.h"
+#include "chartkit/permancence_stream.h"
+#include "dbengine/device_data_file_set.h"
+#include "dbengine/engine_interface.h"
+
+#include "nodes/node_client.h"
+
+#include "platform/window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kDatabases = 8;
+constexpr uint16_t kWords = 64;
+constexpr platform::UINT kNotice = platform::WM_USER + 90;
+constexpr platform::WPARAM kSampleStarted = 16384;
+constexpr platform::WPARAM kSampleStored = 0x40000;
+constexpr int kBursts = 4;
+
+[[noreturn]] void fail(const std::string& text) {
+    std::fprintf(stderr, "bench_tollan_sampling: %s\n", text.c_str());
+    std::exit(1);
+}
+
+using Clock = std::chrono::steady_clock;
+
+struct SamplingFixture {
+    bench_plant::OneNodePlant plant;
+    outside::nodes::NodeClient direct;
+    platform::HWND window = 0;
+    std::vector<void*> databases;
+    // Notices of the current burst: when the first sample started and how many were stored.
+    Clock::time_point firstStart{};
+    Clock::time_point lastStored{};
+    int started = 0;
+    int stored = 0;
+
+    SamplingFixture() {
+        if (std::string error = plant.start("tollan_sampling_bench"); !error.empty()) fail(error);
+        if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
+            fail(error);
+        std::string error;
+        outside::nodes::NodeDirectory directory;
+        if (!directory.loadPortMap(plant.portMap, error)) fail(error);
+        if (direct.connect(directory, bench_plant::kNodeAddress) != outside::nodes::NodeStatus::Ok)
+            fail("no connection to the node");
+        window = platform::CreateWindow(
+            0, [this](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
+                if (m == kNotice && w == kSampleStarted && started++ == 0)
+                    firstStart = Clock::now();
+                if (m == kNotice && w == kSampleStored) {
+                    ++stored;
+                    lastStored = Clock::now();
+                }
+                return platform::DefWindowProc(h, m, w, l);
+            });
+        for (int i = 0; i < kDatabases; ++i) databases.push_back(openDatabase(i));
+    }
+    ~SamplingFixture() {
+        for (void* db : databases) plant.client->GetPitcher()->DBCtrl(db, 2, nullptr, window, kNotice);
+        platform::DestroyWindow(window);
+        direct.close();
+        plant.stop();
+    }
+
+    void* openDatabase(int i) {
+        chartkit::CGatheringProperty settings;
+        settings.SetGatheringMethod(chartkit::kGatheringAlways);
+        settings.GetAlwaysGatheringInterval()->SetGatheringInterval(1);
+        settings.GetAlwaysGatheringInterval()->SetCacheUse(0);
+        const std::string path = (plant.home / ("db" + std::to_string(i) + ".#DB")).string();
+        if (settings.SavePermancenc(path.c_str()) != 0) fail("settings not written");
+        void* db = nullptr;
+        tolapi::CPitcCncSvr* pitcher = plant.client->GetPitcher();
+        if (int code = pitcher->OpenDB(&db, path.c_str(), window, kNotice, false))
+            fail("open: " + std::to_string(code));
+        // The field table: D0 to D63 of the node.
+        chartkit::CGDBTable table;
+        chartkit::CGDBField* field = nullptr;
+        table.AddField(chartkit::kFieldTypeItem, field);
+        field->AddFieldProprety(0x0200, "words");
+        field->AddFieldProprety(0x0300, bench_plant::kNodeName);
+        field->AddFieldProprety(0x0400, "D0");
+        field->AddFieldProprety(0x0500, uint16_t{2});
+        field->AddFieldProprety(0x0A00, kWords);
+        field->AddFieldProprety(0x0F00, uint32_t{0});
+        chartkit::CPermancenceMemory stream(true);
+        {
+            chartkit::CBinaryPermancence archive(&stream);
+            table.OnPermancence(&archive, 0, nullptr);
+        }
+        platform::DWORD length = 0;
+        platform::BYTE* image = nullptr;
+        stream.GetData(&length, &image);
+        std::vector<platform::BYTE> block(24 + length, 0);
+        reinterpret_cast<platform::DWORD*>(block.data())[5] = length;  // operation 0: load
+        std::copy(image, image + length, block.begin() + 24);
+        if (int code = pitcher->UpdateSurface(db, block.data(), static_cast<platform::DWORD>(block.size()),
+                                              window, kNotice))
+            fail("surface: " + std::to_string(code));
+        return db;
+    }
+
+    void pump() {
+        platform::MSG message;
+        while (platform::PeekMessage(&message, 0, 0, 0, platform::PM_REMOVE))
+            platform::DispatchMessage(&message);
+    }
+};
+
+std::unique_ptr<SamplingFixture> g_fixture;
+
+SamplingFixture& fixture() {
+    if (!g_fixture) g_fixture = std::make_unique<SamplingFixture>();
+    return *g_fixture;
+}
+
+// One iteration is one burst: all K databases sampled in the same second.
+void BM_SamplingThroughTheServer(benchmark::State& state) {
+    SamplingFixture& f = fixture();
+    tolapi::CPitcCncSvr* pitcher = f.plant.client->GetPitcher();
+    for (void* db : f.databases)
+        if (int code = pitcher->DBCtrl(db, 1, nullptr, f.window, kNotice))
+            fail("polling start: " + std::to_string(code));
+    // The bursts counted start at a whole second after the first one settled.
+    int lost = 0;
+    for (auto _ : state) {
+        const auto limit = Clock::now() + std::chrono::seconds(5);
+        f.started = f.stored = 0;
+        while (Clock::now() < limit && f.started == 0) {
+            f.pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        while (Clock::now() < limit && f.stored < kDatabases) {
+            f.pump();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (f.stored < kDatabases) ++lost;
+        const double seconds =
+            std::chrono::duration<double>(f.lastStored - f.firstStart).count();
+        state.SetIterationTime(seconds > 0 ? seconds : 1e-6);
+        // Wait out the rest of this second so the next burst starts from its first notice.
+        const auto rest = Clock::now() + std::chrono::milliseconds(300);
+        while (Clock::now() < rest) f.pump();
+    }
+    for (void* db : f.databases) pitcher->DBCtrl(db, 2, nullptr, f.window, kNotice);
+    if (lost != 0) state.SkipWithError("a sample of a burst was lost");
+    state.counters["samples/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kDatabases, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SamplingThroughTheServer)->Iterations(kBursts)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same 64 words read from the node program directly, K per iteration.
+void BM_DirectNodeReads(benchmark::State& state) {
+    SamplingFixture& f = fixture();
+    std::vector<uint32_t> values;
+    for (auto _ : state) {
+        for (int i = 0; i < kDatabases; ++i)
+            if (f.direct.readDevice(DEVADRSTR{0x1000, 0}, outside::nodes::DeviceUnit::Word16, kWords,
+                                    values) != outside::nodes::NodeStatus::Ok)
+                fail("direct read failed");
+        benchmark::DoNotOptimize(values.data());
+    }
+    state.counters["samples/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kDatabases, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DirectNodeReads)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same bodies appended to K data-file sets, one per database.
+void BM_AppendRecords(benchmark::State& state) {
+    SamplingFixture& f = fixture();
+    const fs::path dir = f.plant.home / "plain";
+    fs::create_directories(dir);
+    std::vector<std::unique_ptr<chartkit::CGatheringProperty>> settings;
+    std::vector<std::unique_ptr<dbengine::CDeviceDataFileSet>> sets;
+    for (int i = 0; i < kDatabases; ++i) {
+        settings.push_back(std::make_unique<chartkit::CGatheringProperty>());
+        settings.back()->SetGatheringMethod(chartkit::kGatheringAlways);
+        const std::string path = (dir / ("db" + std::to_string(i) + ".#DB")).string();
+        settings.back()->SavePermancenc(path.c_str());
+        sets.push_back(
+            std::make_unique<dbengine::CDeviceDataFileSet>(settings.back()->GetFileSizeProperty()));
+        sets.back()->Open(path);
+    }
+    // The body the engine stores: one segment (id, result, 64 words).
+    std::vector<platform::BYTE> body(8 + kWords * 2, 0x5A);
+    body[0] = 1;
+    std::fill(body.begin() + 1, body.begin() + 8, 0);
+    platform::DWORD now = 1700000000;
+    for (auto _ : state) {
+        for (auto& set : sets) set->WriteRecord(now, body.data(), static_cast<platform::DWORD>(body.size()));
+        ++now;
+    }
+    state.counters["samples/s"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * kDatabases, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AppendRecords)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    g_fixture.reset();
+    benchmark::Shutdown();
+    return 0;
+}
