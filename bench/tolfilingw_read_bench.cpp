@@ -12,7 +12,10 @@
 
 #include "cardkit/cardkit.h"
 
+#include "automation/class_registry.h"
 #include "automation/dispatch.h"
+
+#include "spreadsheet/excel_application.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +66,8 @@ struct BenchData {
         setenv("CORVANE_LANGUAGE", "en", 1);
         actions::setTolEasyLibraryPath(TOLFILINGW_BENCH_TOLEASY_PATH);
         actions::filing::setCardKitLibraryPath(TOLFILINGW_BENCH_CARDKIT_PATH);
+        // "Excel.Application" for this process's home.
+        automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath());
         easy.packedStrings = &actions::boundTolEasy();
         easy.addressTexts = [](uint16_t, uint16_t address, uint16_t) { return "D" + std::to_string(address); };
         easy.deviceAddresses = [](const std::string& text, uint16_t, uint16_t& code, uint16_t& address) {

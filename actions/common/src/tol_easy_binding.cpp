@@ -205,7 +205,10 @@ public:
         auto fn = resolve<Fn>("CSVToStr");
         if (fn == nullptr) return kTolEasyNotBound;
         // A field is bounded by the packed text it came from; parameter texts stay far below this.
-        std::vector<char> buffer(64 * 1024, '\0');
+        // One buffer per thread: a CSV file reads every field through here, and a fresh zeroed
+        // 64 KB buffer per field cost far more than the parsing.
+        thread_local std::vector<char> buffer(64 * 1024);
+        buffer.front() = '\0';
         int32_t r = fn(reader, buffer.data(), static_cast<uint32_t>(buffer.size()));
         buffer.back() = '\0';
         if (r == 0 || r == kTextTooLong) value.assign(buffer.data());

@@ -309,6 +309,22 @@ void drawArrow(QPainter& painter, QPointF from, QPointF to) {
     }
 }
 
+// A pane heading ("Provider Node", "Consumer Node(s)"): the dialog's font at twice its size, over
+// the pane it names (object name: its string id).
+QVBoxLayout* headedPane(uint32_t heading, QWidget* pane, const QFont& dialogFont) {
+    auto* label = named(new QLabel(editorText(heading)), static_cast<int>(heading));
+    QFont big = dialogFont;
+    if (big.pixelSize() > 0)
+        big.setPixelSize(big.pixelSize() * 2);
+    else
+        big.setPointSizeF(big.pointSizeF() * 2);
+    label->setFont(big);
+    auto* column = new QVBoxLayout;
+    column->addWidget(label);
+    column->addWidget(pane, 1);
+    return column;
+}
+
 // A layer over the whole dialog that draws the pane's arrows; clicks go through it.
 class ArrowLayer : public QWidget {
 public:
@@ -344,7 +360,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
 
     // The provider with its rows, and the consumer pane.
     auto* upper = new QHBoxLayout;
-    auto* provider = new QGroupBox(editorText(kStringHeadingProviderNode));
+    auto* provider = new QGroupBox;
     auto* rows = new QGridLayout(provider);
     auto* providerButton = named(new QPushButton(QString::fromStdString(m_model.providerNode().name)), 3301);
     connect(providerButton, &QPushButton::clicked, this, [this] { m_model.OnProviderButton(); });
@@ -380,9 +396,9 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
         });
     }
     rows->setRowStretch(kMaxProvidedRows + 2, 1);
-    upper->addWidget(provider);
+    upper->addLayout(headedPane(kStringHeadingProviderNode, provider, font()));
 
-    auto* consumers = new QGroupBox(editorText(kStringHeadingConsumerNodes));
+    auto* consumers = new QGroupBox;
     auto* consumerLayout = new QHBoxLayout(consumers);
     m_pane = new QWidget;
     m_pane->setMinimumSize(520, 11 * 32 + 30);
@@ -390,7 +406,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
     m_paneScroll = named(new QScrollBar(Qt::Vertical), 3600);
     consumerLayout->addWidget(m_paneScroll);
     connect(m_paneScroll, &QScrollBar::valueChanged, this, [this](int value) { scrollPane(value); });
-    upper->addWidget(consumers, 1);
+    upper->addLayout(headedPane(kStringHeadingConsumerNodes, consumers, font()), 1);
     layout->addLayout(upper);
 
     m_tabs = named(new QTabWidget, 3119);

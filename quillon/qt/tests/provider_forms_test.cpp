@@ -21,6 +21,8 @@
 #include "platform/message_box_recorder.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QAbstractItemView>
 #include <QListWidget>
@@ -130,6 +132,12 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     EXPECT_FALSE(child<QWidget>(*triggerPage, 3144)->isVisible());
     choose(child<RefillCombo>(*triggerPage, kIdcTriggerSymbol), 3);
     EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("quillon_provider_info_") + GetParam()).empty());
+    // The two pane headings are drawn at twice the dialog's font.
+    for (const uint32_t heading : {quillon::kStringHeadingProviderNode, quillon::kStringHeadingConsumerNodes}) {
+        auto* label = child<QLabel>(form, static_cast<int>(heading));
+        EXPECT_EQ(label->text(), QString::fromStdString(quillon::quillonStrings().text(heading)));
+        EXPECT_EQ(QFontInfo(label->font()).pixelSize(), 2 * QFontInfo(form.font()).pixelSize()) << heading;
+    }
 
     auto* tabs = form.findChild<QTabWidget*>();
     tabs->setCurrentIndex(2);

@@ -7,6 +7,7 @@
 #include "platform/utf8.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,13 @@ bool onlyOf(std::string& text, const char* allowed) {
 
 // A decimal cell as a whole number (half-way values to even); false when it is none.
 bool decimalValue(const std::string& text, double& value) {
+    // Plain integers (what the upload writes) directly; anything else as automation reads it.
+    long long whole = 0;
+    const char* end = text.data() + text.size();
+    if (auto [at, error] = std::from_chars(text.data(), end, whole); error == std::errc() && at == end) {
+        value = static_cast<double>(whole);
+        return true;
+    }
     double number = 0;
     if (automation::FAILED(automation::Variant(text).toDouble(&number)) || !std::isfinite(number))
         return false;

@@ -136,17 +136,16 @@ int32_t CImageBuilder::MakeFilingBlocksFromCSV(const std::string& folder, int16_
         try {
             const int32_t columns = std::max<int32_t>(file.Block_counts, 2);
             if (file.Device_counts > kMaxCsvWordsFirst) throw RunTimeError(kErrOverflow, "Overflow");
+            // One reading serves both layouts: the two rows more that a file with the "Send Block"
+            // rows needs are read anyway (a file ends where it ends).
             CRangeSet range(kDownloadRangeBuild);
-            range.SetWorkRange(1, 1, file.Device_counts + 10, columns);
+            range.SetWorkRange(1, 1, file.Device_counts + 12, columns);
             if (range.GetFlashCSV(path, m_context->log) != 0) return filing::kHeaderReadError;
             std::string label;
             range.GetValue(9, 1, label);
             int32_t r0 = kFirstRowAfterBlockRow;
             if (!startsWithBlock(label)) {
-                // The file keeps the "Send Block" rows: read again, two rows longer.
                 if (file.Device_counts > kMaxCsvWordsSecond) throw RunTimeError(kErrOverflow, "Overflow");
-                range.SetWorkRange(1, 1, file.Device_counts + 12, columns);
-                if (range.GetFlashCSV(path, m_context->log) != 0) return filing::kHeaderReadError;
                 r0 = kFirstRowAfterSendRows;
             }
             // A file cut short would send zeros for its missing items: refused.
