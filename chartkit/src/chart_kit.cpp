@@ -3,6 +3,7 @@
 #include "chartkit/chart_kit.h"
 
 #include "chartkit/common_helpers.h"
+#include "chartkit/dlg_method_setting.h"
 #include "chartkit/graph_frame.h"
 #include "chartkit/one_time_read.h"
 #include "chartkit/strings.h"
@@ -421,7 +422,8 @@ bool CChartKit::EditDBSettting(const char* path) {
         CGatheringProperty settings;
         bool locked = false;
         LoadDBSetting(path, settings, &locked);
-        end = methodSettingHook() ? methodSettingHook()(name, settings, 1) : IDCANCEL;
+        end = methodSettingHook() ? methodSettingHook()(name, settings, 1)
+                                  : RunDefaultMethodSetting(name, settings, 1);
     } while (end == -1);
     if (end != IDOK) return false;
     SetModify();

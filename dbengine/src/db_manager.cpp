@@ -9,6 +9,7 @@
 #include "dbengine/strings.h"
 #include "dbengine/system_error_codes.h"
 
+#include "chartkit/dlg_method_setting.h"
 #include "chartkit/edit_history.h"
 #include "platform/message_box.h"
 #include "platform/text_format.h"
@@ -215,7 +216,14 @@ void CDBManager::EditSettings() {
         std::lock_guard<std::mutex> hold(g_hookLock);
         hook = editHook();
     }
-    if (!hook || hook(copy, m_settingsPath) != kIdOk) return;
+    if (!hook) {
+        // ChartKit's sampling-method dialog, without the file choice (IDCANCEL without widgets).
+        hook = [](chartkit::CGatheringProperty& settings, const std::string& path) {
+            std::string shown = path;
+            return chartkit::RunDefaultMethodSetting(shown, settings, 0);
+        };
+    }
+    if (hook(copy, m_settingsPath) != kIdOk) return;
     if (m_settings.LoadPermancenc(m_settingsPath.c_str(), nullptr, false) != 0)
         tolapi::ResErrorBox(dbengineStrings(), kMessageReadSettingsFailed, m_settingsPath);
 }

@@ -11,6 +11,7 @@
 #include "quillon/message_boxes.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
+#include "quillon/remote_logon.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
@@ -211,6 +212,14 @@ uint32_t CNodeItem::OnDeviceRestore() {
 
 void CNodeItem::OnSramBackup() {
     RunSramBackupDialog(row.My);
+}
+
+uint32_t CNodeItem::OnRemoteLogon(int selectedCount, int index) {
+    return RemoteLogonNode(*this, selectedCount, index);
+}
+
+uint32_t CNodeItem::OnRemoteLogoff() {
+    return RemoteLogoffNode(*this);
 }
 
 uint32_t CNodeItem::OnTransfer(int selectedCount, int index) {

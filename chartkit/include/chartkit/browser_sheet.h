@@ -112,6 +112,8 @@ private:
     QTabWidget* m_tabs = nullptr;
     bool m_selecting = false;
     bool m_applyEnabled = false;
+    DWORD m_pendingButtons = 0;
+    bool m_hasPendingButtons = false;
 };
 
 }  // namespace chartkit

@@ -195,6 +195,18 @@ public:
     DWORD GetExportStartTime() const { return m_exportStartTime; }
     DWORD GetExportEndTime() const { return m_exportEndTime; }
     DWORD GetExportDevStatus() const { return m_exportDevStatus; }
+    WORD GetExportHeader() const { return m_exportHeader; }
+    bool IsExportInitial() const { return m_exportInitial != 0; }
+    // After a successful export: its settings are used by the next one.
+    void SetExportSettings(const std::string& fileName, DWORD start, DWORD end, DWORD status,
+                           WORD header) {
+        m_exportFileName = fileName;
+        m_exportStartTime = start;
+        m_exportEndTime = end;
+        m_exportDevStatus = status;
+        m_exportHeader = header;
+        m_exportInitial = 1;
+    }
     // The view program's title (program head), empty without a view.
     std::string GetProgramTitle() const;
 

@@ -101,7 +101,8 @@ struct SFrameToolState {
 CORVANE_CHARTKIT_EXPORT SFrameToolState FrameToolState(bool timeBarShown, bool databaseAccess,
                                                        bool statusRead, DWORD pollingStatus);
 
-// The CSV export dialog shown by Data Export inside a modal help-pane host; none by default.
+// The CSV export dialog shown by Data Export inside a modal help-pane host; by default
+// ShowDBExportDialog (dlg_db_export.h).
 using DataExportHook = std::function<void(CChartKit& framework, QWidget* parent)>;
 CORVANE_CHARTKIT_EXPORT void SetDataExportHook(DataExportHook hook);
 

@@ -86,7 +86,12 @@ QPushButton* CBrowserSheet::button(platform::UINT id) const {
 }
 
 void CBrowserSheet::SetWizardButtons(DWORD flags) {
-    if (ClientArea() == nullptr) return;
+    // A first page asks while the sheet opens, before its buttons exist: kept for them.
+    if (ClientArea() == nullptr || button(kCtlSheetBack) == nullptr) {
+        m_pendingButtons = flags;
+        m_hasPendingButtons = true;
+        return;
+    }
     button(kCtlSheetBack)->setVisible(flags & kWizardBack);
     button(kCtlSheetNext)->setVisible(flags & kWizardNext);
     button(kCtlSheetOK)->setVisible(!(flags & kWizardNext) && (flags & kWizardFinish));
@@ -151,6 +156,8 @@ void CBrowserSheet::OnInitDialog() {
     button(kCtlSheetOK)->setVisible(!m_wizard);
     button(kCtlSheetApply)->setVisible(!m_wizard);
     button(kCtlSheetApply)->setEnabled(m_applyEnabled);
+    if (m_wizard && m_hasPendingButtons) SetWizardButtons(m_pendingButtons);
+    m_hasPendingButtons = false;
     // The shown buttons side by side from the left.
     int place = ChildFrame()->x();
     for (platform::UINT id : kSheetButtons) {

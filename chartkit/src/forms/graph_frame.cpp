@@ -2,6 +2,7 @@
 // and the command frame of a view.
 #include "chartkit/graph_frame.h"
 
+#include "chartkit/dlg_db_export.h"
 #include "chartkit/strings.h"
 #include "chartkit/system_error_codes.h"
 
@@ -634,7 +635,11 @@ void CGraphFrame::dataExport() {
             return;
         }
     }
-    if (dataExportHook()) dataExportHook()(m_framework, m_host);
+    if (dataExportHook()) {
+        dataExportHook()(m_framework, m_host);
+    } else {
+        ShowDBExportDialog(m_framework, m_host);
+    }
 }
 
 void CGraphFrame::PostClose() {

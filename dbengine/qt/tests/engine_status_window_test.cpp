@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -248,6 +249,57 @@ TEST_F(EngineStatusWindowTest, ARestartedEngineReopensThroughTheWindowAndResumes
     EXPECT_EQ(cell(0), "line");
     EXPECT_NE(fileText(statusPath()).find("<DataBaseStatus>"), std::string::npos)
         << fileText(statusPath());
+}
+
+TEST_F(EngineStatusWindowTest, ThePropertyCommandEditsTheSettingsInTheMethodDialog) {
+    createEngine();
+    CEngineStatusWindow& window = *m_server->window;
+    m_engine->DispDB();
+    ASSERT_EQ(window.source().openDatabase(settingsPath()), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return list()->topLevelItemCount() == 1; }));
+    list()->setCurrentItem(list()->topLevelItem(0));
+    // ChartKit's dialog on the database's settings, without the file choice: typed, OK.
+    bool shown = false;
+    testing_support::onNextModal([&](QWidget* dialog) {
+        shown = true;
+        auto* change = dialog->findChild<QPushButton*>("3045");
+        ASSERT_NE(change, nullptr);
+        EXPECT_FALSE(change->isEnabled());
+        auto* interval = dialog->findChild<QSpinBox*>("3175");
+        ASSERT_NE(interval, nullptr);
+        EXPECT_EQ(interval->value(), 1);
+        interval->setValue(9);
+        dialog->findChild<QPushButton*>("1")->click();
+    });
+    QTest::mouseClick(button(kIdcProperty), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    chartkit::CGatheringProperty saved;
+    ASSERT_EQ(saved.LoadPermancenc(settingsPath().c_str(), nullptr, false), 0u);
+    EXPECT_EQ(saved.GetAlwaysGatheringInterval()->GetGatheringInterval(), 9u);
+    EXPECT_EQ(saved.GetGatheringMethod(), chartkit::kGatheringAlways);
+
+    // While the engine polls, the settings carry its lock mark: OK gives 317 and the dialog
+    // stays; Cancel leaves the file as it was.
+    QTest::mouseClick(button(kIdcStart), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return cell(4) == "Polling..." || cell(4) == "Sampling..."; }));
+    const std::string before = fileText(settingsPath());
+    shown = false;
+    testing_support::onNextModal([&](QWidget* dialog) {
+        shown = true;
+        dialog->findChild<QSpinBox*>("3175")->setValue(3);
+        const size_t boxes = m_boxes.shown().size();
+        dialog->findChild<QPushButton*>("1")->click();
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_EQ(m_boxes.shown().size(), boxes + 1);
+        EXPECT_EQ(m_boxes.shown().back().text,
+                  "Unable to change settings during saving of polling data.");
+        dialog->findChild<QPushButton*>("2")->click();
+    });
+    QTest::mouseClick(button(kIdcProperty), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(fileText(settingsPath()), before);
+    QTest::mouseClick(button(kIdcStop), Qt::LeftButton);
+    ASSERT_TRUE(pumpUntil([&] { return cell(4) == "Stop"; }));
 }
 
 TEST_F(EngineStatusWindowTest, ALibraryWithoutTheHelpersMakesNoWindow) {

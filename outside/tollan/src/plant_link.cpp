@@ -196,7 +196,7 @@ NodeResult PlantLink::identity(uint32_t ip, NodeIdentity& out) {
         nd::Reply reply = client.request(nd::RequestKind::Identity, {}, m_timeout);
         if (reply.status != nd::NodeStatus::Ok) return reply.status;
         nd::ByteReader in(reply.payload);
-        in.text(nd::kMaxNodeName);
+        out.name = in.text(nd::kMaxNodeName).value_or(std::string());
         in.text(64);
         out.type = in.u16();
         in.text(256);

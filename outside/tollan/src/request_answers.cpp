@@ -14,6 +14,7 @@
 #include "tolapi/ball_command.h"
 #include "tolapi/ball_header.h"
 #include "tolapi/environment.h"
+#include "tolapi/published_tables.h"
 #include "tolapi/system_log.h"
 
 #include <algorithm>
@@ -179,7 +180,7 @@ uint32_t writeDevices(TollanServer& server, BallView& ball) {
 }
 
 #pragma pack(push, 1)
-// The property block of kind 7 from offset 36.
+// The property block of kind 7 from offset 36; the node's property record follows at its byte 76.
 struct NodePropertyAnswer {
     DWORD Size;        // of this block
     DWORD State;       // 1 the node answered
@@ -188,15 +189,29 @@ struct NodePropertyAnswer {
 };
 #pragma pack(pop)
 static_assert(sizeof(NodePropertyAnswer) == 16);
+inline constexpr uint32_t kNodeRecordOffset = 76;
+// The short form of the record is what fits in the 260-byte answer after byte 76.
+static_assert(kNodeRecordOffset + tolapi::kNodePropertyShortSize <= tolapi::kNodePropertyAnswerMax);
+// A node that does not answer a property request: "Remote Access Error(connection error)".
+inline constexpr uint32_t kNodeSilentCode = 9790;
 
 uint32_t nodeProperty(TollanServer& server, BallView& ball) {
-    if (!ball.fits(36, sizeof(NodePropertyAnswer))) return kMalformedBallCode;
+    if (!ball.fits(36, kNodeRecordOffset + tolapi::kNodePropertyShortSize)) return kMalformedBallCode;
+    const uint32_t ip = ball.u32(32);
     NodeIdentity identity;
-    const uint32_t code = codeOf(server.plant().identity(ball.u32(32), identity));
-    NodePropertyAnswer answer{sizeof answer, code == 0 ? 1u : 0u, identity.type,
-                              identity.backupSize};
+    const bool answered = server.plant().identity(ip, identity) == NodeResult::Ok;
+    NodePropertyAnswer answer{sizeof answer, answered ? 1u : 0u, identity.type, identity.backupSize};
+    std::memset(ball.at(36), 0, kNodeRecordOffset + tolapi::kNodePropertyShortSize);
     std::memcpy(ball.at(36), &answer, sizeof answer);
-    return code;
+    if (!answered) return kNodeSilentCode;
+    // Name, address and type from the node; what only a project knows stays 0.
+    tolapi::CNodeProperty record{};
+    record.Size = tolapi::kNodePropertyShortSize;
+    record.IPAdr = ip;
+    record.PLCType = identity.type;
+    std::strncpy(record.NodeName, identity.name.c_str(), sizeof record.NodeName - 1);
+    std::memcpy(ball.at(36 + kNodeRecordOffset), &record, tolapi::kNodePropertyShortSize);
+    return 0;
 }
 
 uint32_t loadProject(TollanServer& server, BallView& ball) {

@@ -49,6 +49,7 @@ inline constexpr uint32_t kCommandStatusBar = 59393;
 inline constexpr uint32_t kCommandSystemVariables = 32848;
 inline constexpr uint32_t kCommandCheckProviders = 32806;
 inline constexpr uint32_t kCommandSearchActiveNode = 32809;
+inline constexpr uint32_t kCommandKXView = 32833;
 inline constexpr uint32_t kCommandSetupPortwick = 32000;
 
 // The menu bar of resource 2003 in the user's language: one MenuItem per popup (its text the

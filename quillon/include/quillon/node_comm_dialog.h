@@ -6,6 +6,8 @@
 
 #include "quillon/export.h"
 
+#include "platform/win_types.h"
+
 #include <cstdint>
 #include <string>
 
@@ -17,6 +19,9 @@ inline constexpr int IDC_COMM_SECONDS = 3045;
 inline constexpr int IDC_COMM_ICON = 3044;
 inline constexpr int kNodeCommFrames = 3;
 inline constexpr int kNodeCommTimerMs = 1000;
+// The messages such a dialog posts to itself: the next piece of work, and the end of the work.
+inline constexpr platform::UINT WM_NODECOMM_NEXT = 9000;
+inline constexpr platform::UINT WM_NODECOMM_DONE = 9001;
 
 class CORVANE_QUILLON_EXPORT CNodeCommDlg {
 public:

@@ -97,6 +97,9 @@ public:
     void OnSramBackup() override;
     // 13: the project transfer to this node (quillon/transfer_dialog.h).
     uint32_t OnTransfer(int selectedCount, int index) override;
+    // 14 and 15: remote logon (0, 4 when cancelled) and logoff at this node (quillon/remote_logon.h).
+    uint32_t OnRemoteLogon(int selectedCount, int index) override;
+    uint32_t OnRemoteLogoff() override;
     // 25: the Screen Capture dialog for this node's name; 0.
     uint32_t OnSaveCapture() override;
     // 26: the Read Performance dialog for this node's name; 0.

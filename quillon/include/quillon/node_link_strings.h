@@ -24,6 +24,25 @@ inline constexpr uint32_t kTransferBadPassword = 61500;
 inline constexpr uint32_t kTransferPcNode = 61461;      // "%s" the node's label
 inline constexpr uint32_t kTransferNoPack = 61465;      // "%s" the project's path
 
+// Search Active Node.
+inline constexpr uint32_t kSearchCaption = 2071;
+inline constexpr uint32_t kSearchColumnStatus = 61468;
+inline constexpr uint32_t kSearchColumnNode = 61470;
+inline constexpr uint32_t kSearchColumnType = 61471;
+inline constexpr uint32_t kSearchColumnIp = 61472;
+inline constexpr uint32_t kSearchCommError = 61474;   // "%s" the code's text
+inline constexpr uint32_t kSearchConfirming = 61475;  // "%s" the dotted address
+inline constexpr uint32_t kSearchAborting = 61476;
+inline constexpr uint32_t kSearchComplete = 61477;    // "%d" rows, "%d" non-entry rows
+inline constexpr uint32_t kSearchChoose = 61478;
+inline constexpr uint32_t kSearchEntry = 61479;
+inline constexpr uint32_t kSearchNonEntry = 61480;
+
+// Remote logon and logoff (the text window's texts and the end of a logon).
+inline constexpr uint32_t kStringRemoteLogonRunning = 15260;
+inline constexpr uint32_t kStringRemoteLogoffRunning = 15261;
+inline constexpr uint32_t kStringRemoteLogonDone = 15262;
+
 // Screen capture.
 inline constexpr uint32_t kCaptureReadFailed = 41000;     // %xh result, %xh last error
 inline constexpr uint32_t kCaptureSaveFailed = 41001;     // %xh, %xh

@@ -31,9 +31,6 @@ inline constexpr int kTransferStepCount = 10;
 inline constexpr uint32_t IDD_PROJECT_PASSWORD = 2096;
 inline constexpr int IDC_PASSWORD_EDIT = 3089;
 inline constexpr int IDC_PASSWORD_TEXT = 3090;
-// The message the dialog posts to itself after its first paint.
-inline constexpr platform::UINT WM_NODECOMM_NEXT = 9000;
-inline constexpr platform::UINT WM_NODECOMM_DONE = 9001;
 // TolNet's last error after List when the node has no protection information.
 inline constexpr uint32_t kListNoProtection = 54;
 // SendPassword's result when the user gave up.

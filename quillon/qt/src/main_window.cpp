@@ -583,7 +583,9 @@ void MainWindow::runCommand(uint32_t command) {
         }
         return;
     }
-    if (m_commandHandler) m_commandHandler(command);
+    if (m_commandHandler && m_commandHandler(command)) return;
+    for (const auto& handler : m_moreHandlers)
+        if (handler(command)) return;
 }
 
 void MainWindow::openFile() {

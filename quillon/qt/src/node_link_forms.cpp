@@ -1,6 +1,8 @@
 // Builds the widgets of dialogs 2092, 2110, 2101 and 2122 and copies values to and from their models.
 #include "quillon_qt/node_link_forms.h"
 
+#include "quillon_qt/editor_help.h"
+
 #include "quillon_qt/up_down_edit.h"
 
 #include "platform/message_box.h"
@@ -88,7 +90,8 @@ QString qs(const std::string& value) {
     return QString::fromStdString(value);
 }
 
-QDialogButtonBox* okCancel(QDialog* dialog) {
+// OK, Cancel and Help (the dialog's topic).
+QDialogButtonBox* okCancel(QDialog* dialog, uint32_t dialogId) {
     auto* buttons = new QDialogButtonBox;
     QPushButton* ok = buttons->addButton(text(kTextOk), QDialogButtonBox::AcceptRole);
     ok->setObjectName(QString::number(platform::IDOK));
@@ -96,6 +99,7 @@ QDialogButtonBox* okCancel(QDialog* dialog) {
     QPushButton* cancel = buttons->addButton(text(kTextCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(platform::IDCANCEL));
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    addHelpButton(buttons, dialogId);
     return buttons;
 }
 
@@ -135,7 +139,7 @@ RemoteConnectionForm::RemoteConnectionForm(CRemoteConnectionDlg& model, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(node);
     layout->addLayout(row);
-    QDialogButtonBox* buttons = okCancel(this);
+    QDialogButtonBox* buttons = okCancel(this, IDD_REMOTE_CONNECTION);
     layout->addWidget(buttons);
     connect(buttons->findChild<QPushButton*>(QString::number(platform::IDOK)), &QPushButton::clicked, this, [this] {
         m_model.m_strCode = m_code->text().toStdString();
@@ -155,7 +159,7 @@ KXViewForm::KXViewForm(CKXViewDlg& model, QWidget* parent) : QDialog(parent), m_
     layout->addWidget(enableBox(kTextWarningBox, IDC_WARNING_ENABLE, IDC_WARNING_DISABLE, m_warning));
     m_sound->button(m_model.errorSound ? 1 : 0)->setChecked(true);
     m_warning->button(m_model.warning ? 1 : 0)->setChecked(true);
-    QDialogButtonBox* buttons = okCancel(this);
+    QDialogButtonBox* buttons = okCancel(this, IDD_KX_VIEW);
     layout->addWidget(buttons);
     connect(buttons->findChild<QPushButton*>(QString::number(platform::IDOK)), &QPushButton::clicked, this, [this] {
         m_model.errorSound = m_sound->checkedId() == 1;
@@ -176,7 +180,7 @@ EthernetCardForm::EthernetCardForm(CEthernetCardDlg& model, QWidget* parent) : Q
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(text(kTextIpAddress)));
     layout->addWidget(m_list);
-    QDialogButtonBox* buttons = okCancel(this);
+    QDialogButtonBox* buttons = okCancel(this, IDD_ETHERNET_CARD);
     QPushButton* defaults = buttons->addButton(text(kTextUseDefaults), QDialogButtonBox::ResetRole);
     defaults->setObjectName(QString::number(IDC_ETHERNET_DEFAULTS));
     layout->addWidget(buttons);
@@ -250,6 +254,7 @@ ReadPerformanceForm::ReadPerformanceForm(CReadPerformanceDlg& model, QWidget* pa
     m_begin->setDefault(true);
     m_close = buttons->addButton(text(kTextClose), QDialogButtonBox::RejectRole);
     m_close->setObjectName(QString::number(platform::IDCANCEL));
+    addHelpButton(buttons, IDD_READ_PERFORMANCE);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);

@@ -3,6 +3,7 @@
 
 #include "quillon_qt/editor_help.h"
 #include "quillon_qt/main_window.h"
+#include "quillon_qt/node_commands.h"
 #include "quillon_qt/node_forms.h"
 #include "quillon_qt/symbol_form.h"
 #include "quillon_qt/small_windows.h"
@@ -291,6 +292,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     // The actions' dialogs and the action menu commands.
     QtActionUi actionUi(window.get());
     ConnectActionWindows(*window, document, &actionUi);
+    installNodeCommands(*window, document);
     document.OnNewDocument();
     if (info.m_nShellCommand == quillon::ShellCommand::FileOpen) app.OpenDocumentFile(info.m_strFileName);
 

@@ -4,6 +4,8 @@
 #include "quillon/node_link_strings.h"
 #include "quillon/strings.h"
 
+#include "quillon_qt/editor_help.h"
+
 #include "platform/message_box.h"
 #include "platform/string_table.h"
 
@@ -96,6 +98,7 @@ ScreenCaptureForm::ScreenCaptureForm(CScreenCaptureDlg& model, QWidget* parent) 
     save->setDefault(true);
     QPushButton* cancel = buttons->addButton(text(kTextCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(platform::IDCANCEL));
+    addHelpButton(buttons, IDD_SCREEN_CAPTURE);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(m_status);

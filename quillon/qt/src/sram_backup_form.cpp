@@ -9,6 +9,8 @@
 
 #include "toleasy/toleasy.h"
 
+#include "quillon_qt/editor_help.h"
+
 #include "platform/message_box.h"
 #include "platform/string_table.h"
 
@@ -116,6 +118,7 @@ SramBackupForm::SramBackupForm(CSramBackupDlg& model, QWidget* parent) : QDialog
     ok->setDefault(true);
     QPushButton* cancel = buttons->addButton(text(kTextCancel), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QString::number(platform::IDCANCEL));
+    addHelpButton(buttons, IDD_SRAM_BACKUP);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_list);

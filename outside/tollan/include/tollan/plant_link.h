@@ -45,6 +45,7 @@ struct CardFileInfo {
 };
 
 struct NodeIdentity {
+    std::string name;  // as the node reports it
     uint16_t type = 0;
     uint32_t backupSize = 0;
 };

@@ -124,6 +124,8 @@ public:
     void runCommand(uint32_t command);
     // The document commands and everything else not handled here; true when handled.
     void setCommandHandler(std::function<bool(uint32_t)> handler) { m_commandHandler = std::move(handler); }
+    // Further handlers, asked in order when the command handler did not handle a command.
+    void addCommandHandler(std::function<bool(uint32_t)> handler) { m_moreHandlers.push_back(std::move(handler)); }
     std::vector<std::string> recentFiles() const { return m_recent; }
 
     // CDocumentFrame.
@@ -183,6 +185,7 @@ private:
     QPointer<QMenu> m_lastPopup;
     platform::HWND m_hwnd = 0;
     std::function<bool(uint32_t)> m_commandHandler;
+    std::vector<std::function<bool(uint32_t)>> m_moreHandlers;
     std::vector<std::string> m_recent;
     bool m_closing = false;
 };
