@@ -55,15 +55,6 @@ void formatAsText(const DispatchPtr& sheet, int32_t r1, int32_t c1, int32_t r2, 
     put(area, "NumberFormatLocal", Variant(kTextFormat));
 }
 
-// A file of the CSV set: its File_number with four digits when the word says so.
-std::string csvFileName(int16_t fileNumber, int16_t zeroSuppress) {
-    char name[16];
-    if (zeroSuppress == 0) std::snprintf(name, sizeof name, "%d.csv", int(fileNumber));
-    else if (fileNumber < 0) std::snprintf(name, sizeof name, "-%04d.csv", -int(fileNumber));
-    else std::snprintf(name, sizeof name, "%04d.csv", int(fileNumber));
-    return name;
-}
-
 // The writable bits back, so a read-only workbook can be replaced.
 bool clearAttributes(const std::string& path) {
     std::error_code error;
@@ -72,6 +63,15 @@ bool clearAttributes(const std::string& path) {
 }
 
 }  // namespace
+
+// A file of the CSV set: its File_number with four digits when the word says so.
+std::string csvFileName(int16_t fileNumber, int16_t zeroSuppress) {
+    char name[16];
+    if (zeroSuppress == 0) std::snprintf(name, sizeof name, "%d.csv", int(fileNumber));
+    else if (fileNumber < 0) std::snprintf(name, sizeof name, "-%04d.csv", -int(fileNumber));
+    else std::snprintf(name, sizeof name, "%04d.csv", int(fileNumber));
+    return name;
+}
 
 int32_t CDataMem::writeFileSheet(const DispatchPtr& book, int32_t i) {
     const DispatchPtr sheets = object(book, "Worksheets");

@@ -46,10 +46,6 @@ bool asBool(const Variant& value) {
     return result;
 }
 
-void closeUnsaved(const DispatchPtr& book) {
-    xl::callNamed(book, "Close", {{"SaveChanges", Variant(false)}});
-}
-
 }  // namespace
 
 COutBook::COutBook(CExcelApp& excel, IOutBookSheetParts* parts) : m_excel(excel), m_parts(parts) {
@@ -159,7 +155,7 @@ void COutBook::CloseTemplateBook() {
     if (!m_objTemplateBook) return;
     // Never saved: the controls removed before sheet copies stay in the template file.
     try {
-        closeUnsaved(m_objTemplateBook);
+        xl::closeUnsaved(m_objTemplateBook);
     } catch (const ReportError&) {
     }
     m_excel.ReVisible();
@@ -323,7 +319,7 @@ void COutBook::DestoryOutBook() {
     if (m_objOutBook) {
         if (CheckExcelValidity()) {
             try {
-                closeUnsaved(m_objOutBook);
+                xl::closeUnsaved(m_objOutBook);
             } catch (const ReportError&) {
             }
         }

@@ -47,10 +47,6 @@ DispatchPtr sheetNamed(const DispatchPtr& sheets, const std::string& name) {
     }
 }
 
-void closeUnsaved(const DispatchPtr& book) {
-    xl::callNamed(book, "Close", {{"SaveChanges", Variant(false)}});
-}
-
 // A step after the copy: its failure is logged as a warning and the copy goes on.
 void afterCopy(const std::function<void()>& step) {
     try {
@@ -113,7 +109,7 @@ void COutBookSheets::PrepareActionReportSheet(COutBook& outBook) {
         model = xl::getObject(xl::getObject(reportBook, "Worksheets"), "Item",
                               {Variant(GetActionReportTemplateName())});
     } catch (const ReportError&) {
-        if (reportBook) runStep([&] { closeUnsaved(reportBook); });
+        if (reportBook) runStep([&] { xl::closeUnsaved(reportBook); });
         ClearPendingError();
         SetErrorDetailText(outBook.ActionReportBookPath());
         throw ReportError(kActionReportSheetTemplateError, "The action report book cannot be used");
@@ -127,7 +123,7 @@ void COutBookSheets::PrepareActionReportSheet(COutBook& outBook) {
         xl::put(copy, "Name", Variant(kActionReportSheetName));
         outBook.ActionReportSheet() = copy;
     });
-    steps.run([&] { closeUnsaved(reportBook); });
+    steps.run([&] { xl::closeUnsaved(reportBook); });
     steps.run([&] { excel.ReVisible(); });
     if (steps.failed()) {
         outBook.ActionReportSheet().reset();

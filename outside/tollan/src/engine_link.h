@@ -143,6 +143,9 @@ private:
     // TL items of a database (260, 261): one engine request per item, each with its own ticket;
     // the ball is answered when the last item's completion came.
     uint32_t startItems(Pending& held, dbengine::CDBAccess* access);
+    // Writes the answer of a ball whose items are all done and moves it to the answered list;
+    // called with m_mutex held.
+    void finishItemsLocked(std::map<platform::DWORD, std::unique_ptr<Pending>>::iterator it);
     // An item's completion: false when `ticket` is not an item's.
     bool itemDone(platform::DWORD ticket, platform::DWORD result, const void* data,
                   platform::DWORD size);

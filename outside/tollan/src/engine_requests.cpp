@@ -372,14 +372,8 @@ uint32_t EngineLink::startItems(Pending& held, dbengine::CDBAccess* access) {
         held.itemsLeft = asked.size();
         if (asked.empty()) {
             // No item names one the server knows: answered without the engine.
-            const bool fits = read ? putTLReadAnswer(ball, held.items)
-                                   : putTLWriteAnswer(ball, held.items);
-            held.request.code = fits ? 0 : kMalformedBallCode;
             auto it = m_pending.find(held.ticket);
-            if (it != m_pending.end()) {
-                m_done.push_back(std::move(it->second));
-                m_pending.erase(it);
-            }
+            if (it != m_pending.end()) finishItemsLocked(it);
         }
     }
     if (asked.empty()) {
@@ -397,6 +391,16 @@ uint32_t EngineLink::startItems(Pending& held, dbengine::CDBAccess* access) {
             access->WriteDeviceDB(&held.position, completion, spec, held.itemValues[i].data());
     }
     return 0;
+}
+
+void EngineLink::finishItemsLocked(std::map<DWORD, std::unique_ptr<Pending>>::iterator it) {
+    Pending& held = *it->second;
+    BallView ball(held.request.ball.data(), static_cast<uint32_t>(held.request.ball.size()));
+    const bool fits = held.kind == tolapi::BallReadTLItems ? putTLReadAnswer(ball, held.items)
+                                                           : putTLWriteAnswer(ball, held.items);
+    held.request.code = fits ? 0 : kMalformedBallCode;
+    m_done.push_back(std::move(it->second));
+    m_pending.erase(it);
 }
 
 bool EngineLink::itemDone(DWORD ticket, DWORD result, const void* data, DWORD size) {
@@ -417,12 +421,7 @@ bool EngineLink::itemDone(DWORD ticket, DWORD result, const void* data, DWORD si
             outcome.data.assign(bytes, bytes + std::min<DWORD>(size, held.itemSizes[index]));
         }
         if (--held.itemsLeft != 0) return true;
-        BallView ball(held.request.ball.data(), static_cast<uint32_t>(held.request.ball.size()));
-        const bool fits = held.kind == tolapi::BallReadTLItems ? putTLReadAnswer(ball, held.items)
-                                                               : putTLWriteAnswer(ball, held.items);
-        held.request.code = fits ? 0 : kMalformedBallCode;
-        m_done.push_back(std::move(it->second));
-        m_pending.erase(it);
+        finishItemsLocked(it);
         answered = true;
     }
     if (answered) platform::PostMessage(m_window, kCompletionsReady, 0, 0);

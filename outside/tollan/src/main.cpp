@@ -86,6 +86,8 @@ int main(int argc, char** argv) {
     options.engineHooks.warningBox = [&warningBoxes](const std::string& text) {
         auto* box = new dbengine_qt::CDlgDBWarningForm(text);
         box->show();
+        // Boxes closed meanwhile deleted themselves: drop their empty pointers.
+        std::erase_if(warningBoxes, [](const QPointer<QDialog>& open) { return open.isNull(); });
         warningBoxes.emplace_back(box);
     };
     // The engine's status window: its notifications are served from the start, its form is made

@@ -3,6 +3,7 @@
 #include "actions/filing_download/image_builder.h"
 
 #include "actions/filing_download/download_texts.h"
+#include "actions/filing/data_mem.h"
 
 #include "platform/utf8.h"
 
@@ -129,11 +130,7 @@ SheetParts sheetParts(int32_t lastRow, int32_t firstRow, int32_t blocks) {
 }
 
 std::string csvFilePath(const std::string& folder, int16_t fileNumber, int16_t zeroSuppress) {
-    char name[16];
-    if (zeroSuppress == 0) std::snprintf(name, sizeof name, "%d", int(fileNumber));
-    else if (fileNumber < 0) std::snprintf(name, sizeof name, "-%04d", -int(fileNumber));
-    else std::snprintf(name, sizeof name, "%04d", int(fileNumber));
-    return folder + "/" + name + ".csv";
+    return folder + "/" + filing::csvFileName(fileNumber, zeroSuppress);
 }
 
 void CImageBuilder::dataError() {

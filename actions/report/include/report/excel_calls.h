@@ -26,4 +26,9 @@ Variant callNamed(const DispatchPtr& object, std::string_view name,
 // The object a result holds; 424 when it holds none.
 DispatchPtr objectOf(const Variant& value);
 
+// Closes a book without saving it.
+inline void closeUnsaved(const DispatchPtr& book) {
+    callNamed(book, "Close", {{"SaveChanges", Variant(false)}});
+}
+
 }  // namespace report::xl

@@ -90,4 +90,8 @@ private:
 // The text of a filing text buffer: up to its first NUL, trailing blanks dropped.
 std::string bufferText(const std::string& buffer);
 
+// The name of a file of a CSV set ("12.csv", or "0012.csv" when the zero-suppress word is set),
+// shared by the writers and the download's readers.
+std::string csvFileName(int16_t fileNumber, int16_t zeroSuppress);
+
 }  // namespace actions::filing
