@@ -216,7 +216,7 @@ TEST_F(SymbolFilesTest, ThreeNodesExportedToOneFileAndReadBack) {
     // The global symbols come once, with the first node.
     const size_t global = written.find("255.255.255.255,GLOBALX,D0013,.DWORD,400\r\n");
     EXPECT_NE(global, std::string::npos);
-    EXPECT_EQ(written.find("GLOBALX", global + 1), std::string::npos);
+    EXPECT_EQ(written.find("GLOBALX", written.find("GLOBALX") + 1), std::string::npos);
     EXPECT_LT(global, written.find("P2BIT"));
 
     // Read back into an emptied table, everything returns.
@@ -224,8 +224,10 @@ TEST_F(SymbolFilesTest, ThreeNodesExportedToOneFileAndReadBack) {
         for (platform::DWORD ip : {0x0A010001u, 0x0A010002u})
             if (auto found = symbol(ip, name)) m_control->DeleteSymbol(&*found);
     }
-    m_control->DeleteSymbol(&*symbol(0x0A010003, "\xE6\xB8\xA9\xE5\xBA\xA6"));
-    m_control->DeleteSymbol(&*symbol(tolapi::kGlobalSymbolIPAdr, "GLOBALX"));
+    for (auto gone : {symbol(0x0A010003, "\xE6\xB8\xA9\xE5\xBA\xA6"), symbol(tolapi::kGlobalSymbolIPAdr, "GLOBALX")}) {
+        ASSERT_TRUE(gone);
+        m_control->DeleteSymbol(&*gone);
+    }
     int registered = 0, errors = 0;
     ReadLqsFile(out + ".LQS", ImportTargetOf(nodes(), nullptr), &registered, &errors);
     EXPECT_EQ(errors, 0);

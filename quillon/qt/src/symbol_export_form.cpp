@@ -35,7 +35,7 @@ constexpr int kTextCancel = 2;
 constexpr platform::StringEntry kFormTexts[] = {
     {IDD_SYMBOL_EXPORT, "Symbol Export", "シンボルのエクスポート"},
     {kTextFileName, "Export file name", "エクスポートファイル名"},
-    {IDC_EXPORT_REFERENCE, "Reference...", "参照..."},
+    {IDC_EXPORT_REFERENCE, "Reference", "参照"},
     {kTextFormat, "Export Format", "エクスポート形式"},
     {IDC_EXPORT_LQS, "Linquo Format", "Linquo 形式"},
     {IDC_EXPORT_LBE, "Draftwell Format", "Draftwell 形式"},
