@@ -288,6 +288,14 @@ TEST_P(ProviderFormsTest, WizardWalkedPageByPage) {
     QTest::mouseClick(next, Qt::LeftButton);  // no node yet: 40011
     EXPECT_EQ(form.currentPage(), kPageResource);
     ASSERT_EQ(boxes.shown().size(), 1u);
+    // Search Active Node is hidden on pages 2 and 8: the user never reaches it.
+    for (const auto& [page, id] : {std::pair{"page2", 3053}, std::pair{"page8", 3168}}) {
+        auto* pageWidget = form.findChild<QWidget*>(page);
+        ASSERT_NE(pageWidget, nullptr) << page;
+        auto* search = child<QPushButton>(*pageWidget, id);
+        ASSERT_NE(search, nullptr) << page;
+        EXPECT_TRUE(search->isHidden()) << page;
+    }
     auto* provider = child<RefillCombo>(form, 3135);
     choose(provider, 2);
     EXPECT_EQ(provider->count(), 3);  // every node may provide
