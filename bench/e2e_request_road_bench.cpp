@@ -1,0 +1,199 @@
+// The road of one request under load: a node writes a report action's command, the server hands
+// it to the report module, which reads 100 areas of 10 words from the node through TolEasy, writes
+// them into a workbook of 100 value areas of 10 x 10 cells (a record per area, overwritten each
+// time) and saves the book. Beside it, the spreadsheet layer in this process writes the same 100
+// blocks of 1 x 10 cells into the same template, with and without a save after each round.
+// Commands per second; the ratios are the road's time over each baseline's.
+#include "one_node_plant.h"
+
+#include "nodes/node_client.h"
+
+#include "planbase/base_project.h"
+#include "planbase/npj_records.h"
+#include "planbase/npj_tables.h"
+
+#include "rangeselect/properties.h"
+#include "spreadsheet/application.h"
+#include "spreadsheet/area_carrier.h"
+
+#include "tolapi/device_access_record.h"
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace nd = outside::nodes;
+
+constexpr int kAreas = 100;
+constexpr int kValues = 10;
+constexpr const char* kPcAddress = "10.9.0.2";
+constexpr uint32_t kPcIp = 0x0A090002;
+constexpr uint16_t kFirstAction = 0xF000;
+
+std::string cellsOf(int area) {
+    const int top = 2 + area * kValues;
+    return "B" + std::to_string(top) + ":K" + std::to_string(top + kValues - 1);
+}
+
+// The plant (node B and a PC), a template of 100 areas, the project with the report action,
+// loaded; one command run before timing so that the module's office is up.
+struct RoadWorld {
+    bench_plant::OneNodePlant plant;
+    fs::path templatePath;
+    std::string error;
+
+    RoadWorld() {
+        error = plant.start("bench_e2e_road", std::string("\n[node PC]\naddress = ") + kPcAddress +
+                                                  "\nport = 0\ntype = 255\n");
+        if (!error.empty()) return;
+        templatePath = plant.home / "road.xls";
+        if (!makeTemplate()) return;
+        const fs::path project = plant.home / "road.npj";
+        if (!writeProject(project)) return;
+        if (int code = plant.client->LoadNetworkProject(project.c_str(), 0, 1)) {
+            error = "load: " + std::to_string(code);
+            return;
+        }
+        if (const int64_t answer = command(); answer != 0) error = "first command: " + std::to_string(answer);
+    }
+    ~RoadWorld() { plant.stop(); }
+
+    bool makeTemplate() {
+        spreadsheet::Application maker = spreadsheet::Application::create();
+        auto made = maker.addWorkbook();
+        if (!made.ok()) return fail("no office");
+        spreadsheet::Workbook& book = made.value();
+        spreadsheet::Worksheet sheet = book.worksheet(1).value();
+        bool ok = sheet.setName("Values").ok();
+        for (int i = 0; i < kAreas && ok; ++i) {
+            outside::rangeselect::PropertySet set = outside::rangeselect::PropertySet::initial();
+            const std::map<std::string, std::string> properties{
+                {"GroupName", "ROAD"}, {"NodeName", bench_plant::kNodeName}, {"WriteDataType", "0"},
+                {"DeviceName", "D" + std::to_string(i * kValues)}, {"DeviceNumber", std::to_string(kValues)},
+                {"DeviceType", "2"}, {"WriteMethod", "0"}, {"WritePattern", "0"}, {"HeaderTimeStamp", "0"},
+                {"EndTimeStamp", "0"}, {"CellClear", "0"}, {"ItemNameUse", "0"}};
+            for (const auto& [key, value] : properties)
+                set.set(*outside::rangeselect::findProperty(key), value);
+            auto range = sheet.range(cellsOf(i));
+            ok = range.ok() && spreadsheet::addActionArea(sheet, range.value(), "A" + std::to_string(i), set.pack()).ok();
+        }
+        ok = ok && book.saveAs(templatePath.string()).ok();
+        book.close(false);
+        maker.quit();
+        return ok || fail("the template cannot be made");
+    }
+
+    bool writeProject(const fs::path& path) {
+        std::string message;
+        if (planbase::createBaseProject(path.string(), &message) != 0) return fail(message);
+        NpjTableHandle handle = nullptr;
+        bool ok = CDBNodePropertyWriteOpen(&handle, path.c_str());
+        for (const auto& [name, ip, type] : {std::tuple{bench_plant::kNodeName, bench_plant::kNodeIp, 16},
+                                             std::tuple{"PC", kPcIp, 255}}) {
+            planbase::CNodePropertyDB node;
+            node.My = name;
+            node.IPAdr = static_cast<planbase::LONG>(ip);
+            node.PLCType = type;
+            ok = ok && CDBNodePropertyRecordWrite(handle, &node);
+        }
+        ok = CDBNodePropertyClose(handle) && ok;
+        ok = ok && CDBActionWriteOpen(&handle, path.c_str());
+        if (ok) {
+            fs::create_directories(plant.home / "out");
+            planbase::CActionDB action;
+            action.ActionName = "ROAD";
+            action.AttachmentObject = "TolExRpt.ActionContent";
+            action.ActionNo = kFirstAction;
+            action.Parameter = templatePath.string() + "," + (plant.home / "out").string() + ",Road.xls,0,ROAD";
+            ok = CDBActionRecordWrite(handle, &action) && CDBActionClose(handle);
+        }
+        return ok || fail("the project cannot be written");
+    }
+
+    // Node B writes the command; the PC's answer code, or -1.
+    int64_t command() {
+        if (!pressLink) {
+            nd::NodeDirectory directory;
+            std::string why;
+            if (!directory.loadPortMap(plant.portMap, why)) return -1;
+            pressLink.emplace();
+            if (pressLink->connect(directory, bench_plant::kNodeAddress) != nd::NodeStatus::Ok) return -1;
+        }
+        uint32_t answer = 0;
+        if (pressLink->writeToPc(kPcAddress, {tolapi::kActionDevCode, kFirstAction}, "ROAD", answer) !=
+            nd::NodeStatus::Ok)
+            return -1;
+        return answer;
+    }
+
+    bool fail(const std::string& what) {
+        error = what;
+        return false;
+    }
+
+    std::optional<nd::NodeClient> pressLink;
+};
+
+RoadWorld& world() {
+    static RoadWorld w;
+    return w;
+}
+
+void BM_RoadCommands(benchmark::State& state) {
+    RoadWorld& w = world();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (w.command() != 0) {
+            state.SkipWithError("a command failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RoadCommands)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The same 100 blocks written by the layer into an open copy of the template; `save`: then the
+// book is saved as the module saves its book after each command.
+void layerBlocks(benchmark::State& state, bool save) {
+    RoadWorld& w = world();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    spreadsheet::Application app = spreadsheet::Application::create();
+    const fs::path copy = w.plant.home / "layer.xls";
+    fs::copy_file(w.templatePath, copy, fs::copy_options::overwrite_existing);
+    spreadsheet::Workbook book = app.openWorkbook(copy.string()).value();
+    spreadsheet::Worksheet sheet = book.worksheet("Values").value();
+    spreadsheet::CellBlock block(1, kValues);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int i = 0; i < kAreas; ++i) {
+            for (int v = 0; v < kValues; ++v)
+                block.at(0, v) = spreadsheet::CellValue::fromNumber(round * 1000 + i * kValues + v);
+            const int top = 2 + i * kValues;
+            if (!sheet.range("B" + std::to_string(top) + ":K" + std::to_string(top)).value().setValue(block).ok()) {
+                state.SkipWithError("a block write failed");
+                break;
+            }
+        }
+        if (save && !book.save().ok()) state.SkipWithError("the save failed");
+    }
+    book.close(false);
+    app.quit();
+    state.SetItemsProcessed(state.iterations());
+}
+void BM_LayerBlocks(benchmark::State& state) { layerBlocks(state, false); }
+void BM_LayerBlocksAndSave(benchmark::State& state) { layerBlocks(state, true); }
+BENCHMARK(BM_LayerBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_LayerBlocksAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
