@@ -9,6 +9,7 @@
 #include "chartkit/common_helpers.h"
 #include "chartkit/graph_frame.h"
 #include "chartkit/object_keys.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/system_time.h"
 #include "tallyscope/settings.h"
@@ -94,6 +95,8 @@ DWORD CSnapFrameHost::StartViewer(const std::string& folder) {
     for (;;) {
         if (m_closing) return 0;
         if (m_startAttempts >= kMaxStartAttempts) {
+            platform::logLine("FastChart: no usable viewer window after " +
+                              std::to_string(m_startAttempts) + " starts");
             tolapi::ResErrorBox(fastchartStrings(), kMessageNoAnswer, kErrorViewerControl,
                                 m_startAttempts);
             return kErrorViewerControl;
@@ -191,6 +194,8 @@ void CSnapFrameHost::capture(QWidget* window) {
     }
     m_panel->SelectTableEntry(TableListEntry(m_display.m_tableSyncMode, m_display.m_tableNo));
     m_startTimer.start();
+    platform::logLine("FastChart: viewer " + std::to_string(m_handle) + " captured after " +
+                      std::to_string(m_startAttempts) + " start(s)");
 }
 
 chartkit::RECT CSnapFrameHost::viewerRect() const {

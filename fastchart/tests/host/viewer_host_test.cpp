@@ -16,6 +16,7 @@
 #include "chartkit/common_helpers.h"
 #include "chartkit/graph_frame.h"
 #include "platform/message_box_recorder.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/system_home.h"
 #include "platform/system_time.h"
@@ -73,7 +74,8 @@ protected:
                       fs::copy_options::overwrite_existing);
         fs::create_symlink(FASTCHART_PANELVIEW_MODULE, install / "PanelView.so");
         fs::create_symlink(FASTCHART_COMPILER, install / "KXViewerCompiler.exe");
-        fs::create_symlink(FASTCHART_LAUNCHER, install / "TallyScopeLuncher.EXE");
+        // A copy: the launcher reads the program lists beside its own file.
+        fs::copy_file(FASTCHART_LAUNCHER, install / "TallyScopeLuncher.EXE");
         tallyscope::setHostFolderForTest(install);
     }
 
@@ -383,13 +385,13 @@ TEST_F(ViewerHostTest, RefreshRecompilesClosesTheViewAndOpensItAgain) {
     const platform::DWORD key = loaded->key;
     ASSERT_EQ(destroy(loaded), tallyscope::kDestroyDone);
     EXPECT_EQ(ts_GetTallyScopeFromKey(key), nullptr);
+    // A new launcher host opens the view file again and its viewer comes up with the new screens.
     const fs::path log = platform::runDir() / "corvane.log";
     ASSERT_TRUE(pumpUntil([&] {
         std::ifstream in(log);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find("TallyScopeLuncher: ts_LoadStart(" + path.string()) != std::string::npos ||
-               text.find("TallyScopeLuncher: open " + path.string()) != std::string::npos ||
-               text.find("panelview: reopening " + path.string()) != std::string::npos;
+        return text.find("TallyScopeLuncher: ts_LoadStart(\"" + path.string() + "\") = 0") !=
+               std::string::npos;
     }));
 }
 
@@ -432,6 +434,48 @@ TEST_F(ViewerHostTest, ClosingWhileTheViewerDrawsEndsAfterTheBoundedWaitInOrder)
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
               (std::vector<std::string>{"PauseDrawCycle", "StopPolling", "EndViewer"}));
     ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
+}
+
+}  // namespace
+
+namespace {
+
+// The launcher host started as the editor starts it, with the installed view program: a new
+// panel-screen view of a node shows the viewer in the launcher's process.
+TEST_F(ViewerHostTest, LauncherHostStartsANewPanelScreenViewForANode) {
+    const fs::path log = platform::runDir() / "corvane.log";
+    auto logText = [&] {
+        std::ifstream in(log);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const size_t before = logText().size();
+    platform::Process launcher;
+    platform::ProcessOptions options;
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"CORVANE_LANGUAGE", "en"}};
+    ASSERT_TRUE(launcher.start({(platform::installDir() / "TallyScopeLuncher.EXE").string(),
+                                "/ViewType=Panel Screen", "/Node=PRESS1"},
+                               options))
+        << launcher.errorText();
+    const bool captured = pumpUntil([&] {
+        return logText().find("[" + std::to_string(launcher.pid()) + "] FastChart: viewer", before) !=
+                   std::string::npos ||
+               !launcher.isRunning();
+    });
+    const std::string text = logText().substr(before);
+    EXPECT_TRUE(captured);
+    EXPECT_NE(text.find("[" + std::to_string(launcher.pid()) + "] FastChart: viewer"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("captured after 1 start(s)"), std::string::npos) << text;
+    EXPECT_TRUE(launcher.isRunning());
+    const fs::path screens = platform::runDir() / "panelview";
+    bool compiled = false;
+    for (const auto& entry : fs::directory_iterator(screens))
+        compiled |= entry.path().filename().string().rfind("PRESS1-", 0) == 0 &&
+                    fs::exists(entry.path() / "WebPage.INI");
+    EXPECT_TRUE(compiled);
+    launcher.terminate(0);
+    EXPECT_EQ(launcher.wait(20000), platform::WaitResult::Ended);
 }
 
 }  // namespace
