@@ -17,10 +17,12 @@
 #include "spreadsheet/area_carrier.h"
 
 #include "tolapi/device_access_record.h"
+#include "toleasy/toleasy.h"
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -58,7 +60,14 @@ struct RoadWorld {
             error = "load: " + std::to_string(code);
             return;
         }
-        if (const int64_t answer = command(); answer != 0) error = "first command: " + std::to_string(answer);
+        // The first command makes the output book with its Action Report rows, one per area,
+        // which takes longer than a node waits: it goes the command panel's way, which waits.
+        const uint32_t easy = CreateTollanHandle();
+        const std::string first = "ROAD";
+        const int32_t answer = WriteDeviceStrDM(easy, kPcAddress, "ROAD", first.c_str(),
+                                                static_cast<uint32_t>(first.size()));
+        DeleteTollanHandle(easy);
+        if (answer != 0) error = "first command: " + std::to_string(answer);
     }
     ~RoadWorld() { plant.stop(); }
 
@@ -138,9 +147,11 @@ struct RoadWorld {
     std::optional<nd::NodeClient> pressLink;
 };
 
+// Made by the first benchmark, ended by main before the program's statics go.
+std::unique_ptr<RoadWorld> g_world;
 RoadWorld& world() {
-    static RoadWorld w;
-    return w;
+    if (!g_world) g_world = std::make_unique<RoadWorld>();
+    return *g_world;
 }
 
 void BM_RoadCommands(benchmark::State& state) {
@@ -197,3 +208,12 @@ BENCHMARK(BM_LayerBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime
 BENCHMARK(BM_LayerBlocksAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_world.reset();  // the server, the node program and the home, while everything still lives
+    return 0;
+}
