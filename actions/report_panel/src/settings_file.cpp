@@ -5,6 +5,8 @@
 
 #include "toleasy/toleasy.h"
 
+#include "platform/utf8.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -20,8 +22,8 @@ namespace {
 
 // The buffer a sheet name is fetched into, as the server's table holds it.
 constexpr uint32_t kSheetNameBuffer = 32;
-// An error text shown after string 37 is cut to this many characters.
-constexpr size_t kMaxErrorTextChars = 255;
+// An error text shown after string 37 is cut to this many bytes (whole characters).
+constexpr size_t kMaxErrorTextBytes = 255;
 // A file larger than this is refused as a read error rather than held in memory.
 constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
 
@@ -35,17 +37,6 @@ std::string trimmed(std::string_view text) {
     while (begin < end && isBlank(text[begin])) ++begin;
     while (end > begin && isBlank(text[end - 1])) --end;
     return std::string(text.substr(begin, end - begin));
-}
-
-// Cuts `text` to at most `chars` UTF-8 characters.
-std::string cutToChars(const std::string& text, size_t chars) {
-    size_t count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (count == chars) return text.substr(0, i);
-        ++count;
-    }
-    return text;
 }
 
 // One line of the file: every CR LF, CR or LF inside becomes one blank.
@@ -169,7 +160,7 @@ std::string SettingsFileResult::message() const {
     case SettingsFileStatus::OpenFailed:
         return panelText(kTextTemporaryFileFailed);
     case SettingsFileStatus::IoFailed:
-        return panelText(kTextTemporaryFileFailed) + " : " + cutToChars(errorText, kMaxErrorTextChars);
+        return panelText(kTextTemporaryFileFailed) + " : " + platform::utf8Truncate(errorText, kMaxErrorTextBytes);
     }
     return {};
 }
