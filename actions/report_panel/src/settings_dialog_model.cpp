@@ -101,9 +101,8 @@ std::string CSettingsDialogModel::wizardText() const {
     return panelText(line && !line->providerName.empty() ? kTextDistributorSettings : kTextWizard);
 }
 
-void CSettingsDialogModel::AddCommand() {
-    auto line = std::make_shared<CCommandLineEntry>();
-    CPanelGrid working = m_data.grid;
+ProcessDialogArgs CSettingsDialogModel::processArgs(const CommandLinePtr& line, CPanelGrid& working,
+                                                    bool isNew) {
     ProcessDialogArgs args;
     args.line = line;
     args.lines = &m_data.commandLines;
@@ -113,8 +112,14 @@ void CSettingsDialogModel::AddCommand() {
     args.providerSheets = &m_data.providerSheets;
     args.worksheets = &m_worksheets;
     args.actionName = m_data.actionName;
-    args.isNew = true;
-    CProcessDialogModel dialog(std::move(args));
+    args.isNew = isNew;
+    return args;
+}
+
+void CSettingsDialogModel::AddCommand() {
+    auto line = std::make_shared<CCommandLineEntry>();
+    CPanelGrid working = m_data.grid;
+    CProcessDialogModel dialog(processArgs(line, working, true));
     bool accepted = false;
     {
         HiddenWhile hidden(m_view);
@@ -135,17 +140,7 @@ void CSettingsDialogModel::EditCommand() {
     const CommandLinePtr line = selectedLine();
     if (!line) return;
     CPanelGrid working = m_data.grid;
-    ProcessDialogArgs args;
-    args.line = line;
-    args.lines = &m_data.commandLines;
-    args.workingLayout = &working;
-    args.layout = &m_data.grid;
-    args.groups = &m_data.groups;
-    args.providerSheets = &m_data.providerSheets;
-    args.worksheets = &m_worksheets;
-    args.actionName = m_data.actionName;
-    args.isNew = false;
-    CProcessDialogModel dialog(std::move(args));
+    CProcessDialogModel dialog(processArgs(line, working, false));
     HiddenWhile hidden(m_view);
     if (m_view != nullptr && m_view->RunProcessDialog(dialog)) {
         m_data.grid = working;

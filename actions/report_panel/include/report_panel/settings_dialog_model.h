@@ -126,6 +126,8 @@ public:
     void ClearProviderFlags(int32_t bits);
 
 private:
+    // The command line dialog's arguments over this dialog's lists and a working layout.
+    ProcessDialogArgs processArgs(const CommandLinePtr& line, CPanelGrid& working, bool isNew);
     CommandLinePtr selectedLine() const { return m_data.commandLines.GetAt(m_selected); }
     void renameProviderSheet(const std::string& from, const std::string& to);
 
