@@ -108,7 +108,12 @@ TEST_F(FilingWorkbookOfficeTest, TheWorkbookReopensWithItsHeaderSheetAndOneSheet
     EXPECT_NE(second.range("A11").value().numberFormat().value(), "@")
         << "display format 2 is not formatted as text";
     EXPECT_EQ(first.range("A11").value().numberFormat().value(), "@");
-    EXPECT_EQ(first.range("B2").value().numberFormat().value(), "@") << "the description";
+    // Items outside text-formatted cells are typed by the office as it reads them, as the
+    // spreadsheet program types a text put into a cell: numbers, not texts.
+    for (auto [sheet, number] : {std::pair{4, -5.0}, std::pair{5, 70000.0}})
+        EXPECT_EQ(book.worksheet(sheet).value().range("A11").value().value().value().at(0, 0),
+                  CellValue::fromNumber(number))
+            << "Sheet" << sheet - 1;
     book.close(false);
 }
 
