@@ -837,7 +837,13 @@ void ProviderInfoForm::takeInput() {
     detail.retryPosition = numberOf(m_retry, -1);
 }
 
+void ProviderInfoForm::reject() {
+    if (auto* grid = dynamic_cast<ReceiveGridView*>(m_grid)) grid->closeEditor();
+    QDialog::reject();
+}
+
 void ProviderInfoForm::accept() {
+    if (auto* grid = dynamic_cast<ReceiveGridView*>(m_grid)) grid->closeEditor();
     takeInput();
     if (m_model.OnOK()) {
         QDialog::accept();

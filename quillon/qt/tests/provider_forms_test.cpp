@@ -246,6 +246,29 @@ TEST_P(ProviderFormsTest, ProviderNodeDialog) {
     EXPECT_EQ(model.selectedNode, &nodes.Nodes().back());
 }
 
+// Escape cancels the dialog from the receive page, its in-place editor closed first.
+TEST_P(ProviderFormsTest, EscapeOnTheReceivePageClosesTheEditorAndCancels) {
+    quillon_test::LanguageGuard language(GetParam());
+    const std::vector<ProviderNodeRef> nodes{{"PANEL1", 1, quillon_test::kPanelType}, {"NODE1", 10, quillon_test::kPanelType}};
+    CProviderInfoDlg model(nodes.front(), nodes, table, sources);
+    quillon_qt::ProviderInfoForm form(model);
+    form.resize(1100, 760);
+    form.show();
+    choose(child<RefillCombo>(form, 3310), 1);  // D100: a second row opens
+    choose(child<RefillCombo>(form, kFirstCellCombo + 2), 1);  // NODE1 row 1 takes R1
+    form.findChild<QTabWidget*>()->setCurrentIndex(2);
+    auto* grid = form.findChild<QTableWidget*>();
+    ASSERT_EQ(grid->rowCount(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(2, 3)).center());
+    ASSERT_TRUE(model.receive.Editing());
+    ASSERT_NE(grid->cellWidget(2, 3), nullptr);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(model.receive.Editing());
+    EXPECT_EQ(grid->cellWidget(2, 3), nullptr);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_FALSE(form.isVisible());
+}
+
 class FormWizardSources : public CWizardSources {
 public:
     int NodeNames(std::vector<std::string>& out) override { return out = {"PANEL1", "PC", "PANEL2"}, 0; }
