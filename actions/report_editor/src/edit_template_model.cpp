@@ -276,13 +276,17 @@ void DialogEditTemplateModel::Settings() {
 void DialogEditTemplateModel::Ok() {
     if (m_closed) return;
     ClearLatchedError();
-    runStep([&] {
-        m_settings->LoadFromFile(m_temporaryFile);
-        KeepUsedGroups(*m_settings, m_context.areas);
-        m_settings->ClearProviderFlags(kEditorProviderFlag);
-        m_settings->SaveToFile(m_temporaryFile);
-    });
-    if (CheckExcel()) {
+    auto writeSettings = [&] {
+        runStep([&] {
+            m_settings->LoadFromFile(m_temporaryFile);
+            KeepUsedGroups(*m_settings, m_context.areas);
+            m_settings->ClearProviderFlags(kEditorProviderFlag);
+            m_settings->SaveToFile(m_temporaryFile);
+        });
+    };
+    if (!CheckExcel()) {
+        writeSettings();
+    } else {
         ShowAllAreas(m_context, true);
         bool saved = true;
         runStep([&] {
@@ -291,8 +295,11 @@ void DialogEditTemplateModel::Ok() {
                 if (!runStep([&] { check(take(m_context.app.workbook(i)).save()); })) saved = false;
             }
         });
-        // A failed save keeps the office and the window: quitting now would lose the edits.
+        // A failed save keeps the office, the window and the settings file as they are: quitting
+        // now would lose the edits, and a Cancel after it still finds the provider sheets made
+        // here by their flag.
         if (saved && report::GetPendingError().number == 0) {
+            writeSettings();
             BringOfficeToFront();
             m_context.closing = true;
             runStep([&] { check(m_context.app.quit()); });

@@ -111,6 +111,8 @@ DialogEditTemplate::DialogEditTemplate(DialogEditTemplateModel& model, QWidget* 
     placeControls();
 }
 
+DialogEditTemplate::~DialogEditTemplate() { m_model.SetWindowShowHandler({}); }
+
 void DialogEditTemplate::placeControls() {
     m_insert->setGeometry(pixels(kInsertRect));
     m_settings->setGeometry(pixels(kSettingsRect));

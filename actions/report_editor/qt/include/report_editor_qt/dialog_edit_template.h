@@ -18,6 +18,7 @@ namespace report_editor::qt {
 class DialogEditTemplate : public QWidget {
 public:
     explicit DialogEditTemplate(DialogEditTemplateModel& model, QWidget* parent = nullptr);
+    ~DialogEditTemplate() override;
 
     // Form_Load: fonts, captions, margins; then the list as the model has it. Call after the
     // model's Initialize.
