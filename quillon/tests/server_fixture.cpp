@@ -38,6 +38,8 @@ address = 10.1.0.1
 port = 0
 type = 16
 backup-size = 64
+logged-data = logging 300
+logged-data = alarm-log 3
 
 [node PC9]
 address = 10.1.0.9

@@ -5,6 +5,7 @@
 #include "quillon/provider_info_dialog.h"
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard.h"
+#include "quillon/provider_wizard_pages.h"
 #include "quillon/node_item.h"
 #include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
@@ -110,6 +111,28 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     const auto arrows = form.arrows();
     EXPECT_EQ(arrows.size(), 21u);
     for (const auto& arrow : arrows) EXPECT_LT(arrow.from.x(), arrow.to.x()) << arrow.comboId;
+    // Each block is one line framed on its own: its button and its three cells side by side
+    // inside the frame, the frames one under the other without overlapping, and every arrow
+    // inside its block's frame.
+    const std::vector<QRect> frames = form.blockFrames();
+    ASSERT_EQ(frames.size(), 7u);
+    for (size_t b = 0; b < frames.size(); ++b) {
+        auto* button = child<QPushButton>(form, kFirstNodeButton + static_cast<int>(b));
+        EXPECT_TRUE(frames[b].contains(button->geometry())) << b;
+        for (int r = 0; r < 3; ++r) {
+            auto* cell = child<RefillCombo>(form, kFirstCellCombo + 3 * static_cast<int>(b) + r);
+            EXPECT_TRUE(frames[b].contains(cell->geometry())) << b << "/" << r;
+            EXPECT_GT(cell->geometry().left(), button->geometry().right()) << b << "/" << r;
+            EXPECT_LT(std::abs(cell->geometry().center().y() - button->geometry().center().y()), 4) << b << "/" << r;
+        }
+        if (b > 0) EXPECT_GT(frames[b].top(), frames[b - 1].bottom()) << b;
+    }
+    QWidget* pane = child<QPushButton>(form, kFirstNodeButton)->parentWidget();
+    for (const auto& arrow : arrows) {
+        const int block = (arrow.comboId - kFirstCellCombo) / 3;
+        EXPECT_TRUE(frames[static_cast<size_t>(block)].contains(pane->mapFrom(&form, arrow.from))) << arrow.comboId;
+        EXPECT_TRUE(frames[static_cast<size_t>(block)].contains(pane->mapFrom(&form, arrow.to))) << arrow.comboId;
+    }
     // The node buttons open the symbol registration of their node, as does the provider's.
     QTest::mouseClick(child<QPushButton>(form, kFirstNodeButton + 2), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(form, 3301), Qt::LeftButton);
@@ -280,6 +303,12 @@ TEST_P(ProviderFormsTest, WizardWalkedPageByPage) {
     EXPECT_EQ(form.currentPage(), kPageBitOn);
     EXPECT_EQ(boxes.shown().back().text, quillonStrings().text(kStringWizardNoDevice));
     choose(child<RefillCombo>(form, 3147), 1);
+    // Register Symbol asks for page 2's node, which this document does not hold: 62104.
+    auto* bitOnPage = form.findChild<QWidget*>("page5");
+    ASSERT_NE(bitOnPage, nullptr);
+    QTest::mouseClick(child<QPushButton>(*bitOnPage, 3148), Qt::LeftButton);
+    EXPECT_EQ(boxes.shown().back().text, quillonStrings().text(kStringWizardNodeNotInProject));
+    EXPECT_EQ(form.currentPage(), kPageBitOn);
     auto* checkInterval = child<QLineEdit>(form, 3150);
     checkInterval->clear();
     QTest::keyClicks(checkInterval, "750");
@@ -325,8 +354,8 @@ TEST_P(ProviderFormsTest, WizardTimePageRefusesAnIllegalTimeBothWays) {
     FormWizardSources wizardSources;
     CProviderWizardPropSheet sheet(wizardSources, &doc);
     ASSERT_EQ(sheet.Prepare(), 0);
-    sheet.providerNode = "PANEL1";
-    sheet.triggerKind = kTriggerTime;
+    sheet.Resource().providerNode = "PANEL1";
+    sheet.Condition().triggerKind = kTriggerTime;
     ASSERT_EQ(sheet.Next(), kPageResource);
     ASSERT_EQ(sheet.Next(), kPageCondition);
     ASSERT_EQ(sheet.Next(), kPageSchedule);

@@ -84,6 +84,8 @@ public:
         QPoint to;
     };
     std::vector<Arrow> arrows() const;
+    // The frame of each block in view, in the pane's coordinates, top to bottom.
+    std::vector<QRect> blockFrames() const;
 
 protected:
     void accept() override;
