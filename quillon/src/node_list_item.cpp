@@ -1,6 +1,7 @@
 // The node list: load from the server's node image, save into the project file, add and delete
 // through the server's node table, the tree entries and the list view's rows.
 #include "quillon/node_list_item.h"
+#include "quillon/symbol_files.h"
 
 #include "quillon/context_menus.h"
 #include "quillon/message_boxes.h"
@@ -331,6 +332,22 @@ uint32_t CNodeListItem::OnRegister() {
     CNodeDlg dialog(*this, nullptr);
     RunNodeDialog(dialog);
     return dialog.m_bModified ? kItemChanged : 0;
+}
+
+uint32_t CNodeListItem::ImportSymbolFile(const std::string& path, const std::string&) {
+    return ImportSymbols(path, ImportTargetOf(*this, nullptr));
+}
+
+uint32_t CNodeListItem::OnImportSymbol() {
+    return ImportSymbolDialog(*this, nullptr);
+}
+
+uint32_t CNodeListItem::OnExportSymbol(int, int) {
+    const int count = static_cast<int>(m_nodes.size());
+    int index = 1;
+    for (CNodeItem& node : m_nodes)
+        if (ExportNodeSymbols(*this, node, count, index++) & 4) break;
+    return 0;
 }
 
 uint32_t CNodeListItem::RegisterDrawingProject(const std::string& path) {

@@ -8,6 +8,7 @@
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard_pages.h"
 #include "quillon/quillon_doc.h"
+#include "quillon/search_nodes_dialog.h"
 #include "quillon/strings.h"
 #include "quillon/text_functions.h"
 
@@ -193,6 +194,16 @@ uint32_t CProviderWizardPropSheet::RegisterSymbolOnNode(const std::string& provi
 
 uint32_t CProviderWizardPropSheet::RegisterNode() {
     return m_document != nullptr ? m_document->Piece(ProjectPieceKind::NodeList).OnRegister() : 0;
+}
+
+int CProviderWizardPropSheet::SearchActiveNode() {
+    auto* nodes = m_document != nullptr ? dynamic_cast<CNodeListItem*>(&m_document->Piece(ProjectPieceKind::NodeList))
+                                        : nullptr;
+    if (nodes == nullptr) return platform::IDCANCEL;
+    const int result = RunSearchActiveNode(*nodes);
+    if (result == platform::IDOK)
+        if (CNpjItemHost* host = m_document->Host()) host->UpdateAllViews();
+    return result;
 }
 
 int CProviderWizardPropSheet::go(int target) {

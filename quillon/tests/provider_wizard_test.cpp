@@ -9,6 +9,7 @@
 #include "quillon/provider_items.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
+#include "quillon/search_nodes_dialog.h"
 #include "quillon/strings.h"
 
 #include "language_guard.h"
@@ -234,6 +235,20 @@ TEST_F(ProviderWizardTest, RegisterSymbolNeedsAProviderNodeOfTheProject) {
     EXPECT_EQ(sheet->RegisterSymbolOnNode(sheet->Resource().providerNode), 0u);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(texts().back(), text(quillon::kStringWizardNodeNotInProject));
+}
+
+TEST_F(ProviderWizardTest, SearchActiveNodeIsTheDocumentsCommand) {
+    // Without a server the search cannot start: the command's own message, no dialog.
+    bool shown = false;
+    quillon::SetSearchNodesPresenter([&shown](quillon::CSearchNodesDlg&) {
+        shown = true;
+        return platform::IDOK;
+    });
+    constexpr int kServerError = 9332;  // no server to search through
+    EXPECT_EQ(sheet->SearchActiveNode(), kServerError);
+    quillon::SetSearchNodesPresenter(nullptr);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(boxes.shown().size(), 1u);
 }
 
 TEST_F(ProviderWizardTest, IntervalMayGoWithoutASymbolAndItsDropDownOffersNone) {

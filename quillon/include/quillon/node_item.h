@@ -102,6 +102,11 @@ public:
     uint32_t OnRemoteLogoff() override;
     // 25: the Screen Capture dialog for this node's name; 0.
     uint32_t OnSaveCapture() override;
+    // 0, 16 and 19: symbol files for this node (quillon/symbol_files.h); 0 imports by extension
+    // (2: not a symbol file), 16 asks for the file, 19 exports within a selection.
+    uint32_t ImportSymbolFile(const std::string& path, const std::string& upperExtension) override;
+    uint32_t OnImportSymbol() override;
+    uint32_t OnExportSymbol(int selectedCount, int index) override;
     // 26: the Read Performance dialog for this node's name; 0.
     uint32_t OnReadPerformance() override;
 };

@@ -111,6 +111,10 @@ public:
     uint32_t OnDelete(CNpjTreeItem* child) override;
     bool CanDelete() override { return false; }
     uint32_t OnRegister() override;
+    // 0 and 16: symbol files as global symbols; 19: every node's symbols into one file.
+    uint32_t ImportSymbolFile(const std::string& path, const std::string& upperExtension) override;
+    uint32_t OnImportSymbol() override;
+    uint32_t OnExportSymbol(int selectedCount, int index) override;
     int GetScreenDataFile(std::string& path) override;
     int GetNodeDate(platform::DWORD& date) override;
     int GetS10002Date(platform::DWORD& date) override;

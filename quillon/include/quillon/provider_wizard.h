@@ -157,6 +157,9 @@ public:
     // registration (the views follow a change). "Register Node": the node list's registration.
     uint32_t RegisterSymbolOnNode(const std::string& providerNode);
     uint32_t RegisterNode();
+    // "Search Active Node" (its buttons are hidden): the document's Search Active Node command;
+    // the views follow an Entry. The command's result.
+    int SearchActiveNode();
     // The last sheet's name numbered on, or "Sheet1".
     std::string ProposedName() const;
     CProviderTableItem* ProviderTable() const;

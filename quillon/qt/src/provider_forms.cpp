@@ -83,6 +83,7 @@ constexpr int kTextNext = 12324;
 constexpr int kTextFinish = kWizardFinished;
 constexpr int kTextRegisterSymbol = 3052;
 constexpr int kTextRegisterNode = 3053;
+constexpr int kTextSearchNode = 3168;
 constexpr int kTextProviderNameField = 3164;
 constexpr int kTextIntervalField = 3154;
 constexpr int kTextCheckIntervalField = 3149;
@@ -137,6 +138,7 @@ constexpr platform::StringEntry kFormTexts[] = {
     {kTextFinish, "Finish", "完了"},
     {kTextRegisterSymbol, "Register Symbol", "シンボル登録"},
     {kTextRegisterNode, "Register Node", "ノード登録"},
+    {kTextSearchNode, "Search Active Node", "稼働ノード検索"},
     {kTextProviderNameField, "Provider Information Name", "提供情報名"},
     {kTextIntervalField, "Interval (ms)", "周期 (ms)"},
     {kTextCheckIntervalField, "Check Interval (ms)", "確認周期 (ms)"},
@@ -835,7 +837,13 @@ void ProviderInfoForm::takeInput() {
     detail.retryPosition = numberOf(m_retry, -1);
 }
 
+void ProviderInfoForm::reject() {
+    if (auto* grid = dynamic_cast<ReceiveGridView*>(m_grid)) grid->closeEditor();
+    QDialog::reject();
+}
+
 void ProviderInfoForm::accept() {
+    if (auto* grid = dynamic_cast<ReceiveGridView*>(m_grid)) grid->closeEditor();
     takeInput();
     if (m_model.OnOK()) {
         QDialog::accept();
@@ -899,7 +907,8 @@ QWidget* wizardPage(const CProviderWizardPage& model, QWidget* body) {
     return page;
 }
 
-QWidget* fieldRow(std::initializer_list<std::pair<QString, QWidget*>> fields, QWidget* button = nullptr) {
+QWidget* fieldRow(std::initializer_list<std::pair<QString, QWidget*>> fields, QWidget* button = nullptr,
+                  QWidget* hidden = nullptr) {
     auto* body = new QWidget;
     auto* grid = new QGridLayout(body);
     int row = 0;
@@ -909,6 +918,7 @@ QWidget* fieldRow(std::initializer_list<std::pair<QString, QWidget*>> fields, QW
         ++row;
     }
     if (button != nullptr) grid->addWidget(button, row, 1, Qt::AlignLeft);
+    if (hidden != nullptr) grid->addWidget(hidden, row, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
     return body;
 }
@@ -925,8 +935,14 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
     m_provider = named(new RefillCombo([this] { return m_sheet.Resource().DropDown(); }), 3135);
     auto* registerNode = named(new QPushButton(text(kTextRegisterNode)), 3052);
     connect(registerNode, &QPushButton::clicked, this, [this] { m_sheet.RegisterNode(); });
-    auto* searchNode = named(new QPushButton, 3053);
-    searchNode->hide();  // never offered
+    // Search Active Node: hidden when the page is made, so never offered.
+    const auto searchButton = [this](int id) {
+        auto* button = named(new QPushButton(text(kTextSearchNode)), id);
+        connect(button, &QPushButton::clicked, this, [this] { m_sheet.SearchActiveNode(); });
+        button->hide();
+        return button;
+    };
+    auto* searchNode = searchButton(3053);
     auto* triggerBody = new QWidget;
     auto* triggerLayout = new QVBoxLayout(triggerBody);
     for (int i = 0; i < 4; ++i) {
@@ -960,7 +976,7 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
 
     QWidget* bodies[kWizardPageCount] = {
         nullptr,
-        fieldRow({{text(kTextNodeField), m_provider}}, registerNode),
+        fieldRow({{text(kTextNodeField), m_provider}}, registerNode, searchNode),
         triggerBody,
         fieldRow({{text(kTextSymbolLabel), m_touchSymbol}}, registerSymbol(m_sheet.Touch())),
         fieldRow({{text(kTextCheckIntervalField), m_bitOnInterval}, {text(kTextSymbolLabel), m_bitOnSymbol}},
@@ -968,7 +984,7 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
         fieldRow({{text(kTextIntervalField), m_interval}, {text(kTextSymbolLabel), m_intervalSymbol}},
                  registerSymbol(m_sheet.IntervalPage())),
         fieldRow({{text(kTextHourField), m_hour}, {text(kTextMinuteField), m_minute}}),
-        fieldRow({{text(kTextNodeField), m_consumer}}, registerConsumerNode),
+        fieldRow({{text(kTextNodeField), m_consumer}}, registerConsumerNode, searchButton(3168)),
         fieldRow({{text(kTextProviderNameField), m_name}}),
     };
     for (int i = 0; i < kWizardPageCount; ++i) m_pages->addWidget(wizardPage(*m_sheet.Page(i), bodies[i]));

@@ -246,6 +246,29 @@ TEST_P(ProviderFormsTest, ProviderNodeDialog) {
     EXPECT_EQ(model.selectedNode, &nodes.Nodes().back());
 }
 
+// Escape cancels the dialog from the receive page, its in-place editor closed first.
+TEST_P(ProviderFormsTest, EscapeOnTheReceivePageClosesTheEditorAndCancels) {
+    quillon_test::LanguageGuard language(GetParam());
+    const std::vector<ProviderNodeRef> nodes{{"PANEL1", 1, quillon_test::kPanelType}, {"NODE1", 10, quillon_test::kPanelType}};
+    CProviderInfoDlg model(nodes.front(), nodes, table, sources);
+    quillon_qt::ProviderInfoForm form(model);
+    form.resize(1100, 760);
+    form.show();
+    choose(child<RefillCombo>(form, 3310), 1);  // D100: a second row opens
+    choose(child<RefillCombo>(form, kFirstCellCombo + 2), 1);  // NODE1 row 1 takes R1
+    form.findChild<QTabWidget*>()->setCurrentIndex(2);
+    auto* grid = form.findChild<QTableWidget*>();
+    ASSERT_EQ(grid->rowCount(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(2, 3)).center());
+    ASSERT_TRUE(model.receive.Editing());
+    ASSERT_NE(grid->cellWidget(2, 3), nullptr);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(model.receive.Editing());
+    EXPECT_EQ(grid->cellWidget(2, 3), nullptr);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_FALSE(form.isVisible());
+}
+
 class FormWizardSources : public CWizardSources {
 public:
     int NodeNames(std::vector<std::string>& out) override { return out = {"PANEL1", "PC", "PANEL2"}, 0; }
@@ -288,6 +311,14 @@ TEST_P(ProviderFormsTest, WizardWalkedPageByPage) {
     QTest::mouseClick(next, Qt::LeftButton);  // no node yet: 40011
     EXPECT_EQ(form.currentPage(), kPageResource);
     ASSERT_EQ(boxes.shown().size(), 1u);
+    // Search Active Node is hidden on pages 2 and 8: the user never reaches it.
+    for (const auto& [page, id] : {std::pair{"page2", 3053}, std::pair{"page8", 3168}}) {
+        auto* pageWidget = form.findChild<QWidget*>(page);
+        ASSERT_NE(pageWidget, nullptr) << page;
+        auto* search = child<QPushButton>(*pageWidget, id);
+        ASSERT_NE(search, nullptr) << page;
+        EXPECT_TRUE(search->isHidden()) << page;
+    }
     auto* provider = child<RefillCombo>(form, 3135);
     choose(provider, 2);
     EXPECT_EQ(provider->count(), 3);  // every node may provide

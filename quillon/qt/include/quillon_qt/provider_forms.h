@@ -88,7 +88,10 @@ public:
     std::vector<QRect> blockFrames() const;
 
 protected:
+    // Enter acts as OK and Escape as Cancel from any page; the receive page's in-place editor
+    // closes first.
     void accept() override;
+    void reject() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
