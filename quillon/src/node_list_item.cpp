@@ -1,6 +1,7 @@
 // The node list: load from the server's node image, save into the project file, add and delete
 // through the server's node table, the tree entries and the list view's rows.
 #include "quillon/node_list_item.h"
+#include "quillon/drawing_symbols.h"
 #include "quillon/symbol_files.h"
 
 #include "quillon/context_menus.h"
@@ -348,6 +349,16 @@ uint32_t CNodeListItem::OnExportSymbol(int, int) {
     for (CNodeItem& node : m_nodes)
         if (ExportNodeSymbols(*this, node, count, index++) & 4) break;
     return 0;
+}
+
+uint32_t CNodeListItem::OnImportQmrSymbols(const std::string& path, int& registered, int& errors) {
+    return ImportQmrVariables(path, registered, errors, ImportTargetOf(*this, nullptr));
+}
+
+uint32_t CNodeListItem::OnImportS1Symbols(const uint8_t* screenData, size_t size, uint32_t s1Date,
+                                          uint32_t s10002Date, int& registered, int& errors) {
+    return ImportScreenSymbols(screenData, size, s1Date, s10002Date, registered, errors,
+                               ImportTargetOf(*this, nullptr));
 }
 
 uint32_t CNodeListItem::RegisterDrawingProject(const std::string& path) {

@@ -6,6 +6,8 @@
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard.h"
 #include "quillon/node_link_strings.h"
+#include "quillon/drawing_symbols.h"
+#include "quillon/qbundle_strings.h"
 #include "quillon/symbol_files.h"
 #include "quillon/sram_backup_dialog.h"
 #include "quillon/network_dialog.h"

@@ -136,7 +136,7 @@ bool SymbolLineReader::Next(std::string& line) {
     return true;
 }
 
-SymbolImportTarget ImportTargetOf(CNodeListItem& nodes, const CNodeItem* node) {
+SymbolImportTarget ImportTargetOf(CNodeListItem& nodes, CNodeItem* node) {
     SymbolImportTarget target;
     target.server = nodes.Server();
     target.node = node;
@@ -307,7 +307,7 @@ void SetImportSymbolChooser(SymbolFileChooser chooser) {
     importChooser() = std::move(chooser);
 }
 
-uint32_t ImportSymbolDialog(CNodeListItem& nodes, const CNodeItem* node) {
+uint32_t ImportSymbolDialog(CNodeListItem& nodes, CNodeItem* node) {
     SymbolFileChooser chooser;
     {
         std::lock_guard lock(hookMutex());

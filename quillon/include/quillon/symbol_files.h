@@ -52,13 +52,13 @@ private:
 // the global symbols (null node), with the default sampling time.
 struct SymbolImportTarget {
     CServerControl* server = nullptr;
-    const CNodeItem* node = nullptr;
+    CNodeItem* node = nullptr;
     platform::DWORD samplingTime = 0;
     // Refreshes the document's views after an import (may be empty).
     std::function<void()> refreshViews;
 };
 // The target for `node` (null: global symbols) of the document `nodes` belongs to.
-CORVANE_QUILLON_EXPORT SymbolImportTarget ImportTargetOf(CNodeListItem& nodes, const CNodeItem* node);
+CORVANE_QUILLON_EXPORT SymbolImportTarget ImportTargetOf(CNodeListItem& nodes, CNodeItem* node);
 
 // The readers; each shows its final message and returns 0 (also when the file cannot be opened:
 // 11498). `registered` and `errors` receive the counts when given.
@@ -78,7 +78,7 @@ using SymbolFileChooser = std::function<bool(const std::string& filter, const st
 CORVANE_QUILLON_EXPORT void SetImportSymbolChooser(SymbolFileChooser chooser);
 // Node slot 16 (node list: global symbols): the dialog, then the import; 61508 for an unknown
 // extension. Returns 0.
-CORVANE_QUILLON_EXPORT uint32_t ImportSymbolDialog(CNodeListItem& nodes, const CNodeItem* node);
+CORVANE_QUILLON_EXPORT uint32_t ImportSymbolDialog(CNodeListItem& nodes, CNodeItem* node);
 
 // The Symbol Export dialog (2099) with the output file it owns.
 inline constexpr uint32_t IDD_SYMBOL_EXPORT = 2099;
