@@ -68,6 +68,8 @@ PANEL_EXPORT uint8_t TolPrPnl_DeleteProviderSheet(const char* sheet) {
     record(std::string("DeleteSheet ") + sheet);
     return 1;
 }
+// The report action's wait for a program pumps the caller's messages through this.
+PANEL_EXPORT int32_t CheckMessagePump() { return 0; }
 PANEL_EXPORT const char* TestSettings_Calls() {
     std::lock_guard lock(g_mutex);
     static std::string copy;
