@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -172,10 +173,10 @@ void CUnitChartWnd::Apply() {
 
 void CUnitChartWnd::sizeToTable() {
     const SChartSize size = WindowSize(Metrics(), *m_columns, m_linesPerPage);
-    const bool was = m_initialised;
-    m_initialised = false;  // our own move and size change no settings
+    // Our own move and size change no settings; a hidden widget gets their events only when it
+    // is shown, so they are recognised by their values.
+    m_ownSize = QSize(size.cx, size.cy);
     setGeometry(m_settings->dlgPointX, m_settings->dlgPointY, size.cx, size.cy);
-    m_initialised = was;
 }
 
 void CUnitChartWnd::placeButtons() {
@@ -292,7 +293,8 @@ void CUnitChartWnd::paintEvent(QPaintEvent*) {
 
 void CUnitChartWnd::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (!m_initialised) return;
+    if (!m_initialised || event->size() == m_ownSize) return;
+    m_ownSize = QSize();
     m_linesPerPage = LinesPerPageForClient(Metrics(), height());
     m_settings->linePerPage = m_linesPerPage;
     placeButtons();
@@ -304,6 +306,7 @@ void CUnitChartWnd::resizeEvent(QResizeEvent* event) {
 void CUnitChartWnd::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     if (!m_initialised) return;
+    if (x() == m_settings->dlgPointX && y() == m_settings->dlgPointY) return;
     m_settings->dlgPointX = x();
     m_settings->dlgPointY = y();
     modified();

@@ -99,6 +99,7 @@ private:
     // Dragging by the client area or sizing by the corner.
     enum class Drag { None, Move, Size } m_drag = Drag::None;
     QPoint m_dragStart;
+    QSize m_ownSize;  // the size sizeToTable gave, until its resize event came
     QRect m_dragGeometry;
 };
 

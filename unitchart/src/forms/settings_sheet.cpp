@@ -152,7 +152,14 @@ public:
 protected:
     virtual platform::UINT validate() { return 0; }
     virtual platform::UINT commit() = 0;
-    void changed() { SetModified(true); }
+    // A change marks the page modified and enables the sheet's Apply button.
+    void changed() {
+        SetModified(true);
+        if (GetSheet() == nullptr) return;
+        if (auto* apply = GetSheet()->findChild<QPushButton*>(QString::number(chartkit::kCtlSheetApply))) {
+            apply->setEnabled(true);
+        }
+    }
     static bool check(platform::UINT message) {
         if (message == 0) return true;
         warn(message);
@@ -598,14 +605,11 @@ void SetFontDialogHookForTest(FontDialogHook hook) {
 DWORD RunSettingsSheet(CUnitChartWnd& window) {
     chartkit::CBrowserSheet sheet(kDlgSettingsSheet, window.window());
     sheet.SetTitle(unitchartStrings().text(kStrOption));
-    LinePage line(window);
-    CharacterPage character(window);
-    DisplayPage display(window);
-    GraphPage graph(window);
-    for (chartkit::CBrowserPage* page :
-         std::initializer_list<chartkit::CBrowserPage*>{&line, &character, &display, &graph}) {
-        sheet.AddPage(page);
-    }
+    // The pages become the sheet's children and go with it.
+    sheet.AddPage(new LinePage(window));
+    sheet.AddPage(new CharacterPage(window));
+    sheet.AddPage(new DisplayPage(window));
+    sheet.AddPage(new GraphPage(window));
     if (sheet.DoModal() != QDialog::Accepted) return 1;
     window.Apply();
     if (window.GetDisplay() != nullptr) window.GetDisplay()->SetModify();
