@@ -6,7 +6,9 @@
 #include "quillon/node_list_item.h"
 #include "quillon/provider_info_dialog.h"
 #include "quillon/provider_items.h"
+#include "quillon/provider_wizard_pages.h"
 #include "quillon/quillon_doc.h"
+#include "quillon/search_nodes_dialog.h"
 #include "quillon/strings.h"
 #include "quillon/text_functions.h"
 
@@ -28,11 +30,6 @@ int CWizardSources::NodeName(uint16_t index, std::string& name) {
 namespace {
 
 constexpr int kNodeNotRegistered = 9353;
-
-bool allDigits(const std::string& text) {
-    return !text.empty() && text.size() <= 9 &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 
 // The trigger page's values for the wizard's trigger: radio, Term, return check.
 struct TriggerChoice {
@@ -56,20 +53,84 @@ TriggerChoice triggerChoiceOf(int kind, int noSymbol) {
 CProviderWizardPropSheet::CProviderWizardPropSheet(CWizardSources& sources, CQuillonDoc* document)
     : m_sources(sources), m_document(document) {}
 
+CProviderWizardPropSheet::~CProviderWizardPropSheet() = default;
+
+void CProviderWizardPropSheet::fail(uint32_t code) {
+    errorCode = static_cast<int>(code);
+    errorText = std::to_string(code) + " : " + quillonStrings().text(code);
+}
+
 int CProviderWizardPropSheet::Prepare() {
     errorCode = 0;
     errorText.clear();
-    if (m_document == nullptr || table() == nullptr) {
-        errorCode = static_cast<int>(kStringWizardNoDocument);
-        errorText = std::to_string(errorCode) + " : " + quillonStrings().text(kStringWizardNoDocument);
+    m_pages.clear();
+    try {
+        m_pages.push_back(std::make_unique<CProviderWizardWelComePropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardResourcePropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardConditionPropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardCndTouchPropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardCndBitonPropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardCndIntervalPropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardCndScheduleTimePropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardDestPropPage>(*this));
+        m_pages.push_back(std::make_unique<CProviderWizardDataAddPropPage>(*this));
+    } catch (const std::bad_alloc&) {
+        m_pages.clear();
+        fail(kStringWizardCannotStart);
         return errorCode;
     }
-    sheetName = ProposedName();
+    if (m_document == nullptr || ProviderTable() == nullptr) {
+        fail(kStringWizardNoDocument);
+        return errorCode;
+    }
+    for (const auto& page : m_pages) page->OnInitDialog();
     m_current = kPageWelcome;
     return 0;
 }
 
-CProviderTableItem* CProviderWizardPropSheet::table() const {
+CProviderWizardPage* CProviderWizardPropSheet::Page(int index) const {
+    return index >= 0 && static_cast<size_t>(index) < m_pages.size() ? m_pages[static_cast<size_t>(index)].get()
+                                                                       : nullptr;
+}
+
+namespace {
+
+template <typename PageClass>
+PageClass& pageOf(const CProviderWizardPropSheet& sheet, int index) {
+    return *static_cast<PageClass*>(sheet.Page(index));
+}
+
+}  // namespace
+
+CProviderWizardWelComePropPage& CProviderWizardPropSheet::Welcome() const {
+    return pageOf<CProviderWizardWelComePropPage>(*this, kPageWelcome);
+}
+CProviderWizardResourcePropPage& CProviderWizardPropSheet::Resource() const {
+    return pageOf<CProviderWizardResourcePropPage>(*this, kPageResource);
+}
+CProviderWizardConditionPropPage& CProviderWizardPropSheet::Condition() const {
+    return pageOf<CProviderWizardConditionPropPage>(*this, kPageCondition);
+}
+CProviderWizardCndTouchPropPage& CProviderWizardPropSheet::Touch() const {
+    return pageOf<CProviderWizardCndTouchPropPage>(*this, kPageTouch);
+}
+CProviderWizardCndBitonPropPage& CProviderWizardPropSheet::BitOn() const {
+    return pageOf<CProviderWizardCndBitonPropPage>(*this, kPageBitOn);
+}
+CProviderWizardCndIntervalPropPage& CProviderWizardPropSheet::IntervalPage() const {
+    return pageOf<CProviderWizardCndIntervalPropPage>(*this, kPageInterval);
+}
+CProviderWizardCndScheduleTimePropPage& CProviderWizardPropSheet::Schedule() const {
+    return pageOf<CProviderWizardCndScheduleTimePropPage>(*this, kPageSchedule);
+}
+CProviderWizardDestPropPage& CProviderWizardPropSheet::Dest() const {
+    return pageOf<CProviderWizardDestPropPage>(*this, kPageDest);
+}
+CProviderWizardDataAddPropPage& CProviderWizardPropSheet::DataAdd() const {
+    return pageOf<CProviderWizardDataAddPropPage>(*this, kPageDataAdd);
+}
+
+CProviderTableItem* CProviderWizardPropSheet::ProviderTable() const {
     return m_document != nullptr ? dynamic_cast<CProviderTableItem*>(&m_document->ProviderTable()) : nullptr;
 }
 
@@ -77,10 +138,9 @@ void CProviderWizardPropSheet::showError(int code) {
     platform::MessageBox(0, m_sources.ErrorText(code), "", platform::MB_ICONEXCLAMATION | platform::MB_TOPMOST);
 }
 
-int CProviderWizardPropSheet::Buttons(int page) {
-    if (page == kPageWelcome) return kWizardNext;
-    if (page == kPageDataAdd) return kWizardBack | kWizardFinish;
-    return kWizardBack | kWizardNext;
+int CProviderWizardPropSheet::Buttons(int page) const {
+    const CProviderWizardPage* shown = Page(page);
+    return shown != nullptr ? shown->Buttons() : 0;
 }
 
 std::vector<std::string> CProviderWizardPropSheet::FillNodeCombo(int mode) {
@@ -107,19 +167,6 @@ std::vector<std::string> CProviderWizardPropSheet::FillSymbolCombo(const std::st
     return names;
 }
 
-std::vector<std::string> CProviderWizardPropSheet::DropDownSymbols(int page) {
-    std::vector<std::string> names = FillSymbolCombo(providerNode);
-    // The interval may go without a symbol: an empty entry first.
-    if (page == kPageInterval && !names.empty() && !names.front().empty()) names.insert(names.begin(), std::string());
-    comboEntries[page] = names;
-    return names;
-}
-
-void CProviderWizardPropSheet::Activate(int page) {
-    if (page == kPageTouch || page == kPageBitOn || page == kPageInterval)
-        comboEntries[page] = FillSymbolCombo(providerNode);
-}
-
 int CProviderWizardPropSheet::CheckSymbolRegistered(const std::string& node, const std::string& symbol) {
     std::vector<std::string> names;
     if (const int code = m_sources.SymbolNames(node, names); code != 0) {
@@ -131,7 +178,7 @@ int CProviderWizardPropSheet::CheckSymbolRegistered(const std::string& node, con
     return 1;
 }
 
-uint32_t CProviderWizardPropSheet::RegisterSymbolOnNode() {
+uint32_t CProviderWizardPropSheet::RegisterSymbolOnNode(const std::string& providerNode) {
     auto* nodes = m_document != nullptr ? dynamic_cast<CNodeListItem*>(&m_document->Piece(ProjectPieceKind::NodeList))
                                         : nullptr;
     CNodeItem* node = nodes != nullptr ? nodes->FindByName(providerNode) : nullptr;
@@ -139,96 +186,47 @@ uint32_t CProviderWizardPropSheet::RegisterSymbolOnNode() {
         ErrorBox(kStringWizardNodeNotInProject);
         return 0;
     }
-    return node->OnRegister();
+    const uint32_t result = node->OnRegister();
+    if ((result & kItemChanged) != 0)
+        if (CNpjItemHost* host = m_document->Host()) host->UpdateAllViews();
+    return result;
 }
 
 uint32_t CProviderWizardPropSheet::RegisterNode() {
     return m_document != nullptr ? m_document->Piece(ProjectPieceKind::NodeList).OnRegister() : 0;
 }
 
-bool CProviderWizardPropSheet::checkTime() {
-    const bool valid = allDigits(hourText) && allDigits(minuteText) && std::stoi(hourText) <= 23 &&
-                       std::stoi(minuteText) <= 59;
-    if (!valid) {
-        platform::MessageBox(0, quillonStrings().text(kStringIllegalTime), "",
-                             platform::MB_ICONERROR | platform::MB_TOPMOST);
-        return false;
-    }
-    hour = static_cast<platform::BYTE>(std::stoi(hourText));
-    minute = static_cast<platform::BYTE>(std::stoi(minuteText));
-    return true;
+int CProviderWizardPropSheet::SearchActiveNode() {
+    auto* nodes = m_document != nullptr ? dynamic_cast<CNodeListItem*>(&m_document->Piece(ProjectPieceKind::NodeList))
+                                        : nullptr;
+    if (nodes == nullptr) return platform::IDCANCEL;
+    const int result = RunSearchActiveNode(*nodes);
+    if (result == platform::IDOK)
+        if (CNpjItemHost* host = m_document->Host()) host->UpdateAllViews();
+    return result;
 }
 
-int CProviderWizardPropSheet::symbolPageNext(const std::string& symbol, bool required) {
-    if (symbol.empty()) {
-        if (required) {
-            ErrorBox(kStringWizardNoDevice);
-            return -1;
-        }
-        return kPageDest;
+int CProviderWizardPropSheet::go(int target) {
+    if (target >= 0 && Page(target) != nullptr) {
+        m_current = target;
+        Page(target)->OnSetActive();
+        return target;
     }
-    return CheckSymbolRegistered(providerNode, symbol) == 0 ? kPageDest : -1;
+    return -1;
 }
 
 int CProviderWizardPropSheet::Next() {
-    int target = -1;
-    switch (m_current) {
-        case kPageWelcome: target = kPageResource; break;
-        case kPageResource:
-            if (providerNode.empty()) ErrorBox(kStringEnterNodeName);
-            else target = kPageCondition;
-            break;
-        case kPageCondition: target = kPageTouch + std::clamp(triggerKind, 0, 3); break;
-        case kPageTouch: target = symbolPageNext(touchSymbol, true); break;
-        case kPageBitOn: target = symbolPageNext(bitOnSymbol, true); break;
-        case kPageInterval: target = symbolPageNext(intervalSymbol, false); break;
-        case kPageSchedule: target = checkTime() ? kPageDest : -1; break;
-        case kPageDest:
-            if (consumerNode.empty()) ErrorBox(kStringEnterNodeName);
-            else target = kPageDataAdd;
-            break;
-        default: break;
-    }
-    if (target >= 0) {
-        m_current = target;
-        Activate(target);
-    }
-    return target;
+    CProviderWizardPage* page = Page(m_current);
+    return page != nullptr ? go(page->OnWizardNext()) : -1;
 }
 
 int CProviderWizardPropSheet::Back() {
-    int target = -1;
-    switch (m_current) {
-        case kPageResource: target = kPageWelcome; break;
-        case kPageCondition: target = kPageResource; break;
-        case kPageTouch:
-            bitOnSymbol = intervalSymbol = touchSymbol;
-            target = kPageCondition;
-            break;
-        case kPageBitOn:
-            touchSymbol = intervalSymbol = bitOnSymbol;
-            interval = bitOnInterval;
-            target = kPageCondition;
-            break;
-        case kPageInterval:
-            touchSymbol = bitOnSymbol = intervalSymbol;
-            bitOnInterval = interval;
-            target = kPageCondition;
-            break;
-        case kPageSchedule: target = checkTime() ? kPageCondition : -1; break;
-        case kPageDest: target = kPageTouch + std::clamp(triggerKind, 0, 3); break;
-        case kPageDataAdd: target = kPageDest; break;
-        default: break;
-    }
-    if (target >= 0) {
-        m_current = target;
-        Activate(target);
-    }
-    return target;
+    CProviderWizardPage* page = Page(m_current);
+    return page != nullptr ? go(page->OnWizardBack()) : -1;
 }
 
 std::string CProviderWizardPropSheet::ProposedName() const {
-    CProviderTableItem* providers = table();
+    CProviderTableItem* providers = ProviderTable();
     if (providers == nullptr || providers->sheets.empty()) return "Sheet1";
     std::string name = providers->sheets.back().SheetName;
     NextNumberedName(name);
@@ -236,51 +234,20 @@ std::string CProviderWizardPropSheet::ProposedName() const {
 }
 
 bool CProviderWizardPropSheet::Finish() {
-    if (sheetName.empty()) {
-        ErrorBox(kStringWizardNoName);
-        return false;
-    }
-    if (sheetName.size() > kMaxTitleBytes) {
-        ErrorBox(kStringProviderNameLength);
-        return false;
-    }
-    CProviderTableItem* providers = table();
-    if (providers != nullptr && providers->FindSS(sheetName.c_str()) != nullptr) {
-        ErrorBox(kStringSheetNameRegistered);
-        return false;
-    }
-    return true;
+    return Page(kPageDataAdd) != nullptr && DataAdd().OnWizardFinish();
 }
 
 void CProviderWizardPropSheet::CollectData(ProviderWizardData& data) const {
-    data.providerNode = providerNode;
-    data.triggerKind = triggerKind;
-    data.consumerNode = consumerNode;
-    data.sheetName = sheetName;
-    switch (triggerKind) {
-        case kTriggerTouched:
-            data.symbol = touchSymbol;
-            data.intervalMs = 1000;
-            break;
-        case kTriggerDeviceOn:
-            data.intervalMs = bitOnInterval;
-            data.symbol = bitOnSymbol;
-            break;
-        case kTriggerInterval:
-            data.intervalMs = interval;
-            data.symbol = intervalSymbol;
-            data.noSymbol = intervalSymbol.empty() ? 1 : 0;
-            break;
-        case kTriggerTime:
-            data.hour = hour;
-            data.minute = minute;
-            break;
-        default: break;
-    }
+    if (m_pages.size() != kWizardPageCount) return;
+    for (const int index : {kPageWelcome, kPageResource, kPageCondition, kPageDest, kPageDataAdd})
+        Page(index)->CollectData(data);
+    // The chosen trigger's page; a kind above 3 collects nothing more.
+    if (data.triggerKind >= kTriggerTouched && data.triggerKind <= kTriggerTime)
+        Page(kPageTouch + data.triggerKind)->CollectData(data);
 }
 
 bool CProviderWizardPropSheet::BuildSheet(const ProviderWizardData& data) {
-    CProviderTableItem* providers = table();
+    CProviderTableItem* providers = ProviderTable();
     auto* nodes = m_document != nullptr ? dynamic_cast<CNodeListItem*>(&m_document->Piece(ProjectPieceKind::NodeList))
                                         : nullptr;
     if (providers == nullptr || nodes == nullptr) return false;

@@ -2,6 +2,7 @@
 // (62110), the administrator right (9370), the command text, the renames, the dialog on a sheet
 // with the action pending, and the wizard cancelled or finished.
 #include "quillon/provider_wizard_server.h"
+#include "quillon/provider_wizard_pages.h"
 
 #include "quillon/node_item.h"
 #include "quillon/node_list_item.h"
@@ -217,12 +218,12 @@ TEST_F(ProviderWizardServerTest, WizardCancelledGivesNothingAndFinishedGivesTheN
     EXPECT_FALSE(doc->IsModified());
 
     quillon::SetProviderWizardPresenter([](quillon::CProviderWizardPropSheet& sheet) {
-        EXPECT_EQ(sheet.DropDownConsumerNodes(), (std::vector<std::string>{"PC"}));
-        sheet.providerNode = "PANEL1";
-        sheet.triggerKind = quillon::kTriggerTouched;
-        sheet.touchSymbol = "SW";
-        sheet.consumerNode = "PC";
-        sheet.sheetName = "Sheet2";
+        EXPECT_EQ(sheet.Dest().DropDown(), (std::vector<std::string>{"PC"}));
+        sheet.Resource().providerNode = "PANEL1";
+        sheet.Condition().triggerKind = quillon::kTriggerTouched;
+        sheet.Touch().symbol = "SW";
+        sheet.Dest().consumerNode = "PC";
+        sheet.DataAdd().sheetName = "Sheet2";
         return sheet.Finish() ? quillon::kWizardFinished : 2;
     });
     EXPECT_EQ(server.ProviderWizardStart(error), "Sheet2");

@@ -2,12 +2,14 @@
 // pages, the node filter, the name proposal and checks, and the sheet Finish builds for each of
 // the five trigger cases.
 #include "quillon/provider_wizard.h"
+#include "quillon/provider_wizard_pages.h"
 
 #include "quillon/node_item.h"
 #include "quillon/node_list_item.h"
 #include "quillon/provider_items.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
+#include "quillon/search_nodes_dialog.h"
 #include "quillon/strings.h"
 
 #include "language_guard.h"
@@ -70,9 +72,9 @@ protected:
     // Walks to `page` with valid answers.
     void walkTo(int kind) {
         ASSERT_EQ(sheet->Next(), quillon::kPageResource);
-        sheet->providerNode = "PANEL1";
+        sheet->Resource().providerNode = "PANEL1";
         ASSERT_EQ(sheet->Next(), quillon::kPageCondition);
-        sheet->triggerKind = kind;
+        sheet->Condition().triggerKind = kind;
         ASSERT_EQ(sheet->Next(), quillon::kPageTouch + kind);
     }
 
@@ -100,64 +102,179 @@ TEST_F(ProviderWizardTest, WithoutADocumentTheWizardDoesNotStart) {
     EXPECT_EQ(orphan.errorText, "62107 : " + text(quillon::kStringWizardNoDocument));
 }
 
+TEST_F(ProviderWizardTest, PrepareMakesTheNinePagesInOrderEachWithItsDialogAndTitle) {
+    struct Case {
+        bool (*isClass)(quillon::CProviderWizardPage*);
+        int dialog;
+        int title;
+        const char* caption;
+    };
+    using namespace quillon;
+    const Case cases[] = {
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardWelComePropPage*>(p) != nullptr; }, 9008, 3131,
+         "Provider Information Setting Wizard [Welcome]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardResourcePropPage*>(p) != nullptr; }, 9009, 3132,
+         "Provider Information Setting Wizard [Designating a Provider Node]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardConditionPropPage*>(p) != nullptr; }, 106, 3136,
+         "Provider Information Setting Wizard [Designating Providing Conditions]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardCndTouchPropPage*>(p) != nullptr; }, 107, 3140,
+         "Provider Information Setting Wizard [Touching Screen Buttons]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardCndBitonPropPage*>(p) != nullptr; }, 9010, 3144,
+         "Provider Information Setting Wizard [Designated Device ON Time]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardCndIntervalPropPage*>(p) != nullptr; }, 9011,
+         3152, "Provider Information Setting Wizard [Interval]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardCndScheduleTimePropPage*>(p) != nullptr; },
+         9014, 3169, "Provider Information Setting Wizard [Time]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardDestPropPage*>(p) != nullptr; }, 9012, 3159,
+         "Provider Information Setting Wizard [Designating a Consumer Node]"},
+        {[](CProviderWizardPage* p) { return dynamic_cast<CProviderWizardDataAddPropPage*>(p) != nullptr; }, 9013, 3163,
+         "Provider Information Setting Wizard [Adding Provider Infomation]"},
+    };
+    CProviderWizardPropSheet unprepared(wizardSources, doc.get());
+    EXPECT_EQ(unprepared.Page(kPageWelcome), nullptr);
+    EXPECT_EQ(unprepared.Next(), -1);
+    for (int i = 0; i < kWizardPageCount; ++i) {
+        SCOPED_TRACE(i);
+        CProviderWizardPage* page = sheet->Page(i);
+        ASSERT_NE(page, nullptr);
+        const Case& c = cases[i];
+        EXPECT_TRUE(c.isClass(page));
+        EXPECT_EQ(page->Index(), i);
+        EXPECT_EQ(page->DialogId(), c.dialog);
+        EXPECT_EQ(page->TitleControl(), c.title);
+        EXPECT_EQ(page->Caption(), c.caption);
+        EXPECT_EQ(page->Buttons(), sheet->Buttons(i));
+    }
+    EXPECT_EQ(sheet->Page(kWizardPageCount), nullptr);
+    // The symbol pages' Register Symbol buttons.
+    EXPECT_EQ(sheet->Touch().RegisterButton(), 3052);
+    EXPECT_EQ(sheet->BitOn().RegisterButton(), 3148);
+    EXPECT_EQ(sheet->IntervalPage().RegisterButton(), 3158);
+    // Every page's title style.
+    const WizardTitleStyle style = CProviderWizardPage::TitleStyle();
+    EXPECT_DOUBLE_EQ(style.heightScale, 1.15);
+    EXPECT_DOUBLE_EQ(style.widthScale, 1.15);
+    EXPECT_EQ(style.textColor, 0u);
+    EXPECT_EQ(style.backColor, 0xFFFFFFu);
+    EXPECT_EQ(style.textAlign, 30u);
+    // A second Prepare makes fresh pages: nothing of an earlier run stays.
+    sheet->Touch().symbol = "SW";
+    ASSERT_EQ(sheet->Prepare(), 0);
+    EXPECT_EQ(sheet->Touch().symbol, "");
+}
+
+TEST_F(ProviderWizardTest, EachPageGivesItsOwnAnswersAndOnlyTheChosenTriggersPageCounts) {
+    sheet->Resource().providerNode = "PANEL1";
+    sheet->Touch().symbol = "SW";
+    sheet->BitOn().symbol = "LAMP";
+    sheet->BitOn().checkInterval = 750;
+    sheet->IntervalPage().interval = 250;
+    sheet->Schedule().hour = 6;
+    sheet->Schedule().minute = 30;
+    sheet->Dest().consumerNode = "PC";
+    sheet->DataAdd().sheetName = "Mine";
+    struct Case {
+        int kind;
+        std::string symbol;
+        int intervalMs;
+        int noSymbol;
+        int hour;
+    };
+    const Case cases[] = {
+        {quillon::kTriggerTouched, "SW", 1000, 0, 0},
+        {quillon::kTriggerDeviceOn, "LAMP", 750, 0, 0},
+        {quillon::kTriggerInterval, "", 250, 1, 0},
+        {quillon::kTriggerTime, "", 500, 0, 6},
+        {4, "", 500, 0, 0},  // no page of its own: nothing more
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        sheet->Condition().triggerKind = c.kind;
+        quillon::ProviderWizardData data;
+        sheet->CollectData(data);
+        EXPECT_EQ(data.providerNode, "PANEL1");
+        EXPECT_EQ(data.consumerNode, "PC");
+        EXPECT_EQ(data.sheetName, "Mine");
+        EXPECT_EQ(data.triggerKind, c.kind);
+        EXPECT_EQ(data.symbol, c.symbol);
+        EXPECT_EQ(data.intervalMs, c.intervalMs);
+        EXPECT_EQ(data.noSymbol, c.noSymbol);
+        EXPECT_EQ(data.hour, c.hour);
+    }
+}
+
 TEST_F(ProviderWizardTest, PagesCheckTheirInputBeforeGoingOn) {
-    EXPECT_EQ(CProviderWizardPropSheet::Buttons(quillon::kPageWelcome), quillon::kWizardNext);
-    EXPECT_EQ(CProviderWizardPropSheet::Buttons(quillon::kPageDest), quillon::kWizardBack | quillon::kWizardNext);
-    EXPECT_EQ(CProviderWizardPropSheet::Buttons(quillon::kPageDataAdd), quillon::kWizardBack | quillon::kWizardFinish);
+    EXPECT_EQ(sheet->Buttons(quillon::kPageWelcome), quillon::kWizardNext);
+    EXPECT_EQ(sheet->Buttons(quillon::kPageDest), quillon::kWizardBack | quillon::kWizardNext);
+    EXPECT_EQ(sheet->Buttons(quillon::kPageDataAdd), quillon::kWizardBack | quillon::kWizardFinish);
     ASSERT_EQ(sheet->Next(), quillon::kPageResource);
     EXPECT_EQ(sheet->Next(), -1);  // no provider node
     EXPECT_EQ(texts().back(), "Enter the node name.");
-    sheet->providerNode = "PANEL1";
+    sheet->Resource().providerNode = "PANEL1";
     ASSERT_EQ(sheet->Next(), quillon::kPageCondition);
-    sheet->triggerKind = quillon::kTriggerTouched;
+    sheet->Condition().triggerKind = quillon::kTriggerTouched;
     ASSERT_EQ(sheet->Next(), quillon::kPageTouch);
-    EXPECT_EQ(sheet->comboEntries[quillon::kPageTouch], (std::vector<std::string>{"SW", "LAMP"}));
+    EXPECT_EQ(sheet->Touch().entries, (std::vector<std::string>{"SW", "LAMP"}));
     EXPECT_EQ(sheet->Next(), -1);
     EXPECT_EQ(texts().back(), text(quillon::kStringWizardNoDevice));
-    sheet->touchSymbol = "sw";  // byte-exact: not registered
+    sheet->Touch().symbol = "sw";  // byte-exact: not registered
     EXPECT_EQ(sheet->Next(), -1);
     EXPECT_EQ(texts().back(), text(quillon::kStringWizardSymbolNotRegistered));
-    sheet->touchSymbol = "SW";
+    sheet->Touch().symbol = "SW";
     ASSERT_EQ(sheet->Next(), quillon::kPageDest);
     EXPECT_EQ(sheet->Next(), -1);  // no consumer node
     EXPECT_EQ(sheet->Back(), quillon::kPageTouch);
     ASSERT_EQ(sheet->Next(), quillon::kPageDest);
-    sheet->consumerNode = "PC";
+    sheet->Dest().consumerNode = "PC";
     ASSERT_EQ(sheet->Next(), quillon::kPageDataAdd);
     EXPECT_EQ(sheet->Back(), quillon::kPageDest);
 }
 
 TEST_F(ProviderWizardTest, RegisterSymbolNeedsAProviderNodeOfTheProject) {
-    sheet->providerNode = "GONE";
-    EXPECT_EQ(sheet->RegisterSymbolOnNode(), 0u);
+    sheet->Resource().providerNode = "GONE";
+    EXPECT_EQ(sheet->RegisterSymbolOnNode(sheet->Resource().providerNode), 0u);
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(texts().back(), text(quillon::kStringWizardNodeNotInProject));
 }
 
+TEST_F(ProviderWizardTest, SearchActiveNodeIsTheDocumentsCommand) {
+    // Without a server the search cannot start: the command's own message, no dialog.
+    bool shown = false;
+    quillon::SetSearchNodesPresenter([&shown](quillon::CSearchNodesDlg&) {
+        shown = true;
+        return platform::IDOK;
+    });
+    constexpr int kServerError = 9332;  // no server to search through
+    EXPECT_EQ(sheet->SearchActiveNode(), kServerError);
+    quillon::SetSearchNodesPresenter(nullptr);
+    EXPECT_FALSE(shown);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+}
+
 TEST_F(ProviderWizardTest, IntervalMayGoWithoutASymbolAndItsDropDownOffersNone) {
     walkTo(quillon::kTriggerInterval);
-    EXPECT_EQ(sheet->DropDownSymbols(quillon::kPageInterval), (std::vector<std::string>{"", "SW", "LAMP"}));
+    EXPECT_EQ(sheet->IntervalPage().DropDown(), (std::vector<std::string>{"", "SW", "LAMP"}));
     EXPECT_EQ(sheet->Next(), quillon::kPageDest);
 }
 
 TEST_F(ProviderWizardTest, BackFromDeviceOnCarriesItsValuesToTheIntervalPage) {
     walkTo(quillon::kTriggerDeviceOn);
-    sheet->bitOnSymbol = "LAMP";
-    sheet->bitOnInterval = 750;
+    sheet->BitOn().symbol = "LAMP";
+    sheet->BitOn().checkInterval = 750;
     ASSERT_EQ(sheet->Back(), quillon::kPageCondition);
-    sheet->triggerKind = quillon::kTriggerInterval;
+    sheet->Condition().triggerKind = quillon::kTriggerInterval;
     ASSERT_EQ(sheet->Next(), quillon::kPageInterval);
-    EXPECT_EQ(sheet->intervalSymbol, "LAMP");
-    EXPECT_EQ(sheet->interval, 750);
-    EXPECT_EQ(sheet->touchSymbol, "LAMP");
+    EXPECT_EQ(sheet->IntervalPage().symbol, "LAMP");
+    EXPECT_EQ(sheet->IntervalPage().interval, 750);
+    EXPECT_EQ(sheet->Touch().symbol, "LAMP");
 }
 
 TEST_F(ProviderWizardTest, TimePageChecksOnNextAndOnBack) {
     walkTo(quillon::kTriggerTime);
     const std::pair<const char*, const char*> bad[] = {{"24", "0"}, {"7a", "0"}, {"1", "60"}, {"", "0"}, {"1", "-1"}};
     for (const auto& [h, m] : bad) {
-        sheet->hourText = h;
-        sheet->minuteText = m;
+        sheet->Schedule().hourText = h;
+        sheet->Schedule().minuteText = m;
         const size_t before = boxes.shown().size();
         EXPECT_EQ(sheet->Next(), -1) << h << ":" << m;
         EXPECT_EQ(sheet->Back(), -1) << h << ":" << m;
@@ -165,25 +282,25 @@ TEST_F(ProviderWizardTest, TimePageChecksOnNextAndOnBack) {
         EXPECT_EQ(boxes.shown().back().text, text(quillon::kStringIllegalTime));
         EXPECT_EQ(boxes.shown().back().flags & platform::MB_ICONMASK, platform::MB_ICONERROR);
     }
-    sheet->hourText = "23";
-    sheet->minuteText = "59";
+    sheet->Schedule().hourText = "23";
+    sheet->Schedule().minuteText = "59";
     ASSERT_EQ(sheet->Next(), quillon::kPageDest);
-    EXPECT_EQ(sheet->hour, 23);
-    EXPECT_EQ(sheet->minute, 59);
+    EXPECT_EQ(sheet->Schedule().hour, 23);
+    EXPECT_EQ(sheet->Schedule().minute, 59);
     EXPECT_EQ(sheet->Back(), quillon::kPageSchedule);
 }
 
 TEST_F(ProviderWizardTest, FilterModeChoosesWhichNodesTheCombosOffer) {
     sheet->SetNodeFilterMode(quillon::kAutomationFilterMode);
-    EXPECT_EQ(sheet->DropDownProviderNodes(), (std::vector<std::string>{"PANEL1", "PC", "PANEL2", "PC2"}));
-    EXPECT_EQ(sheet->DropDownConsumerNodes(), (std::vector<std::string>{"PC", "PC2"}));
+    EXPECT_EQ(sheet->Resource().DropDown(), (std::vector<std::string>{"PANEL1", "PC", "PANEL2", "PC2"}));
+    EXPECT_EQ(sheet->Dest().DropDown(), (std::vector<std::string>{"PC", "PC2"}));
     sheet->SetNodeFilterMode(0x13);
-    EXPECT_EQ(sheet->DropDownProviderNodes(), (std::vector<std::string>{"PANEL1", "PANEL2"}));
+    EXPECT_EQ(sheet->Resource().DropDown(), (std::vector<std::string>{"PANEL1", "PANEL2"}));
 }
 
 TEST_F(ProviderWizardTest, NameProposalAndFinishChecks) {
     EXPECT_EQ(sheet->ProposedName(), "Sheet1");
-    EXPECT_EQ(sheet->sheetName, "Sheet1");
+    EXPECT_EQ(sheet->DataAdd().sheetName, "Sheet1");
     for (const auto& [last, proposal] : std::vector<std::pair<std::string, std::string>>{
              {"Report9", "Report10"}, {"Report", "Report1"}}) {
         planbase::CSyncScheduleDB head;
@@ -201,7 +318,7 @@ TEST_F(ProviderWizardTest, NameProposalAndFinishChecks) {
                           {"report9", 0},
                           {std::string(31, 'n'), 0}};
     for (const Case& c : cases) {
-        sheet->sheetName = c.name;
+        sheet->DataAdd().sheetName = c.name;
         const size_t before = boxes.shown().size();
         EXPECT_EQ(sheet->Finish(), c.message == 0) << c.name;
         if (c.message != 0) EXPECT_EQ(texts().back(), text(c.message));
@@ -229,21 +346,21 @@ TEST_F(ProviderWizardTest, FinishBuildsTheSheetForEachTrigger) {
         SCOPED_TRACE(c.what);
         CProviderWizardPropSheet wizard(wizardSources, doc.get());
         ASSERT_EQ(wizard.Prepare(), 0);
-        wizard.providerNode = "PANEL1";
-        wizard.consumerNode = "PC";
-        wizard.triggerKind = c.kind;
-        wizard.touchSymbol = wizard.bitOnSymbol = wizard.intervalSymbol = c.symbol;
-        wizard.bitOnInterval = wizard.interval = 800;
-        wizard.hour = 7;
-        wizard.minute = 45;
-        wizard.sheetName = "Wizard" + std::to_string(++n);
+        wizard.Resource().providerNode = "PANEL1";
+        wizard.Dest().consumerNode = "PC";
+        wizard.Condition().triggerKind = c.kind;
+        wizard.Touch().symbol = wizard.BitOn().symbol = wizard.IntervalPage().symbol = c.symbol;
+        wizard.BitOn().checkInterval = wizard.IntervalPage().interval = 800;
+        wizard.Schedule().hour = 7;
+        wizard.Schedule().minute = 45;
+        wizard.DataAdd().sheetName = "Wizard" + std::to_string(++n);
         quillon::ProviderWizardData data;
         data.actionName = std::string(40, 'A');
         data.intervalMs = 800;
         wizard.CollectData(data);
         ASSERT_TRUE(wizard.BuildSheet(data));
         const planbase::CPvdSheet& built = table->sheets.back();
-        EXPECT_EQ(built.SheetName, wizard.sheetName);
+        EXPECT_EQ(built.SheetName, wizard.DataAdd().sheetName);
         EXPECT_EQ(built.PorivdNodeName, "PANEL1");
         EXPECT_EQ(built.FirstTrigger, c.first);
         EXPECT_EQ(built.SecondTrigger, c.second);

@@ -1,6 +1,7 @@
 // Screen capture: the target's name and writability, the capture's requests over a TolNet double
 // (busy node tried three times, the node's response texts, Cancel), the settings kept in the
 // registry; and a capture from the node program copied into a folder.
+#include "quillon/node_symbol_date.h"
 #include "quillon/screen_capture_dialog.h"
 
 #include "quillon/device_backup_strings.h"
@@ -271,6 +272,47 @@ TEST_F(ScreenCaptureNodeTest, TheNodesJpegIsCopied) {
     in.read(reinterpret_cast<char*>(magic), 2);
     EXPECT_EQ(magic[0], 0xFF);
     EXPECT_EQ(magic[1], 0xD8);
+}
+
+// The node program's plant gives the outcomes the double scripts: PROT3 is busy for three saves
+// (the semaphore text after the third try, no file), PRESS1's file 1 carries a symbol date, PC9
+// has no online upload, PROT3 no file 1.
+TEST_F(ScreenCaptureNodeTest, PlantOutcomesOfTheCaptureAndTheSymbolDate) {
+    CScreenCaptureDlg dialog(platform::installDir().string() + "/", "PROT3");
+    dialog.nodeNames = [](std::vector<std::string>& names) {
+        names = {"PROT3"};
+        return 0;
+    };
+    dialog.nodeAddress = [](const std::string&, std::string& ip, int32_t& type) {
+        ip = "10.1.0.3";
+        type = 16;
+        return 0;
+    };
+    ASSERT_TRUE(dialog.OnInitDialog());
+    const fs::path folder = testFolder() / "captures";
+    fs::create_directories(folder);
+    dialog.m_strFolder = folder.string();
+    dialog.m_strNamePattern = "busy";
+    dialog.OnSave();
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_EQ(recorder.shown()[0].text, textOf(kCaptureResponseB));
+    EXPECT_FALSE(fs::exists(folder / "busy.jpg"));
+
+    struct Case {
+        const char* address;
+        int outcome;
+        platform::DWORD date;
+    };
+    const Case cases[] = {
+        {"10.1.0.1", kSymbolDateRead, 0x12345678},
+        {"10.1.0.9", kSymbolDateNoUpload, 0},
+        {"10.1.0.3", kSymbolDateNoFile, 0},
+    };
+    for (const Case& c : cases) {
+        platform::DWORD date = 0;
+        EXPECT_EQ(GetNodeSymbolDate(c.address, 0, &date), c.outcome) << c.address;
+        EXPECT_EQ(date, c.date) << c.address;
+    }
 }
 
 }  // namespace

@@ -38,11 +38,15 @@ address = 10.1.0.1
 port = 0
 type = 16
 backup-size = 64
+logged-data = logging 300
+logged-data = alarm-log 3
+symbol-date = 305419896
 
 [node PC9]
 address = 10.1.0.9
 port = 0
 type = 255
+online-upload = no
 
 # A panel whose project screens are protected by the password "press".
 [node PROT3]
@@ -50,6 +54,7 @@ address = 10.1.0.3
 port = 0
 type = 16
 password-sha256 = 842fcb5e60989a03d08ee07f9bea0a0a4a824d991fe8cc055f3a89e05c5c392e
+capture-busy = 3
 )";
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "recording_frame.h"
 #include "server_fixture.h"
 
+#include "nodes/card_content.h"
+
 #include "tolapi/message_boxes.h"
 
 #include "platform/message_box_recorder.h"
@@ -21,6 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -121,14 +125,39 @@ TEST_F(SramBackupTest, RowsKindsAndTheScriptedTransfer) {
     EXPECT_EQ(m_recorder.shown().size(), 3u);
 }
 
+// The file holds the node's backup memory byte for byte: logging data over several blocks, an
+// alarm log appended behind it, and a kind the node holds nothing of as an empty file.
 TEST_F(SramBackupTest, BackupMemoryOfTheNodeIsSaved) {
+    const std::vector<uint8_t> logging = outside::nodes::loggedKindCsv(2, "PRESS1", 300);
+    const std::vector<uint8_t> alarmLog = outside::nodes::loggedKindCsv(7, "PRESS1", 3);
+    ASSERT_GT(logging.size(), 2u * 4096u) << "more than two blocks";
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
     CSramBackupDlg dialog(nodes(), "PRESS1");
     dialog.OnInitDialog();
     dialog.m_strFile = (testFolder() / "logging").string();
     EXPECT_TRUE(dialog.OnSave());
     ASSERT_EQ(m_recorder.shown().size(), 1u);
     EXPECT_EQ(m_recorder.shown()[0].text, "Save Complete");
-    EXPECT_TRUE(fs::exists(testFolder() / "logging.csv"));
+    EXPECT_EQ(bytesOf(testFolder() / "logging.csv"), logging);
+
+    dialog.OnKindRadio(3);  // alarm log, appended
+    dialog.rewrite = false;
+    EXPECT_TRUE(dialog.OnSave());
+    std::vector<uint8_t> both = logging;
+    both.insert(both.end(), alarmLog.begin(), alarmLog.end());
+    EXPECT_EQ(bytesOf(testFolder() / "logging.csv"), both);
+
+    dialog.OnKindRadio(1);  // trend: PRESS1 logs none
+    dialog.rewrite = true;
+    dialog.m_strFile = (testFolder() / "trend.csv").string();
+    EXPECT_TRUE(dialog.OnSave());
+    EXPECT_TRUE(fs::exists(testFolder() / "trend.csv"));
+    EXPECT_EQ(fs::file_size(testFolder() / "trend.csv"), 0u);
+    ASSERT_EQ(m_recorder.shown().size(), 3u);
+    EXPECT_EQ(m_recorder.shown()[2].text, "Save Complete");
 }
 
 }  // namespace

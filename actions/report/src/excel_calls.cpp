@@ -57,6 +57,10 @@ Variant callNamed(const DispatchPtr& object, std::string_view name,
     return invoke(object, name, automation::DISPATCH_METHOD, params);
 }
 
+bool officeGone(const ReportError& error) {
+    return error.number() == static_cast<int32_t>(automation::RPC_E_DISCONNECTED);
+}
+
 DispatchPtr objectOf(const Variant& value) {
     if (value.deref().type() != automation::VarType::Object || !value.asObject())
         throw ReportError(kErrObjectRequired, "Object required");

@@ -296,7 +296,14 @@ void COutBook::Cmd_NewOutBook() {
 void COutBook::Save() {
     ClearPendingError();
     if (!m_objOutBook) return;
+    const std::string path = m_strOutBookPath;
     m_excel.LockedExcel();
+    // Locking notices an office that went away and forgets its book unsaved: the book's file
+    // holds the last save, and what the text wrote since is lost.
+    if (!m_objOutBook) {
+        SetErrorDetailText(path);
+        throw ReportError(kBookNotSaved, "The output book's application has gone");
+    }
     const bool readOnly = asBool(xl::get(m_objOutBook, "ReadOnly"));
     std::string fullName;
     xl::get(m_objOutBook, "FullName").deref().toText(&fullName);

@@ -42,16 +42,19 @@ std::string nameOf(const DispatchPtr& object) {
 DispatchPtr sheetNamed(const DispatchPtr& sheets, const std::string& name) {
     try {
         return xl::getObject(sheets, "Item", {Variant(name)});
-    } catch (const ReportError&) {
+    } catch (const ReportError& e) {
+        if (xl::officeGone(e)) throw;
         return DispatchPtr();
     }
 }
 
-// A step after the copy: its failure is logged as a warning and the copy goes on.
+// A step after the copy: its failure is logged as a warning and the copy goes on, unless the
+// office went away (then nothing after it can work, and its code is the command's result).
 void afterCopy(const std::function<void()>& step) {
     try {
         step();
     } catch (const ReportError& e) {
+        if (xl::officeGone(e)) throw;
         try {
             WriteLog(kLogWarning, e.what());
         } catch (const ReportError&) {
@@ -259,7 +262,8 @@ void COutBookSheets::RemoveAreaControls(const DispatchPtr& sheet) {
         std::string progId;
         try {
             xl::get(xl::getObject(shape, "OLEFormat"), "progID").deref().toText(&progId);
-        } catch (const ReportError&) {
+        } catch (const ReportError& e) {
+            if (xl::officeGone(e)) throw;
             progId.clear();  // a shape without an embedded object is no control
         }
         if (progId == kAreaControlProgId)
@@ -289,7 +293,8 @@ DispatchPtr COutBookSheets::CopySheetSub(const DispatchPtr& templateSheet) {
 
     try {
         xl::put(copy, "Name", Variant(newName));
-    } catch (const ReportError&) {
+    } catch (const ReportError& e) {
+        if (xl::officeGone(e)) throw;
         std::string given;
         afterCopy([&] { given = nameOf(copy); });
         afterCopy([&] { WriteInfoLog(SheetNameTakenText(newName, given)); });

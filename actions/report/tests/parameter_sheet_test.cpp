@@ -7,6 +7,7 @@
 #include "report/action_content.h"
 #include "report/temporary_data.h"
 
+#include "automation/class_registry.h"
 #include "automation/dispatch.h"
 
 #include <deque>
@@ -41,7 +42,10 @@ class ParameterSheetTest : public ReportTest {
 protected:
     void SetUp() override {
         ReportTest::SetUp();
-        installPanelLibrary();
+        if (m_realPanelLibrary)
+            installFile(REPORT_PANEL_LIBRARY, "TolPrPnl.dll");
+        else
+            installPanelLibrary();
         const auto content = platform::installDir() / "Content/TolExRpt";
         std::filesystem::create_directories(content);
         std::filesystem::create_symlink(REPORT_TEST_EDITOR, content / "LayoutForge.exe");
@@ -96,6 +100,27 @@ protected:
     std::vector<std::string> shown;
     std::string m_args;
     SettingsFormRunner m_previous;
+    bool m_realPanelLibrary = false;
+};
+
+// The installed panel library itself, which deletes provider sheets through the editor's
+// "Quillon.ProviderWizardServer" (a stand-in that records its calls in the home).
+class ParameterSheetWithEditorTest : public ParameterSheetTest {
+protected:
+    ParameterSheetWithEditorTest() { m_realPanelLibrary = true; }
+    void SetUp() override {
+        ParameterSheetTest::SetUp();
+        ASSERT_EQ(automation::registerLocalClass("Quillon.ProviderWizardServer",
+                                                 "{5B1D2E3F-4A5C-4D6E-8F70-9A1B2C3D4E5F}",
+                                                 REPORT_WIZARD_SERVER),
+                  automation::S_OK);
+    }
+    std::vector<std::string> wizardCalls() const {
+        std::ifstream in(home() / "wizard-calls.txt");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
 };
 
 TEST_F(ParameterSheetTest, ANewActionWithOkGivesTheFourBookFieldsAndTheDefaults) {
@@ -173,6 +198,21 @@ TEST_F(ParameterSheetTest, EditTemplateThenCancelDeletesTheFormsProviderSheets) 
     EXPECT_EQ(out, in);
     const std::vector<std::string> calls = panelCalls();
     EXPECT_NE(std::find(calls.begin(), calls.end(), "DeleteProviderSheet Made"), calls.end());
+    const std::vector<std::string> args = editorArgs();
+    ASSERT_EQ(args.size(), 6u);
+    EXPECT_FALSE(std::filesystem::exists(args[5]));
+}
+
+TEST_F(ParameterSheetWithEditorTest, CancelDeletesTheFormsProviderSheetsThroughTheEditor) {
+    answers.push_back({kFormEditTemplate, nullptr});
+    answers.push_back({kFormCancelled, nullptr});
+    const std::string in = pack({"/rep/Day.xlt", "/out", "Day.xls", "0", "Daily"});
+    const auto object = newAction();
+    const auto [result, out] = sheet2(object, in, "Daily");
+    EXPECT_EQ(result, kFormCancelled);
+    EXPECT_EQ(out, in);
+    EXPECT_EQ(wizardCalls(), std::vector<std::string>{"DeleteProviderSheet Made"});
+    EXPECT_TRUE(boxes().empty());
     const std::vector<std::string> args = editorArgs();
     ASSERT_EQ(args.size(), 6u);
     EXPECT_FALSE(std::filesystem::exists(args[5]));

@@ -1,8 +1,8 @@
 // The provider wizard as a model: nine pages that build one provider sheet for the common case
 // (a provider node sends "#New Book" to an action on a PC node when a trigger fires). The sheet
-// model holds every page's data, routes Next and Back as the pages do, fills the combos through
-// TolEasy's questions (CWizardSources) and, on Finish, collects the answers and builds the sheet
-// through a hidden dialog 3200. The Qt wizard (quillon_qt/provider_wizard_form.h) binds to it.
+// owns the pages (each with its data and rules), fills the combos through TolEasy's questions
+// (CWizardSources) and, on Finish, collects the pages' answers and builds the sheet through a
+// hidden dialog 3200. The Qt wizard (quillon_qt/provider_forms.h) shows the pages.
 #pragma once
 
 #include "quillon/export.h"
@@ -10,6 +10,7 @@
 #include "platform/win_types.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,72 +97,87 @@ inline constexpr double kWizardTitleScale = 1.15;
 inline constexpr int kWizardTitleWeight = 800;
 inline constexpr uint32_t kWizardTitleAlign = 30;
 
+class CProviderWizardPage;
+class CProviderWizardWelComePropPage;
+class CProviderWizardResourcePropPage;
+class CProviderWizardConditionPropPage;
+class CProviderWizardCndTouchPropPage;
+class CProviderWizardCndBitonPropPage;
+class CProviderWizardCndIntervalPropPage;
+class CProviderWizardCndScheduleTimePropPage;
+class CProviderWizardDestPropPage;
+class CProviderWizardDataAddPropPage;
+
+// The wizard's sheet: its nine pages (quillon/provider_wizard_pages.h, made by Prepare), the
+// node filter, the helpers the pages use, and Finish.
 class CORVANE_QUILLON_EXPORT CProviderWizardPropSheet {
 public:
     CProviderWizardPropSheet(CWizardSources& sources, CQuillonDoc* document);
+    ~CProviderWizardPropSheet();
+    CProviderWizardPropSheet(const CProviderWizardPropSheet&) = delete;
+    CProviderWizardPropSheet& operator=(const CProviderWizardPropSheet&) = delete;
 
     void SetNodeFilterMode(platform::BYTE mode) { m_filterMode = mode; }
     platform::BYTE NodeFilterMode() const { return m_filterMode; }
-    // 0 when ready; 62107 without a document (the error recorded as "%d : " and its text).
+    // Makes the nine pages (62101 when one cannot be made), then takes the document (62107
+    // without one); the error is recorded as "%d : " and its text. 0 when ready.
     int Prepare();
     int errorCode = 0;
     std::string errorText;
 
-    // Navigation from the current page: the page gone to, or -1 (stayed, a message shown).
+    // The pages, in the sheet's order (null before Prepare).
+    CProviderWizardPage* Page(int index) const;
+    CProviderWizardWelComePropPage& Welcome() const;
+    CProviderWizardResourcePropPage& Resource() const;
+    CProviderWizardConditionPropPage& Condition() const;
+    CProviderWizardCndTouchPropPage& Touch() const;
+    CProviderWizardCndBitonPropPage& BitOn() const;
+    CProviderWizardCndIntervalPropPage& IntervalPage() const;
+    CProviderWizardCndScheduleTimePropPage& Schedule() const;
+    CProviderWizardDestPropPage& Dest() const;
+    CProviderWizardDataAddPropPage& DataAdd() const;
+
+    // Navigation from the current page by the page's own rule: the page gone to (it becomes
+    // active), or -1 (stayed, a message shown).
     int Next();
     int Back();
     // Finish on the last page: true when the name passes (62106, 61449, 62108 otherwise).
     bool Finish();
     int Current() const { return m_current; }
     // The buttons of a page: kWizardBack | kWizardNext | kWizardFinish.
-    static int Buttons(int page);
-    // The page becomes active: pages 4, 5 and 6 refill their symbol combos.
-    void Activate(int page);
+    int Buttons(int page) const;
 
-    // Combos (refilled at each drop-down).
+    // Helpers of the pages. Node names by filter mode (1 all but PCs, 2 PCs only, 3 all; any
+    // other mode nothing); a node's symbols (9353 silent, another code shown).
     std::vector<std::string> FillNodeCombo(int mode);
     std::vector<std::string> FillSymbolCombo(const std::string& node);
-    std::vector<std::string> DropDownProviderNodes() { return FillNodeCombo(m_filterMode >> 4); }
-    std::vector<std::string> DropDownConsumerNodes() { return FillNodeCombo(m_filterMode & 0x0F); }
-    std::vector<std::string> DropDownSymbols(int page);
     // 0 when the node has the symbol (byte-exact); 1 after 62109; a code after its text.
     int CheckSymbolRegistered(const std::string& node, const std::string& symbol);
-    // "Register Symbol": 62104 when the provider node is not in the project, else the node's
-    // symbol registration. "Register Node": the node list's registration.
-    uint32_t RegisterSymbolOnNode();
+    // "Register Symbol": 62104 when `providerNode` is not in the project, else the node's symbol
+    // registration (the views follow a change). "Register Node": the node list's registration.
+    uint32_t RegisterSymbolOnNode(const std::string& providerNode);
     uint32_t RegisterNode();
-
-    // Page 9's proposal: the last sheet's name numbered on, or "Sheet1".
+    // "Search Active Node" (its buttons are hidden): the document's Search Active Node command;
+    // the views follow an Entry. The command's result.
+    int SearchActiveNode();
+    // The last sheet's name numbered on, or "Sheet1".
     std::string ProposedName() const;
+    CProviderTableItem* ProviderTable() const;
 
+    // Asks the pages for the answers: 1, 2, 3, 8, 9, then the chosen trigger's page.
     void CollectData(ProviderWizardData& data) const;
     // Builds the sheet through a hidden dialog 3200; false when a node is not in the project.
     bool BuildSheet(const ProviderWizardData& data);
 
-    // The pages' data.
-    std::vector<std::string> comboEntries[kWizardPageCount];  // the last fill of each page's combo
-    std::string providerNode;       // 3135
-    int triggerKind = 0;            // 3138 ..
-    std::string touchSymbol;        // 3143
-    int bitOnInterval = 500;        // 3150
-    std::string bitOnSymbol;        // 3147
-    int interval = 500;             // 3155
-    std::string intervalSymbol;     // 3157
-    std::string hourText = "0";     // 3171
-    std::string minuteText = "0";   // 3172
-    platform::BYTE hour = 0, minute = 0;
-    std::string consumerNode;       // 3162
-    std::string sheetName;          // 3166
-
 private:
-    bool checkTime();
+    void fail(uint32_t code);
     // A TolEasy result shown with its text (exclamation, top-most).
     void showError(int code);
-    int symbolPageNext(const std::string& symbol, bool required);
-    CProviderTableItem* table() const;
+    int go(int target);
 
     CWizardSources& m_sources;
     CQuillonDoc* m_document;
+    std::vector<std::unique_ptr<CProviderWizardPage>> m_pages;
     platform::BYTE m_filterMode = 0;
     int m_current = kPageWelcome;
 };

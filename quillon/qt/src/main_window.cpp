@@ -7,6 +7,8 @@
 #include "quillon/help.h"
 #include "quillon/project_tree.h"
 #include "quillon/quillon_app.h"
+#include "quillon/server_control.h"
+#include "quillon/sram_backup_dialog.h"
 #include "quillon/strings.h"
 #include "quillon/symbol_items.h"
 #include "quillon/view_program_menu.h"
@@ -716,14 +718,17 @@ void MainWindow::OpenDeviceMonitor(const std::string& node, const std::string& s
     if (auto* window = dynamic_cast<watchpane::CPaneWindow*>(pane->Site())) m_doc.AddMonitor(window->Handle());
 }
 
-// The provider dialog, the SRAM backup and the view programs are opened by the document commands
-// through the command handler.
+// The provider dialog and the view programs are opened by the document commands through the
+// command handler.
 uint32_t MainWindow::OpenProviderInformation() {
     if (m_commandHandler) m_commandHandler(32799);
     return 0;
 }
+// The SRAM backup dialog without a node (the default item's), inside the command bracket. Not
+// through command 32807: that command asks the items, whose default would come back here.
 void MainWindow::OpenSramBackup() {
-    if (m_commandHandler) m_commandHandler(32807);
+    quillon::CommandScope command(m_frame.Control());
+    quillon::RunSramBackupDialog("");
 }
 void MainWindow::StartViewProgram(int programIndex) {
     if (m_commandHandler) m_commandHandler(kFirstViewProgramCommand + static_cast<uint32_t>(programIndex));

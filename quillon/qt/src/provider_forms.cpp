@@ -7,6 +7,7 @@
 
 #include "quillon/message_boxes.h"
 #include "quillon/node_item.h"
+#include "quillon/provider_wizard_pages.h"
 #include "quillon/provider_wizard_server.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/strings.h"
@@ -82,6 +83,7 @@ constexpr int kTextNext = 12324;
 constexpr int kTextFinish = kWizardFinished;
 constexpr int kTextRegisterSymbol = 3052;
 constexpr int kTextRegisterNode = 3053;
+constexpr int kTextSearchNode = 3168;
 constexpr int kTextProviderNameField = 3164;
 constexpr int kTextIntervalField = 3154;
 constexpr int kTextCheckIntervalField = 3149;
@@ -136,6 +138,7 @@ constexpr platform::StringEntry kFormTexts[] = {
     {kTextFinish, "Finish", "完了"},
     {kTextRegisterSymbol, "Register Symbol", "シンボル登録"},
     {kTextRegisterNode, "Register Node", "ノード登録"},
+    {kTextSearchNode, "Search Active Node", "稼働ノード検索"},
     {kTextProviderNameField, "Provider Information Name", "提供情報名"},
     {kTextIntervalField, "Interval (ms)", "周期 (ms)"},
     {kTextCheckIntervalField, "Check Interval (ms)", "確認周期 (ms)"},
@@ -345,6 +348,30 @@ private:
     ProviderInfoForm& m_form;
 };
 
+// The consumer pane: the 3D-face background framed in the window-frame colour, and a frame
+// around each block in view (its node button and its cells).
+class ConsumerPane : public QWidget {
+public:
+    explicit ConsumerPane(ProviderInfoForm& form) : m_form(form) { setAutoFillBackground(true); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::Button));
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.setPen(palette().color(QPalette::Mid));
+        for (const QRect& frame : m_form.blockFrames()) painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    }
+
+private:
+    ProviderInfoForm& m_form;
+};
+
+// Space around a block's controls inside its frame, and between two frames.
+constexpr int kBlockFrameMargin = 3;
+constexpr int kBlockSpacing = 2 * kBlockFrameMargin + 3;
+
 }  // namespace
 
 ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : QDialog(parent), m_model(model) {
@@ -400,7 +427,7 @@ ProviderInfoForm::ProviderInfoForm(CProviderInfoDlg& model, QWidget* parent) : Q
 
     auto* consumers = new QGroupBox;
     auto* consumerLayout = new QHBoxLayout(consumers);
-    m_pane = new QWidget;
+    m_pane = new ConsumerPane(*this);
     m_pane->setMinimumSize(520, 11 * 32 + 30);
     consumerLayout->addWidget(m_pane, 1);
     m_paneScroll = named(new QScrollBar(Qt::Vertical), 3600);
@@ -476,6 +503,21 @@ std::vector<ProviderInfoForm::Arrow> ProviderInfoForm::arrows() const {
     return out;
 }
 
+std::vector<QRect> ProviderInfoForm::blockFrames() const {
+    std::vector<QRect> frames;
+    for (const ConsumerEntry& entry : m_model.nodeEntries) {
+        if (entry.buttonId == 0) continue;
+        const QWidget* button = m_pane->findChild<QWidget*>(QString::number(entry.buttonId));
+        if (button == nullptr) continue;
+        QRect block = button->geometry();
+        for (int r = 0; r < m_model.rowCount; ++r)
+            if (const QWidget* cell = m_pane->findChild<QWidget*>(QString::number(entry.comboId[static_cast<size_t>(r)])))
+                block = block.united(cell->geometry());
+        frames.push_back(block.adjusted(-kBlockFrameMargin, -kBlockFrameMargin, kBlockFrameMargin, kBlockFrameMargin));
+    }
+    return frames;
+}
+
 void ProviderInfoForm::showRows() {
     for (int r = 0; r < kMaxProvidedRows; ++r) {
         const bool shown = r < m_model.rowCount;
@@ -500,9 +542,9 @@ void ProviderInfoForm::rebuildPane() {
     for (QWidget* child : m_pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) delete child;
     // One line per node block: its button, then one cell combo per row in use.
     auto* grid = new QGridLayout(m_pane);
-    grid->setVerticalSpacing(4);
+    grid->setVerticalSpacing(kBlockSpacing);
     grid->setHorizontalSpacing(kArrowLength + 6);
-    grid->setContentsMargins(4, 4, 4, 4);
+    grid->setContentsMargins(kBlockSpacing, kBlockSpacing, kBlockSpacing, kBlockSpacing);
     grid->addWidget(new QLabel(editorText(kStringSymbolNameField)), 0, 1, 1, m_model.rowCount);
     int line = 1;
     for (size_t e = 0; e < m_model.nodeEntries.size(); ++e) {
@@ -531,6 +573,9 @@ void ProviderInfoForm::rebuildPane() {
         ++line;
     }
     grid->setRowStretch(line, 1);
+    // The new controls show and take their places now: the frames and arrows are drawn from them.
+    for (QWidget* child : m_pane->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) child->show();
+    grid->activate();
     const int blocks = static_cast<int>(m_model.nodeEntries.size());
     m_paneScroll->setRange(0, std::max(0, blocks - m_model.BlocksInView()));
     m_paneScroll->setPageStep(std::max(1, m_model.BlocksInView()));
@@ -792,7 +837,13 @@ void ProviderInfoForm::takeInput() {
     detail.retryPosition = numberOf(m_retry, -1);
 }
 
+void ProviderInfoForm::reject() {
+    if (auto* grid = dynamic_cast<ReceiveGridView*>(m_grid)) grid->closeEditor();
+    QDialog::reject();
+}
+
 void ProviderInfoForm::accept() {
+    if (auto* grid = dynamic_cast<ReceiveGridView*>(m_grid)) grid->closeEditor();
     takeInput();
     if (m_model.OnOK()) {
         QDialog::accept();
@@ -834,21 +885,21 @@ void ProviderNodeForm::accept() {
 
 namespace {
 
-// The title control of each page.
-constexpr int kWizardTitleControls[kWizardPageCount] = {3131, 3132, 3136, 3140, 3144, 3152, 3169, 3159, 3163};
-
-QWidget* wizardPage(int index, QWidget* body) {
+// A page of the wizard: its bold title (the page's caption on its title control), its guidance
+// text and its controls.
+QWidget* wizardPage(const CProviderWizardPage& model, QWidget* body) {
     auto* page = new QWidget;
-    page->setObjectName(QString("page%1").arg(index + 1));
+    page->setObjectName(QString("page%1").arg(model.Index() + 1));
     auto* layout = new QVBoxLayout(page);
-    auto* title = new CWizardTitleLabel(editorText(kStringFirstWizardPageCaption + static_cast<uint32_t>(index)));
-    title->setObjectName(QString::number(kWizardTitleControls[index]));
-    title->SetFontScale(kWizardTitleScale, kWizardTitleScale);
-    title->SetColors(0, 0xFFFFFF);
-    title->SetFillColor(-1);
-    title->SetTextAlign(kWizardTitleAlign);
+    auto* title = new CWizardTitleLabel(QString::fromStdString(model.Caption()));
+    title->setObjectName(QString::number(model.TitleControl()));
+    const WizardTitleStyle style = CProviderWizardPage::TitleStyle();
+    title->SetFontScale(style.widthScale, style.heightScale);
+    title->SetColors(style.textColor, style.backColor);
+    title->SetFillColor(style.fillColor);
+    title->SetTextAlign(style.textAlign);
     layout->addWidget(title);
-    auto* guidance = new QLabel(editorText(kStringFirstWizardPageText + static_cast<uint32_t>(index)));
+    auto* guidance = new QLabel(editorText(kStringFirstWizardPageText + static_cast<uint32_t>(model.Index())));
     guidance->setWordWrap(true);
     layout->addWidget(guidance);
     if (body != nullptr) layout->addWidget(body);
@@ -856,7 +907,8 @@ QWidget* wizardPage(int index, QWidget* body) {
     return page;
 }
 
-QWidget* fieldRow(std::initializer_list<std::pair<QString, QWidget*>> fields, QWidget* button = nullptr) {
+QWidget* fieldRow(std::initializer_list<std::pair<QString, QWidget*>> fields, QWidget* button = nullptr,
+                  QWidget* hidden = nullptr) {
     auto* body = new QWidget;
     auto* grid = new QGridLayout(body);
     int row = 0;
@@ -866,13 +918,9 @@ QWidget* fieldRow(std::initializer_list<std::pair<QString, QWidget*>> fields, QW
         ++row;
     }
     if (button != nullptr) grid->addWidget(button, row, 1, Qt::AlignLeft);
+    if (hidden != nullptr) grid->addWidget(hidden, row, 2, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
     return body;
-}
-
-std::vector<std::string> withEntries(const std::vector<std::string>& names, std::vector<std::string>& remembered) {
-    remembered = names;
-    return names;
 }
 
 }  // namespace
@@ -884,13 +932,17 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
     m_pages = new QStackedWidget;
     layout->addWidget(m_pages, 1);
 
-    m_provider = named(new RefillCombo([this] {
-        return withEntries(m_sheet.DropDownProviderNodes(), m_sheet.comboEntries[kPageResource]);
-    }), 3135);
+    m_provider = named(new RefillCombo([this] { return m_sheet.Resource().DropDown(); }), 3135);
     auto* registerNode = named(new QPushButton(text(kTextRegisterNode)), 3052);
     connect(registerNode, &QPushButton::clicked, this, [this] { m_sheet.RegisterNode(); });
-    auto* searchNode = named(new QPushButton, 3053);
-    searchNode->hide();  // never offered
+    // Search Active Node: hidden when the page is made, so never offered.
+    const auto searchButton = [this](int id) {
+        auto* button = named(new QPushButton(text(kTextSearchNode)), id);
+        connect(button, &QPushButton::clicked, this, [this] { m_sheet.SearchActiveNode(); });
+        button->hide();
+        return button;
+    };
+    auto* searchNode = searchButton(3053);
     auto* triggerBody = new QWidget;
     auto* triggerLayout = new QVBoxLayout(triggerBody);
     for (int i = 0; i < 4; ++i) {
@@ -901,21 +953,22 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
         triggerLayout->addWidget(radio);
         m_triggers.push_back(radio);
     }
-    m_touchSymbol = named(new RefillCombo([this] { return m_sheet.DropDownSymbols(kPageTouch); }), 3143);
+    m_touchSymbol = named(new RefillCombo([this] { return m_sheet.Touch().DropDown(); }), 3143);
     m_bitOnInterval = shortEdit(3150, 90);
-    m_bitOnSymbol = named(new RefillCombo([this] { return m_sheet.DropDownSymbols(kPageBitOn); }), 3147);
+    m_bitOnSymbol = named(new RefillCombo([this] { return m_sheet.BitOn().DropDown(); }), 3147);
     m_interval = shortEdit(3155, 90);
-    m_intervalSymbol = named(new RefillCombo([this] { return m_sheet.DropDownSymbols(kPageInterval); }), 3157);
+    m_intervalSymbol = named(new RefillCombo([this] { return m_sheet.IntervalPage().DropDown(); }), 3157);
     m_hour = shortEdit(3171);
     m_minute = shortEdit(3172);
-    m_consumer = named(new RefillCombo([this] {
-        return withEntries(m_sheet.DropDownConsumerNodes(), m_sheet.comboEntries[kPageDest]);
-    }), 3162);
+    m_consumer = named(new RefillCombo([this] { return m_sheet.Dest().DropDown(); }), 3162);
     m_name = named(new QLineEdit, 3166);
     m_name->setMinimumWidth(240);
-    auto registerSymbol = [this](int id) {
-        auto* button = named(new QPushButton(text(kTextRegisterSymbol)), id);
-        connect(button, &QPushButton::clicked, this, [this] { m_sheet.RegisterSymbolOnNode(); });
+    auto registerSymbol = [this](CProviderWizardSymbolPage& page) {
+        auto* button = named(new QPushButton(text(kTextRegisterSymbol)), page.RegisterButton());
+        connect(button, &QPushButton::clicked, this, [this, &page] {
+            takeInput();
+            page.OnRegisterSymbol();
+        });
         return button;
     };
     auto* registerConsumerNode = named(new QPushButton(text(kTextRegisterNode)), 3167);
@@ -923,18 +976,18 @@ ProviderWizardForm::ProviderWizardForm(CProviderWizardPropSheet& sheet, QWidget*
 
     QWidget* bodies[kWizardPageCount] = {
         nullptr,
-        fieldRow({{text(kTextNodeField), m_provider}}, registerNode),
+        fieldRow({{text(kTextNodeField), m_provider}}, registerNode, searchNode),
         triggerBody,
-        fieldRow({{text(kTextSymbolLabel), m_touchSymbol}}, registerSymbol(3052)),
+        fieldRow({{text(kTextSymbolLabel), m_touchSymbol}}, registerSymbol(m_sheet.Touch())),
         fieldRow({{text(kTextCheckIntervalField), m_bitOnInterval}, {text(kTextSymbolLabel), m_bitOnSymbol}},
-                 registerSymbol(3148)),
+                 registerSymbol(m_sheet.BitOn())),
         fieldRow({{text(kTextIntervalField), m_interval}, {text(kTextSymbolLabel), m_intervalSymbol}},
-                 registerSymbol(3158)),
+                 registerSymbol(m_sheet.IntervalPage())),
         fieldRow({{text(kTextHourField), m_hour}, {text(kTextMinuteField), m_minute}}),
-        fieldRow({{text(kTextNodeField), m_consumer}}, registerConsumerNode),
+        fieldRow({{text(kTextNodeField), m_consumer}}, registerConsumerNode, searchButton(3168)),
         fieldRow({{text(kTextProviderNameField), m_name}}),
     };
-    for (int i = 0; i < kWizardPageCount; ++i) m_pages->addWidget(wizardPage(i, bodies[i]));
+    for (int i = 0; i < kWizardPageCount; ++i) m_pages->addWidget(wizardPage(*m_sheet.Page(i), bodies[i]));
     for (RefillCombo* combo : {m_provider, m_touchSymbol, m_bitOnSymbol, m_intervalSymbol, m_consumer})
         combo->view()->setMinimumWidth(static_cast<int>(combo->sizeHint().width() * 1.3));
 
@@ -962,7 +1015,7 @@ int ProviderWizardForm::currentPage() const {
 
 void ProviderWizardForm::go(int page) {
     m_pages->setCurrentIndex(page);
-    const int buttons = CProviderWizardPropSheet::Buttons(page);
+    const int buttons = m_sheet.Buttons(page);
     m_back->setEnabled((buttons & kWizardBack) != 0);
     m_next->setEnabled((buttons & kWizardNext) != 0);
     m_finish->setVisible((buttons & kWizardFinish) != 0);
@@ -981,32 +1034,38 @@ void ProviderWizardForm::showValues() {
         }
         combo->setCurrentIndex(at);
     };
-    setCombo(m_provider, m_sheet.comboEntries[kPageResource], m_sheet.providerNode);
-    for (size_t i = 0; i < m_triggers.size(); ++i) m_triggers[i]->setChecked(static_cast<int>(i) == m_sheet.triggerKind);
-    setCombo(m_touchSymbol, m_sheet.comboEntries[kPageTouch], m_sheet.touchSymbol);
-    m_bitOnInterval->setText(QString::number(m_sheet.bitOnInterval));
-    setCombo(m_bitOnSymbol, m_sheet.comboEntries[kPageBitOn], m_sheet.bitOnSymbol);
-    m_interval->setText(QString::number(m_sheet.interval));
-    setCombo(m_intervalSymbol, m_sheet.comboEntries[kPageInterval], m_sheet.intervalSymbol);
-    m_hour->setText(QString::fromStdString(m_sheet.hourText));
-    m_minute->setText(QString::fromStdString(m_sheet.minuteText));
-    setCombo(m_consumer, m_sheet.comboEntries[kPageDest], m_sheet.consumerNode);
-    m_name->setText(QString::fromStdString(m_sheet.sheetName));
+    const CProviderWizardResourcePropPage& resource = m_sheet.Resource();
+    setCombo(m_provider, resource.entries, resource.providerNode);
+    for (size_t i = 0; i < m_triggers.size(); ++i)
+        m_triggers[i]->setChecked(static_cast<int>(i) == m_sheet.Condition().triggerKind);
+    setCombo(m_touchSymbol, m_sheet.Touch().entries, m_sheet.Touch().symbol);
+    const CProviderWizardCndBitonPropPage& bitOn = m_sheet.BitOn();
+    m_bitOnInterval->setText(QString::number(bitOn.checkInterval));
+    setCombo(m_bitOnSymbol, bitOn.entries, bitOn.symbol);
+    const CProviderWizardCndIntervalPropPage& interval = m_sheet.IntervalPage();
+    m_interval->setText(QString::number(interval.interval));
+    setCombo(m_intervalSymbol, interval.entries, interval.symbol);
+    m_hour->setText(QString::fromStdString(m_sheet.Schedule().hourText));
+    m_minute->setText(QString::fromStdString(m_sheet.Schedule().minuteText));
+    setCombo(m_consumer, m_sheet.Dest().entries, m_sheet.Dest().consumerNode);
+    m_name->setText(QString::fromStdString(m_sheet.DataAdd().sheetName));
 }
 
 void ProviderWizardForm::takeInput() {
-    m_sheet.providerNode = m_provider->currentText().toStdString();
+    m_sheet.Resource().providerNode = m_provider->currentText().toStdString();
     for (size_t i = 0; i < m_triggers.size(); ++i)
-        if (m_triggers[i]->isChecked()) m_sheet.triggerKind = static_cast<int>(i);
-    m_sheet.touchSymbol = m_touchSymbol->currentText().toStdString();
-    m_sheet.bitOnInterval = static_cast<int>(numberOf(m_bitOnInterval, m_sheet.bitOnInterval));
-    m_sheet.bitOnSymbol = m_bitOnSymbol->currentText().toStdString();
-    m_sheet.interval = static_cast<int>(numberOf(m_interval, m_sheet.interval));
-    m_sheet.intervalSymbol = m_intervalSymbol->currentText().toStdString();
-    m_sheet.hourText = textOf(m_hour);
-    m_sheet.minuteText = textOf(m_minute);
-    m_sheet.consumerNode = m_consumer->currentText().toStdString();
-    m_sheet.sheetName = textOf(m_name);
+        if (m_triggers[i]->isChecked()) m_sheet.Condition().triggerKind = static_cast<int>(i);
+    m_sheet.Touch().symbol = m_touchSymbol->currentText().toStdString();
+    CProviderWizardCndBitonPropPage& bitOn = m_sheet.BitOn();
+    bitOn.checkInterval = static_cast<int>(numberOf(m_bitOnInterval, bitOn.checkInterval));
+    bitOn.symbol = m_bitOnSymbol->currentText().toStdString();
+    CProviderWizardCndIntervalPropPage& interval = m_sheet.IntervalPage();
+    interval.interval = static_cast<int>(numberOf(m_interval, interval.interval));
+    interval.symbol = m_intervalSymbol->currentText().toStdString();
+    m_sheet.Schedule().hourText = textOf(m_hour);
+    m_sheet.Schedule().minuteText = textOf(m_minute);
+    m_sheet.Dest().consumerNode = m_consumer->currentText().toStdString();
+    m_sheet.DataAdd().sheetName = textOf(m_name);
 }
 
 void ProviderWizardForm::onNext() {

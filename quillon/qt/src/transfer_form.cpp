@@ -1,5 +1,6 @@
 // The Transfer and Project Password forms.
 #include "quillon_qt/transfer_form.h"
+#include "quillon_qt/editor_help.h"
 
 #include "quillon/node_file_image.h"
 #include "quillon/node_link_strings.h"
@@ -128,10 +129,11 @@ TransferForm::TransferForm(CTransferDlg& model, QWidget* parent) : QDialog(paren
     layout->addLayout(count);
     auto* cancel = new QPushButton(text(kTextCancel));
     cancel->setObjectName(QString::number(platform::IDCANCEL));
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(cancel);
-    layout->addLayout(row);
+    auto* row = new QDialogButtonBox;
+    row->addButton(cancel, QDialogButtonBox::RejectRole);
+    // Help opens the dialog's topic and leaves the transfer running.
+    addHelpButton(row, IDD_TRANSFER);
+    layout->addWidget(row);
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
 
     m_timer = new QTimer(this);

@@ -11,6 +11,8 @@
 #include "quillon/main_frame.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
+#include "quillon/server_control.h"
+#include "quillon/sram_backup_dialog.h"
 #include "quillon/message_popup_layout.h"
 #include "quillon/strings.h"
 
@@ -509,6 +511,28 @@ TEST_F(MainWindowTest, ServerStoppedShowsTheMessageAndClosesWithoutASaveQuestion
     ASSERT_EQ(master.Open(), 0u);
     EXPECT_EQ(quillon::EditorStatus(master), quillon::kEditorNone);
     master.Close();
+}
+
+// Slot 11: the default item (the root) opens the SRAM backup dialog without a node, a node's entry
+// with that node preselected; both inside the command bracket, so another client's load waits.
+TEST_F(MainWindowTest, SramBackupOfTheRootHasNoNodeAndANodesHasIts) {
+    Language guard("en");
+    startWithProject();
+    std::vector<std::pair<std::string, platform::DWORD>> opened;
+    quillon::CServerControl* control = m_window->frame().Control();
+    ASSERT_NE(control, nullptr);
+    quillon::SetSramBackupPresenter([&](const std::string& node) {
+        opened.emplace_back(node, control->CommandDepth());
+        return platform::IDCANCEL;
+    });
+    m_doc.OnSramBackup();
+    auto& nodes = dynamic_cast<quillon::CNodeListItem&>(m_doc.Piece(quillon::ProjectPieceKind::NodeList));
+    nodes.FindByName("PRESS1")->OnSramBackup();
+    quillon::SetSramBackupPresenter(nullptr);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], (std::pair<std::string, platform::DWORD>{"", 1}));
+    EXPECT_EQ(opened[1].first, "PRESS1");
+    EXPECT_EQ(control->CommandDepth(), 0u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "quillon/provider_info_dialog.h"
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard.h"
+#include "quillon/provider_wizard_pages.h"
 #include "quillon/node_item.h"
 #include "quillon/node_list_item.h"
 #include "quillon/quillon_app.h"
@@ -110,6 +111,28 @@ TEST_P(ProviderFormsTest, InformationDialogWithThreeRowsAndSevenBlocks) {
     const auto arrows = form.arrows();
     EXPECT_EQ(arrows.size(), 21u);
     for (const auto& arrow : arrows) EXPECT_LT(arrow.from.x(), arrow.to.x()) << arrow.comboId;
+    // Each block is one line framed on its own: its button and its three cells side by side
+    // inside the frame, the frames one under the other without overlapping, and every arrow
+    // inside its block's frame.
+    const std::vector<QRect> frames = form.blockFrames();
+    ASSERT_EQ(frames.size(), 7u);
+    for (size_t b = 0; b < frames.size(); ++b) {
+        auto* button = child<QPushButton>(form, kFirstNodeButton + static_cast<int>(b));
+        EXPECT_TRUE(frames[b].contains(button->geometry())) << b;
+        for (int r = 0; r < 3; ++r) {
+            auto* cell = child<RefillCombo>(form, kFirstCellCombo + 3 * static_cast<int>(b) + r);
+            EXPECT_TRUE(frames[b].contains(cell->geometry())) << b << "/" << r;
+            EXPECT_GT(cell->geometry().left(), button->geometry().right()) << b << "/" << r;
+            EXPECT_LT(std::abs(cell->geometry().center().y() - button->geometry().center().y()), 4) << b << "/" << r;
+        }
+        if (b > 0) EXPECT_GT(frames[b].top(), frames[b - 1].bottom()) << b;
+    }
+    QWidget* pane = child<QPushButton>(form, kFirstNodeButton)->parentWidget();
+    for (const auto& arrow : arrows) {
+        const int block = (arrow.comboId - kFirstCellCombo) / 3;
+        EXPECT_TRUE(frames[static_cast<size_t>(block)].contains(pane->mapFrom(&form, arrow.from))) << arrow.comboId;
+        EXPECT_TRUE(frames[static_cast<size_t>(block)].contains(pane->mapFrom(&form, arrow.to))) << arrow.comboId;
+    }
     // The node buttons open the symbol registration of their node, as does the provider's.
     QTest::mouseClick(child<QPushButton>(form, kFirstNodeButton + 2), Qt::LeftButton);
     QTest::mouseClick(child<QPushButton>(form, 3301), Qt::LeftButton);
@@ -223,6 +246,29 @@ TEST_P(ProviderFormsTest, ProviderNodeDialog) {
     EXPECT_EQ(model.selectedNode, &nodes.Nodes().back());
 }
 
+// Escape cancels the dialog from the receive page, its in-place editor closed first.
+TEST_P(ProviderFormsTest, EscapeOnTheReceivePageClosesTheEditorAndCancels) {
+    quillon_test::LanguageGuard language(GetParam());
+    const std::vector<ProviderNodeRef> nodes{{"PANEL1", 1, quillon_test::kPanelType}, {"NODE1", 10, quillon_test::kPanelType}};
+    CProviderInfoDlg model(nodes.front(), nodes, table, sources);
+    quillon_qt::ProviderInfoForm form(model);
+    form.resize(1100, 760);
+    form.show();
+    choose(child<RefillCombo>(form, 3310), 1);  // D100: a second row opens
+    choose(child<RefillCombo>(form, kFirstCellCombo + 2), 1);  // NODE1 row 1 takes R1
+    form.findChild<QTabWidget*>()->setCurrentIndex(2);
+    auto* grid = form.findChild<QTableWidget*>();
+    ASSERT_EQ(grid->rowCount(), 4);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(2, 3)).center());
+    ASSERT_TRUE(model.receive.Editing());
+    ASSERT_NE(grid->cellWidget(2, 3), nullptr);
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_FALSE(model.receive.Editing());
+    EXPECT_EQ(grid->cellWidget(2, 3), nullptr);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_FALSE(form.isVisible());
+}
+
 class FormWizardSources : public CWizardSources {
 public:
     int NodeNames(std::vector<std::string>& out) override { return out = {"PANEL1", "PC", "PANEL2"}, 0; }
@@ -265,6 +311,14 @@ TEST_P(ProviderFormsTest, WizardWalkedPageByPage) {
     QTest::mouseClick(next, Qt::LeftButton);  // no node yet: 40011
     EXPECT_EQ(form.currentPage(), kPageResource);
     ASSERT_EQ(boxes.shown().size(), 1u);
+    // Search Active Node is hidden on pages 2 and 8: the user never reaches it.
+    for (const auto& [page, id] : {std::pair{"page2", 3053}, std::pair{"page8", 3168}}) {
+        auto* pageWidget = form.findChild<QWidget*>(page);
+        ASSERT_NE(pageWidget, nullptr) << page;
+        auto* search = child<QPushButton>(*pageWidget, id);
+        ASSERT_NE(search, nullptr) << page;
+        EXPECT_TRUE(search->isHidden()) << page;
+    }
     auto* provider = child<RefillCombo>(form, 3135);
     choose(provider, 2);
     EXPECT_EQ(provider->count(), 3);  // every node may provide
@@ -280,6 +334,12 @@ TEST_P(ProviderFormsTest, WizardWalkedPageByPage) {
     EXPECT_EQ(form.currentPage(), kPageBitOn);
     EXPECT_EQ(boxes.shown().back().text, quillonStrings().text(kStringWizardNoDevice));
     choose(child<RefillCombo>(form, 3147), 1);
+    // Register Symbol asks for page 2's node, which this document does not hold: 62104.
+    auto* bitOnPage = form.findChild<QWidget*>("page5");
+    ASSERT_NE(bitOnPage, nullptr);
+    QTest::mouseClick(child<QPushButton>(*bitOnPage, 3148), Qt::LeftButton);
+    EXPECT_EQ(boxes.shown().back().text, quillonStrings().text(kStringWizardNodeNotInProject));
+    EXPECT_EQ(form.currentPage(), kPageBitOn);
     auto* checkInterval = child<QLineEdit>(form, 3150);
     checkInterval->clear();
     QTest::keyClicks(checkInterval, "750");
@@ -325,8 +385,8 @@ TEST_P(ProviderFormsTest, WizardTimePageRefusesAnIllegalTimeBothWays) {
     FormWizardSources wizardSources;
     CProviderWizardPropSheet sheet(wizardSources, &doc);
     ASSERT_EQ(sheet.Prepare(), 0);
-    sheet.providerNode = "PANEL1";
-    sheet.triggerKind = kTriggerTime;
+    sheet.Resource().providerNode = "PANEL1";
+    sheet.Condition().triggerKind = kTriggerTime;
     ASSERT_EQ(sheet.Next(), kPageResource);
     ASSERT_EQ(sheet.Next(), kPageCondition);
     ASSERT_EQ(sheet.Next(), kPageSchedule);

@@ -1,6 +1,7 @@
 // The Transfer form offscreen over a TolNet double: the transfer starts after the first paint,
 // the password is typed into the 2096 form, Cancel there resets the node; screenshots of both
 // forms in English and Japanese.
+#include "quillon/help.h"
 #include "quillon/node_file_image.h"
 #include "quillon/transfer_dialog.h"
 
@@ -63,9 +64,19 @@ TEST_P(TransferFormTest, PasswordTypedIntoTheQuestionCompletesTheTransfer) {
         form.refresh();
         EXPECT_FALSE(testing_support::saveScreenshot(form, "quillon_transfer" + suffix()).empty());
         EXPECT_FALSE(testing_support::saveScreenshot(*modal, "quillon_project_password" + suffix()).empty());
+        // The transfer's Help opens its topic and leaves the transfer running.
+        auto* help = form.findChild<QPushButton*>(QString::number(quillon::IDHELP));
+        ASSERT_NE(help, nullptr);
+        help->click();
         QTest::mouseClick(modal->findChild<QPushButton*>("1"), Qt::LeftButton);
     }, &form);
+    std::vector<uint32_t> topics;
+    quillon::SetHelpFile("QuillonE.hlp");
+    quillon::SetHelpPresenter([&topics](const std::string&, uint32_t context) { topics.push_back(context); });
     EXPECT_EQ(form.DoModal(), platform::IDOK);
+    quillon::SetHelpPresenter(nullptr);
+    quillon::SetHelpFile("");
+    EXPECT_EQ(topics, (std::vector<uint32_t>{quillon::DialogHelpContext(IDD_TRANSFER)}));
     EXPECT_TRUE(asked);
     EXPECT_EQ(dialog.stepsPos, kTransferStepCount - 1);
     ASSERT_EQ(tolnet.written.size(), 2u);

@@ -5,6 +5,7 @@
 
 #include "automation/dispatch.h"
 #include "automation/variant.h"
+#include "report/report_error.h"
 
 #include <string_view>
 #include <vector>
@@ -25,6 +26,10 @@ Variant callNamed(const DispatchPtr& object, std::string_view name,
                   std::vector<automation::NamedArg> named);
 // The object a result holds; 424 when it holds none.
 DispatchPtr objectOf(const Variant& value);
+
+// The failure says the spreadsheet program went away: no later call on any of its objects can
+// succeed, so a step that would otherwise go on past a failing call stops with this one.
+bool officeGone(const ReportError& error);
 
 // Closes a book without saving it.
 inline void closeUnsaved(const DispatchPtr& book) {

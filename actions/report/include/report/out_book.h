@@ -58,7 +58,7 @@ public:
     void Cmd_Hide() override;
     void Cmd_CloseExcel() override;
     // Saves the output book when one is held: 9844 when it is read-only, its file has no write
-    // bit, or it is not saved afterwards.
+    // bit, its office went away (the book is forgotten), or it is not saved afterwards.
     void Save() override;
     void CloseTemplateBook() override;
     void UnlockedExcel() override;

@@ -220,6 +220,42 @@ TEST_F(SheetCommandsOfficeTest, PrintingGoesToEverySheetButTheActionReportSheet)
     }
 }
 
+TEST_F(SheetCommandsOfficeTest, CopyBookOnAFixedNameThatIsThereFailsWithTheBookKept) {
+    const std::string templ = file("Rep.xlt");
+    makeAreaTemplate(templ, {"Data%n", "Other"}, {{"Data%n", "B2", parameterArea("G1", 1)}});
+    auto a = action("Out.xls", templ);
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Book,G1 a", ""), 0);
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheets", ""), 0);
+    const Strings before = sheetNames(a->book.OutBook());
+    ASSERT_EQ(before.size(), 5u);
+    // The book's name is fixed and taken: the new book cannot be made, nothing is copied.
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Book,G1 b", ""), kBookNotSaved);
+    // The book the commands before made is continued.
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Other", ""), 0);
+    EXPECT_EQ(a->book.OutBookPath(), out("Out.xls"));
+    Strings after = sheetNames(a->book.OutBook());
+    ASSERT_EQ(after.size(), before.size() + 1);
+    after.erase(after.end() - 2);
+    EXPECT_EQ(after, before);
+
+    // The office goes away under a held book: saving it fails as a save (9844, the book's path as
+    // detail), never as an object that is not set, and the book is forgotten.
+    killOffices();
+    SetErrorDetailText({});
+    try {
+        a->book.Save();
+        ADD_FAILURE() << "a book whose office is gone was saved";
+    } catch (const ReportError& e) {
+        EXPECT_EQ(e.number(), kBookNotSaved) << e.what();
+    }
+    EXPECT_EQ(ErrorDetailText(), out("Out.xls"));
+    EXPECT_FALSE(a->book.OutBook());
+    // The next text starts an office, reopens the book and fails as before.
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Book", ""), kBookNotSaved);
+    EXPECT_EQ(a->book.Cmd_ActionGo("#Copy Sheet Other", ""), 0);
+    EXPECT_EQ(sheetNames(a->book.OutBook()).size(), before.size() + 2);
+}
+
 constexpr const char* kMacros = R"(
 Sub Start
     ThisComponent.Sheets.getByName("Action Report").getCellByPosition(10, 0).String = "started"

@@ -192,6 +192,10 @@ TEST_F(ReportProjectTest, TextsWrittenToTheActionFillItsBookAndAKilledOfficeIsRe
     EXPECT_NE(copyResult, 0) << "the copies ended within "
                              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                              << " ms, before the office was killed";
+    // The failing step's own code, never a later step's "object not set" on the forgotten book.
+    EXPECT_NE(copyResult, 91);
+    // The book's name is fixed and taken: a new book cannot be made in the new office.
+    EXPECT_EQ(send("#Copy Book,GROUP1"), report::kBookNotSaved);
 
     // The next text starts a new office and continues the saved book: the area's second row of
     // Data1 (the killed text's copies, Data2 among them, were never saved).

@@ -84,9 +84,14 @@ public:
         QPoint to;
     };
     std::vector<Arrow> arrows() const;
+    // The frame of each block in view, in the pane's coordinates, top to bottom.
+    std::vector<QRect> blockFrames() const;
 
 protected:
+    // Enter acts as OK and Escape as Cancel from any page; the receive page's in-place editor
+    // closes first.
     void accept() override;
+    void reject() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
