@@ -13,6 +13,19 @@ DWORD intField(chartkit::CPermancence* a, const char* key, int32_t* value, int32
     return a->DWordField(key, reinterpret_cast<DWORD*>(value), static_cast<DWORD>(def));
 }
 
+// One "nDataIndex" group: the five fields of a column.
+DWORD columnGroup(chartkit::CPermancence* a, const char* key, SUnitScopeColumn& c) {
+    chartkit::SPermancenceGroup group;
+    DWORD r = a->BeginGroup(&group, 1, key);
+    if (r == 0) r = a->DWordField("pPropID", &c.propertyId, 0);
+    if (r == 0) r = intField(a, "qStartPos", &c.start, 0);
+    if (r == 0) r = intField(a, "rDispWidth", &c.width, 0);
+    if (r == 0) r = a->CharField("sIsDisp", &c.visible, 0);
+    if (r == 0) r = a->StringField("tTitle", &c.title, "");
+    const DWORD end = a->EndGroup();
+    return r != 0 ? r : end;
+}
+
 }  // namespace
 
 SDrawSettingParams::SDrawSettingParams() : SDrawSettingParams(chartkit::IsJapaneseUser()) {}
@@ -60,16 +73,7 @@ DWORD CUnitScopeData::OnPermancence(chartkit::CPermancence* a, const char* key, 
     if (r == 0) r = a->DWordField("oIndex", &count, 1);
     if (a->IsSaving()) {
         for (size_t i = 0; i < columns.size() && r == 0; ++i) {
-            SUnitScopeColumn& c = columns[i];
-            chartkit::SPermancenceGroup column;
-            r = a->BeginGroup(&column, 1, "nDataIndex");
-            if (r == 0) r = a->DWordField("pPropID", &c.propertyId, 0);
-            if (r == 0) r = intField(a, "qStartPos", &c.start, 0);
-            if (r == 0) r = intField(a, "rDispWidth", &c.width, 0);
-            if (r == 0) r = a->CharField("sIsDisp", &c.visible, 0);
-            if (r == 0) r = a->StringField("tTitle", &c.title, "");
-            const DWORD end = a->EndGroup();
-            if (r == 0) r = end;
+            r = columnGroup(a, "nDataIndex", columns[i]);
         }
     } else if (r == 0) {
         r = a->ClassField("nDataIndex", this);
@@ -83,15 +87,7 @@ DWORD CUnitScopeData::OnLoadClass(chartkit::CPermancence* a, const char* key) {
         return chartkit::kErrorUnsupportedParameter;
     }
     SUnitScopeColumn c;
-    chartkit::SPermancenceGroup group;
-    DWORD r = a->BeginGroup(&group, 1, key);
-    if (r == 0) r = a->DWordField("pPropID", &c.propertyId, 0);
-    if (r == 0) r = intField(a, "qStartPos", &c.start, 0);
-    if (r == 0) r = intField(a, "rDispWidth", &c.width, 0);
-    if (r == 0) r = a->CharField("sIsDisp", &c.visible, 0);
-    if (r == 0) r = a->StringField("tTitle", &c.title, "");
-    const DWORD end = a->EndGroup();
-    if (r == 0) r = end;
+    const DWORD r = columnGroup(a, key, c);
     if (r == 0) columns.push_back(std::move(c));
     return r;
 }

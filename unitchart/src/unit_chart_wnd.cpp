@@ -4,6 +4,7 @@
 
 #include "unitchart/strings.h"
 #include "unitchart/unit_chart.h"
+#include "qt_colors.h"
 
 #include "chartkit/chart_kit.h"
 
@@ -20,10 +21,6 @@
 namespace unitchart {
 namespace {
 
-QColor colorOf(COLORREF c) {
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
-}
 
 QRect rectOf(const RECT& r) {
     return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);

@@ -1,7 +1,7 @@
 // The settings sheet of a device table: the page models' rules (dash forces width 1, ranges,
 // nothing ticked, the drag of an entry, the at sign of a face, the font label) and the sheet
-// offscreen (swatches pressed, messages keeping the sheet open, Apply then Cancel keeping Apply)
-// with screenshots of the four pages in both languages.
+// offscreen (swatches pressed, messages keeping the sheet open, Apply then Cancel keeping Apply,
+// a drop in the list) with screenshots of the four pages in both languages.
 #include "unit_chart_fixture.h"
 
 #include "unitchart/settings_pages.h"
@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -280,10 +282,21 @@ TEST_F(SettingsSheetTest, MessagesKeepTheSheetOpenAndApplyThenCancelKeepsApply) 
         child<QPushButton>(sheet, chartkit::kCtlSheetApply)->click();
         EXPECT_EQ(boxes.shown().size(), 3u);
         EXPECT_EQ(w.GetLinesPerPage(), 5);
+        // The fourth entry dragged onto the first (enter, then drop, as a drag delivers them).
+        list->setCurrentRow(3);
+        const QPoint onFirst = list->visualItemRect(list->item(0)).center();
+        QMimeData data;
+        data.setData("application/x-qabstractitemmodeldatalist", QByteArray());  // the list's own format
+        QDragEnterEvent enter(onFirst, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent drop(onFirst, Qt::MoveAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(list->viewport(), &drop);
+        EXPECT_EQ(list->item(0)->text().toStdString(), v.display->GetColumns(0).columns[3].title);
+        EXPECT_EQ(list->item(1)->text().toStdString(), v.display->GetColumns(0).columns[0].title);
         child<QPushButton>(sheet, chartkit::kCtlSheetCancel)->click();
     });
     EXPECT_EQ(v.display->OnSetteingDialog(0), 1u);
-    // Apply's lines and visibility stay.
+    // Apply's lines and visibility stay; the drop after it was cancelled.
     EXPECT_EQ(v.display->GetSettings(0).linePerPage, 5);
     EXPECT_EQ(w.GetLinesPerPage(), 5);
     int shown = 0;

@@ -5,6 +5,7 @@
 #include "unitchart/strings.h"
 #include "unitchart/unit_chart.h"
 #include "unitchart/unit_chart_wnd.h"
+#include "qt_colors.h"
 
 #include "chartkit/browser_sheet.h"
 
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,14 +47,6 @@ QString text(platform::UINT id) {
 }
 QString name(platform::UINT id) {
     return QString::number(id);
-}
-QColor colorOf(COLORREF c) {
-    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                  static_cast<int>((c >> 16) & 0xFF));
-}
-COLORREF colorRefOf(const QColor& c) {
-    return static_cast<COLORREF>(c.red()) | (static_cast<COLORREF>(c.green()) << 8) |
-           (static_cast<COLORREF>(c.blue()) << 16);
 }
 
 void warn(platform::UINT message) {
@@ -449,16 +443,29 @@ public:
     }
 
 protected:
+    // Only entries of this list are dragged onto it (their own data format).
+    bool ours(const QDropEvent* e) const {
+        return e->source() == this ||
+               (e->mimeData() != nullptr && e->mimeData()->hasFormat(mimeTypes().value(0)));
+    }
     void dragEnterEvent(QDragEnterEvent* e) override {
-        if (e->source() == this) e->acceptProposedAction();
+        if (ours(e)) e->acceptProposedAction();
     }
     void dragMoveEvent(QDragMoveEvent* e) override {
-        if (e->source() != this) return;
+        if (!ours(e)) return;
         e->acceptProposedAction();
-        setCurrentItem(itemAt(e->position().toPoint()), QItemSelectionModel::NoUpdate);
+        // The entry under the mouse is highlighted; the dragged one stays the current entry.
+        clearSelection();
+        if (QListWidgetItem* under = itemAt(e->position().toPoint())) under->setSelected(true);
+    }
+    void startDrag(Qt::DropActions actions) override {
+        m_dragRow = currentRow();
+        QListWidget::startDrag(actions);
+        m_dragRow = -1;
     }
     void dropEvent(QDropEvent* e) override {
-        const int from = currentRow();
+        if (!ours(e)) return;
+        const int from = m_dragRow >= 0 ? m_dragRow : currentRow();
         QListWidgetItem* target = itemAt(e->position().toPoint());
         e->setDropAction(Qt::IgnoreAction);
         e->accept();
@@ -467,6 +474,7 @@ protected:
 
 private:
     std::function<void(int, int)> m_dropped;
+    int m_dragRow = -1;
 };
 
 class DisplayPage : public SettingsPage {
