@@ -110,9 +110,13 @@ public:
         return index < m_made.size() ? m_made[index] : nullptr;
     }
     DWORD GetCount() const;
+    // The table MakeFields adds to (the source's own unless set: the data edit dialog gives
+    // its working copy).
+    void SetFieldTable(CGDBTable* table) { m_table = table; }
 
 private:
     CDataSource* m_source;
+    CGDBTable* m_table = nullptr;
     int m_mode;
     IRegistrationCalls& m_calls;
     std::vector<CGDBField*> m_made;  // the fields belong to the table
@@ -162,6 +166,10 @@ private:
     std::vector<DWORD> m_columns;
     std::vector<Row> m_rows;
 };
+
+// The device page alone in an "Append" sheet (the table page's and the data edit dialog's Append);
+// IDOK after its OK.
+CORVANE_CHARTKIT_EXPORT int RunDevicePageSheet(CDlgInputDevice& page, QWidget* parent = nullptr);
 
 // The input wizard of a view's data source (method, device and table pages in the help-pane
 // sheet); IDOK after Finish.

@@ -268,10 +268,7 @@ private:
         const std::vector<int> rows = selectedRows();
         if (id == kCtlManualAppend) {
             m_model.Append([this](CDlgInputDevice& page) {
-                CBrowserSheet sheet(kDlgBrowserSheet, this);
-                sheet.SetTitle(chartkitStrings().text(kStrAppendTitle));
-                sheet.AddPage(new DevicePage(page, "TallyScope/UnitScope/IDD_INPUT_DEVICE_1.htm"));
-                return sheet.DoModal() == QDialog::Accepted;
+                return RunDevicePageSheet(page, this) == QDialog::Accepted;
             });
         }
         if (id == kCtlManualDelete) m_model.Delete(rows);
@@ -309,6 +306,13 @@ private:
 };
 
 }  // namespace
+
+int RunDevicePageSheet(CDlgInputDevice& page, QWidget* parent) {
+    CBrowserSheet sheet(kDlgBrowserSheet, parent);
+    sheet.SetTitle(chartkitStrings().text(kStrAppendTitle));
+    sheet.AddPage(new DevicePage(page, "TallyScope/UnitScope/IDD_INPUT_DEVICE_1.htm"));
+    return sheet.DoModal();
+}
 
 int RunInputWizard(CDataSource& source, IRegistrationCalls& calls, QWidget* parent) {
     CDlgSelectInputMethod method(&source);
