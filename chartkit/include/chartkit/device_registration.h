@@ -175,5 +175,10 @@ CORVANE_CHARTKIT_EXPORT int RunDevicePageSheet(CDlgInputDevice& page, QWidget* p
 // sheet); IDOK after Finish.
 CORVANE_CHARTKIT_EXPORT int RunInputWizard(CDataSource& source, IRegistrationCalls& calls,
                                            QWidget* parent = nullptr);
+// The wizard of a view program whose fields always come through the server: the device page
+// (mode 1, `defaultNode` preselected) first, the table page second; IDOK after Finish.
+CORVANE_CHARTKIT_EXPORT int RunDeviceInputWizard(CDataSource& source, IRegistrationCalls& calls,
+                                                 const std::string& defaultNode,
+                                                 QWidget* parent = nullptr);
 
 }  // namespace chartkit

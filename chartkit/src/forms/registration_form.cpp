@@ -326,4 +326,16 @@ int RunInputWizard(CDataSource& source, IRegistrationCalls& calls, QWidget* pare
     return sheet.DoModal() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
+int RunDeviceInputWizard(CDataSource& source, IRegistrationCalls& calls,
+                         const std::string& defaultNode, QWidget* parent) {
+    CDlgManualInput table(&source, calls);
+    CDlgInputDevice device(&source, 1, calls);
+    device.SetDefaultNode(defaultNode.c_str());
+    CBrowserSheet sheet(kDlgBrowserSheet, parent);
+    sheet.AddPage(new DevicePage(device, "TallyScope/UnitScope/IDD_INPUT_DEVICE.htm"));
+    sheet.AddPage(new TablePage(table, &source, calls));
+    sheet.SetWizardMode();
+    return sheet.DoModal() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+}
+
 }  // namespace chartkit
