@@ -50,7 +50,8 @@ struct BenchView {
 void BM_TableRefreshAndPaint(benchmark::State& state) {
     BenchView b;
     for (auto _ : state) {
-        b.view.calculator->UpdateData(0);  // the display's refresh: recompute, size, buttons
+        b.view.calculator->UpdateData(0);
+        b.view.display->Refresh();  // recompute from the calculator, size, buttons
         QPainter p(&b.image);
         b.view.main().Paint(p);
         benchmark::DoNotOptimize(b.image.constBits());
