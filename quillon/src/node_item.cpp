@@ -12,6 +12,8 @@
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
 #include "quillon/remote_logon.h"
+#include "quillon/drawing_symbols.h"
+#include "quillon/symbol_files.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
@@ -212,6 +214,34 @@ uint32_t CNodeItem::OnDeviceRestore() {
 
 void CNodeItem::OnSramBackup() {
     RunSramBackupDialog(row.My);
+}
+
+uint32_t CNodeItem::ImportSymbolFile(const std::string& path, const std::string&) {
+    CNodeListItem* list = List();
+    return list != nullptr ? ImportSymbols(path, ImportTargetOf(*list, this)) : kItemFileNotTaken;
+}
+
+uint32_t CNodeItem::OnImportSymbol() {
+    CNodeListItem* list = List();
+    return list != nullptr ? ImportSymbolDialog(*list, this) : 0;
+}
+
+uint32_t CNodeItem::OnExportSymbol(int selectedCount, int index) {
+    CNodeListItem* list = List();
+    return list != nullptr ? ExportNodeSymbols(*list, *this, selectedCount, index) : 0;
+}
+
+uint32_t CNodeItem::OnImportQmrSymbols(const std::string& path, int& registered, int& errors) {
+    CNodeListItem* list = List();
+    return list != nullptr ? ImportQmrVariables(path, registered, errors, ImportTargetOf(*list, this)) : 0;
+}
+
+uint32_t CNodeItem::OnImportS1Symbols(const uint8_t* screenData, size_t size, uint32_t s1Date, uint32_t s10002Date,
+                                      int& registered, int& errors) {
+    CNodeListItem* list = List();
+    return list != nullptr ? ImportScreenSymbols(screenData, size, s1Date, s10002Date, registered, errors,
+                                                 ImportTargetOf(*list, this))
+                           : 0;
 }
 
 uint32_t CNodeItem::OnRemoteLogon(int selectedCount, int index) {

@@ -1,6 +1,8 @@
 // The node list: load from the server's node image, save into the project file, add and delete
 // through the server's node table, the tree entries and the list view's rows.
 #include "quillon/node_list_item.h"
+#include "quillon/drawing_symbols.h"
+#include "quillon/symbol_files.h"
 
 #include "quillon/context_menus.h"
 #include "quillon/message_boxes.h"
@@ -331,6 +333,32 @@ uint32_t CNodeListItem::OnRegister() {
     CNodeDlg dialog(*this, nullptr);
     RunNodeDialog(dialog);
     return dialog.m_bModified ? kItemChanged : 0;
+}
+
+uint32_t CNodeListItem::ImportSymbolFile(const std::string& path, const std::string&) {
+    return ImportSymbols(path, ImportTargetOf(*this, nullptr));
+}
+
+uint32_t CNodeListItem::OnImportSymbol() {
+    return ImportSymbolDialog(*this, nullptr);
+}
+
+uint32_t CNodeListItem::OnExportSymbol(int, int) {
+    const int count = static_cast<int>(m_nodes.size());
+    int index = 1;
+    for (CNodeItem& node : m_nodes)
+        if (ExportNodeSymbols(*this, node, count, index++) & 4) break;
+    return 0;
+}
+
+uint32_t CNodeListItem::OnImportQmrSymbols(const std::string& path, int& registered, int& errors) {
+    return ImportQmrVariables(path, registered, errors, ImportTargetOf(*this, nullptr));
+}
+
+uint32_t CNodeListItem::OnImportS1Symbols(const uint8_t* screenData, size_t size, uint32_t s1Date,
+                                          uint32_t s10002Date, int& registered, int& errors) {
+    return ImportScreenSymbols(screenData, size, s1Date, s10002Date, registered, errors,
+                               ImportTargetOf(*this, nullptr));
 }
 
 uint32_t CNodeListItem::RegisterDrawingProject(const std::string& path) {

@@ -74,7 +74,7 @@ uint32_t CNpjTreeItem::OnRemoteLogon(int, int) { return 0; }
 uint32_t CNpjTreeItem::OnRemoteLogoff() { return 0; }
 uint32_t CNpjTreeItem::OnImportSymbol() { return 0; }
 uint32_t CNpjTreeItem::OnImportQmrSymbols(const std::string&, int&, int&) { return 0; }
-uint32_t CNpjTreeItem::OnImportS1Symbols(const uint8_t*, size_t, uint32_t, const platform::SYSTEMTIME&, int&, int&) {
+uint32_t CNpjTreeItem::OnImportS1Symbols(const uint8_t*, size_t, uint32_t, uint32_t, int&, int&) {
     return 0;
 }
 uint32_t CNpjTreeItem::OnExportSymbol(int, int) { return 0; }

@@ -8,6 +8,7 @@
 #include "quillon/provider_items.h"
 #include "quillon/network_item.h"
 #include "quillon/node_list_item.h"
+#include "quillon/symbol_files.h"
 #include "quillon/quillon_app.h"
 #include "quillon/server_control.h"
 #include "quillon/symbol_items.h"
@@ -64,10 +65,19 @@ CQuillonDoc::CQuillonDoc(CQuillonApp& app)
         if ((nodes->RegisterDrawingProject(path) & kItemChanged) != 0)
             if (CNpjItemHost* host = Host()) host->UpdateAllViews();
     });
+    // Dropped symbol files that no item took are read as global symbols.
+    for (DroppedFileKind kind : {DroppedFileKind::LbeSymbols, DroppedFileKind::LinquoSymbols}) {
+        app.SetDroppedFileHandler(kind, [this](const std::string& path) {
+            if (auto* nodes = dynamic_cast<CNodeListItem*>(m_nodeList.get()))
+                ImportSymbols(path, ImportTargetOf(*nodes, nullptr));
+        });
+    }
 }
 
 CQuillonDoc::~CQuillonDoc() {
     m_app.SetDroppedFileHandler(DroppedFileKind::DrawingProject, nullptr);
+    m_app.SetDroppedFileHandler(DroppedFileKind::LbeSymbols, nullptr);
+    m_app.SetDroppedFileHandler(DroppedFileKind::LinquoSymbols, nullptr);
     if (m_app.m_pDocument == this) m_app.m_pDocument = nullptr;
 }
 

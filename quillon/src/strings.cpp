@@ -6,6 +6,9 @@
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard.h"
 #include "quillon/node_link_strings.h"
+#include "quillon/drawing_symbols.h"
+#include "quillon/qbundle_strings.h"
+#include "quillon/symbol_files.h"
 #include "quillon/sram_backup_dialog.h"
 #include "quillon/network_dialog.h"
 #include "quillon/node_dialog.h"
@@ -32,6 +35,7 @@ constexpr platform::StringEntry kEntries[] = {
 #include "provider_dialog_strings.inc"
 #include "provider_wizard_strings.inc"
 #include "node_link_strings.inc"
+#include "symbol_file_strings.inc"
     // Nodes, the node list and the Node and Network Configuration dialogs.
     {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",
      "Windows プロジェクトファイル(*.dfw)|*.dfw|すべて(*.*)|*.*||"},

@@ -7,6 +7,7 @@
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
+#include "quillon/strings.h"
 
 #include "platform/window.h"
 

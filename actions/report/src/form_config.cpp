@@ -142,21 +142,29 @@ void FormConfigModel::ReferenceOutputChosen(const std::optional<std::string>& fo
 }
 
 namespace {
-std::mutex g_runnerMutex;
-SettingsFormRunner g_runner;
+// Made on first use: the module installs its form while its statics are still being made, and a
+// namespace-scope holder made after that would empty it again.
+struct RunnerHolder {
+    std::mutex mutex;
+    SettingsFormRunner runner;
+};
+RunnerHolder& runnerHolder() {
+    static RunnerHolder holder;
+    return holder;
+}
 }  // namespace
 
 SettingsFormRunner setSettingsFormRunner(SettingsFormRunner runner) {
-    std::lock_guard lock(g_runnerMutex);
-    std::swap(runner, g_runner);
+    std::lock_guard lock(runnerHolder().mutex);
+    std::swap(runner, runnerHolder().runner);
     return runner;
 }
 
 int32_t RunSettingsFormWindow(FormConfigModel& model, const OutputFolderPicker& pickFolder) {
     SettingsFormRunner runner;
     {
-        std::lock_guard lock(g_runnerMutex);
-        runner = g_runner;
+        std::lock_guard lock(runnerHolder().mutex);
+        runner = runnerHolder().runner;
     }
     return runner ? runner(model, pickFolder) : kFormCancelled;
 }

@@ -102,6 +102,16 @@ public:
     uint32_t OnRemoteLogoff() override;
     // 25: the Screen Capture dialog for this node's name; 0.
     uint32_t OnSaveCapture() override;
+    // 0, 16 and 19: symbol files for this node (quillon/symbol_files.h); 0 imports by extension
+    // (2: not a symbol file), 16 asks for the file, 19 exports within a selection.
+    uint32_t ImportSymbolFile(const std::string& path, const std::string& upperExtension) override;
+    uint32_t OnImportSymbol() override;
+    uint32_t OnExportSymbol(int selectedCount, int index) override;
+    // 17 and 18: the drawing-software project's variable file and screen symbols
+    // (quillon/drawing_symbols.h).
+    uint32_t OnImportQmrSymbols(const std::string& path, int& registered, int& errors) override;
+    uint32_t OnImportS1Symbols(const uint8_t* screenData, size_t size, uint32_t s1Date, uint32_t s10002Date,
+                               int& registered, int& errors) override;
     // 26: the Read Performance dialog for this node's name; 0.
     uint32_t OnReadPerformance() override;
 };

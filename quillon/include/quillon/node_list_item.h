@@ -111,6 +111,15 @@ public:
     uint32_t OnDelete(CNpjTreeItem* child) override;
     bool CanDelete() override { return false; }
     uint32_t OnRegister() override;
+    // 0 and 16: symbol files as global symbols; 19: every node's symbols into one file.
+    uint32_t ImportSymbolFile(const std::string& path, const std::string& upperExtension) override;
+    uint32_t OnImportSymbol() override;
+    uint32_t OnExportSymbol(int selectedCount, int index) override;
+    // 17 and 18: the drawing-software project's variable file and screen symbols
+    // (quillon/drawing_symbols.h).
+    uint32_t OnImportQmrSymbols(const std::string& path, int& registered, int& errors) override;
+    uint32_t OnImportS1Symbols(const uint8_t* screenData, size_t size, uint32_t s1Date, uint32_t s10002Date,
+                               int& registered, int& errors) override;
     int GetScreenDataFile(std::string& path) override;
     int GetNodeDate(platform::DWORD& date) override;
     int GetS10002Date(platform::DWORD& date) override;

@@ -99,8 +99,8 @@ public:
     virtual uint32_t OnImportSymbol();                          // 16
     // 17, 18: Q-Bundle symbols; result codes, counts out.
     virtual uint32_t OnImportQmrSymbols(const std::string& path, int& registered, int& errors);
-    virtual uint32_t OnImportS1Symbols(const uint8_t* screenData, size_t size, uint32_t record1Value,
-                                       const platform::SYSTEMTIME& dataDate, int& registered, int& errors);
+    virtual uint32_t OnImportS1Symbols(const uint8_t* screenData, size_t size, uint32_t s1Date,
+                                       uint32_t s10002Date, int& registered, int& errors);
     virtual uint32_t OnExportSymbol(int selectedCount, int index);  // 19
     virtual int GetScreenDataFile(std::string& path);           // 20
     virtual int GetNodeDate(platform::DWORD& date);             // 21: the S1 date stamp, 0 on success

@@ -65,7 +65,10 @@ int RunPanelHost(int argc, char** argv) {
     platform::qt::QtMessagePump pump;
     trace("start " + std::to_string(::getpid()));
 
-    const uint32_t handle = CreateTollanHandle();
+    // The server handle is made once the window is reported: the creator (the server itself when
+    // the action opens its panel) waits for the window without serving, so a handle asked for
+    // before that would wait on it for ever.
+    uint32_t handle = 0;
     CPanelLayoutModel model(spec->actionName);
     model.SetPanelPosition(spec->x, spec->y);
     model.SetRuntimeGridSize(spec->columns, spec->rows);
@@ -74,7 +77,7 @@ int RunPanelHost(int argc, char** argv) {
     int exitCode = 0;
     {
         CDialogPanelLayout form(model);
-        TolEasyPanelLink link(handle);
+        TolEasyPanelLink link(0);
         form.setCommandSender([&](const std::string& text) {
             SendPanelCommand(link, model.actionName(), text);
         });
@@ -125,6 +128,8 @@ int RunPanelHost(int argc, char** argv) {
                     platform::logLine("TolPrPnlHost: the creator did not take the window");
                 ::close(spec->readyFd);
             }
+            handle = CreateTollanHandle();
+            link = TolEasyPanelLink(handle);
             QApplication::exec();
         }
     }
