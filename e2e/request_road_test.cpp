@@ -23,7 +23,9 @@
 #include "spreadsheet/application.h"
 #include "spreadsheet/area_carrier.h"
 #include "rangeselect/properties.h"
+#include "nodes/node_client.h"
 #include "toleasy/toleasy.h"
+#include "tolapi/device_access_record.h"
 #include "tolapi/environment.h"
 #include "tolapi/system_log.h"
 
@@ -62,10 +64,13 @@ using actions::testing::LogLine;
 constexpr const char* kAction = "REPORT1";
 constexpr const char* kReportProgId = "TolExRpt.ActionContent";
 constexpr const char* kNode = "PRESS1";
-constexpr uint32_t kNodeIp = 0xC0A80A0B;  // 192.168.10.11, as the demo plant has it
+constexpr uint32_t kNodeIp = 0xC0A80A0B;  // kNodeAddress
 constexpr int kNodeType = 16;
+constexpr const char* kNodeAddress = "192.168.10.11";
 constexpr const char* kPcNode = "PC4";
-constexpr uint32_t kPcIp = 0xC0A80A0E;  // 192.168.10.14
+constexpr const char* kPcAddress = "192.168.10.14";
+constexpr uint16_t kFirstAction = 0xF000;
+constexpr uint32_t kPcIp = 0xC0A80A0E;  // kPcAddress
 constexpr int kPcType = 255;
 constexpr const char* kDeviceStart = "D200";  // no generator: the node keeps what is written
 constexpr const char* kBookName = "Road.xls";
@@ -177,7 +182,7 @@ protected:
         ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(E2E_BIN_DIR), error), 0) << error;
         demo::InstallSources sources;
         sources.plantFile = E2E_DEMO_PLANT;
-        sources.portMap = platform::runDir() / "road-ports.map";
+        sources.portMap = portMap();
         ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
         ASSERT_EQ(m_nodes.start(fs::path(E2E_BIN_DIR) / "corvane-nodes", sources.plantFile,
                                 E2E_TABLES_DIR, sources.portMap, 20s, error),
@@ -215,6 +220,7 @@ protected:
         SystemHomeTest::TearDown();
     }
 
+    static fs::path portMap() { return platform::runDir() / "road-ports.map"; }
     fs::path outFolder() const { return home() / "reports"; }
     fs::path templatePath() const { return home() / "road-template.xls"; }
     std::string nodesProject() const { return (home() / "plant.npj").string(); }
@@ -297,6 +303,21 @@ protected:
         const uint16_t values[] = {a, b, c};
         ASSERT_EQ(WriteDevice16(kNode, kDeviceStart, values, 3), 0);
     }
+    // A command text the press writes to the action's device on the PC, through the node
+    // program's own write: the PC's answer code (0, or the action's error), or -1 when the node
+    // could not be reached or could not reach the PC.
+    int64_t nodeWrites(const std::string& text) {
+        namespace nd = outside::nodes;
+        nd::NodeDirectory directory;
+        std::string error;
+        if (!directory.loadPortMap(portMap(), error)) return -1;
+        nd::NodeClient press;
+        if (press.connect(directory, kNodeAddress) != nd::NodeStatus::Ok) return -1;
+        uint32_t answer = 0;
+        const nd::NodeStatus status = press.writeToPc(kPcAddress, {tolapi::kActionDevCode, kFirstAction}, text, answer);
+        return status == nd::NodeStatus::Ok ? int64_t{answer} : -1;
+    }
+
     // A command text written as the command panel's button writes it: to the PC's own address.
     int32_t panelWrites(const std::string& text) {
         char me[32] = {};
@@ -387,11 +408,11 @@ std::vector<BookRow> rowsOf(const fs::path& path) {
     spreadsheet::Workbook book = reader.openWorkbook(path.string()).value();
     spreadsheet::Worksheet sheet = book.worksheet("Values").value();
     const spreadsheet::CellBlock block = sheet.range("B2:H20").value().value().value();
-    for (size_t r = 0; r < block.rows; ++r) {
-        const auto at = [&](size_t c) { return block.values.at(r * block.columns + c); };
+    for (int32_t r = 0; r < block.rows; ++r) {
+        const auto at = [&](int32_t c) { return block.at(r, c); };
         if (at(6).kind != spreadsheet::CellValue::Kind::Text || at(6).text.empty()) break;
         BookRow row;
-        for (size_t c = 0; c < 3; ++c) row.words.push_back(at(c).number);
+        for (int32_t c = 0; c < 3; ++c) row.words.push_back(at(c).number);
         row.clock = at(4).number;
         row.node = at(6).text;
         rows.push_back(row);
@@ -445,22 +466,23 @@ TEST_F(RequestRoadTest, ARegisteredReportActionFillsItsBookFromTheNodesValuesAnd
     EXPECT_EQ(nodeNames(roadProject()), (std::vector<std::string>{kNode, kPcNode}));
     ASSERT_TRUE(pumpUntil([&] { return !m_control->m_bLoading; }));
 
-    // 4-6. A command written to the action: the module reads the node's words and fills the book.
+    // 4-6. The press writes a command: the module reads the press's words and fills the book.
     const std::time_t before = std::time(nullptr);
     setWords(1111, 2222, 3333);
-    ASSERT_EQ(panelWrites("VALUES"), 0);
+    ASSERT_EQ(nodeWrites("VALUES"), 0);
     std::vector<LogLine> lines = m_log.next();
     EXPECT_TRUE(actions::testing::SharedLogLines::has(lines, 8, "Excel Report:REPORT1:Write Action Start"))
         << dump(lines);
     EXPECT_TRUE(actions::testing::SharedLogLines::has(lines, 16, "Excel Report:REPORT1:Write Action End"));
     EXPECT_EQ(officesOf(home()).size(), 1u) << "the module's office runs for the action";
 
-    // A command naming a sheet the template lacks: its code and text reach the server's log.
-    EXPECT_EQ(panelWrites("#Copy Sheet,Missing"), 9845);
+    // A command naming a sheet the template lacks: its code goes back to the press and, with its
+    // text, into the shared log.
+    EXPECT_EQ(nodeWrites("#Copy Sheet,Missing"), 9845);
     lines = m_log.next();
     EXPECT_NE(firstWith(lines, "9845"), nullptr) << dump(lines);
 
-    // The next good command still works.
+    // The command panel's button: the next good command still works.
     setWords(4444, 5555, 6666);
     ASSERT_EQ(panelWrites("VALUES"), 0);
     const std::time_t after = std::time(nullptr);

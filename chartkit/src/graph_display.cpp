@@ -16,6 +16,9 @@ const SToolBarResource kToolBars[] = {
      {kButtonRefresh, kToolSeparator, kButtonPollOnce, kButtonPollContinuously, kButtonStopStoring,
       kToolSeparator, kButtonTimeBar}},
     {kToolBarShort, {kButtonRefresh, kToolSeparator, kButtonTimeBar}},
+    {kToolBarRecording,
+     {kButtonRegistration, kButtonRegistrationContinual, kButtonPollContinuously,
+      kButtonStopStoring, kToolSeparator, kButtonTimeBar}},
 };
 
 }  // namespace

@@ -90,6 +90,8 @@ constexpr platform::StringEntry kEntries[] = {
     {25171, "One time data polling and save", "1 回収集して保存"},
     {25172, "Continuous data polling and save.", "連続して収集し保存します。"},
     {25173, "Cancelled data saving.", "データの保存を中止しました。"},
+    {25174, "Registration", "登録"},
+    {25175, "Registration and continual recoding", "登録して連続記録"},
     {25199,
      "Program cannot quit due to data edit dialog being open. Please close the edit dialog box.",
      "データ編集ダイアログが開いているため終了できません。編集ダイアログを閉じてください。"},

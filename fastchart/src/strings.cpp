@@ -47,10 +47,6 @@ constexpr platform::StringEntry kEntries[] = {
     {kBoxRefreshScreen, "Refresh Screen Data", "画面データの更新"},
     {kBoxSyncMode, "Synchronous Mode", "同期モード"},
     {kBoxStringTable, "String Table Mode", "文字列テーブルモード"},
-    {kButtonContinual, "Continual recoding", "連続記録"},
-    {kButtonStop, "Recoding stop", "記録停止"},
-    {kButtonRegistration, "Registration", "登録"},
-    {kButtonRegistrationContinual, "Registration and continual recoding", "登録して連続記録"},
     {kTextTableSynchronous, "Synchronous", "同期"},
 };
 

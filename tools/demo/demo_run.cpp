@@ -1,6 +1,7 @@
 // The demo's steps in order. Every wait has a time-out; any failure prints what failed with its
 // result code and text, ends what was started and gives a non-zero exit code.
 #include "demo_run.h"
+#include "report_road.h"
 
 #include "demo_client.h"
 #include "node_program.h"
@@ -175,7 +176,9 @@ int stopped() {
     return 128 + stopSignal();
 }
 
-int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, int seconds) {
+int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, const DemoOptions& options,
+              const fs::path& portMap) {
+    const int seconds = options.seconds;
     if (int code = enterNodes(client, plant)) return code;
     if (stopSignal() != 0) return stopped();
     if (int code = printNodes(client, plant)) return code;
@@ -186,7 +189,9 @@ int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, int 
     const auto word = std::find_if(devices.begin(), devices.end(),
                                    [](const DemoDevice& d) { return !d.bit; });
     if (word == devices.end()) return fail("the plant generates no word device to write near");
-    return writeAndReadBack(client, *word);
+    if (int code = writeAndReadBack(client, *word)) return code;
+    if (stopSignal() != 0) return stopped();
+    return options.report ? runReportRoad(client, plant, portMap) : 0;
 }
 
 // Whether a data server already serves this home (its catcher's process lives and its status word
@@ -254,7 +259,7 @@ int runDemo(const DemoOptions& options) {
             result = fail("the data server cannot be started", code);
         } else {
             std::printf("Data server running\n");
-            result = runClient(client, plant, options.seconds);
+            result = runClient(client, plant, options, sources.portMap);
             if (client.stopServer(kServerStopTimeout, error) != 0)
                 result = fail("ending the data server: " + error);
             else

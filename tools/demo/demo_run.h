@@ -9,6 +9,7 @@ namespace demo {
 struct DemoOptions {
     std::filesystem::path plantFile;  // default: the shipped demo plant
     int seconds = 5;                  // how long values are read
+    bool report = false;              // then the report road (report_road.h)
 };
 
 // Runs the demo, printing to standard output (errors to standard error): the exit code. SIGTERM

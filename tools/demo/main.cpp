@@ -8,10 +8,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: corvane-demo [--seconds N] [--plant FILE]\n"
+    "usage: corvane-demo [--seconds N] [--plant FILE] [--report]\n"
     "Runs the demo plant in the system home (CORVANE_HOME): installs the data server, starts the\n"
     "node program and the server, prints values of every node for N seconds (default 5, 1 to\n"
-    "3600), writes a device and reads it back, and ends both programs. SIGTERM or Ctrl-C ends it\n"
+    "3600), writes a device and reads it back, and ends both programs. With --report it then\n"
+    "loads a project with a report action, has PRESS1 write the action's command and prints where\n"
+    "the workbook it filled is (and prints it to PDF files in CORVANE_PRINT_TO_PDF when set).\n"
+    "SIGTERM or Ctrl-C ends it\n"
     "early, the same way. Logs: run/corvane.log and System.log in the home.\n";
 
 int usage(const std::string& why) {
@@ -40,6 +43,8 @@ int main(int argc, char** argv) {
             const long value = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || value < 1 || value > 3600) return usage("--seconds takes 1 to 3600");
             options.seconds = static_cast<int>(value);
+        } else if (arg == "--report") {
+            options.report = true;
         } else if (arg == "--plant") {
             options.plantFile = argv[++i];
         } else {

@@ -30,6 +30,9 @@ struct RECT {
 // Toolbar resources and their buttons.
 constexpr platform::UINT kToolBarFull = 25160;
 constexpr platform::UINT kToolBarShort = 25161;
+constexpr platform::UINT kToolBarRecording = 25162;  // the panel-screen display's
+constexpr platform::UINT kButtonRegistration = 25174;
+constexpr platform::UINT kButtonRegistrationContinual = 25175;
 constexpr platform::UINT kButtonRefresh = 25170;
 constexpr platform::UINT kButtonPollOnce = 25171;
 constexpr platform::UINT kButtonPollContinuously = 25172;

@@ -58,13 +58,6 @@ constexpr UINT kBoxRefreshScreen = 25151;
 constexpr UINT kBoxSyncMode = 25152;
 constexpr UINT kBoxStringTable = 25153;
 
-// Toolbar of the display and its recording buttons.
-constexpr UINT kToolBarRecording = 25162;
-constexpr UINT kButtonContinual = 25172;
-constexpr UINT kButtonStop = 25173;
-constexpr UINT kButtonRegistration = 25174;
-constexpr UINT kButtonRegistrationContinual = 25175;
-
 // The library's table; lives for the whole process.
 CORVANE_FASTCHART_EXPORT const platform::StringTable& fastchartStrings();
 // The text of `id` in the user's language; empty when missing.

@@ -415,6 +415,16 @@ NodeStatus NodeClient::support(std::string_view feature, Timeout timeout) {
     return request(RequestKind::Support, w.data(), timeout).status;
 }
 
+NodeStatus NodeClient::writeToPc(const std::string& pcAddress, const DEVADRSTR& device,
+                                 const std::string& text, uint32_t& answer, Timeout timeout) {
+    Reply r = request(RequestKind::WriteToPc,
+                      writeToPcPayload(pcAddress, device.code, device.address, text), timeout);
+    if (r.status != NodeStatus::Ok) return r.status;
+    ByteReader in(r.payload);
+    answer = in.u32();
+    return in.done() ? NodeStatus::Ok : NodeStatus::BadReply;
+}
+
 NodeStatus NodeClient::clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout) {
     Reply r = request(RequestKind::ClockGet, {}, timeout);
     if (r.status != NodeStatus::Ok) return r.status;

@@ -4,6 +4,8 @@
 
 #include "nodes/state_file.h"
 
+#include "pc_writes.h"
+
 #include "laddertab/table_file.h"
 
 #include <arpa/inet.h>
@@ -14,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <chrono>
@@ -48,12 +51,13 @@ struct PlantServer::Connection {
     std::vector<uint8_t> out;
     size_t outPos = 0;
     bool closing = false;  // close once the output is sent
+    bool waitingForPc = false;  // a write to a PC is out: later frames wait for its answer
     ~Connection() {
         if (fd >= 0) ::close(fd);
     }
 };
 
-PlantServer::PlantServer() = default;
+PlantServer::PlantServer() : m_pcWrites(std::make_unique<PcWrites>()) {}
 PlantServer::~PlantServer() = default;
 
 bool PlantServer::start(const ServerOptions& options, std::string& error) {
@@ -165,19 +169,8 @@ void PlantServer::accept(Listener& listener) {
     }
 }
 
-void PlantServer::answer(Connection& c, const FrameHead& head, const std::vector<uint8_t>& payload) {
-    std::vector<uint8_t> reply;
-    NodeStatus status;
-    const auto kind = static_cast<RequestKind>(head.kind);
-    if (kind == RequestKind::SaveState) {
-        std::string error;
-        status = !payload.empty()                  ? NodeStatus::BadPayload
-                 : m_options.stateFile.empty()     ? NodeStatus::NoStateFile
-                 : saveState(error)                ? NodeStatus::Ok
-                                                   : NodeStatus::StateWriteFailed;
-    } else {
-        status = c.node->handle(c.id, kind, payload, steadyMs() - m_startMs, reply);
-    }
+void PlantServer::appendReply(Connection& c, const FrameHead& head, NodeStatus status,
+                              const std::vector<uint8_t>& reply) {
     FrameHead out;
     out.id = head.id;
     out.kind = static_cast<uint16_t>(head.kind | kReplyBit);
@@ -189,22 +182,66 @@ void PlantServer::answer(Connection& c, const FrameHead& head, const std::vector
     c.out.insert(c.out.end(), reply.begin(), reply.end());
 }
 
-bool PlantServer::service(Connection& c) {
-    uint8_t buffer[65536];
-    for (;;) {
-        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
-        if (n > 0) {
-            c.in.insert(c.in.end(), buffer, buffer + n);
-            if (c.in.size() >= kFrameHeadSize + kMaxPayload) break;  // answer before reading on
-            continue;
-        }
-        if (n == 0) return false;
-        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        if (errno == EINTR) continue;
-        return false;
+void PlantServer::answer(Connection& c, const FrameHead& head, const std::vector<uint8_t>& payload) {
+    std::vector<uint8_t> reply;
+    NodeStatus status;
+    const auto kind = static_cast<RequestKind>(head.kind);
+    if (kind == RequestKind::WriteToPc && startPcWrite(c, head, payload)) return;
+    if (kind == RequestKind::SaveState) {
+        std::string error;
+        status = !payload.empty()                  ? NodeStatus::BadPayload
+                 : m_options.stateFile.empty()     ? NodeStatus::NoStateFile
+                 : saveState(error)                ? NodeStatus::Ok
+                                                   : NodeStatus::StateWriteFailed;
+    } else if (kind == RequestKind::WriteToPc) {
+        status = NodeStatus::BadPayload;
+    } else {
+        status = c.node->handle(c.id, kind, payload, steadyMs() - m_startMs, reply);
     }
+    appendReply(c, head, status, reply);
+}
+
+bool PlantServer::startPcWrite(Connection& c, const FrameHead& head, const std::vector<uint8_t>& payload) {
+    PcWrite write;
+    if (!readWriteToPc(payload, write.pcAddress, write.deviceCode, write.deviceAddress, write.text))
+        return false;
+    in_addr own{};
+    if (inet_pton(AF_INET, c.node->config().address.c_str(), &own) != 1) return false;
+    write.connection = c.id;
+    write.frameId = head.id;
+    write.writer = ntohl(own.s_addr);
+    c.waitingForPc = true;
+    // Without a port map the PCs cannot be found: the thread answers NotInPlant.
+    const std::filesystem::path pcMap =
+        m_options.portMapFile.empty() ? std::filesystem::path()
+                                      : std::filesystem::path(m_options.portMapFile.string() + kPcPortMapSuffix);
+    m_pcWrites->start(std::move(write), pcMap);
+    return true;
+}
+
+void PlantServer::finishPcWrites() {
+    for (const PcWriteDone& done : m_pcWrites->takeDone()) {
+        for (const auto& c : m_connections) {
+            if (c->id != done.connection || !c->waitingForPc) continue;
+            FrameHead head;
+            head.id = done.frameId;
+            head.kind = static_cast<uint16_t>(RequestKind::WriteToPc);
+            std::vector<uint8_t> reply;
+            if (done.status == NodeStatus::Ok) {
+                ByteWriter w;
+                w.u32(done.answer);
+                reply = w.data();
+            }
+            appendReply(*c, head, done.status, reply);
+            c->waitingForPc = false;
+            answerFrames(*c);
+        }
+    }
+}
+
+void PlantServer::answerFrames(Connection& c) {
     size_t pos = 0;
-    while (!c.closing && c.in.size() - pos >= kFrameHeadSize) {
+    while (!c.closing && !c.waitingForPc && c.in.size() - pos >= kFrameHeadSize) {
         const FrameHead head = decodeHead(c.in.data() + pos);
         if (!headAcceptable(head) || (head.kind & kReplyBit) || head.code != 0) {
             FrameHead refusal;
@@ -223,6 +260,27 @@ bool PlantServer::service(Connection& c) {
         pos += kFrameHeadSize + head.length;
     }
     c.in.erase(c.in.begin(), c.in.begin() + static_cast<std::ptrdiff_t>(c.closing ? c.in.size() : pos));
+}
+
+bool PlantServer::service(Connection& c) {
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n > 0) {
+            c.in.insert(c.in.end(), buffer, buffer + n);
+            if (c.in.size() >= kFrameHeadSize + kMaxPayload) break;  // answer before reading on
+            continue;
+        }
+        if (n == 0) return false;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        if (errno == EINTR) continue;
+        return false;
+    }
+    answerFrames(c);
+    return flush(c);
+}
+
+bool PlantServer::flush(Connection& c) {
     while (c.outPos < c.out.size()) {
         const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
         if (n > 0) {
@@ -246,6 +304,7 @@ void PlantServer::run(int stopFd) {
     for (;;) {
         fds.clear();
         fds.push_back({stopFd, POLLIN, 0});
+        fds.push_back({m_pcWrites->wakeFd(), POLLIN, 0});
         for (const auto& l : m_listeners) fds.push_back({l->fd, POLLIN, 0});
         for (const auto& c : m_connections) {
             short events = POLLIN;
@@ -256,17 +315,24 @@ void PlantServer::run(int stopFd) {
         if (ready < 0 && errno != EINTR) return;
         if (ready <= 0) continue;
         if (stopFd >= 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) return;
+        std::vector<size_t> closed;
+        if (fds[1].revents & POLLIN) {
+            finishPcWrites();
+            for (size_t i = 0; i < m_connections.size(); ++i)
+                if (!flush(*m_connections[i])) closed.push_back(i);
+        }
         for (size_t i = 0; i < m_listeners.size(); ++i)
-            if (fds[1 + i].revents & POLLIN) accept(*m_listeners[i]);
-        const size_t first = 1 + m_listeners.size();
+            if (fds[2 + i].revents & POLLIN) accept(*m_listeners[i]);
+        const size_t first = 2 + m_listeners.size();
         // Connections accepted above have no poll entry yet: only those polled are serviced.
         const size_t polled = fds.size() - first;
-        std::vector<size_t> closed;
         for (size_t i = 0; i < polled; ++i) {
             if (fds[first + i].revents == 0) continue;
+            if (!closed.empty() && std::find(closed.begin(), closed.end(), i) != closed.end()) continue;
             Connection& c = *m_connections[i];
             if (!service(c)) closed.push_back(i);
         }
+        std::sort(closed.begin(), closed.end());
         for (auto it = closed.rbegin(); it != closed.rend(); ++it) {
             m_connections[*it]->node->connectionClosed(m_connections[*it]->id);
             m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(*it));

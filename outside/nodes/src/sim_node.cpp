@@ -499,7 +499,10 @@ NodeStatus SimNode::handle(uint64_t connection, RequestKind kind, const std::vec
         m_clockOffsetMs = ms - systemMs();
         return NodeStatus::Ok;
     }
-    case RequestKind::SaveState: break;
+    // The plant server answers these itself; a PC's text write is nothing a node takes.
+    case RequestKind::SaveState:
+    case RequestKind::WriteToPc:
+    case RequestKind::PcWriteText: break;
     }
     return NodeStatus::UnknownKind;
 }

@@ -35,6 +35,7 @@ struct Registry {
     std::mutex lock;
     std::vector<SnapFrameControl*> live;
     std::vector<std::string> titlesAtStart;
+    std::vector<std::string> lastCalls;
     int starts = 0;
     int wrongSizeUsed = 0;
     int32_t nextHandle = 1;
@@ -177,6 +178,13 @@ SnapFrameControl::~SnapFrameControl() {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     r.live.erase(std::remove(r.live.begin(), r.live.end(), this), r.live.end());
+    r.lastCalls = m_calls;
+}
+
+std::vector<std::string> SnapFrameControl::LastCallLogForTest() {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    return r.lastCalls;
 }
 
 automation::DISPID SnapFrameControl::GetIDOfName(std::string_view name) {

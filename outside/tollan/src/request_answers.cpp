@@ -602,4 +602,16 @@ void TollanCatcher::finish(tolapi::DWORD throwerSlot, BallView view, uint32_t co
     ReleaseBall(throwerSlot, byBallResult ? code : 0);
 }
 
+uint32_t writeNodeText(TollanServer& server, uint32_t writer, uint16_t deviceCode,
+                       uint16_t deviceAddress, const std::string& text) {
+    tolapi::CDevSpecification spec{};
+    spec.nodeAddress = writer;
+    spec.device = {deviceCode, deviceAddress};
+    spec.setKindPack(tolapi::makeKindPack(tolapi::DeviceClassString, tolapi::PackUnitWord16));
+    spec.count = static_cast<tolapi::WORD>(std::min<size_t>((text.size() + 1) / 2, 0xFFFF));
+    if (!tolapi::IsActionDev(&spec)) return 9459;
+    return writeAction(server, spec, reinterpret_cast<const uint8_t*>(text.data()),
+                       static_cast<uint32_t>(text.size()));
+}
+
 }  // namespace outside::tollan

@@ -6,6 +6,8 @@
 #include "tolapi/published_tables.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace outside::tollan {
@@ -32,6 +34,10 @@ private:
 // Answers one ball in place (body and answer code at 28); returns the answer code. The ball has
 // at least the head and the common body start (32 bytes).
 uint32_t answerBall(TollanServer& server, BallView ball);
+// A node's write of `text` to a device of the PC: to an action's device it goes to the action's
+// module as a text written by that node (writer: its address); another device is refused (9459).
+uint32_t writeNodeText(TollanServer& server, uint32_t writer, uint16_t deviceCode,
+                       uint16_t deviceAddress, const std::string& text);
 // Answers a ball of the server's own kinds (own_requests.h), rights already checked.
 uint32_t answerOwnRequest(TollanServer& server, BallView& ball);
 // The checks of every ball before its kind is looked at (form, size, the caller's right): 0 or
@@ -81,6 +87,14 @@ public:
     // Puts a node worker's answer into the thrower's ball and releases it, unless the thrower
     // ended or renewed its ball meanwhile.
     void deliver(NodeRequest& request);
+    // Runs `answer` (a node's write to an action, which comes on no ball) the way a caught ball's
+    // answer runs, so that the balls the action's module throws meanwhile are answered at once.
+    uint32_t answerAsCatch(const std::function<uint32_t()>& answer) {
+        ++m_catchDepth;
+        const uint32_t code = answer();
+        --m_catchDepth;
+        return code;
+    }
 
 private:
     void finish(tolapi::DWORD throwerSlot, BallView ball, uint32_t code);

@@ -6,7 +6,10 @@
 #include "tl_items.h"
 #include "loop_reads.h"
 #include "node_serving.h"
+#include "pc_listener.h"
 #include "tollan_catcher.h"
+
+#include "nodes/protocol.h"
 
 #include "tolapi/access_level.h"
 #include "tolapi/environment.h"
@@ -111,6 +114,29 @@ void TollanServer::publishPcAddresses() {
     m_master.ComUnlock();
 }
 
+void TollanServer::listenForNodes() {
+    if (m_options.portMap.empty()) return;  // the nodes find the PC through the port map's side file
+    std::vector<uint32_t> pcs;
+    for (const PlantNode& node : m_plant.nodes())
+        if (tolapi::IsWindowsPC(node.type)) pcs.push_back(node.ip);
+    if (pcs.empty()) return;
+    auto listener = std::make_unique<PcListener>();
+    std::string error;
+    const std::filesystem::path map = m_options.portMap.string() + outside::nodes::kPcPortMapSuffix;
+    if (!listener->start(map, pcs,
+                         [this](uint32_t writer, uint16_t deviceCode, uint16_t deviceAddress,
+                                const std::string& text) {
+                             return m_catcher->answerAsCatch([&] {
+                                 return writeNodeText(*this, writer, deviceCode, deviceAddress, text);
+                             });
+                         },
+                         error)) {
+        tolapi::OutputLog(1, "TOLLAN: the nodes cannot reach the PC: ", error.c_str());
+        return;
+    }
+    m_pcListener = std::move(listener);
+}
+
 uint32_t TollanServer::levelWithoutCode() {
     tolapi::CEnvironment environment;
     tolapi::CWP codes(&environment);
@@ -154,6 +180,7 @@ int TollanServer::start(std::string& error) {
     setStatus(kStatusStarting);
     setAccessLevel(levelWithoutCode());
     publishPcAddresses();
+    listenForNodes();
 
     code = m_tables.init(&m_master);
     tolapi::CEnvironment environment;
@@ -255,6 +282,7 @@ void TollanServer::stop() {
     // its status file while the tables are still published.
     if (m_engine != nullptr) m_engine->stop();
     m_engine.reset();
+    m_pcListener.reset();  // no node's write reaches the actions from here on
     m_started = false;
     if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
     m_loadedWriter = nullptr;

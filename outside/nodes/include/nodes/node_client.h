@@ -126,6 +126,10 @@ public:
     NodeStatus jpegSave(const std::string& name, uint32_t& response, Timeout timeout = kDefaultTimeout);
     // Ok when the node supports `feature` (kOnlineUploadFeature), else NotSupported.
     NodeStatus support(std::string_view feature, Timeout timeout = kDefaultTimeout);
+    // Has the node write `text` to `device` of the PC configured at `pcAddress`, as a panel's
+    // command goes to an action; Ok with the PC's answer code (0, or the action's error code).
+    NodeStatus writeToPc(const std::string& pcAddress, const DEVADRSTR& device, const std::string& text,
+                         uint32_t& answer, Timeout timeout = kPcWriteTimeout + Timeout(5000));
     // Node clock (ms since the epoch, as set) and the program's clock (ms since it started).
     NodeStatus clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout = kDefaultTimeout);
 

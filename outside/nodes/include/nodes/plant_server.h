@@ -13,6 +13,8 @@
 
 namespace outside::nodes {
 
+class PcWrites;
+
 struct ServerOptions {
     std::filesystem::path plantFile;
     std::filesystem::path tablesDir;   // folder of "*.TBL" files
@@ -47,13 +49,22 @@ private:
     struct Listener;
     void accept(Listener& listener);
     bool service(Connection& connection);  // false: close it
+    // Answers the whole frames read so far, in order; stops at a write to a PC until its answer.
+    void answerFrames(Connection& connection);
+    bool flush(Connection& connection);  // false: close it
     void answer(Connection& connection, const FrameHead& head, const std::vector<uint8_t>& payload);
+    // WriteToPc: handed to a thread; false when the payload is malformed (answered at once).
+    bool startPcWrite(Connection& connection, const FrameHead& head, const std::vector<uint8_t>& payload);
+    void finishPcWrites();
+    static void appendReply(Connection& connection, const FrameHead& head, NodeStatus status,
+                            const std::vector<uint8_t>& reply);
 
     ServerOptions m_options;
     std::vector<laddertab::ControllerTable> m_tables;
     std::vector<std::unique_ptr<SimNode>> m_nodes;
     std::vector<std::unique_ptr<Listener>> m_listeners;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    std::unique_ptr<PcWrites> m_pcWrites;
     std::map<std::string, uint16_t> m_ports;
     uint64_t m_nextConnection = 1;
     int64_t m_startMs = 0;

@@ -4,6 +4,7 @@
 
 #include "nodes/card_folders.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -66,7 +67,17 @@ enum class RequestKind : uint16_t {
     CardJpegSave = 23,
     Support = 24,
     LoggedRead = 25,
+    // A node writes a text to a device of a PC (a command to an action) and answers with the
+    // PC's answer code; the node reaches the PC where "<port map>.pc" names it.
+    WriteToPc = 26,
+    // What the node sends the PC for that: the writing node's address, the device, the text.
+    PcWriteText = 27,
 };
+
+// Where the PCs of a plant listen for their nodes: the port map's path with this added.
+inline constexpr const char* kPcPortMapSuffix = ".pc";
+// How long a node waits for the PC's answer (an action may fill a workbook first).
+inline constexpr std::chrono::milliseconds kPcWriteTimeout{60000};
 
 // Result codes carried in a reply head (0 success). Client-side codes start at 100.
 enum class NodeStatus : uint16_t {
@@ -200,5 +211,49 @@ std::optional<std::vector<uint8_t>> makeNodeFileFrame(uint16_t fileNumber,
 // Checks a node file frame (markers, lengths, checksum); gives file number and image.
 bool parseNodeFileFrame(const uint8_t* p, size_t n, uint16_t& fileNumber,
                         std::vector<uint8_t>& image);
+
+// The payloads of WriteToPc (client to node) and PcWriteText (node to PC); the readers take
+// untrusted bytes and give false when they do not hold what the protocol says.
+inline std::vector<uint8_t> writeToPcPayload(std::string_view pcAddress, uint16_t deviceCode,
+                                             uint16_t deviceAddress, std::string_view text) {
+    ByteWriter w;
+    w.text(pcAddress);
+    w.u16(deviceCode);
+    w.u16(deviceAddress);
+    w.text(text);
+    return w.data();
+}
+inline bool readWriteToPc(const std::vector<uint8_t>& payload, std::string& pcAddress,
+                          uint16_t& deviceCode, uint16_t& deviceAddress, std::string& text) {
+    ByteReader in(payload);
+    std::optional<std::string> address = in.text(64);
+    deviceCode = in.u16();
+    deviceAddress = in.u16();
+    std::optional<std::string> body = in.text(65535);
+    if (!address || !body || !in.done()) return false;
+    pcAddress = std::move(*address);
+    text = std::move(*body);
+    return true;
+}
+inline std::vector<uint8_t> pcWriteTextPayload(uint32_t writer, uint16_t deviceCode,
+                                               uint16_t deviceAddress, std::string_view text) {
+    ByteWriter w;
+    w.u32(writer);
+    w.u16(deviceCode);
+    w.u16(deviceAddress);
+    w.text(text);
+    return w.data();
+}
+inline bool readPcWriteText(const std::vector<uint8_t>& payload, uint32_t& writer,
+                            uint16_t& deviceCode, uint16_t& deviceAddress, std::string& text) {
+    ByteReader in(payload);
+    writer = in.u32();
+    deviceCode = in.u16();
+    deviceAddress = in.u16();
+    std::optional<std::string> body = in.text(65535);
+    if (!body || !in.done()) return false;
+    text = std::move(*body);
+    return true;
+}
 
 }  // namespace outside::nodes

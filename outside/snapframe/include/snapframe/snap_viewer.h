@@ -81,6 +81,8 @@ public:
     static std::vector<std::string> TitlesAtLastStartForTest();
     // How many viewers the process started (each "SnapViewer" call).
     static int StartCountForTest();
+    // The call log of the control destroyed last (its members in the order called).
+    static std::vector<std::string> LastCallLogForTest();
     // Forgets the count behind "wrongsize=N".
     static void ResetForTest();
 

@@ -53,6 +53,7 @@ bool parseServerOptions(int argc, char** argv, ServerOptions& out, std::string& 
 class TollanCatcher;
 class NodeServing;
 class EngineLink;
+class PcListener;
 class TLItemTable;
 
 class TollanServer {
@@ -111,6 +112,8 @@ private:
     // The addresses of the plant's PC nodes (at most ten) as the published server values of the
     // master header, before any client attaches: the PC's own addresses for its clients.
     void publishPcAddresses();
+    // Where the plant's nodes write to the PC (a command text to an action): started with a port map.
+    void listenForNodes();
 
     ServerOptions m_options;
     tolapi::CWYRMaster m_master;
@@ -119,6 +122,7 @@ private:
     InstallImages m_install;
     std::unique_ptr<TollanCatcher> m_catcher;
     std::unique_ptr<NodeServing> m_nodeServing;
+    std::unique_ptr<PcListener> m_pcListener;  // with a port map: where the nodes write to the PC
     std::unique_ptr<EngineLink> m_engine;
     std::unique_ptr<TLItemTable> m_tlItems;
     std::atomic<bool> m_stopping{false};

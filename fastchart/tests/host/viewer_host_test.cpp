@@ -1,0 +1,481 @@
+// The panel-screen display and its viewer host with the real stand-ins: the view program
+// "PanelView.so" made through the launcher library in this process, the viewer control
+// "SnapFrame.SnapFrame", the screen compiler, TOLLAN.EXE and the node program. Start with its
+// marker titles and bounded attempts, the control panel, saving and loading, the refresh and
+// its failure, and the ordered end.
+#include "plant_fixture.h"
+
+#include "fastchart/fast_chart.h"
+#include "fastchart/snap_frame_host.h"
+#include "fastchart/strings.h"
+#include "panelview/quick_source.h"
+#include "snapframe/snap_viewer.h"
+
+#include "automation/class_registry.h"
+#include "chartkit/chart_kit.h"
+#include "chartkit/common_helpers.h"
+#include "chartkit/graph_frame.h"
+#include "platform/message_box_recorder.h"
+#include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/system_home.h"
+#include "platform/system_time.h"
+#include "platform/window.h"
+#include "tallyscope/program_file.h"
+#include "tallyscope/program_head.h"
+#include "tallyscope/view.h"
+#include "testing_qt/offscreen_widgets.h"
+#include "toleasy/toleasy.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fastchart::CFastChart;
+using fastchart::CSnapFrameHost;
+using outside::snapframe::SnapFrameControl;
+
+bool pumpUntil(const std::function<bool()>& done, int ms = 20000) {
+    const uint64_t end = platform::GetTickCount64() + ms;
+    for (;;) {
+        chartkit::PumpWaitingMessages();
+        if (done()) return true;
+        if (platform::GetTickCount64() >= end) return false;
+        platform::Sleep(2);
+    }
+}
+
+std::string startBlock(const std::string& node) {
+    std::string block(tallyscope::kStartBlockSize, '\0');
+    const uint32_t length = static_cast<uint32_t>(4 + node.size() + 1);
+    std::memcpy(block.data(), &length, 4);
+    std::memcpy(block.data() + 4, node.data(), node.size());
+    return block;
+}
+
+class ViewerHostTest : public toleasy_test::PlantTest {
+protected:
+    static void SetUpTestSuite() {
+        PlantTest::SetUpTestSuite();
+        const fs::path install = platform::installDir();
+        fs::create_directories(install / "TallyScope");
+        fs::copy_file(FASTCHART_PANELVIEW_PROGRAM_FILE, install / "TallyScope" / "PanelView.INI",
+                      fs::copy_options::overwrite_existing);
+        fs::create_symlink(FASTCHART_PANELVIEW_MODULE, install / "PanelView.so");
+        fs::create_symlink(FASTCHART_COMPILER, install / "KXViewerCompiler.exe");
+        // A copy: the launcher reads the program lists beside its own file.
+        fs::copy_file(FASTCHART_LAUNCHER, install / "TallyScopeLuncher.EXE");
+        tallyscope::setHostFolderForTest(install);
+    }
+
+    void SetUp() override {
+        PlantTest::SetUp();
+        testing_support::offscreenApplication();
+        ::setenv("CORVANE_LANGUAGE", "en", 1);
+        ::unsetenv(outside::snapframe::kCueVariable);
+        ASSERT_EQ(automation::registerServerLibrary(FASTCHART_SNAPFRAME_MODULE), automation::S_OK);
+        SnapFrameControl::ResetForTest();
+        m_parent = platform::CreateWindow(0, [this](platform::HWND h, platform::UINT message,
+                                                    platform::WPARAM w, platform::LPARAM l) {
+            if (message == tallyscope::kMessageCloseTallyScope) m_closeRequests.push_back(w);
+            return platform::DefWindowProc(h, message, w, l);
+        });
+        // No test waits in a file dialog.
+        chartkit::SetSaveFileDialogHook(
+            [](const chartkit::SFileDialogRequest&, std::string&) { return false; });
+        const uint16_t words[2] = {1234, 4321};
+        ASSERT_EQ(WriteDevice16("PRESS1", "D0", words, 2), 0);
+    }
+
+    void TearDown() override {
+        for (tallyscope::STallyScope* view : m_views) {
+            if (ts_GetTallyScopeFromKey(m_keys[view]) == view) destroy(view);
+        }
+        chartkit::SetSaveFileDialogHook({});
+        platform::DestroyWindow(m_parent);
+        ::unsetenv(outside::snapframe::kCueVariable);
+        ::unsetenv("CORVANE_LANGUAGE");
+    }
+
+    tallyscope::STallyScopeProgramHead head() {
+        int count = 0;
+        tallyscope::STallyScopeProgramHead* heads = nullptr;
+        tls_GetTallyScopeProgramList(&count, &heads);
+        for (int i = 0; i < count; ++i) {
+            if (std::string(heads[i].DLLName) == "PanelView.so") return heads[i];
+        }
+        ADD_FAILURE() << "PanelView.so is not installed";
+        return {};
+    }
+
+    // A new view of `node`; the creation's result.
+    platform::DWORD newView(const std::string& node, tallyscope::STallyScope** out) {
+        const auto programHead = head();
+        const std::string block = startBlock(node);
+        const platform::DWORD r = ts_WizardStart(out, &programHead, m_parent, block.data());
+        if (r == 0) remember(*out);
+        return r;
+    }
+    void remember(tallyscope::STallyScope* view) {
+        m_views.push_back(view);
+        m_keys[view] = view->key;
+    }
+    // Destroys the view without asking to save it.
+    static int destroy(tallyscope::STallyScope* view) {
+        if (auto* framework = dynamic_cast<chartkit::CChartKit*>(view->framework))
+            framework->ClearModify();
+        return ts_DestroyTallyScope(view);
+    }
+    static CFastChart* display(tallyscope::STallyScope* view) {
+        auto* framework = dynamic_cast<chartkit::CChartKit*>(view->framework);
+        return framework ? dynamic_cast<CFastChart*>(framework->GetGraphDisplay()) : nullptr;
+    }
+    static SnapFrameControl* control(CSnapFrameHost* host) {
+        return static_cast<SnapFrameControl*>(host->GetDriver()->GetControl());
+    }
+
+    platform::HWND m_parent = 0;
+    std::vector<platform::WPARAM> m_closeRequests;
+    std::vector<tallyscope::STallyScope*> m_views;
+    std::map<tallyscope::STallyScope*, platform::DWORD> m_keys;
+    platform::MessageBoxRecorder m_boxes;
+};
+
+TEST_F(ViewerHostTest, NewViewCapturesTheViewerAfterMarkingOtherViewerWindows) {
+    // Another viewer's window of the wrong size: marked during the search, cleared after it.
+    QWidget foreign;
+    foreign.setProperty("windowClass", "MSAWT_Comp_Class");
+    foreign.resize(50, 50);
+    foreign.show();
+
+    tallyscope::STallyScope* view = nullptr;
+    ASSERT_EQ(newView("PRESS1", &view), 0u);
+    CFastChart* chart = display(view);
+    ASSERT_NE(chart, nullptr);
+    CSnapFrameHost* host = chart->GetHost();
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->GetStartAttempts(), 1);
+    EXPECT_EQ(SnapFrameControl::TitlesAtLastStartForTest(), (std::vector<std::string>{"@"}));
+    EXPECT_TRUE(foreign.windowTitle().isEmpty());
+
+    QWidget* viewer = host->GetViewerWindow();
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->parentWidget(), host);
+    EXPECT_FALSE(viewer->isWindow());
+    EXPECT_EQ(viewer->windowTitle(), "KX Viewer");
+    EXPECT_EQ(viewer->pos(), QPoint(0, 0));
+    EXPECT_EQ(viewer->size(), QSize(320, 240));
+    const auto* members = chart->GetCQuickSource();
+    ASSERT_NE(members, nullptr);
+    EXPECT_TRUE(members->ownFolder);
+    EXPECT_EQ(members->config.defNode, "PRESS1");
+    EXPECT_EQ(members->config.plcType, 0x10);
+    int w = 0, h = 0;
+    chart->OnGetPageSize(w, h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+
+    // The viewer polls the node program; the state timer runs and the panel follows it.
+    SnapFrameControl* viewerControl = control(host);
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto* screen = viewerControl->CurrentScreenData();
+        return screen != nullptr && viewerControl->ValueText(screen->items[1]) == "1234";
+    }));
+    ASSERT_TRUE(pumpUntil([&] { return host->IsTimerRunning(CSnapFrameHost::kStateTimer); }));
+    auto* panel = host->GetControlPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(chart->OnSetteingDialog(0), 1u);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(chart->m_controlDisplay, 1);
+    ASSERT_TRUE(pumpUntil([&] { return chart->m_screenNo == 1; }));
+
+    // Next through the panel; the display's screen number follows the viewer.
+    static_cast<QPushButton*>(panel->Control(fastchart::kCtlNext))->click();
+    ASSERT_TRUE(pumpUntil([&] { return chart->m_screenNo == 2; }));
+    static_cast<QLineEdit*>(panel->Control(fastchart::kCtlScreenEdit))->setText("1");
+    static_cast<QPushButton*>(panel->Control(fastchart::kCtlSet))->click();
+    ASSERT_TRUE(pumpUntil([&] { return chart->m_screenNo == 1; }));
+    static_cast<QPushButton*>(panel->Control(fastchart::kCtlFullSync))->click();
+    ASSERT_TRUE(pumpUntil([&] { return chart->m_syncMode == 3; }));
+
+    // Closing ends the viewer in order; nothing of it is left.
+    ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
+    EXPECT_TRUE(SnapFrameControl::LiveControlsForTest().empty());
+    const auto calls = SnapFrameControl::LastCallLogForTest();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"PauseDrawCycle", "StopPolling", "EndViewer"}));
+}
+
+TEST_F(ViewerHostTest, PicturesTheHostWithItsPanelInBothLanguages) {
+    for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        ::setenv("CORVANE_LANGUAGE", language, 1);
+        tallyscope::STallyScope* view = nullptr;
+        ASSERT_EQ(newView("PRESS1", &view), 0u);
+        CFastChart* chart = display(view);
+        CSnapFrameHost* host = chart->GetHost();
+        SnapFrameControl* viewerControl = control(host);
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto* screen = viewerControl->CurrentScreenData();
+            return screen != nullptr && viewerControl->ValueText(screen->items[1]) == "1234";
+        }));
+        chart->OnSetteingDialog(0);
+        ASSERT_TRUE(pumpUntil([&] { return chart->m_screenNo == 1; }));
+        auto* frame =
+            chartkit::GraphFrameOf(dynamic_cast<chartkit::CChartKit*>(view->framework)->GetFrame());
+        ASSERT_NE(frame, nullptr);
+        EXPECT_FALSE(testing_support::saveScreenshot(*frame->window(),
+                                                     std::string("fastchart-viewer-host-") + language)
+                         .empty());
+        EXPECT_FALSE(testing_support::saveScreenshot(*host->GetControlPanel(),
+                                                     std::string("fastchart-control-panel-") + language)
+                         .empty());
+        // The panel with the string-table group, shown when the screens name a table symbol.
+        fastchart::CViewControlPanel withTable(*host, *chart, true, nullptr);
+        withTable.LayoutAndPlace({0, 0, 320, 240});
+        withTable.UpdateState({2, 1, 3, false});
+        withTable.SelectTableEntry(3);
+        EXPECT_FALSE(testing_support::saveScreenshot(
+                         withTable, std::string("fastchart-control-panel-table-") + language)
+                         .empty());
+        ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
+    }
+    ::setenv("CORVANE_LANGUAGE", "en", 1);
+}
+
+TEST_F(ViewerHostTest, StartGivesUpWith9567) {
+    struct Case {
+        const char* name;
+        const char* cue;
+        bool unregister;
+        std::string message;
+        int starts;
+    };
+    const Case cases[] = {
+        {"no control", "", true,
+         "9567 : SnapFrame.dll cannot be started.This program is possibly not registered in the "
+         "registry, or may not be correctly installed.\nPlease re-install it.",
+         0},
+        {"a missing name", "missing=GetScreenNo", false, "SnapFrame.dll install error !", 0},
+        {"no window", "nowindow", false,
+         "9567 : The viewer gave no usable window after 5 attempts.", fastchart::kMaxStartAttempts},
+        {"start fails", "fail", false,
+         "9567 : The viewer gave no usable window after 5 attempts.", fastchart::kMaxStartAttempts},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SnapFrameControl::ResetForTest();
+        ::setenv(outside::snapframe::kCueVariable, c.cue, 1);
+        if (c.unregister) automation::unregisterServerLibrary(FASTCHART_SNAPFRAME_MODULE);
+        const size_t before = m_boxes.shown().size();
+        tallyscope::STallyScope* view = nullptr;
+        EXPECT_EQ(newView("PRESS1", &view), fastchart::kErrorViewerControl);
+        EXPECT_EQ(view, nullptr);
+        // The host's message, once (the framework may ask about saving the new view as it goes).
+        const auto shown = m_boxes.shown();
+        ASSERT_GT(shown.size(), before);
+        EXPECT_EQ(std::count_if(shown.begin() + static_cast<long>(before), shown.end(),
+                                [&](const platform::MessageBoxRequest& box) {
+                                    return box.text == c.message;
+                                }),
+                  1);
+        EXPECT_EQ(shown[before].text, c.message);
+        EXPECT_EQ(SnapFrameControl::StartCountForTest(), c.starts);
+        EXPECT_TRUE(SnapFrameControl::LiveControlsForTest().empty());
+        if (c.unregister)
+            ASSERT_EQ(automation::registerServerLibrary(FASTCHART_SNAPFRAME_MODULE), automation::S_OK);
+    }
+}
+
+TEST_F(ViewerHostTest, AWrongSizedViewerWindowIsPassedOverAndTheStartRepeated) {
+    ::setenv(outside::snapframe::kCueVariable, "wrongsize=1", 1);
+    tallyscope::STallyScope* view = nullptr;
+    ASSERT_EQ(newView("PRESS1", &view), 0u);
+    CSnapFrameHost* host = display(view)->GetHost();
+    EXPECT_EQ(host->GetStartAttempts(), 2);
+    EXPECT_EQ(SnapFrameControl::StartCountForTest(), 2);
+    ASSERT_NE(host->GetViewerWindow(), nullptr);
+    EXPECT_EQ(host->GetViewerWindow()->width(), 320);
+    EXPECT_EQ(SnapFrameControl::LiveControlsForTest().size(), 1u);  // the first one was released
+}
+
+TEST_F(ViewerHostTest, SavingUnderANewNameTakesTheScreensAlongAndLoadsWithTheSettings) {
+    tallyscope::STallyScope* view = nullptr;
+    ASSERT_EQ(newView("PRESS1", &view), 0u);
+    CFastChart* chart = display(view);
+    chart->m_tableNo = 5;
+    chart->m_tableSyncMode = 0;
+    chart->m_controlDisplay = 1;
+    const fs::path path = home() / "views" / "Press line.#TS";
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(ts_Permanence(view, path.c_str(), 1), 0u);
+    const fs::path screens = home() / "views" / "Press line";
+    EXPECT_TRUE(fs::exists(screens / "WebPage.INI"));
+    EXPECT_TRUE(fs::exists(screens / "S0001.kxs"));
+
+    // A view saved into its own screen folder would copy the folder into itself: the save fails.
+    const fs::path inside = fs::path(chart->GetCQuickSource()->screenFolder) / "x.#TS";
+    EXPECT_EQ(ts_Permanence(view, inside.c_str(), 1), fastchart::kErrorFileWrite);
+    EXPECT_FALSE(fs::exists(fs::path(chart->GetCQuickSource()->screenFolder) / "x"));
+    ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
+
+    tallyscope::STallyScope* loaded = nullptr;
+    ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
+    remember(loaded);
+    CFastChart* again = display(loaded);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->GetCQuickSource()->ownFolder);
+    EXPECT_EQ(again->GetCQuickSource()->screenFolder, screens.string());
+    EXPECT_EQ(again->m_tableNo, 5u);
+    EXPECT_EQ(again->m_tableSyncMode, 0u);
+    EXPECT_EQ(again->m_controlDisplay, 1);
+    ASSERT_NE(again->GetHost()->GetControlPanel(), nullptr);
+    EXPECT_TRUE(again->GetHost()->GetControlPanel()->isVisible());
+    EXPECT_EQ(static_cast<QComboBox*>(again->GetHost()->GetControlPanel()->Control(
+                  fastchart::kCtlTableList))->currentIndex(), 5);
+    // Saving under the same name copies nothing (the folder is the view's own).
+    const auto before = fs::last_write_time(screens / "S0001.kxs");
+    ASSERT_EQ(ts_Permanence(loaded, path.c_str(), 1), 0u);
+    EXPECT_EQ(fs::last_write_time(screens / "S0001.kxs"), before);
+}
+
+TEST_F(ViewerHostTest, RefreshRecompilesClosesTheViewAndOpensItAgain) {
+    tallyscope::STallyScope* view = nullptr;
+    ASSERT_EQ(newView("PRESS1", &view), 0u);
+    const fs::path path = home() / "views" / "Refresh.#TS";
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(ts_Permanence(view, path.c_str(), 1), 0u);
+    ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
+    tallyscope::STallyScope* loaded = nullptr;
+    ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
+    remember(loaded);
+    CFastChart* chart = display(loaded);
+    CSnapFrameHost* host = chart->GetHost();
+    ASSERT_TRUE(pumpUntil([&] { return host->IsTimerRunning(CSnapFrameHost::kStateTimer); }));
+    const fs::path screens = home() / "views" / "Refresh";
+    fs::remove(screens / "S0002.kxs");
+
+    m_boxes.answerWith({platform::IDOK});
+    host->RefreshScreenData();
+    EXPECT_EQ(m_boxes.shown().back().text,
+              "Prior to uploading the screen data again, you must save the View data.");
+    EXPECT_TRUE(fs::exists(screens / "S0002.kxs"));  // compiled again from the node program
+    ASSERT_TRUE(chart->GetCQuickSource()->pendingRecompile.has_value());
+    EXPECT_EQ(*chart->GetCQuickSource()->pendingRecompile, path.string());
+    ASSERT_TRUE(pumpUntil([&] { return !m_closeRequests.empty(); }));
+    EXPECT_EQ(m_closeRequests.front(), loaded->key);
+    EXPECT_FALSE(host->IsTimerRunning(CSnapFrameHost::kStateTimer));
+
+    // The view program opens it again from the pending path when the view is destroyed.
+    auto* source = dynamic_cast<outside::panelview::CQuickSource*>(loaded->source);
+    ASSERT_NE(source, nullptr);
+    const platform::DWORD key = loaded->key;
+    ASSERT_EQ(destroy(loaded), tallyscope::kDestroyDone);
+    EXPECT_EQ(ts_GetTallyScopeFromKey(key), nullptr);
+    // A new launcher host opens the view file again and its viewer comes up with the new screens.
+    const fs::path log = platform::runDir() / "corvane.log";
+    ASSERT_TRUE(pumpUntil([&] {
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return text.find("TallyScopeLuncher: ts_LoadStart(\"" + path.string() + "\") = 0") !=
+               std::string::npos;
+    }));
+}
+
+TEST_F(ViewerHostTest, AFailingCompilerKeepsPollingAndTheStateTimer) {
+    tallyscope::STallyScope* view = nullptr;
+    ASSERT_EQ(newView("PRESS1", &view), 0u);
+    const fs::path path = home() / "views" / "Failing.#TS";
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(ts_Permanence(view, path.c_str(), 1), 0u);
+    CFastChart* chart = display(view);
+    CSnapFrameHost* host = chart->GetHost();
+    ASSERT_TRUE(pumpUntil([&] { return host->IsTimerRunning(CSnapFrameHost::kStateTimer); }));
+    chart->GetCQuickSource()->config.defNode = "NO \"SUCH\" NODE";  // the compiler fails on it
+    chart->GetCQuickSource()->ownFolder = false;
+    m_boxes.answerWith({platform::IDOK});
+    host->RefreshScreenData();
+    EXPECT_FALSE(chart->GetCQuickSource()->pendingRecompile.has_value());
+    EXPECT_TRUE(host->IsTimerRunning(CSnapFrameHost::kStateTimer));
+    EXPECT_FALSE(host->IsTimerRunning(CSnapFrameHost::kRecompileTimer));
+    ASSERT_TRUE(pumpUntil([&] { return host->GetDriver()->IsPolling(host->GetViewerHandle()); }));
+    EXPECT_TRUE(m_closeRequests.empty());
+}
+
+TEST_F(ViewerHostTest, ClosingWhileTheViewerDrawsEndsAfterTheBoundedWaitInOrder) {
+    ::setenv(outside::snapframe::kCueVariable, "endlessdraw,stickyclick", 1);
+    tallyscope::STallyScope* view = nullptr;
+    ASSERT_EQ(newView("PRESS1", &view), 0u);
+    CSnapFrameHost* host = display(view)->GetHost();
+    host->SetWaitLimitsForTest({200, 200, 200, 200});
+    std::vector<std::string> timedOut;
+    QObject::connect(host, &QObject::destroyed, [&] {});
+    auto* source = dynamic_cast<outside::panelview::CQuickSource*>(view->source);
+    ASSERT_NE(source, nullptr);
+    host->CloseViewer();
+    EXPECT_EQ(host->GetTimedOutWaits(), (std::vector<std::string>{"click", "drawing"}));
+    EXPECT_TRUE(source->GetQuickMembers().viewerEnded);
+    EXPECT_TRUE(SnapFrameControl::LiveControlsForTest().empty());
+    const auto calls = SnapFrameControl::LastCallLogForTest();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"PauseDrawCycle", "StopPolling", "EndViewer"}));
+    ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
+}
+
+}  // namespace
+
+namespace {
+
+// The launcher host started as the editor starts it, with the installed view program: a new
+// panel-screen view of a node shows the viewer in the launcher's process.
+TEST_F(ViewerHostTest, LauncherHostStartsANewPanelScreenViewForANode) {
+    const fs::path log = platform::runDir() / "corvane.log";
+    auto logText = [&] {
+        std::ifstream in(log);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const size_t before = logText().size();
+    platform::Process launcher;
+    platform::ProcessOptions options;
+    options.environment = {{"QT_QPA_PLATFORM", "offscreen"}, {"CORVANE_LANGUAGE", "en"}};
+    ASSERT_TRUE(launcher.start({(platform::installDir() / "TallyScopeLuncher.EXE").string(),
+                                "/ViewType=Panel Screen", "/Node=PRESS1"},
+                               options))
+        << launcher.errorText();
+    const bool captured = pumpUntil([&] {
+        return logText().find("[" + std::to_string(launcher.pid()) + "] FastChart: viewer", before) !=
+                   std::string::npos ||
+               !launcher.isRunning();
+    });
+    const std::string text = logText().substr(before);
+    EXPECT_TRUE(captured);
+    EXPECT_NE(text.find("[" + std::to_string(launcher.pid()) + "] FastChart: viewer"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("captured after 1 start(s)"), std::string::npos) << text;
+    EXPECT_TRUE(launcher.isRunning());
+    const fs::path screens = platform::runDir() / "panelview";
+    bool compiled = false;
+    for (const auto& entry : fs::directory_iterator(screens))
+        compiled |= entry.path().filename().string().rfind("PRESS1-", 0) == 0 &&
+                    fs::exists(entry.path() / "WebPage.INI");
+    EXPECT_TRUE(compiled);
+    launcher.terminate(0);
+    EXPECT_EQ(launcher.wait(20000), platform::WaitResult::Ended);
+}
+
+}  // namespace
