@@ -2,6 +2,8 @@
 // file read line by line through TolEasy's CSV reader, each field through ExpandYear, the cells
 // collected by the block writer in blocks of 101 lines), beside the spreadsheet layer taking the
 // same 1000 x 10 texts as one block through the same automation call, in one office.
+#include "paired_steps.h"
+
 #include "report/area_book.h"
 #include "report/easy_functions.h"
 #include "report/excel_calls.h"
@@ -162,13 +164,27 @@ Office& office() {
     return o;
 }
 
-void BM_CsvAreaFromNodeFile(benchmark::State& state) {
+// The template's CSV area; null (the benchmark skipped) when the template has none.
+report::CSelector* csvArea(benchmark::State& state) {
     int32_t index = 1;
     report::CSelector* area = office().selectors->Search("Csv", index);
-    if (area == nullptr) {
-        state.SkipWithError("no area in the template");
-        return;
-    }
+    if (area == nullptr) state.SkipWithError("no area in the template");
+    return area;
+}
+
+// The 1000 x 10 texts as one block.
+Variant oneBlockValues() {
+    automation::SafeArray array;
+    automation::SafeArray::create(automation::VarType::Variant,
+                                  {{1, uint32_t(kLines)}, {1, uint32_t(kFields)}}, &array);
+    for (int l = 0; l < kLines; ++l)
+        for (int c = 0; c < kFields; ++c) *array.at(l + 1, c + 1) = Variant(field(l, c));
+    return Variant(std::move(array));
+}
+
+void BM_CsvAreaFromNodeFile(benchmark::State& state) {
+    report::CSelector* area = csvArea(state);
+    if (area == nullptr) return;
     for (auto _ : state) {
         try {
             area->GoErea({});
@@ -180,12 +196,7 @@ void BM_CsvAreaFromNodeFile(benchmark::State& state) {
 }
 
 void BM_LayerOneBlock(benchmark::State& state) {
-    automation::SafeArray array;
-    automation::SafeArray::create(automation::VarType::Variant,
-                                  {{1, uint32_t(kLines)}, {1, uint32_t(kFields)}}, &array);
-    for (int l = 0; l < kLines; ++l)
-        for (int c = 0; c < kFields; ++c) *array.at(l + 1, c + 1) = Variant(field(l, c));
-    const Variant values(std::move(array));
+    const Variant values = oneBlockValues();
     const DispatchPtr sheet = office().book->GetActiveOutSheet("");
     const DispatchPtr range = xl::getObject(sheet, "Range", {Variant("B2:K1001")});
     for (auto _ : state) {
@@ -235,6 +246,39 @@ void BM_LayerTenBlocks(benchmark::State& state) {
     }
 }
 
+// The goal's ratio on a loaded machine: the CSV area and the one block in turns within every
+// iteration, so both see the same load; "ratio" is the CSV area's real time over the block's.
+void BM_CsvAreaBesideOneBlock(benchmark::State& state) {
+    report::CSelector* area = csvArea(state);
+    if (area == nullptr) return;
+    const Variant values = oneBlockValues();
+    const DispatchPtr range =
+        xl::getObject(office().book->GetActiveOutSheet(""), "Range", {Variant("B2:K1001")});
+    std::string failure;
+    auto guarded = [&failure](auto&& step) {
+        try {
+            step();
+            return true;
+        } catch (const report::ReportError& e) {
+            failure = e.what();
+            return false;
+        }
+    };
+    bench_pair::Spent csv, block;
+    bool csvFirst = true;
+    for (auto _ : state) {
+        if (!bench_pair::timedPair(
+                csv, [&] { return guarded([&] { area->GoErea({}); }); }, block,
+                [&] { return guarded([&] { xl::put(range, "Value", values); }); }, csvFirst)) {
+            state.SkipWithError(failure.c_str());
+            break;
+        }
+        csvFirst = !csvFirst;
+    }
+    bench_pair::setPairCounters(state, csv, "csv_area", block, "one_block");
+}
+
+BENCHMARK(BM_CsvAreaBesideOneBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayerTenBlocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BlockWriterAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LayerOneBlock)->Unit(benchmark::kMillisecond)->UseRealTime();

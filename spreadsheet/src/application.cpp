@@ -6,6 +6,7 @@
 #include "macro_runner.h"
 #include "model_impl.h"
 
+#include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/document/MacroExecMode.hpp>
@@ -202,6 +203,9 @@ Result<bool> Application::visible() const {
 Status Application::setVisible(bool visible) {
     return appCall<int>(m_impl,
                         [&] {
+                            // An office started by this call starts shown (when a display
+                            // exists): a headless office cannot be shown later.
+                            if (!m_impl->session && !m_impl->quitDone) m_impl->visible = visible;
                             m_impl->requireSession();
                             m_impl->visible = visible;
                             for (auto& book : m_impl->books) {
@@ -395,12 +399,10 @@ Result<Worksheet> Application::activeSheet() const {
     return book.value().activeSheet();
 }
 
-namespace {
-
 // The cells selected in the view of `book` (what the user selected in a visible office, or what
 // a range's select() chose): one rectangle, or several areas. Null when the view has none or
 // holds something else (a shape).
-Range viewSelection(const std::shared_ptr<BookImpl>& book) {
+Range detail::viewCellSelection(const std::shared_ptr<BookImpl>& book) {
     Reference<frame::XModel> model(book->document, UNO_QUERY);
     if (!model.is()) return {};
     Reference<view::XSelectionSupplier> selector(model->getCurrentController(), UNO_QUERY);
@@ -425,13 +427,15 @@ Range viewSelection(const std::shared_ptr<BookImpl>& book) {
     return range;
 }
 
-}  // namespace
-
 Result<Range> Application::selection() const {
     return appCall<Range>(m_impl, [&] {
         m_impl->requireSession();
         if (std::shared_ptr<BookImpl> book = m_impl->activeBook.lock(); book) {
-            if (Range viewed = viewSelection(book); !viewed.isNull()) return viewed;
+            // Remembered: when a shape is selected next, these are still the selected cells.
+            if (Range viewed = detail::viewCellSelection(book); !viewed.isNull()) {
+                m_impl->selection = viewed.impl();
+                return viewed;
+            }
         }
         if (!m_impl->selection) {
             // Nothing selected through us yet: the active sheet's cell A1, as a fresh window has.
@@ -464,6 +468,32 @@ int Application::officePidForTest() const {
     if (!m_impl) return -1;
     std::lock_guard lock(m_impl->mutex);
     return m_impl->session ? m_impl->session->officePid() : -1;
+}
+
+Status Application::bringToFront() {
+    return appCall<int>(m_impl,
+                        [&] {
+                            m_impl->requireSession();
+                            std::shared_ptr<BookImpl> book = m_impl->activeBook.lock();
+                            if (!book || m_impl->session->headless() || !m_impl->visible) return 0;
+                            Reference<frame::XModel> model(book->document, UNO_QUERY);
+                            if (!model.is() || !model->getCurrentController().is()) return 0;
+                            Reference<frame::XFrame> frame =
+                                model->getCurrentController()->getFrame();
+                            if (!frame.is()) return 0;
+                            Reference<awt::XTopWindow> top(frame->getContainerWindow(), UNO_QUERY);
+                            if (top.is()) top->toFront();
+                            if (frame->getContainerWindow().is())
+                                frame->getContainerWindow()->setFocus();
+                            return 0;
+                        })
+        .status();
+}
+
+void Application::setCallTimeout(std::chrono::milliseconds least) {
+    if (!m_impl) return;
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->leastCallTimeout = least;
 }
 
 void Application::setCallTimeoutForTest(int milliseconds) {

@@ -1,6 +1,7 @@
 // Action-area carriers: rectangle shapes over the area whose text holds the packed properties.
 #include "spreadsheet/area_carrier.h"
 
+#include "excel_objects.h"
 #include "model_impl.h"
 #include "shape_util.h"
 
@@ -145,6 +146,11 @@ Result<std::vector<Shape>> actionAreas(const Worksheet& sheet) {
         if (carrier.value()) result.push_back(shape.value());
     }
     return result;
+}
+
+automation::DispatchPtr actionAreaObject(const Application& app, const Shape& shape) {
+    if (shape.isNull()) return {};
+    return excel::makeEmbeddedObject(app, shape);
 }
 
 }  // namespace spreadsheet

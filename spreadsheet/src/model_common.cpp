@@ -65,6 +65,7 @@ Status guardedCall(AppImpl* app, OfficeSession* session, std::chrono::millisecon
             session->requireAlive();
             if (app && app->callTimeoutForTestMs > 0)
                 timeout = std::chrono::milliseconds(app->callTimeoutForTestMs);
+            if (app) timeout = std::max(timeout, app->leastCallTimeout);
             OfficeSession::Watch watch(*session, timeout);
             body();
         } else {

@@ -48,6 +48,8 @@ struct AppImpl {
     std::string caption = "LibreOffice Calc";
     int32_t sheetsInNewWorkbook = 1;
     int callTimeoutForTestMs = 0;
+    // The least limit of every call (setCallTimeout); 0 keeps each call's own.
+    std::chrono::milliseconds leastCallTimeout{0};
     std::vector<std::shared_ptr<BookImpl>> books;  // open books in opening order
     std::weak_ptr<BookImpl> activeBook;
     // The pending copy (Range.copy): its sheet object and address.
@@ -108,6 +110,9 @@ struct ShapeImpl {
     std::shared_ptr<SheetImpl> sheet;
     css::uno::Reference<css::drawing::XShape> shape;
 };
+
+// The cells selected in the view of `book`; null when the view holds no cells (a shape).
+Range viewCellSelection(const std::shared_ptr<BookImpl>& book);
 
 // Runs `body` against the office of `app`: fails when the office is gone, arms the watchdog,
 // turns every exception into a Status.

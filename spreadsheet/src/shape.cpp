@@ -15,7 +15,10 @@
 #include <com/sun/star/document/XEventsSupplier.hpp>
 #include <com/sun/star/drawing/XDrawPage.hpp>
 #include <com/sun/star/drawing/XDrawPageSupplier.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/text/XSimpleText.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
 
 using namespace ::com::sun::star;
 using ::com::sun::star::uno::Any;
@@ -245,6 +248,21 @@ Result<std::string> Shape::progId() const {
     return guarded<std::string>(bookOf(m_impl), [&] {
         if (isCarrier(m_impl->shape)) return std::string(kActionAreaProgId);
         fail(ErrorCode::NotFound, "the shape holds no embedded object");
+    });
+}
+
+Status Shape::select() {
+    return guardedStatus(bookOf(m_impl), [&] {
+        std::shared_ptr<detail::AppImpl> app = m_impl->sheet->book->requireApp();
+        // The cells selected until now stay the application's cell selection.
+        if (Range cells = detail::viewCellSelection(m_impl->sheet->book); !cells.isNull())
+            app->selection = cells.impl();
+        detail::activateSheet(*app, m_impl->sheet->book, m_impl->sheet->sheet);
+        Reference<frame::XModel> model(m_impl->sheet->book->document, UNO_QUERY_THROW);
+        Reference<view::XSelectionSupplier> selector(model->getCurrentController(), UNO_QUERY);
+        if (!selector.is()) fail(ErrorCode::Failed, "the book has no view to select in");
+        if (!selector->select(Any(m_impl->shape)))
+            fail(ErrorCode::Failed, "the view refused to select the shape");
     });
 }
 

@@ -5,6 +5,7 @@
 #include "actions/common/named_library.h"
 
 #include <array>
+#include <atomic>
 #include <vector>
 
 namespace actions {
@@ -164,21 +165,22 @@ public:
     }
 
     uint32_t ToCSVStart() override {
-        auto fn = resolve<uint32_t (*)()>("ToCSVStart");
+        auto fn = cached<uint32_t (*)()>(m_toCsvStart, "ToCSVStart");
         return fn ? fn() : 0;
     }
     int32_t ShortToCSV(uint32_t builder, int16_t value) override {
         return call<int32_t (*)(uint32_t, int16_t)>("ShortToCSV", builder, value);
     }
     int32_t StrToCSV(uint32_t builder, const std::string& value) override {
-        return call<int32_t (*)(uint32_t, const char*)>("StrToCSV", builder, value.c_str());
+        auto fn = cached<int32_t (*)(uint32_t, const char*)>(m_strToCsv, "StrToCSV");
+        return fn ? fn(builder, value.c_str()) : kTolEasyNotBound;
     }
     int32_t LongToCSV(uint32_t builder, int32_t value) override {
         return call<int32_t (*)(uint32_t, int32_t)>("LongToCSV", builder, value);
     }
     int32_t ToCSVEnd(uint32_t builder, std::string& text) override {
         using Fn = int32_t (*)(uint32_t, char*, uint32_t, uint32_t*);
-        auto fn = resolve<Fn>("ToCSVEnd");
+        auto fn = cached<Fn>(m_toCsvEnd, "ToCSVEnd");
         if (fn == nullptr) return kTolEasyNotBound;
         // The builder stays open while the buffer is too small, so ask again with the size needed.
         std::vector<char> buffer(1024);
@@ -194,7 +196,7 @@ public:
         }
     }
     uint32_t CSVToStart(const std::string& text) override {
-        auto fn = resolve<uint32_t (*)(const char*)>("CSVToStart");
+        auto fn = cached<uint32_t (*)(const char*)>(m_csvToStart, "CSVToStart");
         return fn ? fn(text.c_str()) : 0;
     }
     int32_t CSVToShort(uint32_t reader, int16_t& value) override {
@@ -202,7 +204,7 @@ public:
     }
     int32_t CSVToStr(uint32_t reader, std::string& value) override {
         using Fn = int32_t (*)(uint32_t, char*, uint32_t);
-        auto fn = resolve<Fn>("CSVToStr");
+        auto fn = cached<Fn>(m_csvToStr, "CSVToStr");
         if (fn == nullptr) return kTolEasyNotBound;
         // A field is bounded by the packed text it came from; parameter texts stay far below this.
         // One buffer per thread: a CSV file reads every field through here, and a fresh zeroed
@@ -218,7 +220,8 @@ public:
         return call<int32_t (*)(uint32_t, int32_t*)>("CSVToLong", reader, &value);
     }
     int32_t CSVToEnd(uint32_t reader) override {
-        return call<int32_t (*)(uint32_t)>("CSVToEnd", reader);
+        auto fn = cached<int32_t (*)(uint32_t)>(m_csvToEnd, "CSVToEnd");
+        return fn ? fn(reader) : kTolEasyNotBound;
     }
 
 private:
@@ -226,6 +229,25 @@ private:
     Fn resolve(const char* name) {
         return m_library.function<Fn>(name);
     }
+
+    // The packed-text calls run once per CSV field: their addresses are kept here after the first
+    // lookup (the library stays loaded for the process's life, so an address never changes), which
+    // spares each field the lookup's lock and name search.
+    template <class Fn>
+    Fn cached(std::atomic<void*>& slot, const char* name) {
+        void* address = slot.load(std::memory_order_acquire);
+        if (address == nullptr) {
+            address = reinterpret_cast<void*>(resolve<Fn>(name));
+            if (address != nullptr) slot.store(address, std::memory_order_release);
+        }
+        return reinterpret_cast<Fn>(address);
+    }
+    std::atomic<void*> m_toCsvStart{nullptr};
+    std::atomic<void*> m_strToCsv{nullptr};
+    std::atomic<void*> m_toCsvEnd{nullptr};
+    std::atomic<void*> m_csvToStart{nullptr};
+    std::atomic<void*> m_csvToStr{nullptr};
+    std::atomic<void*> m_csvToEnd{nullptr};
 
     template <class Fn, class... Args>
     int32_t call(const char* name, Args... args) {

@@ -4,6 +4,7 @@
 #include "actions/filing/data_mem.h"
 #include "actions/filing/filing_texts.h"
 
+#include "failing_office.h"
 #include "image_builder.h"
 #include "shared_office.h"
 #include "tol_easy_double.h"
@@ -47,6 +48,7 @@ protected:
     actions::testing::TolEasyDouble easy;
     FilingContext context;
     int officesStarted = 0;
+    automation::DispatchPtr m_application;
 };
 
 TEST_F(FilingWorkbookOfficeTest, TheWorkbookReopensWithItsHeaderSheetAndOneSheetPerFile) {
@@ -106,8 +108,38 @@ TEST_F(FilingWorkbookOfficeTest, TheWorkbookReopensWithItsHeaderSheetAndOneSheet
     EXPECT_NE(second.range("A11").value().numberFormat().value(), "@")
         << "display format 2 is not formatted as text";
     EXPECT_EQ(first.range("A11").value().numberFormat().value(), "@");
-    EXPECT_EQ(first.range("B2").value().numberFormat().value(), "@") << "the description";
+    // Items outside text-formatted cells are typed by the office as it reads them, as the
+    // spreadsheet program types a text put into a cell: numbers, not texts.
+    for (auto [sheet, number] : {std::pair{4, -5.0}, std::pair{5, 70000.0}})
+        EXPECT_EQ(book.worksheet(sheet).value().range("A11").value().value().value().at(0, 0),
+                  CellValue::fromNumber(number))
+            << "Sheet" << sheet - 1;
     book.close(false);
+}
+
+// The header sheet cannot be made (its protection is refused): 9874, the step's error logged, no
+// workbook saved, and the office quit.
+TEST_F(FilingWorkbookOfficeTest, AHeaderSheetThatFailsSavesNothing) {
+    testing::TestImage image;
+    image.files = {file(1, 0, 0, 1, 2, 1, 5)};
+    testing::writeImage(path("image.bin"), image);
+    context.office = [this](std::string& error) {
+        ++officesStarted;
+        m_application = officeApplication()(error);
+        return testing::FailingMember::wrap(m_application, "Protect");
+    };
+    CDataMem data(context);
+    ASSERT_EQ(data.ReadBinFile(path("image.bin")), 0);
+    EXPECT_EQ(data.MakeEXCELFiling(path("book.xls")), kResultWriteExcel);
+    EXPECT_EQ(officesStarted, 1);
+    EXPECT_FALSE(fs::exists(path("book.xls")));
+    const std::vector<std::string> errors = easy.linesAt(kLogError);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Protect refused for the test"), std::string::npos) << errors[0];
+    EXPECT_TRUE(easy.linesAt(kLogInformation).empty());
+    // The application was quit: it holds no books and answers no more.
+    automation::Variant books;
+    EXPECT_NE(automation::getProperty(m_application.get(), "Workbooks", &books), automation::S_OK);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // file by CardKit; the module uploads through the real TolEasy and CardKit. The files it leaves
 // and the lines it logs in the shared log are what the tests look at.
 #include "actions/filing/csv_header.h"
+#include "actions/filing/filing_action.h"
 #include "actions/filing/filing_parameter.h"
 #include "actions/filing/filing_texts.h"
 
@@ -243,6 +244,22 @@ TEST_F(FilingPlantTest, FailuresAreLoggedWithTheirTexts) {
     EasyLoadErrorMessage(kTolEasyNodeNotRegistered, unknown, sizeof unknown);
     EXPECT_EQ(trigger(kStrangerIp, 0, 7), 9871);
     EXPECT_TRUE(hasLine(newLines(), 4, std::string("TolFiling:card:") + unknown));
+
+    // A text written to the action (data kind 12, as a command panel writes "7") is refused before
+    // anything is uploaded.
+    {
+        demo::DemoDevice device;
+        device.spec.nodeAddress = kKx1Ip;
+        device.spec.device = {tolapi::kActionDevCode, 0xF000};
+        device.spec.deviceClass = tolapi::DeviceClassString;
+        device.spec.packUnit = tolapi::PackUnitWord16;
+        device.spec.count = 1;
+        EXPECT_EQ(m_client->writeWord(device, uint16_t{'7'}), kResultKindNotSupported);
+        const std::vector<LogLine> lines = newLines();
+        EXPECT_TRUE(hasLine(lines, 4, "TolFiling:card:" + filingTexts().text(kTextKindNotSupported)))
+            << dump(lines);
+        EXPECT_FALSE(hasLine(lines, 4, "Upload")) << dump(lines);
+    }
 
     // The node program stopped: the card path's socket text.
     m_nodes.stop();

@@ -3,6 +3,7 @@
 
 #include "actions/filing/filing_texts.h"
 #include "actions/filing/folders.h"
+#include "actions/filing/settings_folder.h"
 
 #include "actions/common/action_helpers.h"
 #include "actions/common/run_time_error.h"
@@ -19,29 +20,11 @@ namespace fs = std::filesystem;
 namespace actions::filing {
 namespace {
 
-// The longest message of the Retry/Cancel box, in characters.
-constexpr size_t kLoadErrorLength = 256;
-
-bool folderExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && fs::is_directory(path, error);
-}
-
 void message(const std::string& text) {
     platform::MessageBox(0, text, "", platform::MB_OK);
 }
 
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
-
-bool driveReadable(const std::string& drive) {
-    return ::access(drive.c_str(), R_OK | X_OK) == 0;
-}
 
 bool MakeNewFolder(FolderChooser& chooser) {
     chooser.setNewFolderTexts(kFilingNewFolderTexts);
@@ -94,42 +77,14 @@ bool FormParamModel::prepare() {
 
 bool FormParamModel::LoadParameterForm() {
     FilingUploadParameter& p = m_action.record();
-    DialogFlags& flags = m_action.state().dialog;
-    for (;;) {
-        if (!folderExists(p.folder)) {
-            const int answer = platform::MessageBox(
-                0, text(kTextFolderMissing) + "\r" + p.folder + "\r\r" + text(kTextCreateFolder), "",
-                platform::MB_YESNOCANCEL | platform::MB_ICONWARNING);
-            if (answer == platform::IDCANCEL) {
-                flags.continueFlag = false;
-                return false;
-            }
-            flags.createFolder = answer == platform::IDYES;
-            FolderChoice choice;
-            choice.FolderCreateChoice = flags.createFolder ? -1 : 0;
-            if (m_chooser) m_chooser(choice);
-            if (!m_chooser || choice.FolderDialogOK == 0) {
-                flags.continueFlag = false;
-                return false;
-            }
-            p.folder = choice.ChosenFolder;
-            p.drive = choice.ChosenDrive;
-        }
-        std::string failure;
-        const std::string folderDrive = driveOf(p.folder);
-        if (m_ready(folderDrive)) {
-            fill();
-            return true;
-        }
-        failure = "Device unavailable ( " + folderDrive + " )";
-        size_t end = 0;
-        for (size_t n = 0; n < kLoadErrorLength && end < failure.size(); ++n)
-            end = platform::utf8Next(failure, end);
-        failure.resize(end);
-        if (platform::MessageBox(0, failure, "", platform::MB_RETRYCANCEL | platform::MB_SETFOREGROUND) !=
-            platform::IDRETRY)
-            return true;  // the form shows what it holds
+    StoredFolderCheck check{&filingTexts(), m_chooser, m_ready,
+                            [this](const std::string& path) { return driveOf(path); }};
+    switch (MakeSureOfStoredFolder(p.folder, p.drive, m_action.state().dialog, check)) {
+    case StoredFolder::GaveUp: return false;
+    case StoredFolder::Ready: fill(); return true;
+    case StoredFolder::NotReady: return true;  // the form shows what it holds
     }
+    return true;
 }
 
 void FormParamModel::fill() {

@@ -28,7 +28,9 @@
 #include "toleasy/toleasy.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
+#include <QToolBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
@@ -127,6 +129,14 @@ protected:
         if (r == 0) remember(*out);
         return r;
     }
+    // A new view of PRESS1 saved as "views/<name>.#TS" (its path in `path`); null on failure.
+    tallyscope::STallyScope* savedNewView(const std::string& name, fs::path& path) {
+        tallyscope::STallyScope* view = nullptr;
+        if (newView("PRESS1", &view) != 0) return nullptr;
+        path = home() / "views" / (name + ".#TS");
+        fs::create_directories(path.parent_path());
+        return ts_Permanence(view, path.c_str(), 1) == 0 ? view : nullptr;
+    }
     void remember(tallyscope::STallyScope* view) {
         m_views.push_back(view);
         m_keys[view] = view->key;
@@ -185,6 +195,28 @@ TEST_F(ViewerHostTest, NewViewCapturesTheViewerAfterMarkingOtherViewerWindows) {
     chart->OnGetPageSize(w, h);
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
+    // The page size is read once and kept.
+    chart->GetCQuickSource()->config.xSize = 999;
+    chart->OnGetPageSize(w, h);
+    EXPECT_EQ(w, 320);
+    chart->GetCQuickSource()->config.xSize = 320;
+    EXPECT_STREQ(chart->GetHelpURL(0), "./TallyScope/UnitScope/IDD_GraphFrame_4.htm");
+    EXPECT_STREQ(chart->GetHelpURL(1), "./TallyScope/UnitScope/IDD_GraphFrame_4_1.htm");
+    EXPECT_EQ(chart->GetHelpURL(2), nullptr);
+    EXPECT_TRUE(chart->IsLinkTimeBar());
+    EXPECT_FALSE(chart->OnIsComparison());
+    // The frame shows the recording toolbar and the option command as "View Control".
+    auto* frame =
+        chartkit::GraphFrameOf(dynamic_cast<chartkit::CChartKit*>(view->framework)->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(frame->GetToolBar(), nullptr);
+    for (platform::UINT id : {chartkit::kButtonRegistration, chartkit::kButtonRegistrationContinual,
+                              chartkit::kButtonPollContinuously, chartkit::kButtonStopStoring})
+        EXPECT_NE(frame->GetToolBar()->findChild<QAction*>(QString::number(id)), nullptr) << id;
+    bool optionRenamed = false;
+    for (QAction* action : frame->window()->findChildren<QAction*>(QString::number(chartkit::kCmdOption)))
+        optionRenamed |= action->text() == "View Control";
+    EXPECT_TRUE(optionRenamed);
 
     // The viewer polls the node program; the state timer runs and the panel follows it.
     SnapFrameControl* viewerControl = control(host);
@@ -353,11 +385,9 @@ TEST_F(ViewerHostTest, SavingUnderANewNameTakesTheScreensAlongAndLoadsWithTheSet
 }
 
 TEST_F(ViewerHostTest, RefreshRecompilesClosesTheViewAndOpensItAgain) {
-    tallyscope::STallyScope* view = nullptr;
-    ASSERT_EQ(newView("PRESS1", &view), 0u);
-    const fs::path path = home() / "views" / "Refresh.#TS";
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(ts_Permanence(view, path.c_str(), 1), 0u);
+    fs::path path;
+    tallyscope::STallyScope* view = savedNewView("Refresh", path);
+    ASSERT_NE(view, nullptr);
     ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
     tallyscope::STallyScope* loaded = nullptr;
     ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
@@ -396,11 +426,9 @@ TEST_F(ViewerHostTest, RefreshRecompilesClosesTheViewAndOpensItAgain) {
 }
 
 TEST_F(ViewerHostTest, AFailingCompilerKeepsPollingAndTheStateTimer) {
-    tallyscope::STallyScope* view = nullptr;
-    ASSERT_EQ(newView("PRESS1", &view), 0u);
-    const fs::path path = home() / "views" / "Failing.#TS";
-    fs::create_directories(path.parent_path());
-    ASSERT_EQ(ts_Permanence(view, path.c_str(), 1), 0u);
+    fs::path path;
+    tallyscope::STallyScope* view = savedNewView("Failing", path);
+    ASSERT_NE(view, nullptr);
     CFastChart* chart = display(view);
     CSnapFrameHost* host = chart->GetHost();
     ASSERT_TRUE(pumpUntil([&] { return host->IsTimerRunning(CSnapFrameHost::kStateTimer); }));

@@ -9,6 +9,7 @@
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,11 +64,21 @@ public:
 
     Result<Workbook> activeWorkbook() const;
     Result<Worksheet> activeSheet() const;
-    Result<Range> selection() const;  // the selected range of the active window
+    // The selected cells of the active window (Excel's ActiveWindow.RangeSelection): cells even
+    // while a shape is selected, namely the cells selected before it.
+    Result<Range> selection() const;
+    // Brings the window of the active book to the front (nothing for a headless office).
+    Status bringToFront();
 
     // Runs a Basic macro of the active book ("Name", "Module.Name", "Library.Module.Name" or
     // "Book!Name") with up to 30 arguments; returns what it returned.
     Result<CellValue> run(const std::string& macro, const std::vector<CellValue>& args = {});
+
+    // The least time any call of this application may take before the watchdog ends its office
+    // (calls with longer limits of their own keep them). A user's office can show dialogs of its
+    // own while a call waits; a program that drives such an office raises this. 0: the normal
+    // limits.
+    void setCallTimeout(std::chrono::milliseconds least);
 
     // The office process, for tests that play a crash.
     int officePidForTest() const;

@@ -10,10 +10,14 @@
 #include "spreadsheet/status.h"
 #include "spreadsheet/worksheet.h"
 
+#include "automation/dispatch_ptr.h"
+
 #include <string>
 #include <vector>
 
 namespace spreadsheet {
+
+class Application;
 
 // The class name the object model reports for a carrier (Shape::progId).
 inline constexpr const char* kActionAreaProgId = "TolExcelOcx.RangeSelectInfo.1";
@@ -33,6 +37,11 @@ CORVANE_SPREADSHEET_EXPORT Status setActionAreaText(const Shape& shape, const st
 
 // The sheet's carriers in drawing order.
 CORVANE_SPREADSHEET_EXPORT Result<std::vector<Shape>> actionAreas(const Worksheet& sheet);
+
+// The embedded object of a carrier (what OLEFormat.Object answers): its `Object` is the control,
+// made at its first use. Null for a null shape.
+CORVANE_SPREADSHEET_EXPORT automation::DispatchPtr actionAreaObject(const Application& app,
+                                                                    const Shape& shape);
 
 namespace detail {
 // The shape text of a carrier: the name on the first line, then the mark and the packed text.

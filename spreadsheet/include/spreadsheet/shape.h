@@ -65,6 +65,10 @@ public:
     // carrier; NotFound for shapes without one.
     Result<std::string> progId() const;
 
+    // Makes the shape the selection of its book's view (the sheet is activated first). The
+    // application's selection() keeps answering the cells selected before.
+    Status select();
+
     Status remove();
 
     const std::shared_ptr<detail::ShapeImpl>& impl() const { return m_impl; }

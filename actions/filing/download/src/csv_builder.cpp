@@ -33,11 +33,6 @@ bool startsWithBlock(const std::string& text) {
 
 }  // namespace
 
-bool folderExists(const std::string& path) {
-    std::error_code error;
-    return !path.empty() && fs::is_directory(path, error);
-}
-
 bool fileExists(const std::string& path) {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(path, error);

@@ -4,6 +4,8 @@
 #include "actions/filing_download/download_texts.h"
 
 #include "actions/common/action_helpers.h"
+#include "actions/filing/filing_texts.h"
+#include "actions/filing/settings_folder.h"
 
 #include "platform/message_box.h"
 #include "platform/utf8.h"
@@ -19,26 +21,14 @@ namespace fs = std::filesystem;
 namespace actions::filing_download {
 namespace {
 
-constexpr size_t kLoadErrorLength = 256;
-
 void message(const std::string& text) {
     platform::MessageBox(0, text, "", platform::MB_OK);
-}
-
-std::string trimmed(const std::string& text) {
-    const size_t first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
 std::string upperExtension(const std::string& name) {
     std::string tail = name.size() >= 4 ? name.substr(name.size() - 4) : name;
     for (char& c : tail) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return tail;
-}
-
-bool readable(const std::string& drive) {
-    return ::access(drive.c_str(), R_OK | X_OK) == 0;
 }
 
 std::string withoutSeparator(std::string path) {
@@ -58,7 +48,7 @@ FormParamModel::FormParamModel(FilingDownloadAction& action, ChooserShower choos
     : m_action(action),
       m_chooser(std::move(chooser)),
       m_drives(drives ? drives() : mountedDrives()),
-      m_ready(ready ? std::move(ready) : DriveProbe(readable)) {
+      m_ready(ready ? std::move(ready) : DriveProbe(filing::driveReadable)) {
     if (std::find(m_drives.begin(), m_drives.end(), "/") == m_drives.end())
         m_drives.insert(m_drives.begin(), "/");
     const char* home = std::getenv("HOME");
@@ -105,42 +95,18 @@ bool FormParamModel::prepare() {
 }
 
 bool FormParamModel::LoadParameterForm() {
+    static_assert(kTextFolderMissing == filing::kTextFolderMissing &&
+                  kTextCreateFolder == filing::kTextCreateFolder);
     FilingDownloadParameter& p = m_action.record();
-    DialogFlags& flags = m_action.state().dialog;
-    for (;;) {
-        if (!folderExists(p.folder)) {
-            const int answer = platform::MessageBox(
-                0, text(kTextFolderMissing) + "\r" + p.folder + "\r\r" + text(kTextCreateFolder), "",
-                platform::MB_YESNOCANCEL | platform::MB_ICONWARNING);
-            if (answer == platform::IDCANCEL) {
-                flags.continueFlag = false;
-                return false;
-            }
-            flags.createFolder = answer == platform::IDYES;
-            FolderChoice choice;
-            choice.FolderCreateChoice = flags.createFolder ? -1 : 0;
-            if (m_chooser) m_chooser(choice);
-            if (!m_chooser || choice.FolderDialogOK == 0) {
-                flags.continueFlag = false;
-                return false;
-            }
-            p.folder = choice.ChosenFolder;
-            p.drive = choice.ChosenDrive;
-        }
-        const std::string folderDrive = driveOf(withoutSeparator(p.folder));
-        if (m_ready(folderDrive)) {
-            showFolder(p.folder);
-            return true;
-        }
-        std::string failure = "Device unavailable ( " + folderDrive + " )";
-        size_t end = 0;
-        for (size_t n = 0; n < kLoadErrorLength && end < failure.size(); ++n)
-            end = platform::utf8Next(failure, end);
-        failure.resize(end);
-        if (platform::MessageBox(0, failure, "", platform::MB_RETRYCANCEL | platform::MB_SETFOREGROUND) !=
-            platform::IDRETRY)
-            return true;  // the dialog shows what it holds
+    filing::StoredFolderCheck check{&downloadTexts(), m_chooser, m_ready, [this](const std::string& path) {
+                                        return driveOf(withoutSeparator(path));
+                                    }};
+    switch (filing::MakeSureOfStoredFolder(p.folder, p.drive, m_action.state().dialog, check)) {
+    case filing::StoredFolder::GaveUp: return false;
+    case filing::StoredFolder::Ready: showFolder(p.folder); return true;
+    case filing::StoredFolder::NotReady: return true;  // the dialog shows what it holds
     }
+    return true;
 }
 
 std::vector<std::string> FormParamModel::folderEntries() const {
@@ -197,7 +163,7 @@ bool FormParamModel::ok() {
     FilingDownloadParameter& p = m_action.record();
     m_action.state().dialog.okFlag = true;
     p.online = online ? 1 : 0;
-    const std::string name = trimmed(selectedFile);
+    const std::string name = filing::trimmed(selectedFile);
     if (name.empty()) {
         message(text(kTextFileName));
         return false;

@@ -257,5 +257,40 @@ TEST_F(FormParamTest, HelpShowsTheModulesHelpPageAtTheDialogsContext) {
     viewer->close();
 }
 
+
+// The stored folder's drive is not ready: a Retry/Cancel box names it; Retry asks the drive again
+// and fills the form once it answers; Cancel shows the form with its defaults.
+TEST_F(FormParamTest, ADriveNotReadyAsksRetryOrCancel) {
+    const fs::path drive = home() / "card";
+    fs::create_directories(drive / "out");
+    FilingAction action(easy, kit, nullptr);
+    FilingUploadParameter stored;
+    stored.folder = (drive / "out").string();
+    stored.saveName = "Stored";
+    action.Parameter(MakeParameter(easy, stored));
+    ParseParameter(easy, action.parameterText(), action.record());
+    const auto drives = [drive] { return std::vector<std::string>{"/", drive.string()}; };
+    const std::string box = "Device unavailable ( " + drive.string() + " )";
+
+    int notReady = 1;
+    FormParamModel retried(action, {}, drives,
+                           [&](const std::string& d) { return d != drive.string() || notReady-- <= 0; });
+    shown.clear();
+    answers = {platform::IDRETRY};
+    EXPECT_TRUE(retried.prepare());
+    EXPECT_EQ(shown, std::vector<std::string>{box});
+    EXPECT_EQ(retried.folder, stored.folder);
+    EXPECT_EQ(retried.drive, drive.string());
+    EXPECT_EQ(retried.fileName, "Stored");
+
+    FormParamModel cancelled(action, {}, drives, [&](const std::string& d) { return d != drive.string(); });
+    shown.clear();
+    answers = {platform::IDCANCEL};
+    EXPECT_TRUE(cancelled.prepare()) << "the form is shown all the same";
+    EXPECT_EQ(shown, std::vector<std::string>{box});
+    EXPECT_NE(cancelled.folder, stored.folder) << "the drive was never read";
+    EXPECT_NE(cancelled.fileName, "Stored");
+}
+
 }  // namespace
 }  // namespace actions::filing

@@ -245,5 +245,45 @@ TEST_F(DownloadFormTest, TheSheetGivesTheNewTextOrTheOldOneAndAMissingFolderAsks
     EXPECT_EQ(again, out);
 }
 
+
+// The stored folder's drive is not ready: a Retry/Cancel box names it; Retry asks the drive again
+// and shows the folder once it answers; Cancel shows the dialog with what it holds.
+TEST_F(DownloadFormTest, ADriveNotReadyAsksRetryOrCancel) {
+    const fs::path drive = home() / "card";
+    fs::create_directories(drive / "data");
+    std::ofstream(drive / "data" / "Stored.bin") << "x";
+    FilingDownloadAction action(easy, kit, nullptr);
+    FilingDownloadParameter stored;
+    stored.folder = (drive / "data").string();
+    stored.fileName = "Stored.bin";
+    action.Parameter(MakeParameter(easy, stored));
+    ParseParameter(easy, action.parameterText(), action.record());
+    const auto drives = [drive] { return std::vector<std::string>{"/", drive.string()}; };
+    const std::string box = "Device unavailable ( " + drive.string() + " )";
+
+    int notReady = 2;
+    std::vector<std::string> asked;
+    FormParamModel retried(action, {}, drives, [&](const std::string& d) {
+        asked.push_back(d);
+        return d != drive.string() || notReady-- <= 0;
+    });
+    shown.clear();
+    answers = {platform::IDRETRY, platform::IDRETRY};
+    EXPECT_TRUE(retried.prepare());
+    EXPECT_EQ(shown, (std::vector<std::string>{box, box}));
+    EXPECT_EQ(asked, (std::vector<std::string>(3, drive.string())));
+    EXPECT_EQ(retried.folder, stored.folder);
+    EXPECT_EQ(retried.drive, drive.string());
+    EXPECT_EQ(retried.selectedFile, "Stored.bin");
+
+    FormParamModel cancelled(action, {}, drives, [&](const std::string& d) { return d != drive.string(); });
+    shown.clear();
+    answers = {platform::IDRETRY, platform::IDCANCEL};
+    EXPECT_TRUE(cancelled.prepare()) << "the dialog is shown all the same";
+    EXPECT_EQ(shown, (std::vector<std::string>{box, box}));
+    EXPECT_NE(cancelled.folder, stored.folder) << "the drive was never read";
+    EXPECT_TRUE(cancelled.selectedFile.empty());
+}
+
 }  // namespace
 }  // namespace actions::filing_download

@@ -5,6 +5,8 @@
 // platform's message box, texts come from the module's table.
 #pragma once
 
+#include "actions/filing/settings_folder.h"
+
 #include "actions/filing/filing_action.h"
 
 #include "actions/common/folder_chooser.h"
@@ -21,7 +23,6 @@ inline constexpr const char* kForbiddenNameCharacters = "/\\><*?\"|:;";
 
 // Whether a drive (a mount point) can be read; one that cannot is "not prepared".
 using DriveProbe = std::function<bool(const std::string& drive)>;
-bool driveReadable(const std::string& drive);
 
 class FormParamModel {
 public:

@@ -34,11 +34,8 @@ inline constexpr int32_t kSheetCancelled = 2;
 inline constexpr const char* kTempSuffix = "___temp";
 
 // The dialog state of one settings sheet.
-struct DialogFlags {
-    bool continueFlag = true;
-    bool okFlag = false;
-    bool createFolder = false;
-};
+// The settings dialog's flags, as the upload's.
+using DialogFlags = filing::DialogFlags;
 
 // What a trigger of this object works with.
 struct DownloadRunState {

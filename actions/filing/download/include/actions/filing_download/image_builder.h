@@ -5,6 +5,8 @@
 // belong to one builder, never to the module.
 #pragma once
 
+#include "actions/filing/settings_folder.h"
+
 #include "actions/filing/card_kit.h"
 #include "actions/filing/csv_header.h"
 #include "actions/filing/filing_context.h"
@@ -71,7 +73,7 @@ bool IsDigitText(std::string& text);
 
 // A regular file is there (FileExists); a folder is there (FolderExists).
 bool fileExists(const std::string& path);
-bool folderExists(const std::string& path);
+using filing::folderExists;
 
 // The CSV file of a filing file: `folder` + "/" + number (four digits when `zeroSuppress` is
 // not 0) + ".csv".
