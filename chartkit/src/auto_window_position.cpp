@@ -96,6 +96,7 @@ void CAutoWindowPostion::InitWindowPosition() {
     }
     m_client = m_windows->GetClientRect();
     m_own = m_windows->GetOwnRect();
+    if (m_minFromInitial) applyTrackSize();
     OnSize(m_client.right - m_client.left, m_client.bottom - m_client.top);
 }
 
@@ -112,6 +113,13 @@ void CAutoWindowPostion::OnSize(int cx, int cy) {
 
 void CAutoWindowPostion::EnableMinTrackSize(bool enable) {
     m_minFromTrackSize = enable;
+    if (enable) m_minFromInitial = false;
+    applyTrackSize();
+}
+
+void CAutoWindowPostion::EnableInitialMinTrackSize(bool enable) {
+    m_minFromInitial = enable;
+    if (enable) m_minFromTrackSize = false;
     applyTrackSize();
 }
 
@@ -123,7 +131,9 @@ void CAutoWindowPostion::SetTrackSize(int cx, int cy) {
 
 void CAutoWindowPostion::applyTrackSize() {
     if (m_windows == nullptr) return;
-    if (m_minFromTrackSize) {
+    if (m_minFromInitial) {
+        m_windows->SetMinimumTrackSize(m_client.right - m_client.left, m_client.bottom - m_client.top);
+    } else if (m_minFromTrackSize) {
         m_windows->SetMinimumTrackSize(m_trackCx, m_trackCy);
     } else {
         m_windows->SetMinimumTrackSize(0, 0);

@@ -2,6 +2,7 @@
 #include "chartkit/data_source.h"
 
 #include "chartkit/chart_kit.h"
+#include "chartkit/data_edit.h"
 #include "chartkit/one_time_read.h"
 #include "chartkit/strings.h"
 
@@ -122,8 +123,9 @@ DWORD CDataSource::OnShowSourceWindow(int modal) {
     auto* view = GetTallyScope();
     auto* framework = view != nullptr ? dynamic_cast<CChartKit*>(view->framework) : nullptr;
     if (framework != nullptr && framework->IsDBAccessOk()) title = framework->GetDatabasePath();
-    if (!dataSourceWindowHook()) return 1;
-    const int end = dataSourceWindowHook()(*this, title, modal != 0);
+    // Without a hook the dialog runs modally here also for a modeless request.
+    const int end = dataSourceWindowHook() ? dataSourceWindowHook()(*this, title, modal != 0)
+                                           : RunDefaultDataEdit(*this, title);
     if (modal == 0) return 1;
     return end == platform::IDOK ? 0 : 1;
 }

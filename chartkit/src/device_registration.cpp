@@ -153,7 +153,7 @@ void CDlgInputDevice::MakeFields() {
     const WORD deviceCount = type == kTypeString ? static_cast<WORD>(count) : 1;
     m_made.clear();
     if (m_source == nullptr) return;
-    CGDBTable& table = m_source->GetTable();
+    CGDBTable& table = m_table != nullptr ? *m_table : m_source->GetTable();
     bool typedAsSymbol = false;
     for (DWORD i = 0; i < fields; ++i) {
         CGDBField* field = nullptr;

@@ -333,6 +333,42 @@ constexpr platform::StringEntry kEntries[] = {
     {3324, "Search", "検索"},
     {25197, "Designated time is outside of allowed range. Re-enter time value.",
      "指定された時刻は範囲外です。時刻を入力し直してください。"},
+    // Data edit dialog 25058 and the delete confirmation 25226.
+    {25058, "Data Edit", "データ編集"},
+    {25062, "Data Source", "データソース"},
+    {25063, "Edit", "編集"},
+    {25064, "Delete Record", "レコード削除"},
+    {25089, "Error(%d)", "エラー(%d)"},
+    {25190, "Unable to update data due to insufficient memory.",
+     "メモリが不足しているため、データを更新できません。"},
+    {25191, "Input range error. Enter the correct device type value.",
+     "入力範囲エラーです。デバイスのデータ型に合った値を入力してください。"},
+    {25193, "Unable to open file. Cancelled data update.",
+     "ファイルを開けません。データの更新を中止しました。"},
+    {25194, "Error occurred during data write. Cancelled data update.",
+     "データの書き込み中にエラーが発生しました。データの更新を中止しました。"},
+    {25195, "Data edit cannot be performed due to another View already performing editing.",
+     "他のビューが編集中のため、データ編集はできません。"},
+    {25196, "Now saving collected data. OK to cancel polling?",
+     "収集したデータを保存中です。収集を停止してよろしいですか?"},
+    {25225,
+     "This item is not used in this View, however it may be used in other Views.\n(\"Item "
+     "Status\" is \"other\")\nIs it OK to delete this item?",
+     "この項目はこのビューでは使われていませんが、他のビューで使われている可能性があります。\n("
+     "\"項目の状態\" が \"その他\")\nこの項目を削除してよろしいですか?"},
+    {25233,
+     "Now deleting the item from the View.\nIf you wish to also delete the item from the "
+     "Polling file, click on \"Delete from Polling File\".",
+     "ビューから項目を削除します。\n収集ファイルからも削除するときは [収集ファイルから削除] を"
+     "クリックしてください。"},
+    {25234,
+     "If this item will be used in other Views, click on \"Retain Polling File\".\nThis will "
+     "remove the item from this View and make it available for other Views (\"Item Status\" is "
+     "\"other\").",
+     "他のビューでこの項目を使うときは [収集ファイルに残す] をクリックしてください。\nこのビュー"
+     "からは削除され、他のビューで使えるようになります (\"項目の状態\" が \"その他\")。"},
+    {25235, "Delete from Polling File", "収集ファイルから削除"},
+    {25236, "Retain Polling File", "収集ファイルに残す"},
     {32789, "Show/Hide Time Bar", "タイムバーの表示/非表示"},
 };
 

@@ -805,7 +805,8 @@ SystemErrorCode CDBManager::ApplyDeletions(const char* historyPath) {
     chartkit::CDBEditHistory history;
     SystemErrorCode result = 0;
     std::vector<std::pair<DWORD, DWORD>> deletions;
-    if (historyPath != nullptr && history.OpenHistoryFile(historyPath, 0)) {
+    // Read-only: the data edit dialog that handed the file over still holds it open for writing.
+    if (historyPath != nullptr && history.OpenHistoryFile(historyPath, 1)) {
         deletions = CDeviceDataFileSet::TakeDeletions(history);
         history.CloseHistoryFile();
     } else {

@@ -82,7 +82,14 @@ public:
     void InitWindowPosition();
     // The layout for a new client size.
     void OnSize(int cx, int cy);
+    // True: the size set by SetTrackSize becomes the minimum tracking size (and the initial
+    // size below no longer does).
     void EnableMinTrackSize(bool enable);
+    // True: the size recorded by InitWindowPosition becomes the minimum tracking size and a
+    // separately set one is switched off; false: no minimum from the initial size. Qt's minimum
+    // size is a client size, so the recorded client size stands for the window size.
+    void EnableInitialMinTrackSize(bool enable);
+    bool IsInitialMinTrackSizeEnabled() const { return m_minFromInitial; }
     void SetTrackSize(int cx, int cy);
     bool IsMinTrackSizeEnabled() const { return m_minFromTrackSize; }
     int GetTrackWidth() const { return m_trackCx; }
@@ -102,6 +109,7 @@ private:
     RECT m_client{};
     RECT m_own{};
     bool m_minFromTrackSize = false;
+    bool m_minFromInitial = false;
     int m_trackCx = 0;
     int m_trackCy = 0;
     ILayoutWindows* m_windows = nullptr;

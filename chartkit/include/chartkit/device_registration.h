@@ -110,9 +110,13 @@ public:
         return index < m_made.size() ? m_made[index] : nullptr;
     }
     DWORD GetCount() const;
+    // The table MakeFields adds to (the source's own unless set: the data edit dialog gives
+    // its working copy).
+    void SetFieldTable(CGDBTable* table) { m_table = table; }
 
 private:
     CDataSource* m_source;
+    CGDBTable* m_table = nullptr;
     int m_mode;
     IRegistrationCalls& m_calls;
     std::vector<CGDBField*> m_made;  // the fields belong to the table
@@ -163,9 +167,18 @@ private:
     std::vector<Row> m_rows;
 };
 
+// The device page alone in an "Append" sheet (the table page's and the data edit dialog's Append);
+// IDOK after its OK.
+CORVANE_CHARTKIT_EXPORT int RunDevicePageSheet(CDlgInputDevice& page, QWidget* parent = nullptr);
+
 // The input wizard of a view's data source (method, device and table pages in the help-pane
 // sheet); IDOK after Finish.
 CORVANE_CHARTKIT_EXPORT int RunInputWizard(CDataSource& source, IRegistrationCalls& calls,
                                            QWidget* parent = nullptr);
+// The wizard of a view program whose fields always come through the server: the device page
+// (mode 1, `defaultNode` preselected) first, the table page second; IDOK after Finish.
+CORVANE_CHARTKIT_EXPORT int RunDeviceInputWizard(CDataSource& source, IRegistrationCalls& calls,
+                                                 const std::string& defaultNode,
+                                                 QWidget* parent = nullptr);
 
 }  // namespace chartkit

@@ -268,10 +268,7 @@ private:
         const std::vector<int> rows = selectedRows();
         if (id == kCtlManualAppend) {
             m_model.Append([this](CDlgInputDevice& page) {
-                CBrowserSheet sheet(kDlgBrowserSheet, this);
-                sheet.SetTitle(chartkitStrings().text(kStrAppendTitle));
-                sheet.AddPage(new DevicePage(page, "TallyScope/UnitScope/IDD_INPUT_DEVICE_1.htm"));
-                return sheet.DoModal() == QDialog::Accepted;
+                return RunDevicePageSheet(page, this) == QDialog::Accepted;
             });
         }
         if (id == kCtlManualDelete) m_model.Delete(rows);
@@ -310,12 +307,31 @@ private:
 
 }  // namespace
 
+int RunDevicePageSheet(CDlgInputDevice& page, QWidget* parent) {
+    CBrowserSheet sheet(kDlgBrowserSheet, parent);
+    sheet.SetTitle(chartkitStrings().text(kStrAppendTitle));
+    sheet.AddPage(new DevicePage(page, "TallyScope/UnitScope/IDD_INPUT_DEVICE_1.htm"));
+    return sheet.DoModal();
+}
+
 int RunInputWizard(CDataSource& source, IRegistrationCalls& calls, QWidget* parent) {
     CDlgSelectInputMethod method(&source);
     CDlgInputDevice device(&source, 1, calls);
     CDlgManualInput table(&source, calls);
     CBrowserSheet sheet(kDlgBrowserSheet, parent);
     sheet.AddPage(new MethodPage(method));
+    sheet.AddPage(new DevicePage(device, "TallyScope/UnitScope/IDD_INPUT_DEVICE.htm"));
+    sheet.AddPage(new TablePage(table, &source, calls));
+    sheet.SetWizardMode();
+    return sheet.DoModal() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
+}
+
+int RunDeviceInputWizard(CDataSource& source, IRegistrationCalls& calls,
+                         const std::string& defaultNode, QWidget* parent) {
+    CDlgManualInput table(&source, calls);
+    CDlgInputDevice device(&source, 1, calls);
+    device.SetDefaultNode(defaultNode.c_str());
+    CBrowserSheet sheet(kDlgBrowserSheet, parent);
     sheet.AddPage(new DevicePage(device, "TallyScope/UnitScope/IDD_INPUT_DEVICE.htm"));
     sheet.AddPage(new TablePage(table, &source, calls));
     sheet.SetWizardMode();

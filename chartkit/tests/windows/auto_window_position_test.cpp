@@ -169,6 +169,31 @@ TEST(AutoWindowPositionTest, TrackSizeIsTheMinimumOnlyWhileEnabled) {
     EXPECT_EQ(windows.minCy, 0);
 }
 
+TEST(AutoWindowPositionTest, InitialSizeIsTheMinimumWhenEnabledBeforeItIsRecorded) {
+    FakeWindows windows;
+    windows.client = RECT{0, 0, 320, 240};
+    CAutoWindowPostion layout;
+    layout.SetLayoutWindows(&windows);
+    layout.SetTrackSize(100, 80);
+    layout.EnableMinTrackSize(true);
+    layout.EnableInitialMinTrackSize(true);
+    // A separately set size is switched off until the initial size is recorded.
+    EXPECT_FALSE(layout.IsMinTrackSizeEnabled());
+    EXPECT_EQ(windows.minCx, 0);
+    layout.InitWindowPosition();
+    EXPECT_EQ(windows.minCx, 320);
+    EXPECT_EQ(windows.minCy, 240);
+    // Growing the window later does not move the minimum.
+    windows.client = RECT{0, 0, 500, 400};
+    layout.OnSize(500, 400);
+    EXPECT_EQ(windows.minCx, 320);
+    layout.EnableInitialMinTrackSize(false);
+    EXPECT_EQ(windows.minCx, 0);
+    layout.EnableMinTrackSize(true);
+    EXPECT_FALSE(layout.IsInitialMinTrackSizeEnabled());
+    EXPECT_EQ(windows.minCx, 100);
+}
+
 TEST(AutoWindowPositionTest, QtBindingMovesNamedChildrenOnResize) {
     testing_support::offscreenApplication();
     QWidget dialog;

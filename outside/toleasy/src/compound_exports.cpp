@@ -225,7 +225,9 @@ int32_t EasyReadCompoundDeviceM(uint32_t handle, void* buffer, int32_t wait) {
     pitcher->compoundRunning = true;
     pitcher->last.clear();
     const int mode = wait == tolapi::kThrowNoWait ? tolapi::kThrowNoWait : tolapi::kThrowPollNoPost;
-    const auto code = static_cast<int32_t>(pitcher->ReadCompoundDevice(mode, nullptr));
+    tolapi::SDBBall record;
+    const auto code = static_cast<int32_t>(
+        pitcher->ReadCompoundDevice(mode, toleasy::linkedRecordOf(*pitcher, record)));
     if (code != 0) {
         pitcher->compoundRunning = false;
         pitcher->last.arrived = true;

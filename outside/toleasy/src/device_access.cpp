@@ -68,7 +68,9 @@ int resolveDevice(EasyPitcher& pitcher, const char* node, const char* device, ui
 int readSpecification(EasyPitcher& pitcher, tolapi::CDevSpecification& spec,
                       std::vector<uint8_t>& data) {
     pitcher.last.clear();
-    if (int code = pitcher.ReadDeviceDevSpec(&spec, readMode(pitcher), nullptr)) return code;
+    tolapi::SDBBall record;
+    if (int code = pitcher.ReadDeviceDevSpec(&spec, readMode(pitcher), linkedRecordOf(pitcher, record)))
+        return code;
     if (int code = pitcher.last.code()) return code;
     data.swap(pitcher.last.data);
     return 0;
@@ -78,7 +80,10 @@ int writeSpecification(EasyPitcher& pitcher, tolapi::CDevSpecification& spec,
                        const std::vector<uint8_t>& data) {
     pitcher.last.clear();
     const int mode = pitcher.waitType;
-    if (int code = pitcher.WriteDeviceDevSpec(&spec, data.data(), mode, 0, nullptr)) return code;
+    tolapi::SDBBall record;
+    if (int code = pitcher.WriteDeviceDevSpec(&spec, data.data(), mode, 0,
+                                              linkedRecordOf(pitcher, record)))
+        return code;
     // A queued write has been handed to the message loop; its answer comes later.
     if (mode == tolapi::kThrowNoWait) return 0;
     return pitcher.last.code();

@@ -265,6 +265,7 @@ uint32_t createHandle() {
     uint32_t key = s.nextHandle;
     while (key == 0 || s.handles.count(key) != 0) ++key;
     s.nextHandle = key + 1;
+    pitcher->key = key;
     s.handles[key] = HandleEntry{std::move(pitcher), std::this_thread::get_id()};
     armThreadExit();
     return key;

@@ -47,6 +47,7 @@ public:
 
     LastAnswer last;
     int waitType = kDefaultWaitType;
+    uint32_t key = 0;  // the handle's key (what a time bar links)
     // A started compound read: where its data go, and whether its answer has come.
     void* compoundBuffer = nullptr;
     platform::DWORD compoundBytes = 0;
@@ -99,6 +100,13 @@ EasyPitcher* handlePitcher(uint32_t handle);
 // Runs `work` with the pitcher of `handle` (0: the calling thread's own), mapping a missing one to
 // its code.
 int withPitcher(uint32_t handle, const std::function<int(EasyPitcher&)>& work);
+
+// The database record the handle's device reads and writes go to: a time bar the handle is
+// linked to, with an open database and positioned at a record (not following the newest one).
+// False when there is none: the reads and writes go to the nodes.
+bool linkedRecord(uint32_t handle, tolapi::SDBBall& record);
+// `record` when the pitcher's handle is linked to a positioned time bar, else null.
+tolapi::SDBBall* linkedRecordOf(const EasyPitcher& pitcher, tolapi::SDBBall& record);
 
 // Public lifecycle, behind the exports.
 int initClient();

@@ -29,6 +29,7 @@ using platform::DWORD;
 using tolapi::SDataBaseStatus;
 
 constexpr DWORD kClosed = 0xFFFFFFFF;
+constexpr DWORD kRecordByIndex = 2;  // an engine record position by (file, index)
 constexpr int32_t kTimeBarNotCreated = 9407;
 constexpr int32_t kTimeBarLocked = 9410;
 constexpr int32_t kAlreadyLinked = 9411;
@@ -195,6 +196,29 @@ int32_t withUnlockedBar(uint32_t key, Work work) {
 }
 
 }  // namespace
+
+namespace toleasy {
+
+bool linkedRecord(uint32_t handle, tolapi::SDBBall& record) {
+    std::lock_guard lock(stateMutex());
+    for (const auto& [key, bar] : timeBars().bars) {
+        if (bar->linked.count(handle) == 0 || bar->database == kClosed) continue;
+        if (bar->mode == Position::Now) return false;
+        record = {};
+        record.Value[0] = bar->database;
+        record.Value[1] = kRecordByIndex;
+        record.Value[4] = bar->file;
+        record.Value[5] = bar->index;
+        return true;
+    }
+    return false;
+}
+
+tolapi::SDBBall* linkedRecordOf(const EasyPitcher& pitcher, tolapi::SDBBall& record) {
+    return linkedRecord(pitcher.key, record) ? &record : nullptr;
+}
+
+}  // namespace toleasy
 
 extern "C" {
 

@@ -11,6 +11,12 @@
 namespace report_panel {
 
 // String ids.
+inline constexpr uint32_t kColumnProcessName = 1;  // the Settings list's four columns
+inline constexpr uint32_t kColumnCommand = 2;
+inline constexpr uint32_t kColumnProviderName = 3;
+inline constexpr uint32_t kColumnComment = 4;
+inline constexpr uint32_t kTextNoProcessName = 5;
+inline constexpr uint32_t kTextNoCommand = 6;
 inline constexpr uint32_t kHintCopyBook = 7;  // hints 7 to 18 and 33: the Command List's buttons
 inline constexpr uint32_t kHintClose = 8;
 inline constexpr uint32_t kHintPrintBook = 9;
@@ -30,12 +36,19 @@ inline constexpr uint32_t kHintOk = 33;
 inline constexpr uint32_t kTextNoIpAddress = 34;
 inline constexpr uint32_t kTextNodeNotRegistered = 35;
 inline constexpr uint32_t kTextSendFailed = 36;
+inline constexpr uint32_t kTextTemporaryFileFailed = 37;
+inline constexpr uint32_t kTextDuplicateName = 38;
 inline constexpr uint32_t kTextCommandTooLong = 39;
+inline constexpr uint32_t kTextAskDelete = 40;
 inline constexpr uint32_t kTextSelectCopySheet = 41;
 inline constexpr uint32_t kTextSelectPrintSheet = 42;
 inline constexpr uint32_t kButtonFontFace = 43;
 inline constexpr uint32_t kButtonFontSize = 44;
+inline constexpr uint32_t kTextWizard = 45;
+inline constexpr uint32_t kTextDistributorSettings = 46;
 // Captions and labels of the windows (their dialog and control ids).
+inline constexpr uint32_t kCaptionSettings = 2000;
+inline constexpr uint32_t kCaptionProcess = 2002;
 inline constexpr uint32_t kCaptionCommandList = 2004;
 inline constexpr uint32_t kCaptionPanelLayout = 2006;
 inline constexpr uint32_t kHintWindowText = 2112;
@@ -45,6 +58,18 @@ inline constexpr uint32_t kLabelGroup = 3002;
 inline constexpr uint32_t kLabelHelp = 3003;
 inline constexpr uint32_t kLabelOk = 3004;
 inline constexpr uint32_t kLabelCancel = 3005;
+inline constexpr uint32_t kLabelAutoStart = 3006;  // the Settings dialog's labels
+inline constexpr uint32_t kLabelStartTiming = 3007;
+inline constexpr uint32_t kLabelManualStart = 3008;
+inline constexpr uint32_t kLabelUsePanel = 3009;
+inline constexpr uint32_t kLabelPanelLayout = 3010;
+inline constexpr uint32_t kLabelAutoRegister = 3011;
+inline constexpr uint32_t kLabelAddCommand = 3012;
+inline constexpr uint32_t kLabelEditCommand = 3013;
+inline constexpr uint32_t kLabelDeleteCommand = 3014;
+inline constexpr uint32_t kLabelHelpButton = 3015;
+inline constexpr uint32_t kLabelCommandLineName = 3016;  // the Process dialog's labels
+inline constexpr uint32_t kLabelComment = 3017;
 // Popup menu 2116 of the panel, by command id.
 inline constexpr uint32_t kMenuShowPanel = 32771;
 inline constexpr uint32_t kMenuHidePanel = 32772;

@@ -56,6 +56,28 @@ TOLPRPNL_API uint8_t TolPrPnl_SelectFolder(uint32_t owner, const char* title, ch
 // or failed otherwise.
 TOLPRPNL_API uint8_t TolPrPnl_DeleteProviderSheet(const char* sheetName);
 
+// ---- Settings dialog family (in the order the template editor calls them) -------------------
+// An edit handle is a key into this process's table, valid from Create until Delete; unknown or
+// deleted keys are ignored (DoModal gives 2). The dialog runs modally on the calling thread, which
+// must be a Qt application's thread, with that thread's active window as its parent. It reads
+// the temporary settings file at start and writes it on OK.
+
+TOLPRPNL_API uint32_t TolPrPnl_CreateProcessEdit(void);
+// A caller group (an action area's group): once per name.
+TOLPRPNL_API void TolPrPnl_AddGroupData(uint32_t edit, const char* groupName);
+// A worksheet of the template book: once per name.
+TOLPRPNL_API void TolPrPnl_AddWorkSheetData(uint32_t edit, const char* sheetName);
+TOLPRPNL_API void TolPrPnl_SetActionName(uint32_t edit, const char* actionName);
+TOLPRPNL_API void TolPrPnl_SetProcessEditTemporary(uint32_t edit, const char* path);
+// Action mode: the dialog shows the action's command panel instead of itself.
+TOLPRPNL_API void TolPrPnl_SetActionMode(uint32_t edit, uint8_t on);
+// 1 when OK wrote the settings file, else 2.
+TOLPRPNL_API int32_t TolPrPnl_ProcessEditDoModal(uint32_t edit);
+// In action mode, ends the dialog's open command panel with Cancel.
+TOLPRPNL_API void TolPrPnl_EndDialog(uint32_t edit);
+// Destroys the dialog object; 0 is ignored.
+TOLPRPNL_API void TolPrPnl_DeleteProcessEdit(uint32_t edit);
+
 // ---- Node file fetch ----------------------------------------------------------------------------
 
 // Card file `kind` (0 to 13) number `number` of the node.

@@ -13,6 +13,8 @@
 
 #include "testing/system_home.h"
 
+#include "wizard_stand_in.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -34,18 +36,8 @@ protected:
         unsetenv("CORVANE_LANGUAGE");
         SystemHomeTest::TearDown();
     }
-    static void registerEditor() {
-        ASSERT_EQ(automation::registerLocalClass(kProviderWizardProgId,
-                                                 "{5B1D2E3F-4A5C-4D6E-8F70-9A1B2C3D4E5F}",
-                                                 REPORT_PANEL_WIZARD_SERVER),
-                  automation::S_OK);
-    }
-    static std::vector<std::string> calls() {
-        std::ifstream in(platform::systemHome() / "wizard-calls.txt");
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
+    static void registerEditor() { report_panel_test::registerWizardStandIn(); }
+    static std::vector<std::string> calls() { return report_panel_test::wizardCalls(); }
 };
 
 TEST_F(ProviderWizardTest, DeleteWithoutTheEditorShowsMessage30OnceAndGivesFalse) {

@@ -3,7 +3,9 @@
 //  - a sheet named "Gone" is not in the project: error 62110 is raised;
 //  - a sheet named "NoDocument" stands for an editor without a document: -1;
 //  - any other sheet: 0.
-//  - ProviderWizardStart gives "<action name> sheet", or "" when the action is "Cancel".
+//  - ProviderWizardStart gives "<action name> sheet", then "<action name> sheet 2" and so on, or
+//    "" when the action is "Cancel".
+//  - CreateProviderSheetDlg renames the sheet: EditedNewPvdSheetName then gives "<sheet> renamed".
 // Every call is appended to "wizard-calls.txt" in the system home.
 #include "automation/local_server.h"
 #include "automation/member_table.h"
@@ -20,6 +22,15 @@ constexpr HRESULT kNoSuchSheet = 62110;
 
 void record(const std::string& line) {
     std::ofstream(platform::systemHome() / "wizard-calls.txt", std::ios::app) << line << '\n';
+}
+
+// Counts the sheets the wizard made in this system home (the server ends when unused).
+int madeSheet() {
+    const auto file = platform::systemHome() / "wizard-made.txt";
+    int made = 0;
+    std::ifstream(file) >> made;
+    std::ofstream(file) << ++made;
+    return made;
 }
 
 class WizardServer : public DispatchObject<WizardServer> {
@@ -49,8 +60,13 @@ public:
                 .method("ProviderWizardStart", {},
                         [](WizardServer& self, Call& call) {
                             record("ProviderWizardStart");
-                            call.result() = Variant(
-                                self.m_action == "Cancel" ? std::string() : self.m_action + " sheet");
+                            if (self.m_action == "Cancel") {
+                                call.result() = Variant(std::string());
+                                return S_OK;
+                            }
+                            const int made = madeSheet();
+                            call.result() = Variant(self.m_action + " sheet" +
+                                                    (made > 1 ? " " + std::to_string(made) : ""));
                             return S_OK;
                         })
                 .method("SetCommandStyring", {"command", "sheet"},
