@@ -1,22 +1,23 @@
 // The variable file and screen-definition parsers, and the two imports over them.
 #include "quillon/drawing_symbols.h"
 
+#include "symbol_import.h"
+
 #include "quillon/message_boxes.h"
 #include "quillon/node_item.h"
 #include "quillon/server_control.h"
 
-#include "tolapi/mbcs.h"
 #include "tolapi/name_helpers.h"
 #include "tolapi/pitcher_requests.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace quillon {
 namespace {
+
+using namespace symbol_import;
 
 constexpr platform::WORD kKindBit = 1;
 constexpr platform::WORD kKindWordUnsigned = 3;
@@ -74,31 +75,9 @@ std::string elementSuffix(const FunctionBlock* block, int index) {
     return text;
 }
 
-std::string checkedName(const std::string& text) {
-    char name[tolapi::kMaxNameBytes + 1] = {};
-    tolapi::wd_GetNameAndChange(name, sizeof name, text.c_str());
-    return name;
-}
-
-std::string checkedDevice(const std::string& text) {
-    char device[32] = {};
-    tolapi::wd_GetDevName(device, sizeof device, text.c_str());
-    return device;
-}
-
-platform::DWORD targetIp(const SymbolImportTarget& target) {
-    return target.node != nullptr ? static_cast<platform::DWORD>(target.node->row.IPAdr) : tolapi::kGlobalSymbolIPAdr;
-}
-
-bool registerSymbol(const SymbolImportTarget& target, platform::DWORD ip, const std::string& name,
-                    const std::string& device, platform::WORD kind) {
-    tolapi::CSymbol symbol{};
-    symbol.Property = kind;
-    symbol.IPAdr = ip;
-    tolapi::MbsCopyN(symbol.Name, name.c_str(), static_cast<int>(sizeof symbol.Name) - 1);
-    tolapi::MbsCopyN(symbol.Device, device.c_str(), static_cast<int>(sizeof symbol.Device) - 1);
-    symbol.SamplingTime = target.samplingTime;
-    return target.server != nullptr && target.server->AdjustmentSymbol(&symbol, nullptr) == 0;
+bool registerNamed(const SymbolImportTarget& target, platform::DWORD ip, const std::string& name,
+                   const std::string& device, platform::WORD kind) {
+    return registerSymbol(target, makeSymbol(ip, name, device, kind, target.samplingTime));
 }
 
 // The node's dates changed through the server's node table, as every other change of a node.
@@ -232,14 +211,11 @@ platform::WORD ScreenSymbolKind(const ScreenSymbolRecord& record) {
 }
 
 uint32_t ImportQmrVariables(const std::string& path, int& registered, int& errors, const SymbolImportTarget& target) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string content;
+    if (!readWhole(path, content)) {
         ErrorBox(kStringSymbolFileOpenFailed, path);
         return kQmrFileUnreadable;
     }
-    std::ostringstream buffer;
-    buffer << file.rdbuf();
-    const std::string content = buffer.str();
     const auto* bytes = reinterpret_cast<const uint8_t*>(content.data());
     // The head first: a file that is no variable file leaves the node's symbols alone.
     uint32_t date = 0;
@@ -269,7 +245,7 @@ uint32_t ImportQmrVariables(const std::string& path, int& registered, int& error
             continue;
         }
         const platform::WORD kind = highNibble(records[i].type) == kQmrRealVariable ? kKindFloat : kKindDwordUnsigned;
-        if (!registerSymbol(target, ip, name, device, kind)) {
+        if (!registerNamed(target, ip, name, device, kind)) {
             ++errors;
             continue;
         }
@@ -316,7 +292,7 @@ uint32_t ImportScreenSymbols(const uint8_t* data, size_t size, uint32_t s1Date, 
         if (record.references == 0) {
             ++undefined;
         } else if (!device.empty()) {
-            if (registerSymbol(target, ip, name, device, kind))
+            if (registerNamed(target, ip, name, device, kind))
                 ++registered;
             else
                 ++errors;

@@ -1,6 +1,8 @@
 // The symbol file readers, the import dialog and the export.
 #include "quillon/symbol_files.h"
 
+#include "symbol_import.h"
+
 #include "quillon/message_boxes.h"
 #include "quillon/node_item.h"
 #include "quillon/node_list_item.h"
@@ -20,13 +22,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 
 namespace quillon {
 namespace {
+
+using namespace symbol_import;
 
 constexpr size_t kFieldSize = 1024;
 constexpr const char* kLqsHead1 = "'# Linquo Symbol file (format Version 1.5)";
@@ -37,15 +39,6 @@ constexpr platform::WORD kKindWord = 2;
 
 bool isContinuation(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-bool readWhole(const std::string& path, std::string& content) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
-    std::ostringstream text;
-    text << file.rdbuf();
-    content = text.str();
-    return true;
 }
 
 const char* skipBlanks(const std::string& line) {
@@ -61,18 +54,6 @@ std::string nextField(const char*& cursor) {
     return field;
 }
 
-std::string nameOf(const std::string& text) {
-    char name[tolapi::kMaxNameBytes + 1] = {};
-    tolapi::wd_GetNameAndChange(name, sizeof name, text.c_str());
-    return name;
-}
-
-std::string deviceOf(const std::string& text) {
-    char device[32] = {};
-    tolapi::wd_GetDevName(device, sizeof device, text.c_str());
-    return device;
-}
-
 // An unsigned decimal of 32 bits, digits only.
 bool parseUnsigned(const std::string& text, platform::DWORD& value) {
     if (text.empty() || text.size() > 10) return false;
@@ -84,26 +65,6 @@ bool parseUnsigned(const std::string& text, platform::DWORD& value) {
     if (result > UINT32_MAX) return false;
     value = static_cast<platform::DWORD>(result);
     return true;
-}
-
-tolapi::CSymbol makeSymbol(platform::DWORD ip, const std::string& name, const std::string& device,
-                           platform::WORD kind, platform::DWORD samplingTime) {
-    tolapi::CSymbol symbol{};
-    symbol.Property = kind;
-    symbol.IPAdr = ip;
-    tolapi::MbsCopyN(symbol.Name, name.c_str(), static_cast<int>(sizeof symbol.Name) - 1);
-    tolapi::MbsCopyN(symbol.Device, device.c_str(), static_cast<int>(sizeof symbol.Device) - 1);
-    symbol.SamplingTime = samplingTime;
-    return symbol;
-}
-
-// Adds the symbol (or replaces the node's symbol of that name): true when the server took it.
-bool registerSymbol(const SymbolImportTarget& target, const tolapi::CSymbol& symbol) {
-    return target.server != nullptr && target.server->AdjustmentSymbol(&symbol, nullptr) == 0;
-}
-
-platform::DWORD targetIp(const SymbolImportTarget& target) {
-    return target.node != nullptr ? static_cast<platform::DWORD>(target.node->row.IPAdr) : tolapi::kGlobalSymbolIPAdr;
 }
 
 void finish(const SymbolImportTarget& target) {
@@ -171,8 +132,8 @@ uint32_t ReadLqsFile(const std::string& path, const SymbolImportTarget& target, 
             ip = tolapi::kGlobalSymbolIPAdr;
         else if (target.node != nullptr)
             ip = static_cast<platform::DWORD>(target.node->row.IPAdr);
-        const std::string name = nameOf(nextField(cursor));
-        const std::string device = deviceOf(nextField(cursor));
+        const std::string name = checkedName(nextField(cursor));
+        const std::string device = checkedDevice(nextField(cursor));
         const platform::WORD kind = tolapi::GetAppKindCode(nextField(cursor).c_str());
         platform::DWORD polling = 0;
         const bool pollingValid = parseUnsigned(nextField(cursor), polling);
@@ -214,7 +175,7 @@ uint32_t ReadLbeFile(const std::string& path, const SymbolImportTarget& target, 
         char name[tolapi::kMaxNameBytes + 1] = {};
         tolapi::wd_GetNameAndChange(name, sizeof name, text);
         tolapi::MbsUpper(name);
-        const std::string device = deviceOf(tab + 1);
+        const std::string device = checkedDevice(tab + 1);
         if (name[0] == '\0' || device.empty()) continue;
         if (registerSymbol(target, makeSymbol(ip, name, device, kind, target.samplingTime))) ++registered;
     }
@@ -243,10 +204,10 @@ uint32_t ReadVtdFile(const std::string& path, const SymbolImportTarget& target, 
                 separatorSeen = true;
                 continue;
             }
-            const std::string device = deviceOf(nextField(cursor));
+            const std::string device = checkedDevice(nextField(cursor));
             const std::string comment = nextField(cursor);
             const std::string name = comment.size() > static_cast<size_t>(tolapi::kMaxNameBytes) ? std::string()
-                                                                                                  : nameOf(comment);
+                                                                                                  : checkedName(comment);
             if (device.empty() || name.empty()) {
                 ++errors;
                 continue;
