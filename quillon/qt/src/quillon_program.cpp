@@ -267,7 +267,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
 
     // 9. The class registration, with the library's messages silenced.
     app.SetMessageBoxes(false);
-    registerClasses(self);
+    registerClasses(hooks.registeredProgram.empty() ? self : hooks.registeredProgram);
     registerFileType();
     app.SetMessageBoxes(true);
 

@@ -54,6 +54,8 @@ CORVANE_TEST_CHILD(quillon_action_editor) {
     setenv("QUILLON_TEST_SHEET_RELEASE", args.at(1).c_str(), 1);
     quillon_qt::QuillonRunHooks hooks;
     hooks.programFolder = platform::installDir().string();
+    // The classes name the editor, never this test program, for a client's start for automation.
+    hooks.registeredProgram = (platform::installDir() / "Quillon.EXE").string();
     hooks.started = [](quillon_qt::MainWindow& window, quillon::CQuillonDoc& doc) {
         QTimer::singleShot(0, &window, [&window, &doc] {
             auto* chooser = new QTimer(&window);

@@ -70,6 +70,7 @@ CORVANE_TEST_CHILD(quillon_wizard_user) {
     setenv("CORVANE_LANGUAGE", "en", 1);
     quillon_qt::QuillonRunHooks hooks;
     hooks.programFolder = platform::installDir().string();
+    hooks.registeredProgram = (platform::installDir() / "Quillon.EXE").string();
     const std::string openFile = args.size() > 2 ? args[1] : std::string();
     const std::string releaseFile = args.size() > 2 ? args[2] : std::string();
     hooks.started = [openFile, releaseFile](quillon_qt::MainWindow& window, quillon::CQuillonDoc& doc) {
@@ -132,6 +133,11 @@ protected:
         ServerTest::SetUp();
         const fs::path target = platform::installDir() / "Quillon.EXE";
         if (!fs::exists(target)) fs::copy_file(QUILLON_PROGRAM, target);
+        // An earlier test's editor left its classes registered: a client's first createObject,
+        // made before this test's editor offers them, would start a registered editor for
+        // automation instead of waiting for this one.
+        automation::unregisterClass(quillon::kProviderWizardProgId);
+        automation::unregisterClass(quillon_qt::kDocumentProgId);
     }
     // The editor ends as the desktop ends it (SIGTERM closes its window), so that it gives its
     // status word back for the next test; killed only when it does not end.

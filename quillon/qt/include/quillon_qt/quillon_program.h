@@ -22,10 +22,13 @@ inline constexpr const char* kDocumentProgId = "NetworkProject.Document";
 inline constexpr const char* kDocumentClassId = "{D2562064-F727-11D1-A70D-444553540000}";
 
 // What a program that runs the editor inside itself (a test's child process) gives it: the folder
-// the start-folder check takes as the program's (empty: the running program's), and a call made
-// once the main window shows.
+// the start-folder check takes as the program's (empty: the running program's), the program the
+// automation classes are registered with (empty: the running program; a test names the editor,
+// so that a client's start for automation never runs the test program), and a call made once
+// the main window shows.
 struct QuillonRunHooks {
     std::string programFolder;
+    std::string registeredProgram;
     std::function<void(MainWindow&, quillon::CQuillonDoc&)> started;
 };
 
