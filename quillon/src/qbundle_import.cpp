@@ -112,7 +112,8 @@ int QBundleRecordHandler(uint16_t kind, uint32_t recordId, uint32_t error, uint3
     if (recordId == kQBundleVariableRecord) {
         const std::string written = writeTemporary(data, size);
         if (!written.empty()) {
-            if (!state->temporaryFile.empty()) std::filesystem::remove(state->temporaryFile);
+            std::error_code ignored;  // nothing may throw through the reader's callback
+            if (!state->temporaryFile.empty()) std::filesystem::remove(state->temporaryFile, ignored);
             state->temporaryFile = written;
             state->file = written;
         }

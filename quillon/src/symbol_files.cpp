@@ -21,6 +21,7 @@
 #include "platform/text_format.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <mutex>

@@ -58,8 +58,9 @@ bool makeTemplate(const fs::path& path, std::string& error) {
         return false;
     }
     spreadsheet::Workbook& book = made.value();
-    spreadsheet::Worksheet sheet = book.worksheet(1).value();
-    bool ok = sheet.setName("Values").ok();
+    auto first = book.worksheet(1);
+    spreadsheet::Worksheet sheet = first.value();
+    bool ok = first.ok() && sheet.setName("Values").ok();
     const char* headings[] = {"B2", "counter", "C2", "sine", "D2", "random walk", "F2", "PC clock", "H2", "node"};
     for (int i = 0; i < 10; i += 2) {
         auto cell = sheet.range(headings[i]);
@@ -93,15 +94,16 @@ bool writeProject(const fs::path& path, const nd::PlantConfig& plant, const std:
     if (planbase::createBaseProject(path.string(), &error) != 0) return false;
     NpjTableHandle handle = nullptr;
     bool ok = CDBNodePropertyWriteOpen(&handle, path.c_str());
-    for (const auto& node : plant.nodes) {
-        if (!ok) break;
-        planbase::CNodePropertyDB row;
-        row.My = node.name;
-        row.IPAdr = static_cast<planbase::LONG>(ipOf(node.address));
-        row.PLCType = node.type;
-        ok = CDBNodePropertyRecordWrite(handle, &row);
+    if (ok) {
+        for (const auto& node : plant.nodes) {
+            planbase::CNodePropertyDB row;
+            row.My = node.name;
+            row.IPAdr = static_cast<planbase::LONG>(ipOf(node.address));
+            row.PLCType = node.type;
+            ok = ok && CDBNodePropertyRecordWrite(handle, &row);
+        }
+        ok = CDBNodePropertyClose(handle) && ok;
     }
-    ok = CDBNodePropertyClose(handle) && ok;
     ok = ok && CDBActionWriteOpen(&handle, path.c_str());
     if (ok) {
         planbase::CActionDB row;
@@ -151,8 +153,10 @@ int runReportRoad(DemoClient& client, const nd::PlantConfig& plant, const fs::pa
     fs::create_directories(reports, ec);
     const fs::path templatePath = folder / "DemoTemplate.xls";
     std::string error;
-    std::printf("Report road: making the template %s\n", templatePath.c_str());
-    if (!fs::exists(templatePath) && !makeTemplate(templatePath, error)) return fail(error);
+    if (!fs::exists(templatePath)) {
+        std::printf("Report road: making the template %s\n", templatePath.c_str());
+        if (!makeTemplate(templatePath, error)) return fail(error);
+    }
     const fs::path project = folder / "demo.npj";
     const std::string parameter =
         templatePath.string() + "," + reports.string() + "," + kReportBookName + ",0," + kActionName;
@@ -167,10 +171,12 @@ int runReportRoad(DemoClient& client, const nd::PlantConfig& plant, const fs::pa
     std::printf("Report road: %s wrote \"VALUES\" to %s on %s: the workbook is %s\n", kPressName,
                 kActionName, pc->name.c_str(), (reports / kReportBookName).c_str());
     if (const char* pdf = std::getenv("CORVANE_PRINT_TO_PDF"); pdf != nullptr && *pdf != '\0') {
+        const fs::file_time_type printStart = fs::file_time_type::clock::now();
         const int64_t printed = pressWrites(portMap, press->address, pc->address, "#Print Book");
         if (printed != 0) return fail("printing the workbook, answer", static_cast<int>(printed));
         for (const auto& entry : fs::directory_iterator(pdf, ec))
-            if (entry.path().extension() == ".pdf") std::printf("Report road: printed %s\n", entry.path().c_str());
+            if (entry.path().extension() == ".pdf" && entry.last_write_time(ec) >= printStart)
+                std::printf("Report road: printed %s\n", entry.path().c_str());
     }
     return 0;
 }

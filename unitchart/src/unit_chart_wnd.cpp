@@ -327,7 +327,8 @@ void CUnitChartWnd::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     const STrackLimits limits = TrackLimits(Metrics(), *m_columns);
-    const int w = std::clamp(m_dragGeometry.width() + delta.x(), limits.minimum.cx, limits.maximum.cx);
+    const int w = std::clamp(m_dragGeometry.width() + delta.x(), limits.minimum.cx,
+                             std::max(limits.minimum.cx, limits.maximum.cx));
     const int h = std::clamp(m_dragGeometry.height() + delta.y(), limits.minimum.cy,
                              std::max(limits.minimum.cy, limits.maximum.cy));
     resize(w, h);

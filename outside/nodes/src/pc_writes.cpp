@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <system_error>
 #include <utility>
 #include <thread>
 
@@ -31,8 +32,14 @@ int PcWrites::wakeFd() const {
     return m_shared->wakeFd;
 }
 
+namespace {
+void post(const std::shared_ptr<PcWrites::Shared>& shared, const PcWriteDone& done);
+}  // namespace
+
 void PcWrites::start(PcWrite write, const std::filesystem::path& pcPortMap) {
-    std::thread([shared = m_shared, write = std::move(write), pcPortMap] {
+    const PcWriteDone refused{write.connection, write.frameId, NodeStatus::ConnectFailed, 0};
+    try {
+        std::thread([shared = m_shared, write = std::move(write), pcPortMap] {
         PcWriteDone done;
         done.connection = write.connection;
         done.frameId = write.frameId;
@@ -56,14 +63,23 @@ void PcWrites::start(PcWrite write, const std::filesystem::path& pcPortMap) {
                 if (!in.done()) done.status = NodeStatus::BadReply;
             }
         }
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->done.push_back(done);
-        }
-        const uint64_t one = 1;
-        (void)!::write(shared->wakeFd, &one, sizeof one);
-    }).detach();
+        post(shared, done);
+        }).detach();
+    } catch (const std::system_error&) {
+        post(m_shared, refused);  // no thread to be had: the client hears so at once
+    }
 }
+
+namespace {
+void post(const std::shared_ptr<PcWrites::Shared>& shared, const PcWriteDone& done) {
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->done.push_back(done);
+    }
+    const uint64_t one = 1;
+    (void)!::write(shared->wakeFd, &one, sizeof one);
+}
+}  // namespace
 
 std::vector<PcWriteDone> PcWrites::takeDone() {
     uint64_t count = 0;

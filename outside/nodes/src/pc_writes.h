@@ -43,8 +43,9 @@ public:
     int wakeFd() const;
     std::vector<PcWriteDone> takeDone();
 
-private:
     struct Shared;
+
+private:
     std::shared_ptr<Shared> m_shared;  // also held by the threads, which may outlive this
 };
 

@@ -207,6 +207,10 @@ bool PlantServer::startPcWrite(Connection& c, const FrameHead& head, const std::
         return false;
     in_addr own{};
     if (inet_pton(AF_INET, c.node->config().address.c_str(), &own) != 1) return false;
+    if (m_pcWrites->wakeFd() < 0) {  // its answer could never be collected
+        appendReply(c, head, NodeStatus::ConnectFailed, {});
+        return true;
+    }
     write.connection = c.id;
     write.frameId = head.id;
     write.writer = ntohl(own.s_addr);
@@ -307,7 +311,9 @@ void PlantServer::run(int stopFd) {
         fds.push_back({m_pcWrites->wakeFd(), POLLIN, 0});
         for (const auto& l : m_listeners) fds.push_back({l->fd, POLLIN, 0});
         for (const auto& c : m_connections) {
-            short events = POLLIN;
+            // A connection waiting for a PC reads no further than one frame's worth ahead.
+            const bool full = c->waitingForPc && c->in.size() >= kFrameHeadSize + kMaxPayload;
+            short events = full ? 0 : POLLIN;
             if (c->outPos < c->out.size()) events |= POLLOUT;
             fds.push_back({c->fd, events, 0});
         }

@@ -78,7 +78,6 @@ std::string dotted(uint32_t address) {
 bool PcListener::start(const std::filesystem::path& mapFile, const std::vector<uint32_t>& pcAddresses,
                        TextWrite write, std::string& error) {
     m_write = std::move(write);
-    m_mapFile = mapFile;
     m_listenFd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -106,8 +105,14 @@ bool PcListener::start(const std::filesystem::path& mapFile, const std::vector<u
         stop();
         return false;
     }
+    m_mapFile = mapFile;  // ours from here on: stop() removes it
     m_stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     m_answersFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_stopFd < 0 || m_answersFd < 0) {
+        error = std::string("cannot make the listener's wake-ups: ") + std::strerror(errno);
+        stop();
+        return false;
+    }
     m_window = platform::CreateWindow(
         0, [this](platform::HWND hwnd, platform::UINT message, platform::WPARAM wParam,
                   platform::LPARAM lParam) -> platform::LRESULT {

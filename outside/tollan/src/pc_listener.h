@@ -64,7 +64,7 @@ private:
     int m_stopFd = -1;
     int m_answersFd = -1;
     std::mutex m_mutex;
-    std::deque<Request> m_requests;  // read by the thread, written on the server's
+    std::deque<Request> m_requests;  // written by the listener's thread, read on the server's
     std::deque<Answer> m_answers;    // the other way round
 };
 

@@ -90,10 +90,12 @@ public:
     // Runs `answer` (a node's write to an action, which comes on no ball) the way a caught ball's
     // answer runs, so that the balls the action's module throws meanwhile are answered at once.
     uint32_t answerAsCatch(const std::function<uint32_t()>& answer) {
-        ++m_catchDepth;
-        const uint32_t code = answer();
-        --m_catchDepth;
-        return code;
+        struct DepthGuard {
+            int& depth;
+            explicit DepthGuard(int& d) : depth(d) { ++depth; }
+            ~DepthGuard() { --depth; }
+        } guard(m_catchDepth);
+        return answer();
     }
 
 private:

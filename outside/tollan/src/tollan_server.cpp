@@ -180,7 +180,6 @@ int TollanServer::start(std::string& error) {
     setStatus(kStatusStarting);
     setAccessLevel(levelWithoutCode());
     publishPcAddresses();
-    listenForNodes();
 
     code = m_tables.init(&m_master);
     tolapi::CEnvironment environment;
@@ -194,6 +193,7 @@ int TollanServer::start(std::string& error) {
     }
     setStatus(kStatusRunning);
     m_stopping = false;
+    listenForNodes();
     m_engine = std::make_unique<EngineLink>(*this, m_plant, m_options.engineHooks);
     const std::filesystem::path library = !m_options.engineLibrary.empty()
                                               ? m_options.engineLibrary
@@ -280,9 +280,9 @@ void TollanServer::stop() {
     tolapi::OutputLog(1, "TOLLAN: stopping", nullptr);
     // The engine ends while the catcher can still answer the balls it holds (9346), and writes
     // its status file while the tables are still published.
+    m_pcListener.reset();  // no node's write reaches the actions from here on
     if (m_engine != nullptr) m_engine->stop();
     m_engine.reset();
-    m_pcListener.reset();  // no node's write reaches the actions from here on
     m_started = false;
     if (m_loadedWriter != nullptr) m_loadedWriter->actionsEnded();
     m_loadedWriter = nullptr;
