@@ -5,6 +5,7 @@
 // blocks of 1 x 10 cells into the same template, with and without a save after each round.
 // Commands per second; the ratios are the road's time over each baseline's.
 #include "one_node_plant.h"
+#include "report_road.h"
 
 #include "nodes/node_client.h"
 
@@ -12,9 +13,7 @@
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
 
-#include "rangeselect/properties.h"
 #include "spreadsheet/application.h"
-#include "spreadsheet/area_carrier.h"
 
 #include "tolapi/device_access_record.h"
 #include "toleasy/toleasy.h"
@@ -79,16 +78,11 @@ struct RoadWorld {
         spreadsheet::Worksheet sheet = book.worksheet(1).value();
         bool ok = sheet.setName("Values").ok();
         for (int i = 0; i < kAreas && ok; ++i) {
-            outside::rangeselect::PropertySet set = outside::rangeselect::PropertySet::initial();
-            const std::map<std::string, std::string> properties{
-                {"GroupName", "ROAD"}, {"NodeName", bench_plant::kNodeName}, {"WriteDataType", "0"},
-                {"DeviceName", "D" + std::to_string(i * kValues)}, {"DeviceNumber", std::to_string(kValues)},
-                {"DeviceType", "2"}, {"WriteMethod", "0"}, {"WritePattern", "0"}, {"HeaderTimeStamp", "0"},
-                {"EndTimeStamp", "0"}, {"CellClear", "0"}, {"ItemNameUse", "0"}};
-            for (const auto& [key, value] : properties)
-                set.set(*outside::rangeselect::findProperty(key), value);
-            auto range = sheet.range(cellsOf(i));
-            ok = range.ok() && spreadsheet::addActionArea(sheet, range.value(), "A" + std::to_string(i), set.pack()).ok();
+            ok = demo::addValueArea(sheet, cellsOf(i), "A" + std::to_string(i),
+                                    {{"GroupName", "ROAD"}, {"NodeName", bench_plant::kNodeName},
+                                     {"WriteDataType", "0"}, {"DeviceName", "D" + std::to_string(i * kValues)},
+                                     {"DeviceNumber", std::to_string(kValues)}, {"DeviceType", "2"},
+                                     {"WriteMethod", "0"}});
         }
         ok = ok && book.saveAs(templatePath.string()).ok();
         book.close(false);

@@ -6,6 +6,7 @@
 #include "node_program.h"
 #include "demo_client.h"
 #include "plant_install.h"
+#include "report_road.h"
 #include "shared_log_lines.h"
 
 #include "quillon/action_dialog.h"
@@ -21,8 +22,6 @@
 #include "planbase/npj_tables.h"
 
 #include "spreadsheet/application.h"
-#include "spreadsheet/area_carrier.h"
-#include "rangeselect/properties.h"
 #include "nodes/node_client.h"
 #include "toleasy/toleasy.h"
 #include "tolapi/device_access_record.h"
@@ -236,18 +235,9 @@ protected:
         spreadsheet::Workbook book = maker.addWorkbook().value();
         spreadsheet::Worksheet sheet = book.worksheet(1).value();
         ASSERT_TRUE(sheet.setName("Values").ok());
-        const auto area = [&](const char* cells, const char* name,
-                              const std::map<std::string, std::string>& own) {
-            using namespace outside::rangeselect;
-            PropertySet set = PropertySet::initial();
-            std::map<std::string, std::string> all{
-                {"GroupName", "VALUES"}, {"GroupInOrder", "1"}, {"NodeName", kNode},
-                {"HeaderTimeStamp", "0"}, {"EndTimeStamp", "0"}, {"CellClear", "0"},
-                {"WriteMethod", "1"}, {"ItemNameUse", "0"}, {"WritePattern", "0"}};
-            for (const auto& [key, value] : own) all[key] = value;
-            for (const auto& [key, value] : all) set.set(*findProperty(key), value);
-            EXPECT_TRUE(spreadsheet::addActionArea(sheet, sheet.range(cells).value(), name, set.pack()).ok())
-                << name;
+        const auto area = [&](const char* cells, const char* name, std::map<std::string, std::string> own) {
+            own.insert({{"GroupName", "VALUES"}, {"GroupInOrder", "1"}, {"NodeName", kNode}});
+            EXPECT_TRUE(demo::addValueArea(sheet, cells, name, own)) << name;
         };
         area("B2:D20", "Words", {{"WriteDataType", "0"}, {"DeviceName", kDeviceStart},
                                  {"DeviceNumber", "3"}, {"DeviceType", "2"}});
@@ -307,15 +297,7 @@ protected:
     // program's own write: the PC's answer code (0, or the action's error), or -1 when the node
     // could not be reached or could not reach the PC.
     int64_t nodeWrites(const std::string& text) {
-        namespace nd = outside::nodes;
-        nd::NodeDirectory directory;
-        std::string error;
-        if (!directory.loadPortMap(portMap(), error)) return -1;
-        nd::NodeClient press;
-        if (press.connect(directory, kNodeAddress) != nd::NodeStatus::Ok) return -1;
-        uint32_t answer = 0;
-        const nd::NodeStatus status = press.writeToPc(kPcAddress, {tolapi::kActionDevCode, kFirstAction}, text, answer);
-        return status == nd::NodeStatus::Ok ? int64_t{answer} : -1;
+        return demo::nodeWritesToPc(portMap(), kNodeAddress, kPcAddress, kFirstAction, text);
     }
 
     // A command text written as the command panel's button writes it: to the PC's own address.

@@ -67,15 +67,9 @@ bool makeTemplate(const fs::path& path, std::string& error) {
         ok = ok && cell.ok() && cell.value().setValue(spreadsheet::CellValue::fromText(headings[i + 1])).ok();
     }
     const auto area = [&](const char* cells, const char* name, std::map<std::string, std::string> own) {
-        outside::rangeselect::PropertySet set = outside::rangeselect::PropertySet::initial();
-        std::map<std::string, std::string> all{
-            {"GroupName", "VALUES"}, {"NodeName", kPressName}, {"HeaderTimeStamp", "0"},
-            {"EndTimeStamp", "0"},   {"CellClear", "0"},       {"WriteMethod", "1"},
-            {"ItemNameUse", "0"},    {"WritePattern", "0"}};
-        for (auto& [key, value] : own) all[key] = value;
-        for (const auto& [key, value] : all) set.set(*outside::rangeselect::findProperty(key), value);
-        auto range = sheet.range(cells);
-        ok = ok && range.ok() && spreadsheet::addActionArea(sheet, range.value(), name, set.pack()).ok();
+        own.emplace("GroupName", "VALUES");
+        own.emplace("NodeName", kPressName);
+        ok = ok && addValueArea(sheet, cells, name, own);
     };
     area("B3:D50", "Words", {{"WriteDataType", "0"}, {"DeviceName", kPressWords}, {"DeviceNumber", "3"},
                              {"DeviceType", "2"}});
@@ -118,21 +112,31 @@ bool writeProject(const fs::path& path, const nd::PlantConfig& plant, const std:
     return ok;
 }
 
-// The press writes `text` to the action's device on the PC: the PC's answer code, or -1.
-int64_t pressWrites(const fs::path& portMap, const std::string& press, const std::string& pc,
-                    const std::string& text) {
+}  // namespace
+
+bool addValueArea(const spreadsheet::Worksheet& sheet, const std::string& cells, const std::string& name,
+                  const std::map<std::string, std::string>& properties) {
+    std::map<std::string, std::string> all{{"HeaderTimeStamp", "0"}, {"EndTimeStamp", "0"}, {"CellClear", "0"},
+                                           {"WriteMethod", "1"},      {"ItemNameUse", "0"},  {"WritePattern", "0"}};
+    for (const auto& [key, value] : properties) all[key] = value;
+    outside::rangeselect::PropertySet set = outside::rangeselect::PropertySet::initial();
+    for (const auto& [key, value] : all) set.set(*outside::rangeselect::findProperty(key), value);
+    auto range = sheet.range(cells);
+    return range.ok() && spreadsheet::addActionArea(sheet, range.value(), name, set.pack()).ok();
+}
+
+int64_t nodeWritesToPc(const fs::path& portMap, const std::string& node, const std::string& pc,
+                       uint16_t actionAddress, const std::string& text) {
     nd::NodeDirectory directory;
     std::string error;
     if (!directory.loadPortMap(portMap, error)) return -1;
     nd::NodeClient client;
-    if (client.connect(directory, press) != nd::NodeStatus::Ok) return -1;
+    if (client.connect(directory, node) != nd::NodeStatus::Ok) return -1;
     uint32_t answer = 0;
-    if (client.writeToPc(pc, {tolapi::kActionDevCode, kFirstActionAddress}, text, answer) != nd::NodeStatus::Ok)
+    if (client.writeToPc(pc, {tolapi::kActionDevCode, actionAddress}, text, answer) != nd::NodeStatus::Ok)
         return -1;
     return answer;
 }
-
-}  // namespace
 
 fs::path reportRoadFolder() {
     return platform::systemHome() / "demo-report";
@@ -165,14 +169,14 @@ int runReportRoad(DemoClient& client, const nd::PlantConfig& plant, const fs::pa
         return fail("the server cannot load " + project.string(), code);
     std::printf("Report road: project %s loaded, action %s (%s)\n", project.c_str(), kActionName, kReportProgId);
 
-    const int64_t answer = pressWrites(portMap, press->address, pc->address, "VALUES");
+    const int64_t answer = nodeWritesToPc(portMap, press->address, pc->address, kFirstActionAddress, "VALUES");
     if (answer != 0) return fail(std::string(kPressName) + " wrote VALUES to " + kActionName + ", answer",
                                  static_cast<int>(answer));
     std::printf("Report road: %s wrote \"VALUES\" to %s on %s: the workbook is %s\n", kPressName,
                 kActionName, pc->name.c_str(), (reports / kReportBookName).c_str());
     if (const char* pdf = std::getenv("CORVANE_PRINT_TO_PDF"); pdf != nullptr && *pdf != '\0') {
         const fs::file_time_type printStart = fs::file_time_type::clock::now();
-        const int64_t printed = pressWrites(portMap, press->address, pc->address, "#Print Book");
+        const int64_t printed = nodeWritesToPc(portMap, press->address, pc->address, kFirstActionAddress, "#Print Book");
         if (printed != 0) return fail("printing the workbook, answer", static_cast<int>(printed));
         for (const auto& entry : fs::directory_iterator(pdf, ec))
             if (entry.path().extension() == ".pdf" && entry.last_write_time(ec) >= printStart)
