@@ -48,8 +48,7 @@ struct PlantServer::Connection {
     uint64_t id = 0;
     SimNode* node = nullptr;
     std::vector<uint8_t> in;
-    std::vector<uint8_t> out;
-    size_t outPos = 0;
+    ReplyQueue out;
     bool closing = false;  // close once the output is sent
     bool waitingForPc = false;  // a write to a PC is out: later frames wait for its answer
     ~Connection() {
@@ -169,19 +168,6 @@ void PlantServer::accept(Listener& listener) {
     }
 }
 
-void PlantServer::appendReply(Connection& c, const FrameHead& head, NodeStatus status,
-                              const std::vector<uint8_t>& reply) {
-    FrameHead out;
-    out.id = head.id;
-    out.kind = static_cast<uint16_t>(head.kind | kReplyBit);
-    out.code = static_cast<uint16_t>(status);
-    out.length = static_cast<uint32_t>(reply.size());
-    uint8_t bytes[kFrameHeadSize];
-    encodeHead(out, bytes);
-    c.out.insert(c.out.end(), bytes, bytes + kFrameHeadSize);
-    c.out.insert(c.out.end(), reply.begin(), reply.end());
-}
-
 void PlantServer::answer(Connection& c, const FrameHead& head, const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> reply;
     NodeStatus status;
@@ -198,7 +184,7 @@ void PlantServer::answer(Connection& c, const FrameHead& head, const std::vector
     } else {
         status = c.node->handle(c.id, kind, payload, steadyMs() - m_startMs, reply);
     }
-    appendReply(c, head, status, reply);
+    c.out.append(head.id, head.kind, static_cast<uint16_t>(status), reply);
 }
 
 bool PlantServer::startPcWrite(Connection& c, const FrameHead& head, const std::vector<uint8_t>& payload) {
@@ -208,7 +194,7 @@ bool PlantServer::startPcWrite(Connection& c, const FrameHead& head, const std::
     in_addr own{};
     if (inet_pton(AF_INET, c.node->config().address.c_str(), &own) != 1) return false;
     if (m_pcWrites->wakeFd() < 0) {  // its answer could never be collected
-        appendReply(c, head, NodeStatus::ConnectFailed, {});
+        c.out.append(head.id, head.kind, static_cast<uint16_t>(NodeStatus::ConnectFailed), {});
         return true;
     }
     write.connection = c.id;
@@ -236,7 +222,7 @@ void PlantServer::finishPcWrites() {
                 w.u32(done.answer);
                 reply = w.data();
             }
-            appendReply(*c, head, done.status, reply);
+            c->out.append(head.id, head.kind, static_cast<uint16_t>(done.status), reply);
             c->waitingForPc = false;
             answerFrames(*c);
         }
@@ -248,13 +234,7 @@ void PlantServer::answerFrames(Connection& c) {
     while (!c.closing && !c.waitingForPc && c.in.size() - pos >= kFrameHeadSize) {
         const FrameHead head = decodeHead(c.in.data() + pos);
         if (!headAcceptable(head) || (head.kind & kReplyBit) || head.code != 0) {
-            FrameHead refusal;
-            refusal.id = head.id;
-            refusal.kind = static_cast<uint16_t>(head.kind | kReplyBit);
-            refusal.code = static_cast<uint16_t>(NodeStatus::FrameRefused);
-            uint8_t bytes[kFrameHeadSize];
-            encodeHead(refusal, bytes);
-            c.out.insert(c.out.end(), bytes, bytes + kFrameHeadSize);
+            c.out.append(head.id, head.kind, static_cast<uint16_t>(NodeStatus::FrameRefused));
             c.closing = true;
             break;
         }
@@ -285,22 +265,9 @@ bool PlantServer::service(Connection& c) {
 }
 
 bool PlantServer::flush(Connection& c) {
-    while (c.outPos < c.out.size()) {
-        const ssize_t n = ::send(c.fd, c.out.data() + c.outPos, c.out.size() - c.outPos, MSG_NOSIGNAL);
-        if (n > 0) {
-            c.outPos += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-        return false;
-    }
-    if (c.outPos == c.out.size()) {
-        c.out.clear();
-        c.outPos = 0;
-        if (c.closing) return false;
-    }
-    return c.out.size() - c.outPos <= kMaxPendingOutput;
+    if (!c.out.send(c.fd)) return false;
+    if (c.out.empty() && c.closing) return false;
+    return c.out.pending() <= kMaxPendingOutput;
 }
 
 void PlantServer::run(int stopFd) {
@@ -314,7 +281,7 @@ void PlantServer::run(int stopFd) {
             // A connection waiting for a PC reads no further than one frame's worth ahead.
             const bool full = c->waitingForPc && c->in.size() >= kFrameHeadSize + kMaxPayload;
             short events = full ? 0 : POLLIN;
-            if (c->outPos < c->out.size()) events |= POLLOUT;
+            if (!c->out.empty()) events |= POLLOUT;
             fds.push_back({c->fd, events, 0});
         }
         const int ready = ::poll(fds.data(), fds.size(), 100);

@@ -1,7 +1,10 @@
 // Frame heads, status texts, the password block and the node file frame of the node protocol.
 #include "nodes/protocol.h"
 
+#include <cerrno>
 #include <cstdio>
+
+#include <sys/socket.h>
 
 namespace outside::nodes {
 
@@ -42,6 +45,34 @@ void encodeHead(const FrameHead& head, uint8_t out[kFrameHeadSize]) {
     w.u16(head.code);
     w.u32(head.length);
     std::memcpy(out, w.data().data(), kFrameHeadSize);
+}
+
+void ReplyQueue::append(uint32_t id, uint16_t kind, uint16_t code, const std::vector<uint8_t>& payload) {
+    FrameHead head;
+    head.id = id;
+    head.kind = static_cast<uint16_t>(kind | kReplyBit);
+    head.code = code;
+    head.length = static_cast<uint32_t>(payload.size());
+    uint8_t bytes[kFrameHeadSize];
+    encodeHead(head, bytes);
+    m_bytes.insert(m_bytes.end(), bytes, bytes + kFrameHeadSize);
+    m_bytes.insert(m_bytes.end(), payload.begin(), payload.end());
+}
+
+bool ReplyQueue::send(int fd) {
+    while (m_sent < m_bytes.size()) {
+        const ssize_t n = ::send(fd, m_bytes.data() + m_sent, m_bytes.size() - m_sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            m_sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+        return false;
+    }
+    m_bytes.clear();
+    m_sent = 0;
+    return true;
 }
 
 FrameHead decodeHead(const uint8_t in[kFrameHeadSize]) {

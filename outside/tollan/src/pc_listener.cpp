@@ -33,37 +33,11 @@ struct Connection {
     int fd = -1;
     uint64_t id = 0;
     std::vector<uint8_t> in;
-    std::vector<uint8_t> out;
+    nd::ReplyQueue out;
     ~Connection() {
         if (fd >= 0) ::close(fd);
     }
 };
-
-void appendFrame(Connection& c, uint32_t id, uint16_t kind, uint16_t code, const std::vector<uint8_t>& payload) {
-    nd::FrameHead head;
-    head.id = id;
-    head.kind = static_cast<uint16_t>(kind | nd::kReplyBit);
-    head.code = code;
-    head.length = static_cast<uint32_t>(payload.size());
-    uint8_t bytes[nd::kFrameHeadSize];
-    nd::encodeHead(head, bytes);
-    c.out.insert(c.out.end(), bytes, bytes + nd::kFrameHeadSize);
-    c.out.insert(c.out.end(), payload.begin(), payload.end());
-}
-
-// Sends what the connection holds; false when the peer is gone.
-bool flush(Connection& c) {
-    while (!c.out.empty()) {
-        const ssize_t n = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
-        if (n > 0) {
-            c.out.erase(c.out.begin(), c.out.begin() + n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    return true;
-}
 
 std::string dotted(uint32_t address) {
     in_addr a{};
@@ -201,8 +175,8 @@ void PcListener::serve() {
                 if (found == connections.end()) continue;  // the node went meanwhile
                 nd::ByteWriter w;
                 w.u32(a.code);
-                appendFrame(*found->second, a.frameId, static_cast<uint16_t>(nd::RequestKind::PcWriteText),
-                            a.status, w.data());
+                found->second->out.append(a.frameId, static_cast<uint16_t>(nd::RequestKind::PcWriteText),
+                                          a.status, w.data());
             }
         }
         if (fds[2].revents & POLLIN) {
@@ -237,8 +211,8 @@ void PcListener::serve() {
             while (keep && c.in.size() >= nd::kFrameHeadSize) {
                 const nd::FrameHead head = nd::decodeHead(c.in.data());
                 if (!nd::headAcceptable(head) || (head.kind & nd::kReplyBit) || head.code != 0) {
-                    appendFrame(c, head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::FrameRefused), {});
-                    flush(c);
+                    c.out.append(head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::FrameRefused));
+                    c.out.send(c.fd);
                     keep = false;
                     break;
                 }
@@ -250,17 +224,17 @@ void PcListener::serve() {
                 request.connection = c.id;
                 request.frameId = head.id;
                 if (head.kind != static_cast<uint16_t>(nd::RequestKind::PcWriteText)) {
-                    appendFrame(c, head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::UnknownKind), {});
+                    c.out.append(head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::UnknownKind));
                 } else if (!nd::readPcWriteText(payload, request.writer, request.deviceCode,
                                                 request.deviceAddress, request.text)) {
-                    appendFrame(c, head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::BadPayload), {});
+                    c.out.append(head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::BadPayload));
                 } else {
                     std::lock_guard lock(m_mutex);
                     m_requests.push_back(std::move(request));
                     posted = true;
                 }
             }
-            if (keep) keep = flush(c);
+            if (keep) keep = c.out.send(c.fd);
             if (!keep) connections.erase(found);
         }
         if (posted) platform::PostMessage(m_window, kPcWritesWaiting, 0, 0);

@@ -56,8 +56,6 @@ private:
     // WriteToPc: handed to a thread; false when the payload is malformed (answered at once).
     bool startPcWrite(Connection& connection, const FrameHead& head, const std::vector<uint8_t>& payload);
     void finishPcWrites();
-    static void appendReply(Connection& connection, const FrameHead& head, NodeStatus status,
-                            const std::vector<uint8_t>& reply);
 
     ServerOptions m_options;
     std::vector<laddertab::ControllerTable> m_tables;

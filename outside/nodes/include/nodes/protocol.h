@@ -127,6 +127,22 @@ inline bool headAcceptable(const FrameHead& head) {
     return head.magic == kFrameMagic && head.length <= kMaxPayload;
 }
 
+// The reply frames waiting to go out on one non-blocking socket, in the order they were made.
+// Both ends that answer frames (the node program and the PC's listener) send through it.
+class ReplyQueue {
+public:
+    // A reply to the request `id` of `kind` (the reply bit is added) with its result code.
+    void append(uint32_t id, uint16_t kind, uint16_t code, const std::vector<uint8_t>& payload = {});
+    // Sends what the socket takes now; false when the peer is gone (a full socket is no fault).
+    bool send(int fd);
+    size_t pending() const { return m_bytes.size() - m_sent; }
+    bool empty() const { return pending() == 0; }
+
+private:
+    std::vector<uint8_t> m_bytes;
+    size_t m_sent = 0;
+};
+
 // Appends little-endian fields.
 class ByteWriter {
 public:
