@@ -4,6 +4,7 @@
 #include "model_impl.h"
 #include "sheet_import.h"
 
+#include <com/sun/star/container/NoSuchElementException.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameContainer.hpp>
@@ -231,7 +232,14 @@ Result<Worksheet> Workbook::worksheet(int32_t index) const {
 
 Result<Worksheet> Workbook::worksheet(const std::string& name) const {
     return guarded<Worksheet>(m_impl, [&] {
-        Reference<container::XIndexAccess> sheets(m_impl->document->getSheets(), UNO_QUERY_THROW);
+        const Reference<sheet::XSpreadsheets> all = m_impl->document->getSheets();
+        // The name as given first: one call, where the walk below takes two per sheet.
+        try {
+            Reference<sheet::XSpreadsheet> sheet(all->getByName(toOUString(name)), UNO_QUERY_THROW);
+            return detail::makeSheet(m_impl, sheet);
+        } catch (const container::NoSuchElementException&) {
+        }
+        Reference<container::XIndexAccess> sheets(all, UNO_QUERY_THROW);
         // Sheet names compare without regard to case, as the spreadsheet program does.
         for (sal_Int32 i = 0; i < sheets->getCount(); ++i) {
             Reference<sheet::XSpreadsheet> sheet(sheets->getByIndex(i), UNO_QUERY_THROW);

@@ -86,11 +86,24 @@ void COutBook::Cmd_GoGroup(const std::string& group, const std::string& paramete
     PrepareExcel();
     int32_t found = 0;
     int32_t index = 1;
-    while (ISelector* area = requireObject(m_objSelectors.get())->Search(group, index)) {
-        ++found;
-        StampCommandTime();
-        area->GoErea(parameter);
+    try {
+        while (ISelector* area = requireObject(m_objSelectors.get())->Search(group, index)) {
+            ++found;
+            StampCommandTime();
+            area->GoErea(parameter);
+        }
+    } catch (const ReportError&) {
+        // The rows of the areas that ran, the failed one's too, still record what they wrote;
+        // the area's failure is the command's result.
+        if (m_parts != nullptr) {
+            try {
+                m_parts->EndGroupRun(*this);
+            } catch (const ReportError&) {
+            }
+        }
+        throw;
     }
+    if (m_parts != nullptr) m_parts->EndGroupRun(*this);
     if (found == 0) throw ReportError(kGroupNotFound, "The group does not exist");
 }
 

@@ -90,6 +90,30 @@ Variant block(const std::vector<Variant>& values, bool column) {
     return Variant(std::move(array));
 }
 
+Variant rowsBlock(const std::vector<std::vector<Variant>>& rows) {
+    const auto n = static_cast<uint32_t>(rows.size());
+    const auto columns = static_cast<uint32_t>(rows.empty() ? 0 : rows.front().size());
+    SafeArray array;
+    const automation::ArrayBound bounds[2] = {{1, n}, {1, columns}};
+    if (FAILED(SafeArray::create(VarType::Variant, bounds, &array))) throw ReportError(kErrInvalidCall, "The values cannot be held");
+    for (uint32_t r = 0; r < n; ++r)
+        for (uint32_t c = 0; c < columns && c < rows[r].size(); ++c)
+            *array.at(static_cast<int32_t>(r) + 1, static_cast<int32_t>(c) + 1) = rows[r][c];
+    return Variant(std::move(array));
+}
+
+std::vector<std::vector<Variant>> rowsOf(const Variant& value, int32_t rows, int32_t columns) {
+    std::vector<std::vector<Variant>> out(static_cast<size_t>(rows),
+                                          std::vector<Variant>(static_cast<size_t>(columns)));
+    const SafeArray* array = value.deref().asArray();
+    if (array == nullptr || array->dims() != 2) return out;
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            if (const Variant* v = array->at(array->lowerBound(0) + r, array->lowerBound(1) + c))
+                out[static_cast<size_t>(r)][static_cast<size_t>(c)] = *v;
+    return out;
+}
+
 DispatchPtr cellOf(const DispatchPtr& sheet, int32_t row, int32_t column) {
     return xl::getObject(sheet, "Cells", {Variant(row), Variant(column)});
 }
@@ -192,18 +216,7 @@ void CSelector::GoErea(const std::string& parameter) {
     if (rowError) throw *rowError;
 }
 
-std::vector<Variant> CSelector::readAreaRow() {
-    const int32_t y = book().GetEreaInfoY(m_lARSNo);
-    const Variant value =
-        xl::get(rangeOf(book().ActionReportSheet(), y, 1, y, kAreaRowColumns), "Value");
-    std::vector<Variant> row(kAreaRowColumns);
-    const SafeArray* array = value.deref().asArray();
-    if (array == nullptr || array->dims() != 2) return row;
-    for (int32_t c = 0; c < kAreaRowColumns; ++c)
-        if (const Variant* v = array->at(array->lowerBound(0), array->lowerBound(1) + c))
-            row[static_cast<size_t>(c)] = *v;
-    return row;
-}
+std::vector<Variant> CSelector::readAreaRow() { return book().ReadEreaInfo(m_lARSNo); }
 
 void CSelector::runWriter(DispatchPtr& sheet, const std::string& parameter) {
     switch (m_lWriteDataType) {
@@ -360,10 +373,10 @@ void CSelector::UpdateAreaRow(const std::string& sheetName, std::optional<int32_
         updates = 0;
     }
     if (!updates) updates = wholeNumber(readAreaRow()[2]);
-    const int32_t y = book().GetEreaInfoY(m_lARSNo);
-    const DispatchPtr sheet = book().ActionReportSheet();
     // The text columns keep their format once the row has it.
     if (made) {
+        const int32_t y = book().GetEreaInfoY(m_lARSNo);
+        const DispatchPtr sheet = book().ActionReportSheet();
         for (int32_t column : {2, 4, 6})
             xl::put(rangeOf(sheet, y, column, y, column), "NumberFormatLocal",
                     Variant(kTextFormat));
@@ -372,7 +385,21 @@ void CSelector::UpdateAreaRow(const std::string& sheetName, std::optional<int32_
         Variant(m_lARSNo),       Variant(m_strTemplateSheet), Variant(*updates + 1),
         Variant(sheetName),      Variant(m_lGroupInOrder),    Variant(m_strGroupName),
         Variant(m_lARSLast),     presentTime()};
-    xl::put(rangeOf(sheet, y, 1, y, kAreaRowColumns), "Value", block(values, false));
+    book().WriteEreaInfo(m_lARSNo, values);
+}
+
+// ---- The area rows one at a time (a book that holds them back overrides these) --------------
+
+std::vector<Variant> IAreaBook::ReadEreaInfo(int32_t arsNo) {
+    const int32_t y = GetEreaInfoY(arsNo);
+    return rowsOf(xl::get(rangeOf(ActionReportSheet(), y, 1, y, kAreaRowColumns), "Value"), 1,
+                  kAreaRowColumns)
+        .front();
+}
+
+void IAreaBook::WriteEreaInfo(int32_t arsNo, const std::vector<Variant>& values) {
+    const int32_t y = GetEreaInfoY(arsNo);
+    xl::put(rangeOf(ActionReportSheet(), y, 1, y, kAreaRowColumns), "Value", block(values, false));
 }
 
 }  // namespace report

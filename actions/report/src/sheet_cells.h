@@ -20,5 +20,10 @@ automation::DispatchPtr rangeOf(const automation::DispatchPtr& sheet, int32_t to
 
 // An array of `values` laid out in one row, or in one column, for one Value call.
 automation::Variant block(const std::vector<automation::Variant>& values, bool column);
+// An array of `rows` (each as long as the first) for one Value call over as many sheet rows.
+automation::Variant rowsBlock(const std::vector<std::vector<automation::Variant>>& rows);
+// The `rows` x `columns` cells of a Value read; cells it lacks are empty.
+std::vector<std::vector<automation::Variant>> rowsOf(const automation::Variant& value, int32_t rows,
+                                                     int32_t columns);
 
 }  // namespace report

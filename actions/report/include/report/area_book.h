@@ -5,9 +5,11 @@
 #pragma once
 
 #include "automation/dispatch_ptr.h"
+#include "automation/variant.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace report {
 
@@ -26,6 +28,12 @@ public:
     virtual int32_t GetEreaInfoY(int32_t arsNo) = 0;
     // Adds an area row; its number. Throws ReportError when the row cannot be added.
     virtual int16_t InsertEreaInfo() = 0;
+    // The kAreaRowColumns cells of area row `arsNo`, as the area last wrote them. Here one read
+    // of the row; a book may read the rows of a group run in one block.
+    virtual std::vector<automation::Variant> ReadEreaInfo(int32_t arsNo);
+    // Writes area row `arsNo` (kAreaRowColumns values). Here at once; a book may hold the rows
+    // until its group run ends and write neighbouring rows as one block.
+    virtual void WriteEreaInfo(int32_t arsNo, const std::vector<automation::Variant>& values);
     // The node of the latest command text.
     virtual std::string WriteActionNodeName() = 0;
 };

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ public:
                           const std::string& parameter) override;
     std::unique_ptr<ISelectors> MakeSelectors(COutBook& book) override;
     std::unique_ptr<IOutSheets> MakeOutSheets(COutBook& book) override;
+    // Writes the area rows held during the group run, a block per run of neighbouring rows.
+    void EndGroupRun(COutBook& book) override;
 
     // ---- IAreaBook ----
     automation::DispatchPtr GetActiveOutSheet(const std::string& templateSheet) override;
@@ -60,6 +63,12 @@ public:
     automation::DispatchPtr ActionReportSheet() override;
     int32_t GetEreaInfoY(int32_t arsNo) override;
     int16_t InsertEreaInfo() override;
+    // During a group run the area rows are read in blocks of up to kAreaRowsReadAtOnce rows (a
+    // round trip to the office each) and held until EndGroupRun: a hundred areas cost a few calls
+    // instead of two each. Held rows belong to the Action Report sheet they were read from; a
+    // sheet that was replaced meanwhile (its office went away) drops them.
+    std::vector<automation::Variant> ReadEreaInfo(int32_t arsNo) override;
+    void WriteEreaInfo(int32_t arsNo, const std::vector<automation::Variant>& values) override;
     std::string WriteActionNodeName() override;
 
     // ---- ITemplateRows ----
@@ -94,10 +103,20 @@ private:
     void print(const automation::DispatchPtr& sheet);
     void runMacro(COutBook& book, const std::string& macro, const std::string* parameter);
 
+    // Forgets the held area rows when the Action Report sheet is no longer the one they belong to.
+    void keepRowsOf(const automation::DispatchPtr& sheet);
+
     CTL* m_reader;
     INodeFileFetch* m_fetch;
     COutBook* m_book = nullptr;
+    // The area rows of the group run: as read, and as written since (both by row number).
+    automation::DispatchPtr m_rowsSheet;
+    std::map<int32_t, std::vector<automation::Variant>> m_readRows;
+    std::map<int32_t, std::vector<automation::Variant>> m_writtenRows;
 };
+
+// Area rows read at once by a group run's first read (the rows from the one asked on).
+inline constexpr int32_t kAreaRowsReadAtOnce = 1024;
 
 // ---- Printers ----------------------------------------------------------------------------------
 
