@@ -4,7 +4,9 @@
 // put into KX1's memories are uploaded by TolFiling into all three forms, downloaded by TolFilingW
 // into KX2's backup memory, card and flash memory, and read back from KX2 equal field by field and
 // block by block. Failures answer the node's write with their codes.
+#include "actions/filing_download/download_action.h"
 #include "actions/filing_download/download_parameter.h"
+#include "actions/filing_download/download_texts.h"
 
 #include "actions/filing/filing_parameter.h"
 
@@ -312,6 +314,22 @@ TEST_F(DownloadPlantTest, FailuresAnswerTheWriteWithTheirCodes) {
         EXPECT_EQ(trigger(c.ip, c.position, c.value), c.result) << c.what;
         const std::vector<LogLine> lines = m_log.next();
         EXPECT_TRUE(actions::testing::SharedLogLines::has(lines, 4, c.line)) << c.what << "\n" << dump(lines);
+    }
+    // A text written to the action (data kind 12, as a command panel writes "7") is refused
+    // before anything is read or written.
+    {
+        demo::DemoDevice device;
+        device.spec.nodeAddress = kKx2Ip;
+        device.spec.device = {tolapi::kActionDevCode, 0xF000};
+        device.spec.deviceClass = tolapi::DeviceClassString;
+        device.spec.packUnit = tolapi::PackUnitWord16;
+        device.spec.count = 1;
+        EXPECT_EQ(m_client->writeWord(device, uint16_t{'7'}), kResultKindNotSupported);
+        const std::vector<LogLine> lines = m_log.next();
+        EXPECT_TRUE(actions::testing::SharedLogLines::has(
+            lines, 4, "TolFilingW:card:" + downloadTexts().text(kTextKindNotSupported)))
+            << dump(lines);
+        EXPECT_FALSE(actions::testing::SharedLogLines::has(lines, 64, "download success")) << dump(lines);
     }
     // The node program stopped: the card write's socket text, 9870.
     m_nodes.stop();
