@@ -1,7 +1,7 @@
 // LayoutForge.exe as the report action's settings sheet starts it: the sheet's Edit Template runs
 // the installed program (its arguments as separate values) on a template made here, the program
-// opens it in an office of its own; the user writes the settings file as the Settings dialog
-// does and closes the office; the program ends on its next tick and the sheet reads the settings
+// opens it in an office of its own; once the template is open and both have come to rest, the
+// user writes the settings file as the Settings dialog does and closes the office; the program ends on its next tick and the sheet reads the settings
 // file back into its parameter text. A second run ends the program as the desktop does (SIGTERM):
 // the office goes without saving.
 //
@@ -22,11 +22,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include <unistd.h>
@@ -107,6 +109,22 @@ std::vector<int> officesOf(int program) {
     return offices;
 }
 
+// CPU time (clock ticks) a process has used so far; 0 once it is gone.
+long cpuTicks(int pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    // After the name: state (field 3) ... utime (14) and stime (15).
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int n = 3; n <= 15 && fields >> field; ++n) {
+        if (n == 14) utime = std::atol(field.c_str());
+        if (n == 15) stime = std::atol(field.c_str());
+    }
+    return utime + stime;
+}
+
 template <typename Pred>
 bool waitFor(Pred pred, std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -122,6 +140,7 @@ struct UserRun {
     int program = 0;
     bool officeSeen = false;
     bool templateOpen = false;
+    bool settled = false;
     bool endedOnItsOwn = false;
     bool wayOutTaken = false;  // SIGTERM was sent
     bool killed = false;       // still there after the way out
@@ -190,7 +209,20 @@ protected:
             // The user works once the template is open in it (the office's lock file beside the
             // book); an office lost while the program still starts is answered with a message.
             run.templateOpen = waitFor([&] { return fs::exists(lockFile); }, 180s);
-            std::this_thread::sleep_for(1s);
+            // ... and the program has finished starting: it and its office are quiet (only the
+            // check timer's few calls) for two seconds.
+            run.settled = waitFor(
+                [&] {
+                    auto total = [&] {
+                        long ticks = cpuTicks(editor->pid);
+                        for (int pid : offices) ticks += cpuTicks(pid);
+                        return ticks;
+                    };
+                    const long before = total();
+                    std::this_thread::sleep_for(2s);
+                    return total() - before < 20;  // under 0.2 s of CPU in 2 s
+                },
+                120s);
         }
         if (run.officeSeen) {
             if (signal != 0) {
@@ -239,6 +271,7 @@ TEST_F(TemplateEditorProgram, EditTemplateRunsLayoutForgeWhichEndsWithItsOfficeA
     ASSERT_NE(run.program, 0) << "LayoutForge.exe was never started";
     EXPECT_TRUE(run.officeSeen) << "LayoutForge.exe never had its office";
     EXPECT_TRUE(run.templateOpen) << "the office never opened the template";
+    EXPECT_TRUE(run.settled) << "LayoutForge.exe and its office never came to rest";
     EXPECT_TRUE(run.endedOnItsOwn) << "LayoutForge.exe did not end with its office";
     EXPECT_FALSE(run.killed);
     EXPECT_EQ(result, report::kFormOk);
