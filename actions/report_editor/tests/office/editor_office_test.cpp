@@ -387,6 +387,8 @@ TEST_F(TemplateEditorOffice, SettingsRunsTheInstalledPanelLibrarysDialog) {
     const std::string path = file("Day.xlt");
     makeTemplate(path, kTwoAreas);
     writeSettings({"Line 1", "Old"}, {{8, "Form's"}});
+    // Run apart from the tests that install the recording library under the same name.
+    std::filesystem::remove(platform::installDir() / "TolPrPnl.dll");
     std::filesystem::create_symlink(REPORT_EDITOR_TOLPRPNL, platform::installDir() / "TolPrPnl.dll");
     std::unique_ptr<DialogEditTemplateModel> model = start(path);
     ASSERT_FALSE(model->Closed()) << ::testing::PrintToString(shown());
