@@ -11,6 +11,7 @@
 #include "actions/filing/filing_parameter.h"
 
 #include "all_modes_image.h"
+#include "action_text_device.h"
 #include "demo_client.h"
 #include "image_builder.h"
 #include "image_reader.h"
@@ -338,13 +339,8 @@ TEST_F(DownloadPlantTest, FailuresAnswerTheWriteWithTheirCodes) {
     // A text written to the action (data kind 12, as a command panel writes "7") is refused
     // before anything is read or written.
     {
-        demo::DemoDevice device;
-        device.spec.nodeAddress = kKx2Ip;
-        device.spec.device = {tolapi::kActionDevCode, 0xF000};
-        device.spec.deviceClass = tolapi::DeviceClassString;
-        device.spec.packUnit = tolapi::PackUnitWord16;
-        device.spec.count = 1;
-        EXPECT_EQ(m_client->writeWord(device, uint16_t{'7'}), kResultKindNotSupported);
+        EXPECT_EQ(m_client->writeWord(actions::testing::actionTextDevice(kKx2Ip, 0xF000), uint16_t{'7'}),
+                  kResultKindNotSupported);
         const std::vector<LogLine> lines = m_log.next();
         EXPECT_TRUE(actions::testing::SharedLogLines::has(
             lines, 4, "TolFilingW:card:" + downloadTexts().text(kTextKindNotSupported)))
