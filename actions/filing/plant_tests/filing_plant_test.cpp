@@ -249,8 +249,8 @@ TEST_F(FilingPlantTest, FailuresAreLoggedWithTheirTexts) {
     // A text written to the action (data kind 12, as a command panel writes "7") is refused before
     // anything is uploaded.
     {
-        EXPECT_EQ(m_client->writeWord(actions::testing::actionTextDevice(kKx1Ip, 0xF000), uint16_t{'7'}),
-                  kResultKindNotSupported);
+        demo::DemoDevice device = actions::testing::actionTextDevice(kKx1Ip, 0xF000);
+        EXPECT_EQ(m_client->writeWord(device, uint16_t{'7'}), kResultKindNotSupported);
         const std::vector<LogLine> lines = newLines();
         EXPECT_TRUE(hasLine(lines, 4, "TolFiling:card:" + filingTexts().text(kTextKindNotSupported)))
             << dump(lines);

@@ -339,8 +339,8 @@ TEST_F(DownloadPlantTest, FailuresAnswerTheWriteWithTheirCodes) {
     // A text written to the action (data kind 12, as a command panel writes "7") is refused
     // before anything is read or written.
     {
-        EXPECT_EQ(m_client->writeWord(actions::testing::actionTextDevice(kKx2Ip, 0xF000), uint16_t{'7'}),
-                  kResultKindNotSupported);
+        demo::DemoDevice device = actions::testing::actionTextDevice(kKx2Ip, 0xF000);
+        EXPECT_EQ(m_client->writeWord(device, uint16_t{'7'}), kResultKindNotSupported);
         const std::vector<LogLine> lines = m_log.next();
         EXPECT_TRUE(actions::testing::SharedLogLines::has(
             lines, 4, "TolFilingW:card:" + downloadTexts().text(kTextKindNotSupported)))
