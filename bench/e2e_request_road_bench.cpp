@@ -3,8 +3,10 @@
 // them into a workbook of 100 value areas of 10 x 10 cells (a record per area, overwritten each
 // time) and saves the book. Beside it, the spreadsheet layer in this process writes the same 100
 // blocks of 1 x 10 cells into the same template, with and without a save after each round.
-// Commands per second; the ratios are the road's time over each baseline's.
+// Commands per second; the ratios are the road's time over each baseline's. Counters: CPU
+// milliseconds per command of TOLLAN.EXE and of its office, and of the layer's own office.
 #include "one_node_plant.h"
+#include "process_cpu.h"
 #include "report_road.h"
 
 #include "nodes/node_client.h"
@@ -20,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,6 +70,8 @@ struct RoadWorld {
                                                 static_cast<uint32_t>(first.size()));
         DeleteTollanHandle(easy);
         if (answer != 0) error = "first command: " + std::to_string(answer);
+        serverPid = plant.serverProcess();
+        if (serverPid > 0) serverOffices = bench_cpu::descendantsNamed(serverPid, "soffice.bin");
     }
     ~RoadWorld() { plant.stop(); }
 
@@ -139,7 +144,21 @@ struct RoadWorld {
     }
 
     std::optional<nd::NodeClient> pressLink;
+    pid_t serverPid = 0;
+    std::vector<pid_t> serverOffices;  // the report module's office
 };
+
+uint64_t cpuNs(const std::vector<pid_t>& processes) {
+    uint64_t total = 0;
+    for (pid_t p : processes) total += bench_cpu::processCpuNs(p);
+    return total;
+}
+
+// CPU milliseconds per iteration of `processes` between two readings.
+void reportCpu(benchmark::State& state, const char* name, uint64_t before, uint64_t after) {
+    state.counters[name] = benchmark::Counter(static_cast<double>(after - before) / 1e6,
+                                              benchmark::Counter::kAvgIterations);
+}
 
 // Made by the first benchmark, ended by main before the program's statics go.
 std::unique_ptr<RoadWorld> g_world;
@@ -154,12 +173,15 @@ void BM_RoadCommands(benchmark::State& state) {
         state.SkipWithError(w.error.c_str());
         return;
     }
+    const uint64_t server = bench_cpu::processCpuNs(w.serverPid), office = cpuNs(w.serverOffices);
     for (auto _ : state) {
         if (w.command() != 0) {
             state.SkipWithError("a command failed");
             break;
         }
     }
+    reportCpu(state, "server_cpu_ms", server, bench_cpu::processCpuNs(w.serverPid));
+    reportCpu(state, "office_cpu_ms", office, cpuNs(w.serverOffices));
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RoadCommands)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -178,6 +200,12 @@ void layerBlocks(benchmark::State& state, bool save) {
     spreadsheet::Workbook book = app.openWorkbook(copy.string()).value();
     spreadsheet::Worksheet sheet = book.worksheet("Values").value();
     spreadsheet::CellBlock block(1, kValues);
+    // The layer's own office: the bench's offices other than the server's.
+    std::vector<pid_t> offices;
+    for (pid_t p : bench_cpu::descendantsNamed(::getpid(), "soffice.bin"))
+        if (std::find(w.serverOffices.begin(), w.serverOffices.end(), p) == w.serverOffices.end())
+            offices.push_back(p);
+    const uint64_t office = cpuNs(offices);
     int round = 0;
     for (auto _ : state) {
         ++round;
@@ -192,6 +220,7 @@ void layerBlocks(benchmark::State& state, bool save) {
         }
         if (save && !book.save().ok()) state.SkipWithError("the save failed");
     }
+    reportCpu(state, "office_cpu_ms", office, cpuNs(offices));
     book.close(false);
     app.quit();
     state.SetItemsProcessed(state.iterations());

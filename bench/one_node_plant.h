@@ -10,6 +10,8 @@
 
 #include "platform/process.h"
 #include "platform/system_home.h"
+#include "platform/window.h"
+#include "tolapi/master_image.h"
 
 #include <unistd.h>
 
@@ -75,6 +77,18 @@ struct OneNodePlant {
         spec.packUnit = tolapi::PackUnitWord16;
         spec.count = count;
         return client->readDevices(spec, data);
+    }
+
+    // The process id of the server (TOLLAN.EXE), from its catcher's window; 0 when none runs.
+    pid_t serverProcess() const {
+        if (!client) return 0;
+        tolapi::CWYRMaster* master = client->GetWyrMaster();
+        master->ComLock();
+        platform::DWORD processId = 0;
+        if (const tolapi::CConnectorContents* slot = master->FindSlot(tolapi::kServerCatcherId & 0xFFFF))
+            platform::GetWindowThreadProcessId(slot->window, &processId);
+        master->ComUnlock();
+        return static_cast<pid_t>(processId);
     }
 
     void stop() {

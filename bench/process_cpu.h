@@ -28,8 +28,8 @@ inline uint64_t processCpuNs(pid_t pid) {
     return total;
 }
 
-// The processes whose parent is `parent` and whose command name is `name` (as /proc shows it,
-// at most 15 characters).
+// The processes whose parent is `parent` (any parent when it is negative) and whose command name
+// is `name` (as /proc shows it, at most 15 characters).
 inline std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
     namespace fs = std::filesystem;
     std::vector<pid_t> found;
@@ -48,7 +48,34 @@ inline std::vector<pid_t> childrenNamed(pid_t parent, const std::string& name) {
         char state = 0;
         long ppid = 0;
         if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2) continue;
-        if (ppid == parent && comm == name) found.push_back(static_cast<pid_t>(std::stol(dir)));
+        if ((parent < 0 || ppid == parent) && comm == name) found.push_back(static_cast<pid_t>(std::stol(dir)));
+    }
+    return found;
+}
+
+// The parent of `pid`; 0 when it cannot be read.
+inline pid_t parentOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    const size_t close = line.rfind(')');
+    char state = 0;
+    long ppid = 0;
+    if (close == std::string::npos || std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &ppid) != 2)
+        return 0;
+    return static_cast<pid_t>(ppid);
+}
+
+// The processes named `name` that descend from `ancestor` (children, grandchildren, ...).
+inline std::vector<pid_t> descendantsNamed(pid_t ancestor, const std::string& name) {
+    std::vector<pid_t> found;
+    for (pid_t candidate : childrenNamed(-1, name)) {
+        for (pid_t p = parentOf(candidate); p > 1; p = parentOf(p)) {
+            if (p == ancestor) {
+                found.push_back(candidate);
+                break;
+            }
+        }
     }
     return found;
 }

@@ -52,14 +52,7 @@ struct PathFixture {
             fail("no connection to the node");
         const auto nodes = bench_cpu::childrenNamed(::getpid(), "corvane-nodes");
         if (nodes.size() == 1) nodePid = nodes.front();
-        tolapi::CWYRMaster* master = plant.client->GetWyrMaster();
-        master->ComLock();
-        platform::DWORD processId = 0;
-        if (const tolapi::CConnectorContents* slot =
-                master->FindSlot(tolapi::kServerCatcherId & 0xFFFF))
-            platform::GetWindowThreadProcessId(slot->window, &processId);
-        master->ComUnlock();
-        serverPid = static_cast<pid_t>(processId);
+        serverPid = plant.serverProcess();
     }
     ~PathFixture() {
         direct.close();
