@@ -51,6 +51,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace e2e {
@@ -319,15 +320,40 @@ protected:
         tolapi::LogSystemTem();
     }
 
-    // Shared blocks of the home and sockets in its run folder, but for this thread's own message
-    // queue, which lives as long as the test program.
+    // Files this program still maps or holds open. The editor (this program) keeps TolEasy's
+    // common block, which its project load opened, until it ends, as a loaded library keeps it
+    // until it is unloaded.
+    static std::set<std::string> heldBySelf() {
+        std::set<std::string> held;
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);)
+            if (const size_t slash = line.find('/'); slash != std::string::npos) held.insert(line.substr(slash));
+        std::error_code error;
+        for (const auto& fd : fs::directory_iterator("/proc/self/fd", error)) {
+            std::error_code unread;
+            const fs::path target = fs::read_symlink(fd.path(), unread);
+            if (!unread) held.insert(target.string());
+        }
+        return held;
+    }
+
+    // Shared blocks of the home and sockets in its run folder, but for what this program itself
+    // holds (its thread's message queue and the editor's blocks), which lives as long as it does.
     static std::vector<std::string> leftovers() {
         const std::string ownQueue = std::to_string(::getpid()) + "-";
+        const std::set<std::string> held = heldBySelf();
         std::vector<std::string> found;
         std::error_code error;
         const fs::path shared = platform::sharedMemoryDir(false);
-        if (fs::exists(shared, error))
-            for (const auto& entry : fs::directory_iterator(shared, error)) found.push_back(entry.path().string());
+        bool holdsBlocks = false;
+        if (fs::exists(shared, error)) {
+            for (const auto& entry : fs::directory_iterator(shared, error)) {
+                if (held.contains(entry.path().string())) holdsBlocks = true;
+                else found.push_back(entry.path().string());
+            }
+        }
+        // The folder's lock file stays with the folder while blocks are in it.
+        if (holdsBlocks) std::erase(found, (shared / ".lock").string());
         for (const auto& entry : fs::recursive_directory_iterator(platform::runDir(), error))
             if (entry.is_socket(error) && entry.path().filename().string().rfind(ownQueue, 0) != 0)
                 found.push_back(entry.path().string());
