@@ -77,6 +77,18 @@ public:
                           std::vector<uint32_t>& values, Timeout timeout = kDefaultTimeout);
     NodeStatus writeDevice(const DEVADRSTR& address, DeviceUnit unit, const std::vector<uint32_t>& values,
                            Timeout timeout = kDefaultTimeout);
+    // Several reads sent at once and their replies read in order, so the node answers them back
+    // to back instead of waiting for the next request each time. One result per read: its status
+    // and values as readDevice gives them; after a link failure (the connection closed) that
+    // read and every later one carry the failure.
+    struct DeviceRead {
+        DEVADRSTR address{};
+        DeviceUnit unit = DeviceUnit::Word16;
+        uint16_t count = 0;
+        NodeStatus status = NodeStatus::Ok;  // the answer
+        std::vector<uint32_t> values;         // the answer's values when Ok
+    };
+    void readDevices(std::vector<DeviceRead>& reads, Timeout timeout = kDefaultTimeout);
     NodeStatus readBackup(uint32_t offset, uint32_t length, std::vector<uint8_t>& out,
                           Timeout timeout = kDefaultTimeout);
     NodeStatus writeBackup(uint32_t offset, const std::vector<uint8_t>& bytes, Timeout timeout = kDefaultTimeout);
