@@ -455,8 +455,15 @@ NodeStatus NodeClient::support(std::string_view feature, Timeout timeout) {
 
 NodeStatus NodeClient::writeToPc(const std::string& pcAddress, const DEVADRSTR& device,
                                  const std::string& text, uint32_t& answer, Timeout timeout) {
+    return provideToPc(pcAddress, device, text, 0, answer, timeout);
+}
+
+NodeStatus NodeClient::provideToPc(const std::string& pcAddress, const DEVADRSTR& device,
+                                   const std::string& data, uint16_t sheet, uint32_t& answer,
+                                   Timeout timeout) {
     Reply r = request(RequestKind::WriteToPc,
-                      writeToPcPayload(pcAddress, device.code, device.address, text), timeout);
+                      writeToPcPayload(pcAddress, device.code, device.address, data, sheet),
+                      timeout);
     if (r.status != NodeStatus::Ok) return r.status;
     ByteReader in(r.payload);
     answer = in.u32();

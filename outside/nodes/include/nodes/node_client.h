@@ -142,6 +142,11 @@ public:
     // command goes to an action; Ok with the PC's answer code (0, or the action's error code).
     NodeStatus writeToPc(const std::string& pcAddress, const DEVADRSTR& device, const std::string& text,
                          uint32_t& answer, Timeout timeout = kPcWriteTimeout + Timeout(5000));
+    // As writeToPc, for the data that provide sheet `sheet` (not 0) hands to the PC: the PC
+    // writes it as that and learns that the sheet arrived.
+    NodeStatus provideToPc(const std::string& pcAddress, const DEVADRSTR& device,
+                           const std::string& data, uint16_t sheet, uint32_t& answer,
+                           Timeout timeout = kPcWriteTimeout + Timeout(5000));
     // Node clock (ms since the epoch, as set) and the program's clock (ms since it started).
     NodeStatus clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout = kDefaultTimeout);
 
