@@ -280,6 +280,28 @@ TEST_F(DataEditTest, OkAfterValuesOnlyHandsNothingOverAndRemovesTheHistory) {
     EXPECT_FALSE(fs::exists(history));
 }
 
+TEST_F(DataEditTest, AChangedValueWhoseRecordCannotBeReachedIsNotWrittenElsewhere) {
+    platform::MessageBoxRecorder boxes;
+    auto d = open();
+    d->OnDoEdit();
+    CRecordListCtrl& list = d->GetRecordList();
+    std::string prior;
+    ASSERT_TRUE(list.BeginCellEdit(1, 1, prior));
+    ASSERT_TRUE(list.EndCellEdit(1, 1, "77"));  // record 1: (file 0, index 1)
+    ASSERT_TRUE(list.BeginCellEdit(3, 1, prior));
+    ASSERT_TRUE(list.EndCellEdit(3, 1, "88"));  // record 3: (file 1, index 0)
+    // File 1 went away meanwhile: the time bar cannot reach record 3 and stays on record 1.
+    m_db.files[1].clear();
+    d->OnOK();
+    ASSERT_EQ(m_db.overwritten.size(), 1u);
+    EXPECT_EQ(m_db.overwritten[0].file, 0u);
+    EXPECT_EQ(m_db.overwritten[0].index, 1u);
+    EXPECT_EQ(m_db.overwritten[0].text, "77");
+    EXPECT_EQ(m_db.files[0][1].values["D0"], "77");
+    EXPECT_EQ(ids(boxes), std::vector<UINT>{kMsgDataEditWriteFailed});
+    EXPECT_EQ(d->endCode, platform::IDOK);
+}
+
 TEST_F(DataEditTest, FailedHandOverShowsItsMessageAndStillEndsTheDialog) {
     struct Case {
         DWORD result;
