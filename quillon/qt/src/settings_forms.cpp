@@ -26,6 +26,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace quillon_qt {
 
 using namespace quillon;
@@ -81,6 +83,19 @@ void focusControl(QDialog* dialog, int control) {
         widget->setFocus();
         if (auto* edit = qobject_cast<QLineEdit*>(widget)) edit->selectAll();
     }
+}
+
+// OK through the model: accepted when it passes; else `refresh` shows what the model changed and
+// the control the model names gets the focus.
+template <typename Model>
+void acceptThroughModel(QDialog* dialog, Model& model, const std::function<void()>& refresh = {}) {
+    model.focusControl = 0;
+    if (model.OnOK()) {
+        dialog->accept();
+        return;
+    }
+    if (refresh) refresh();
+    focusControl(dialog, model.focusControl);
 }
 
 // "Text|pattern|Text|pattern||" as a Qt filter list.
@@ -173,12 +188,7 @@ void AdvancedForm::saveControls() {
 
 void AdvancedForm::onOk() {
     saveControls();
-    m_model.focusControl = 0;
-    if (m_model.OnOK()) {
-        accept();
-        return;
-    }
-    focusControl(this, m_model.focusControl);
+    acceptThroughModel(this, m_model);
 }
 
 // ---- Password -----------------------------------------------------------------------------------
@@ -253,13 +263,7 @@ void PasswordForm::enableEdits() {
 
 void PasswordForm::onOk() {
     saveControls();
-    m_model.focusControl = 0;
-    if (m_model.OnOK()) {
-        accept();
-        return;
-    }
-    loadControls();  // a mismatch emptied a confirm edit
-    focusControl(this, m_model.focusControl);
+    acceptThroughModel(this, m_model, [this] { loadControls(); });  // a mismatch emptied a confirm edit
 }
 
 // ---- System Configuration -----------------------------------------------------------------------
@@ -395,12 +399,7 @@ void SystemForm::enableControls() {
 
 void SystemForm::onOk() {
     saveControls();
-    m_model.focusControl = 0;
-    if (m_model.OnOK()) {
-        accept();
-        return;
-    }
-    focusControl(this, m_model.focusControl);
+    acceptThroughModel(this, m_model);
 }
 
 // ---- Presenters ---------------------------------------------------------------------------------
