@@ -385,6 +385,42 @@ TEST_F(PostOrderTest, PostsMadeWhileAnsweringComeAfterAFloodOfEarlierUnreadPosts
     for (int i = 0; i < kFlood + 3; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], i) << "post " << i;
 }
 
+// A procedure that answers a thread's send, posts to that thread and then sends to it: the
+// thread sees the post while it handles that send, as if the post had gone the usual way.
+TEST_F(PostOrderTest, APostBeforeASendBackToTheWaitingThreadIsThereWhenThatSendRuns) {
+    constexpr UINT kAskBack = WM_USER + 23;  // sent to the test window: is the post queued?
+    constexpr UINT kPostThenAsk = WM_USER + 24;  // sent to the helper: post, then ask back
+    int seenWhenAsked = -1;
+    const HWND asked = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != kAskBack) return 0;
+        MSG msg;
+        seenWhenAsked = PeekMessage(&msg, testWindow, kSequence, kSequence, PM_NOREMOVE) ? 1 : 0;
+        return 0;
+    });
+    std::atomic<HWND> helperWindow{0};
+    std::atomic<DWORD> helperThread{0};
+    std::thread helper([&] {
+        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+            if (message != kPostThenAsk) return 0;
+            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+            return SendMessage(asked, kAskBack, 0, 0) == 0 ? 1 : -1;
+        });
+        helperThread = GetCurrentThreadId();
+        helperWindow = self;
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
+        DestroyWindow(self);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
+    EXPECT_EQ(SendMessage(helperWindow, kPostThenAsk, 0, 0), 1);
+    EXPECT_EQ(seenWhenAsked, 1);
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(PostThreadMessage(helperThread, kStop, 0, 0));
+    helper.join();
+    DestroyWindow(asked);
+}
+
 TEST_F(WindowMessagesTest, PeekWithWindowFilterLeavesOtherWindowsMessagesQueued) {
     HWND a = CreateWindow(0, DefWindowProc);
     HWND b = CreateWindow(0, DefWindowProc);
