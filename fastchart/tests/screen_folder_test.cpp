@@ -50,6 +50,13 @@ protected:
         writeFile(source() / "S0001.kxs", "screen one");
         writeFile(source() / "parts" / "deep" / "S0002.kxs", "screen two");
     }
+    // A program folder holding the test compiler under the compiler's name.
+    fs::path installTestCompiler() const {
+        const fs::path programs = home() / "install";
+        fs::create_directories(programs);
+        fs::copy_file(FASTCHART_TEST_COMPILER, programs / fastchart::kCompilerFileName);
+        return programs;
+    }
 };
 
 TEST_F(ScreenFolderTest, MakeFolderPathMakesEveryMissingLevel) {
@@ -138,9 +145,7 @@ TEST_F(ScreenFolderTest, VersionFlagIsZeroOnlyForTheDigitOneAtByte97) {
 }
 
 TEST_F(ScreenFolderTest, CompilerGetsEachValueAsOneArgument) {
-    const fs::path programs = home() / "install";
-    fs::create_directories(programs);
-    fs::copy_file(FASTCHART_TEST_COMPILER, programs / fastchart::kCompilerFileName);
+    const fs::path programs = installTestCompiler();
     const fs::path argsFile = home() / "args.txt";
     ::setenv("FASTCHART_TEST_ARGS_FILE", argsFile.c_str(), 1);
     ::setenv("FASTCHART_TEST_EXIT", "0", 1);
@@ -166,9 +171,7 @@ TEST_F(ScreenFolderTest, CompilerGetsEachValueAsOneArgument) {
 }
 
 TEST_F(ScreenFolderTest, ACompilerThatDoesNotEndIsStoppedAtItsLimit) {
-    const fs::path programs = home() / "install";
-    fs::create_directories(programs);
-    fs::copy_file(FASTCHART_TEST_COMPILER, programs / fastchart::kCompilerFileName);
+    const fs::path programs = installTestCompiler();
     const fs::path pidFile = home() / "pid.txt";
     ::setenv("FASTCHART_TEST_PID_FILE", pidFile.c_str(), 1);
     ::setenv("FASTCHART_TEST_SLEEP_MS", "60000", 1);

@@ -147,6 +147,13 @@ protected:
         fs::create_directories(path.parent_path());
         return ts_Permanence(view, path.c_str(), 1) == 0 ? view : nullptr;
     }
+    // The view file opened as the launcher opens it; null on failure.
+    tallyscope::STallyScope* openView(const fs::path& path) {
+        tallyscope::STallyScope* view = nullptr;
+        if (ts_LoadStart(&view, path.c_str(), m_parent) != 0) return nullptr;
+        remember(view);
+        return view;
+    }
     void remember(tallyscope::STallyScope* view) {
         m_views.push_back(view);
         m_keys[view] = view->key;
@@ -410,9 +417,8 @@ TEST_F(ViewerHostTest, SavingUnderANewNameTakesTheScreensAlongAndLoadsWithTheSet
     EXPECT_FALSE(fs::exists(fs::path(chart->GetCQuickSource()->screenFolder) / "x"));
     ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
 
-    tallyscope::STallyScope* loaded = nullptr;
-    ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
-    remember(loaded);
+    tallyscope::STallyScope* loaded = openView(path);
+    ASSERT_NE(loaded, nullptr);
     CFastChart* again = display(loaded);
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->GetCQuickSource()->ownFolder);
@@ -435,9 +441,8 @@ TEST_F(ViewerHostTest, RefreshRecompilesClosesTheViewAndOpensItAgain) {
     tallyscope::STallyScope* view = savedNewView("Refresh", path);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
-    tallyscope::STallyScope* loaded = nullptr;
-    ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
-    remember(loaded);
+    tallyscope::STallyScope* loaded = openView(path);
+    ASSERT_NE(loaded, nullptr);
     CFastChart* chart = display(loaded);
     CSnapFrameHost* host = chart->GetHost();
     ASSERT_TRUE(pumpUntil([&] { return host->IsTimerRunning(CSnapFrameHost::kStateTimer); }));
@@ -498,9 +503,8 @@ TEST_F(ViewerHostTest, TheStartTimerHoldsTheSavedScreenUntilTheViewerDraws) {
     ASSERT_EQ(ts_Permanence(view, path.c_str(), 1), 0u);
     ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
 
-    tallyscope::STallyScope* loaded = nullptr;
-    ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
-    remember(loaded);
+    tallyscope::STallyScope* loaded = openView(path);
+    ASSERT_NE(loaded, nullptr);
     CFastChart* chart = display(loaded);
     CSnapFrameHost* host = chart->GetHost();
     ASSERT_FALSE(chart->GetCQuickSource()->ownFolder);
