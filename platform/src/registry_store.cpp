@@ -53,13 +53,17 @@ const char* rootFileStem(uintptr_t root) {
     }
 }
 
+std::filesystem::path lockFile(uintptr_t root) {
+    return registryDir() / (std::string(rootFileStem(root)) + ".lock");
+}
+
+}  // namespace
+
 std::filesystem::path hiveFile(uintptr_t root) {
     return registryDir() / (std::string(rootFileStem(root)) + ".hive");
 }
 
-std::filesystem::path lockFile(uintptr_t root) {
-    return registryDir() / (std::string(rootFileStem(root)) + ".lock");
-}
+namespace {
 
 FileIdentity identityOf(const struct stat& info) {
     FileIdentity id;

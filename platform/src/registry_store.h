@@ -7,6 +7,7 @@
 
 #include "platform/win_types.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@ namespace platform::hive {
 
 // What a change did: nothing (the file is left alone) or changed the tree (it is written).
 enum class Change { None, Made };
+
+// The file that holds the hive of `root` (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER or
+// HKEY_LOCAL_MACHINE) in the current home.
+std::filesystem::path hiveFile(uintptr_t root);
 
 // The current tree of the root's hive (an empty tree when the file does not exist yet).
 // Returns ERROR_SUCCESS, or ERROR_BADDB (with a message on standard error) when the file is

@@ -3,10 +3,15 @@
 
 #include "platform/registry.h"
 
+#include "registry_store.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -26,7 +31,9 @@ std::filesystem::path systemHome() {
     return base / ".local" / "share" / "corvane";
 }
 
-std::filesystem::path installDir() {
+namespace {
+
+std::filesystem::path readInstallDir() {
     // The installer writes the folder it installed into as "Dir" (with its trailing separator);
     // a home nobody installed into, or a value that is no absolute path, keeps the default.
     const auto dir = regReadString(HKEY_CURRENT_USER, "Software\\VANTARO\\Corvane_Net\\Environment", "Dir");
@@ -36,6 +43,94 @@ std::filesystem::path installDir() {
         return path;
     }
     return systemHome() / "install";
+}
+
+// What the install folder was read from: the two variables the home comes from and the identity
+// of the user hive (a registry change replaces the file, so a new inode, size or time). Equal
+// identities mean the registry's own parsed tree is the one the folder was read from.
+struct InstallDirSource {
+    bool homeSet = false;
+    std::string home;
+    bool userSet = false;
+    std::string user;
+    bool hiveExists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    int64_t modifiedNs = -1;
+    int64_t changedNs = -1;
+};
+
+void readVariable(const char* name, bool& set, std::string& value) {
+    const char* text = std::getenv(name);
+    set = text != nullptr;
+    value = text != nullptr ? text : "";
+}
+
+bool sameVariable(const char* name, bool set, const std::string& value) {
+    const char* text = std::getenv(name);
+    return (text != nullptr) == set && (text == nullptr || value == text);
+}
+
+void readHiveIdentity(const std::filesystem::path& hive, InstallDirSource& source) {
+    struct stat info {};
+    source.hiveExists = ::stat(hive.c_str(), &info) == 0;
+    if (!source.hiveExists) return;
+    source.device = info.st_dev;
+    source.inode = info.st_ino;
+    source.size = info.st_size;
+    source.modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    source.changedNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+}
+
+struct InstallDirMemo {
+    std::mutex mutex;
+    bool valid = false;
+    InstallDirSource source;
+    std::filesystem::path hive;  // the user hive of that home
+    std::filesystem::path dir;
+};
+
+InstallDirMemo& installDirMemo() {
+    static InstallDirMemo memo;
+    return memo;
+}
+
+}  // namespace
+
+std::filesystem::path installDir() {
+    // Asked at every file open of many callers: the answer is kept while the home's variables and
+    // its user hive are unchanged (checked by one stat), instead of the registry look-up. A home
+    // named by a relative path hangs off the current folder and is never kept.
+    InstallDirMemo& memo = installDirMemo();
+    std::lock_guard lock(memo.mutex);
+    if (memo.valid && sameVariable("CORVANE_HOME", memo.source.homeSet, memo.source.home) &&
+        sameVariable("HOME", memo.source.userSet, memo.source.user)) {
+        InstallDirSource now;
+        readHiveIdentity(memo.hive, now);
+        const InstallDirSource& was = memo.source;
+        if (now.hiveExists == was.hiveExists &&
+            (!now.hiveExists ||
+             (now.device == was.device && now.inode == was.inode && now.size == was.size &&
+              now.modifiedNs == was.modifiedNs && now.changedNs == was.changedNs)))
+            return memo.dir;
+    }
+    memo.valid = false;
+    InstallDirSource source;
+    readVariable("CORVANE_HOME", source.homeSet, source.home);
+    readVariable("HOME", source.userSet, source.user);
+    const std::filesystem::path home = systemHome();
+    std::filesystem::path hive = hive::hiveFile(HKEY_CURRENT_USER);
+    // The identity is taken before the read: a change in between shows at the next call.
+    readHiveIdentity(hive, source);
+    std::filesystem::path dir = readInstallDir();
+    if (home.is_absolute() && (!source.homeSet || source.home.empty() || source.home[0] == '/')) {
+        memo.source = std::move(source);
+        memo.hive = std::move(hive);
+        memo.dir = dir;
+        memo.valid = true;
+    }
+    return dir;
 }
 
 std::filesystem::path registryDir() { return systemHome() / "registry"; }

@@ -24,6 +24,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace actions::csv {
 namespace {
@@ -78,12 +81,8 @@ bool writeAll(int fd, const char* bytes, size_t size) {
     return true;
 }
 
-// Whether some LF in bytes[0, size) has no CR before it; `previous` is the byte before bytes[0].
-// Sixteen bytes at a time where the processor allows: a card file is mostly such blocks.
-bool hasBareLf(const char* bytes, size_t size, char previous) {
-    if (size == 0) return false;
-    if (bytes[0] == '\n' && previous != '\r') return true;
-    size_t i = 1;
+// Whether some LF in bytes[i, size) has no CR before it (1 <= i).
+bool hasBareLfFrom(const char* bytes, size_t i, size_t size) {
 #if defined(__SSE2__)
     const __m128i lf = _mm_set1_epi8('\n');
     const __m128i cr = _mm_set1_epi8('\r');
@@ -97,6 +96,38 @@ bool hasBareLf(const char* bytes, size_t size, char previous) {
     for (; i < size; ++i)
         if (bytes[i] == '\n' && bytes[i - 1] != '\r') return true;
     return false;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same, 128 bytes a turn with one test, on processors with AVX2 (a card file's scan is about
+// a tenth of the bytes' way through the append).
+__attribute__((target("avx2"))) bool hasBareLfWide(const char* bytes, size_t i, size_t size) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+#define CSV_BARE_LF_AT(at)                                                                          \
+    _mm256_andnot_si256(                                                                            \
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + (at) - 1)), cr), \
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + (at))), lf))
+    for (; i + 128 <= size; i += 128) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(CSV_BARE_LF_AT(i), CSV_BARE_LF_AT(i + 32)),
+                                            _mm256_or_si256(CSV_BARE_LF_AT(i + 64), CSV_BARE_LF_AT(i + 96)));
+        if (!_mm256_testz_si256(any, any)) return true;
+    }
+#undef CSV_BARE_LF_AT
+    return hasBareLfFrom(bytes, i, size);
+}
+#endif
+
+// Whether some LF in bytes[0, size) has no CR before it; `previous` is the byte before bytes[0].
+// Many bytes at a time where the processor allows: a card file is mostly such blocks.
+bool hasBareLf(const char* bytes, size_t size, char previous) {
+    if (size == 0) return false;
+    if (bytes[0] == '\n' && previous != '\r') return true;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx2");
+    if (wide) return hasBareLfWide(bytes, 1, size);
+#endif
+    return hasBareLfFrom(bytes, 1, size);
 }
 
 // Appends every line of `from` to `to`, each ended by CR LF: a line ended by LF alone gets its CR,

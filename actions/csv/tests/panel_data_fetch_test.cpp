@@ -273,6 +273,16 @@ TEST_F(PanelDataFetchTest, AppendedLinesEndInCrLfWhereverTheFileIsCut) {
         {"one LF alone among CR LF lines", crLfLines},
         {"CR LF lines only", "a,1\r\nb,2\r\n"},
     };
+    // One LF without its CR at every place of the first few hundred bytes: the scan takes many
+    // bytes a turn, and a bare LF must be seen in every lane and every turn.
+    std::string crLfBlock;
+    while (crLfBlock.size() < 400) crLfBlock += "12,ab\r\n";
+    for (size_t at = 1; at < 300; ++at) {
+        std::string card = crLfBlock;
+        if (card[at] == '\r') card.erase(at, 1);
+        else card.insert(at, "\n");
+        cases.emplace_back("one bare LF at " + std::to_string(at), card);
+    }
     // The append reads the file in blocks of some power of two; a line end cut by any of them.
     for (size_t block = 16 * 1024; block <= 1024 * 1024; block *= 2) {
         const std::string at = " at " + std::to_string(block);
