@@ -1,14 +1,24 @@
 // Starting the screen compiler and reading the viewer version flag.
 #include "fastchart/screen_compiler.h"
 
+#include "fastchart/strings.h"
+
 #include "chartkit/common_helpers.h"
+#include "platform/log.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "tallyscope/program_file.h"
+#include "tolapi/message_boxes.h"
 
 #include <fstream>
 
 namespace fastchart {
+namespace {
+
+// The exit code recorded for a compiler stopped at its limit.
+constexpr platform::UINT kCompilerStoppedExitCode = 1;
+
+}  // namespace
 
 std::string HostProgramFolder() {
     return tallyscope::hostFolder().string();
@@ -35,16 +45,26 @@ std::vector<std::string> ScreenCompilerArguments(const std::string& programFolde
 }
 
 bool RunScreenCompiler(const std::string& programFolder, const std::string& defaultNode,
-                       const std::string& screenFolder, const std::string& failureMessage) {
+                       const std::string& screenFolder, const std::string& failureMessage,
+                       platform::DWORD limitMs) {
     platform::Process compiler;
     if (!compiler.start(ScreenCompilerArguments(programFolder, defaultNode, screenFolder))) {
         if (!failureMessage.empty())
             platform::MessageBox(0, failureMessage, {}, platform::MB_OK | platform::MB_ICONWARNING);
         return false;
     }
-    if (compiler.waitPumping(platform::INFINITE_WAIT, [] { chartkit::PumpWaitingMessages(); }, 10) !=
-        platform::WaitResult::Ended)
+    const platform::WaitResult waited =
+        compiler.waitPumping(limitMs, [] { chartkit::PumpWaitingMessages(); }, 10);
+    if (waited == platform::WaitResult::TimedOut) {
+        // A compiler that hangs would hold the refresh (and the view) for ever.
+        compiler.terminate(kCompilerStoppedExitCode);
+        platform::logLine("FastChart: KXViewerCompiler.exe stopped after " +
+                          std::to_string(limitMs) + " ms");
+        tolapi::ResErrorBox(fastchartStrings(), kMessageCompilerTimedOut,
+                            static_cast<int>((limitMs + 999) / 1000));
         return false;
+    }
+    if (waited != platform::WaitResult::Ended) return false;
     const auto code = compiler.exitCode();
     return code.has_value() && *code == 0;
 }

@@ -10,16 +10,6 @@ using automation::Variant;
 
 namespace {
 
-constexpr const char* kNames[kSnapMemberCount] = {
-    "wait", "SnapViewer", "hashCode", "EndViewer", "GetDialogWidth", "toString", "equals",
-    "notify", "getClass", "RenameDialogTitle", "notifyAll", "ShowDialog", "GetDialogHeight",
-    "Move", "SetSynchronousMode", "SetMultiLanguageSynchronousMode", "GetScreenNo",
-    "ChangePreviousScreen", "ChangeNextScreen", "SetMultiLanguageAsynchronousMode",
-    "IsMultiLanguageSynchronousMode", "ChangeScreen", "RegistScreenDevice", "GetSynchronousMode",
-    "SetMultiLanguageTableNo", "GetMultiLanguageTableNo", "SetTimeBarHandle", "SetAppletPixels",
-    "GetChangeScreenCounter", "IsPolling", "StopPolling", "StartPolling", "CheckScreenDevice",
-    "IsScreenDeviceRegisted", "IsClickState", "IsDrawingStop", "PauseDrawCycle"};
-
 Variant i4(int32_t value) {
     return Variant(value);
 }
@@ -40,7 +30,7 @@ std::vector<Variant> ViewerStartArguments(const SViewerStartValues& v) {
 
 const char* CSnapFrameDriver::MemberName(ESnapMember member) {
     const auto index = static_cast<size_t>(member);
-    return index < kSnapMemberCount ? kNames[index] : "";
+    return index < kSnapMemberCount ? kSnapMemberNames[index] : "";
 }
 
 bool CSnapFrameDriver::CreateDispatch(const char* progId) {
@@ -55,7 +45,7 @@ bool CSnapFrameDriver::ResolveNames() {
     m_resolved = false;
     if (!m_control) return false;
     for (size_t i = 0; i < kSnapMemberCount; ++i) {
-        m_ids[i] = m_control->GetIDOfName(kNames[i]);
+        m_ids[i] = m_control->GetIDOfName(kSnapMemberNames[i]);
         if (m_ids[i] == automation::DISPID_UNKNOWN) return false;
     }
     m_resolved = true;

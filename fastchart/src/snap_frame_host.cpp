@@ -252,38 +252,48 @@ void CSnapFrameHost::UpdateRegistrationButton() {
 
 bool CSnapFrameHost::OnCommand(platform::UINT id) {
     chartkit::CChartKit* framework = m_pointers.m_framework;
-    if (id == chartkit::kButtonRegistration) {
-        Register();
-        UpdateToolState();
-        return true;
+    if (id != chartkit::kButtonRegistration && id != chartkit::kButtonRegistrationContinual)
+        return false;
+    // Registration shows dialogs: the host may be gone when it returns.
+    const QPointer<CSnapFrameHost> self(this);
+    const bool registered = Register();
+    if (self.isNull()) return true;
+    if (registered && id == chartkit::kButtonRegistrationContinual && framework != nullptr) {
+        framework->GoPollingStart();
+        framework->SetModify();
     }
-    if (id == chartkit::kButtonRegistrationContinual) {
-        if (Register() && framework != nullptr) {
-            framework->GoPollingStart();
-            framework->SetModify();
-        }
-        UpdateToolState();
-        return true;
-    }
-    return false;
+    UpdateToolState();
+    return true;
+}
+
+bool CSnapFrameHost::ViewerUsable() const {
+    return !m_closing && m_driver != nullptr;
 }
 
 bool CSnapFrameHost::Register() {
     chartkit::CChartKit* framework = m_pointers.m_framework;
-    if (!m_driver || framework == nullptr || framework->DecisionDB() != 0) return false;
+    if (!ViewerUsable() || framework == nullptr) return false;
+    // The database choice, the waits and the message boxes handle messages: the view may be
+    // closed meanwhile, which ends the viewer and releases the control. Each step after one of
+    // them looks again.
+    const QPointer<CSnapFrameHost> self(this);
+    if (framework->DecisionDB() != 0 || self.isNull() || !ViewerUsable()) return false;
     m_driver->StopPolling(m_handle);
     WaitWhile([this] { return !m_closing && m_driver->IsPolling(m_handle); }, m_limits.pollingMs,
               "polling");
-    if (m_closing) return false;
+    if (self.isNull() || !ViewerUsable()) return false;
     bool registered = false;
     if (framework->ReadyRecording() != 0) {
         tolapi::ResErrorBox(fastchartStrings(), kMessageReadyRecording);
     } else if (m_driver->RegistScreenDevice(m_handle)) {
-        if (framework->GoRecording() == 0)
+        const DWORD started = framework->GoRecording();
+        if (self.isNull()) return false;
+        if (started == 0)
             registered = true;
         else
             tolapi::ResErrorBox(fastchartStrings(), kMessageStartRecording);
     }
+    if (self.isNull() || !ViewerUsable()) return false;
     m_driver->StartPolling(m_handle);
     return registered;
 }
@@ -306,34 +316,47 @@ void CSnapFrameHost::UpdateToolState() {
 }
 
 void CSnapFrameHost::RefreshScreenData() {
-    SQuickSourceMembers* members = m_display.GetCQuickSource();
     chartkit::CChartKit* framework = m_pointers.m_framework;
-    if (!m_driver || members == nullptr || framework == nullptr || members->pendingRecompile)
-        return;
+    {
+        const SQuickSourceMembers* members = m_display.GetCQuickSource();
+        if (!ViewerUsable() || members == nullptr || framework == nullptr ||
+            members->pendingRecompile)
+            return;
+    }
+    // The question, the save and its dialogs handle messages: the view may be closed meanwhile
+    // (the viewer ended, the control released); each step after one of them looks again.
+    const QPointer<CSnapFrameHost> self(this);
     if (tolapi::showStringBox(fastchartStrings(), kQuestionSaveBeforeRefresh, {},
                               platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) != platform::IDOK)
         return;
+    if (self.isNull() || !ViewerUsable()) return;
     std::string path = framework->GetTallyScopeFileName();
     if (!path.empty()) {
         if (framework->TallyScopeSave(path.c_str()) != 0) return;
     } else {
         if (!framework->SaveViewAs()) return;
+        if (self.isNull()) return;
         path = framework->GetTallyScopeFileName();
         if (path.empty()) return;
     }
+    SQuickSourceMembers* members = self.isNull() ? nullptr : m_display.GetCQuickSource();
+    if (members == nullptr || !ViewerUsable()) return;
     const std::string folder = PathWithoutExtension(path);
     members->pendingRecompile = path;
     m_stateTimer.stop();
     m_driver->StopPolling(m_handle);
     WaitWhile([this] { return !m_closing && m_driver->IsPolling(m_handle); }, m_limits.pollingMs,
               "polling");
+    if (self.isNull()) return;
     if (!m_closing && RunScreenCompiler(HostProgramFolder(), members->config.defNode, folder,
                                         members->compilerFailureMessage)) {
-        m_recompileTimer.start();
+        // Closed during the compile: the view is going anyway, the pending path reopens it.
+        if (!self.isNull() && !m_closing) m_recompileTimer.start();
         return;
     }
+    if (self.isNull()) return;
     members->pendingRecompile.reset();
-    if (m_closing || !m_driver) return;
+    if (!ViewerUsable()) return;
     m_driver->StartPolling(m_handle);
     m_stateTimer.start();  // the panel follows the viewer again
 }

@@ -31,6 +31,11 @@ constexpr platform::StringEntry kEntries[] = {
      "%d : %d 回試みましたが、ビューアのウィンドウを取得できませんでした。"},
     {kMessageCompilerFailed, "KXViewerCompiler.exe cannot be started.",
      "KXViewerCompiler.exe を起動できません。"},
+    {kMessageCompilerTimedOut,
+     "KXViewerCompiler.exe did not finish within %d seconds and was stopped. The screen data "
+     "was not updated.",
+     "KXViewerCompiler.exe が %d 秒以内に終了しなかったため停止しました。画面データは更新されて"
+     "いません。"},
     {kDlgControlPanel, "Display Control", "表示コントロール"},
     {kCtlAsync, "Async", "非同期"},
     {kCtlNext, "Next", "次へ"},

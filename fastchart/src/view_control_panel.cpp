@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace fastchart {
 namespace {
@@ -106,8 +107,13 @@ int TableListEntry(DWORD tableSyncMode, DWORD tableNo) {
 
 std::optional<int32_t> ScreenNumberOfEdit(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    const std::string cut = text.substr(0, 15);
-    return static_cast<int32_t>(std::atol(cut.c_str()));
+    // Read as a 64-bit number (15 characters cannot overflow it) and refused beyond 32 bits:
+    // a cast would wrap an entry such as "4294967297" into screen 1.
+    const std::string cut = text.substr(0, kScreenEditMaxChars);
+    const long long number = std::strtoll(cut.c_str(), nullptr, 10);
+    if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(number);
 }
 
 chartkit::RECT PlacePanel(int32_t x, int32_t y, int width, int height,

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -46,6 +49,13 @@ protected:
         writeFile(source() / "WebPage.INI", "[HTML]\nXSIZE=640\n");
         writeFile(source() / "S0001.kxs", "screen one");
         writeFile(source() / "parts" / "deep" / "S0002.kxs", "screen two");
+    }
+    // A program folder holding the test compiler under the compiler's name.
+    fs::path installTestCompiler() const {
+        const fs::path programs = home() / "install";
+        fs::create_directories(programs);
+        fs::copy_file(FASTCHART_TEST_COMPILER, programs / fastchart::kCompilerFileName);
+        return programs;
     }
 };
 
@@ -135,9 +145,7 @@ TEST_F(ScreenFolderTest, VersionFlagIsZeroOnlyForTheDigitOneAtByte97) {
 }
 
 TEST_F(ScreenFolderTest, CompilerGetsEachValueAsOneArgument) {
-    const fs::path programs = home() / "install";
-    fs::create_directories(programs);
-    fs::copy_file(FASTCHART_TEST_COMPILER, programs / fastchart::kCompilerFileName);
+    const fs::path programs = installTestCompiler();
     const fs::path argsFile = home() / "args.txt";
     ::setenv("FASTCHART_TEST_ARGS_FILE", argsFile.c_str(), 1);
     ::setenv("FASTCHART_TEST_EXIT", "0", 1);
@@ -160,6 +168,28 @@ TEST_F(ScreenFolderTest, CompilerGetsEachValueAsOneArgument) {
     EXPECT_EQ(boxes.shown()[0].text, "cannot start");
     ::unsetenv("FASTCHART_TEST_ARGS_FILE");
     ::unsetenv("FASTCHART_TEST_EXIT");
+}
+
+TEST_F(ScreenFolderTest, ACompilerThatDoesNotEndIsStoppedAtItsLimit) {
+    const fs::path programs = installTestCompiler();
+    const fs::path pidFile = home() / "pid.txt";
+    ::setenv("FASTCHART_TEST_PID_FILE", pidFile.c_str(), 1);
+    ::setenv("FASTCHART_TEST_SLEEP_MS", "60000", 1);
+    platform::MessageBoxRecorder boxes;
+    EXPECT_FALSE(fastchart::RunScreenCompiler(programs.string(), "PRESS1",
+                                              (home() / "views" / "Slow").string(), "cannot start",
+                                              1000));
+    ::unsetenv("FASTCHART_TEST_PID_FILE");
+    ::unsetenv("FASTCHART_TEST_SLEEP_MS");
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "KXViewerCompiler.exe did not finish within 1 seconds and was stopped. The screen "
+              "data was not updated.");
+    // The compiler is gone, not left running behind the refresh.
+    const pid_t pid = static_cast<pid_t>(std::stol(readFile(pidFile)));
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 #include <set>
 #include <string_view>
 
+#include <linux/sockios.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/timerfd.h>
 #include <time.h>
@@ -252,7 +254,9 @@ void ThreadQueue::acceptFrame(const std::shared_ptr<Connection>& connection,
                               const WireFrame& frame) {
     bool outgoing = !connection->peer.empty();
     auto kind = static_cast<FrameKind>(frame.kind);
-    if (outgoing != (kind == FrameKind::Reply)) {  // answers come back only where we asked
+    // Answers come back only where we asked, and sends only where we are asked; posts come both
+    // ways (the receiver of our sends carries its posts to us back with its answers).
+    if (outgoing ? kind == FrameKind::Send : kind == FrameKind::Reply) {
         dropConnection(connection);
         return;
     }
@@ -317,14 +321,15 @@ std::shared_ptr<ThreadQueue::Connection> ThreadQueue::connectionTo(const std::st
     return connection;
 }
 
-bool ThreadQueue::writeFrame(Connection* connection, const WireFrame& frame,
-                             Clock::time_point deadline) {
-    auto bytes = reinterpret_cast<const uint8_t*>(&frame);
+bool ThreadQueue::writeFrames(Connection* connection, const WireFrame* frames, size_t count,
+                              Clock::time_point deadline) {
+    auto bytes = reinterpret_cast<const uint8_t*>(frames);
+    const size_t size = count * sizeof(WireFrame);
     size_t offset = 0;
-    while (offset < sizeof(frame)) {
+    while (offset < size) {
         if (connection->dead) return false;
-        ssize_t written = send(connection->fd, bytes + offset, sizeof(frame) - offset,
-                               MSG_DONTWAIT | MSG_NOSIGNAL);
+        ssize_t written =
+            send(connection->fd, bytes + offset, size - offset, MSG_DONTWAIT | MSG_NOSIGNAL);
         if (written > 0) {
             offset += static_cast<size_t>(written);
             continue;
@@ -346,6 +351,47 @@ bool ThreadQueue::writeFrame(Connection* connection, const WireFrame& frame,
     return true;
 }
 
+bool ThreadQueue::unread(const Connection& connection) {
+    int bytes = 0;
+    // Unknown counts as unread: the post then goes the way that keeps order without a look.
+    return ioctl(connection.fd, SIOCOUTQ, &bytes) != 0 || bytes > 0;
+}
+
+bool ThreadQueue::carryBack(const QueueAddress& target, const WireFrame& frame) {
+    // A way back that still holds posts (or their answer) unread takes the later posts too.
+    std::shared_ptr<Connection> back;
+    for (auto it = m_carriedTo.begin(); it != m_carriedTo.end();) {
+        std::shared_ptr<Connection> connection = it->connection.lock();
+        if (!connection || connection->dead ||
+            (connection->carried.empty() && !unread(*connection))) {
+            it = m_carriedTo.erase(it);
+            continue;
+        }
+        if (it->processId == target.processId && it->threadId == target.threadId) back = connection;
+        ++it;
+    }
+    if (back) {
+        // Posts already waiting there, or an answer on it under way: the post goes with them.
+        const bool withAnswer = !back->carried.empty() ||
+                                (m_answering != nullptr && m_answering->connection == back);
+        back->carried.push_back(frame);
+        if (withAnswer) return true;
+        const bool written = writeFrames(back.get(), back->carried.data(), back->carried.size(),
+                                         Clock::now() + kWriteBound);
+        back->carried.clear();
+        if (!written) dropConnection(back);
+        return written;
+    }
+    if (m_answering == nullptr || m_answering->processId != target.processId ||
+        m_answering->threadId != target.threadId || m_answering->connection->dead)
+        return false;
+    auto out = m_outgoing.find(target.socketName);
+    if (out != m_outgoing.end() && !out->second->dead && unread(*out->second)) return false;
+    m_answering->connection->carried.push_back(frame);
+    m_carriedTo.push_back(CarriedTo{target.processId, target.threadId, m_answering->connection});
+    return true;
+}
+
 void ThreadQueue::service(bool settle) {
     drain();
     while (!m_incomingSends.empty()) {
@@ -354,13 +400,42 @@ void ThreadQueue::service(bool settle) {
         updateSignal();
         if (incoming.connection->dead) continue;  // the sender is gone; nobody waits for this
         bool found = false;
-        LRESULT result = callWindowOfQueue(this, incoming.frame.hwnd, incoming.frame.message,
-                                           incoming.frame.wParam, incoming.frame.lParam, &found);
+        // A send names its thread (see message_wire.h): posts to it may go back with the answer.
+        Answering answering{incoming.connection, static_cast<DWORD>(incoming.frame.result),
+                            incoming.frame.status};
+        // Restores the outer answer, and, when the procedure ends by an exception, sends what
+        // was carried for this answer on its own so that no post is held for ever.
+        struct Nest {
+            ThreadQueue& queue;
+            Answering* outer;
+            Connection& connection;
+            bool answered = false;
+            ~Nest() {
+                queue.m_answering = outer;
+                if (answered || connection.carried.empty()) return;
+                queue.writeFrames(&connection, connection.carried.data(),
+                                  connection.carried.size(), Clock::now() + kWriteBound);
+                connection.carried.clear();
+            }
+        };
+        LRESULT result = 0;
+        {
+            Nest nest{*this, m_answering, *incoming.connection};
+            m_answering = &answering;
+            result = callWindowOfQueue(this, incoming.frame.hwnd, incoming.frame.message,
+                                       incoming.frame.wParam, incoming.frame.lParam, &found);
+            nest.answered = true;
+        }
         WireFrame reply{
             static_cast<uint32_t>(FrameKind::Reply), incoming.frame.sendId, 0, 0, 0, 0, result,
             found ? kReplyHandled : kReplyNoWindow};
-        if (!writeFrame(incoming.connection.get(), reply, Clock::now() + kWriteBound))
-            dropConnection(incoming.connection);
+        // The posts carried back go first: they were made before the answer.
+        Connection* connection = incoming.connection.get();
+        connection->carried.push_back(reply);
+        const bool written = writeFrames(connection, connection->carried.data(),
+                                         connection->carried.size(), Clock::now() + kWriteBound);
+        connection->carried.clear();
+        if (!written) dropConnection(incoming.connection);
         // The procedure may have read more from the sockets; pick that up before the next one.
         drain();
     }
@@ -369,9 +444,10 @@ void ThreadQueue::service(bool settle) {
 
 bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, UINT message,
                          WPARAM wParam, LPARAM lParam) {
+    WireFrame frame{static_cast<uint32_t>(kind), 0, hwnd, message, wParam, lParam, 0, 0};
+    if (carryBack(target, frame)) return true;
     auto connection = connectionTo(target.socketName);
     if (!connection) return false;
-    WireFrame frame{static_cast<uint32_t>(kind), 0, hwnd, message, wParam, lParam, 0, 0};
     if (writeFrame(connection.get(), frame, Clock::now() + kWriteBound)) return true;
     dropConnection(connection);
     return false;
@@ -397,8 +473,14 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
         }
     } forget{this, id};
 
-    WireFrame frame{
-        static_cast<uint32_t>(FrameKind::Send), id, hwnd, message, wParam, lParam, 0, 0};
+    WireFrame frame{static_cast<uint32_t>(FrameKind::Send),
+                    id,
+                    hwnd,
+                    message,
+                    wParam,
+                    lParam,
+                    static_cast<int32_t>(m_address.processId),
+                    m_address.threadId};
     if (!writeFrame(connection.get(), frame, deadline)) {
         dropConnection(connection);
         return false;

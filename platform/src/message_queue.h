@@ -75,7 +75,21 @@ private:
         bool dead = false;
         std::string peer;  // outgoing: the socket name it reaches
         FrameReader reader;
+        // Incoming: posts to the thread at the other end that go out with the next reply on it.
+        std::vector<WireFrame> carried;
         ~Connection();
+    };
+    // The sent message this thread is answering: its connection and the thread that sent it.
+    struct Answering {
+        std::shared_ptr<Connection> connection;
+        DWORD processId = 0;
+        DWORD threadId = 0;
+    };
+    // A connection that carried posts back to the thread at its other end.
+    struct CarriedTo {
+        DWORD processId = 0;
+        DWORD threadId = 0;
+        std::weak_ptr<Connection> connection;
     };
     struct IncomingSend {
         std::shared_ptr<Connection> connection;
@@ -109,7 +123,19 @@ private:
     void acceptFrame(const std::shared_ptr<Connection>& connection, const WireFrame& frame);
     void dropConnection(const std::shared_ptr<Connection>& connection);
     std::shared_ptr<Connection> connectionTo(const std::string& socketName);
-    bool writeFrame(Connection* connection, const WireFrame& frame, Clock::time_point deadline);
+    bool writeFrame(Connection* connection, const WireFrame& frame, Clock::time_point deadline) {
+        return writeFrames(connection, &frame, 1, deadline);
+    }
+    // Writes the frames in one piece where the socket takes them.
+    bool writeFrames(Connection* connection, const WireFrame* frames, size_t count,
+                     Clock::time_point deadline);
+    // A post to a thread that waits for this thread's answer goes back on that thread's own
+    // connection, with the answer (one write, one wake-up for the thread). Order is kept: a post
+    // goes back only while the other way holds nothing unread, and later posts to that thread
+    // follow it back while any of what went back is unread. False: post the usual way.
+    bool carryBack(const QueueAddress& target, const WireFrame& frame);
+    // Bytes written on the connection that its reader has not taken yet.
+    static bool unread(const Connection& connection);
     void updateSignal();
     // Arms the timer descriptor for the earliest timer. Lazily: a descriptor armed earlier than
     // needed and not yet due is left (it wakes a poller once, and the next getMessage re-arms it),
@@ -141,6 +167,8 @@ private:
     std::unordered_map<std::string, std::shared_ptr<Connection>> m_outgoing;  // by peer socket
     // Sends of this thread waiting for their answers, by send id (nested sends only: a few).
     std::vector<std::pair<uint32_t, PendingSend*>> m_pending;
+    Answering* m_answering = nullptr;  // the innermost send being answered
+    std::vector<CarriedTo> m_carriedTo;  // a few at most
     uint32_t m_nextSendId = 1;
     // Sockets the last blocking wait found ready, not yet read by a drain.
     static constexpr int kReadyRoom = 64;

@@ -26,9 +26,12 @@ struct WireFrame {
     uint32_t message;
     uint32_t wParam;
     int32_t lParam;
-    int32_t result;   // Reply: the procedure's result
-    uint32_t status;  // Reply: kReplyHandled or kReplyNoWindow
+    int32_t result;   // Reply: the procedure's result; Send: the sender's process id
+    uint32_t status;  // Reply: kReplyHandled or kReplyNoWindow; Send: the sender's thread id
 };
+// Which way a frame goes on a connection: Send from the thread that opened it, Reply to it, and
+// Post and PostThread either way (posts to the thread that opened a connection may ride back on
+// it with the answers to its sends).
 #pragma pack(pop)
 static_assert(sizeof(WireFrame) == 8 * 4, "eight 32-bit fields");
 

@@ -259,6 +259,127 @@ TEST_F(WindowMessagesTest, PostsFromEachSenderArriveInOrderWithoutLoss) {
     DestroyWindow(window);
 }
 
+// Posts to a thread that waits for the poster's answer ride back with the answer; posts made
+// outside an answer take the usual way. Whichever way each goes, the thread sees them all in the
+// order they were made, and those made while answering its send are there when the send returns.
+TEST_F(WindowMessagesTest, PostsToAThreadWaitingForAnAnswerKeepTheirOrderWhicheverWayTheyGo) {
+    constexpr UINT kPostDuring = WM_USER + 20;  // sent: post wParam numbers while answering
+    constexpr UINT kPostAfter = WM_USER + 21;   // posted: post wParam numbers from the loop
+    HWND testWindow = 0;
+    std::vector<int> seen;
+    testWindow = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == kSequence) seen.push_back(static_cast<int>(wParam));
+        return 0;
+    });
+    std::atomic<HWND> serverWindow{0};
+    std::atomic<DWORD> serverThread{0};
+    std::thread server([&] {
+        int next = 0;
+        auto postNumbers = [&](WPARAM count) {
+            for (WPARAM i = 0; i < count; ++i)
+                if (!PostMessage(testWindow, kSequence, static_cast<WPARAM>(next++), 0)) return false;
+            return true;
+        };
+        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == kPostDuring) return postNumbers(wParam) ? next : -1;
+            if (message == kPostAfter) postNumbers(wParam);
+            return 0;
+        });
+        serverThread = GetCurrentThreadId();
+        serverWindow = self;
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
+        DestroyWindow(self);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return serverWindow.load() != 0; }));
+    uint32_t random = 12345;
+    auto draw = [&](uint32_t below) {
+        random = random * 1103515245u + 12345u;
+        return (random >> 16) % below;
+    };
+    int made = 0;
+    int notThereAtReturn = 0;
+    for (int round = 0; round < 400; ++round) {
+        const uint32_t count = draw(4);
+        switch (draw(3)) {
+            case 0: {  // posts made while answering this thread's send
+                // The answer: how many numbers the server posted so far (posts asked for below
+                // may still wait there: a sent message goes first).
+                made += static_cast<int>(count);
+                const LRESULT total = SendMessage(serverWindow, kPostDuring, count, 0);
+                ASSERT_GE(total, static_cast<LRESULT>(count));
+                ASSERT_LE(total, made);
+                // Without waiting: every post made before the answer is in the queue already
+                // (later ones may be there too: the server goes on with what it was asked).
+                MSG msg;
+                while (PeekMessage(&msg, testWindow, kSequence, kSequence, PM_REMOVE))
+                    DispatchMessage(&msg);
+                if (static_cast<LRESULT>(seen.size()) < total) ++notThereAtReturn;
+                break;
+            }
+            case 1:  // posts made by the server's own loop, while earlier ones may be unread
+                ASSERT_TRUE(PostMessage(serverWindow, kPostAfter, count, 0));
+                made += static_cast<int>(count);
+                break;
+            default: {  // some of what waits is read
+                MSG msg;
+                for (uint32_t i = draw(3); i > 0 && PeekMessage(&msg, 0, 0, 0, PM_REMOVE); --i)
+                    DispatchMessage(&msg);
+            }
+        }
+    }
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(seen.size()) >= made; }));
+    ASSERT_TRUE(PostThreadMessage(serverThread, kStop, 0, 0));
+    server.join();
+    EXPECT_EQ(notThereAtReturn, 0);
+    ASSERT_EQ(static_cast<int>(seen.size()), made);
+    for (int i = 0; i < made; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], i) << "post " << i;
+    DestroyWindow(testWindow);
+}
+
+// The same when posts made outside an answer are still unread (as many as the socket holds
+// without a reader): the posts made while answering the thread's send come after all of them.
+TEST_F(WindowMessagesTest, PostsMadeWhileAnsweringComeAfterAFloodOfEarlierUnreadPosts) {
+    constexpr UINT kPostNumbers = WM_USER + 22;  // sent: post wParam numbers to the test window
+    constexpr int kFlood = 200;
+    std::vector<int> seen;
+    HWND testWindow = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == kSequence) seen.push_back(static_cast<int>(wParam));
+        return 0;
+    });
+    std::atomic<HWND> serverWindow{0};
+    std::atomic<DWORD> serverThread{0};
+    std::thread server([&] {
+        int next = 0;
+        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message != kPostNumbers) return 0;
+            for (WPARAM i = 0; i < wParam; ++i)
+                if (!PostMessage(testWindow, kSequence, static_cast<WPARAM>(next++), 0)) return -1;
+            return next;
+        });
+        serverThread = GetCurrentThreadId();
+        serverWindow = self;
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
+        DestroyWindow(self);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return serverWindow.load() != 0; }));
+    // The flood is posted while the server answers another thread, so it goes the usual way.
+    LRESULT flooded = 0;
+    std::thread other([&] { flooded = SendMessage(serverWindow, kPostNumbers, kFlood, 0); });
+    other.join();
+    ASSERT_EQ(flooded, kFlood);
+    EXPECT_EQ(SendMessage(serverWindow, kPostNumbers, 3, 0), kFlood + 3);
+    ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(seen.size()) >= kFlood + 3; }));
+    ASSERT_TRUE(PostThreadMessage(serverThread, kStop, 0, 0));
+    server.join();
+    ASSERT_EQ(static_cast<int>(seen.size()), kFlood + 3);
+    for (int i = 0; i < kFlood + 3; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], i) << "post " << i;
+    DestroyWindow(testWindow);
+}
+
 TEST_F(WindowMessagesTest, PeekWithWindowFilterLeavesOtherWindowsMessagesQueued) {
     HWND a = CreateWindow(0, DefWindowProc);
     HWND b = CreateWindow(0, DefWindowProc);

@@ -6,6 +6,8 @@
 #include "quillon/message_boxes.h"
 #include "quillon/network_item.h"
 #include "quillon/node_list_item.h"
+#include "quillon/option_dialog.h"
+#include "quillon/password_dialog.h"
 #include "quillon/program_starts.h"
 #include "quillon/qbundle_import.h"
 #include "quillon/quillon_app.h"
@@ -13,6 +15,7 @@
 #include "quillon/search_nodes_dialog.h"
 #include "quillon/server_control.h"
 #include "quillon/strings.h"
+#include "quillon/system_dialog.h"
 
 #include "tolapi/pitcher_requests.h"
 
@@ -111,11 +114,6 @@ std::vector<DocumentCommandRow> makeTable() {
     };
 }
 
-SettingsDialogEntries& settingsEntries() {
-    static SettingsDialogEntries entries;
-    return entries;
-}
-
 }  // namespace
 
 const std::vector<DocumentCommandRow>& DocumentCommandTable() {
@@ -135,10 +133,6 @@ uint32_t MissingRightText(platform::DWORD right) {
         case kWrite: return kNoWriteRightText;
         default: return kNoAdministratorRightText;
     }
-}
-
-void SetSettingsDialogEntries(SettingsDialogEntries entries) {
-    settingsEntries() = std::move(entries);
 }
 
 bool ReadDeclarationFile(const std::string& path, int skipLines, std::string& text) {
@@ -280,19 +274,14 @@ bool CDocumentCommands::runRow(const DocumentCommandRow& entry, uint32_t id) {
             StartLauncher(installFolder(), kSystemTimeBarSwitch);
             return true;
         case CommandRun::OptionDialog:
-            if (control != nullptr && settingsEntries().option) settingsEntries().option(*control);
+            RunOptionDialog();
             return true;
+        // These two run inside the command bracket of their own.
         case CommandRun::SystemDialog:
-            if (control != nullptr && settingsEntries().system) {
-                CommandScope scope(control);
-                settingsEntries().system(*control);
-            }
+            RunSystemCommand(control);
             return true;
         case CommandRun::PasswordDialog:
-            if (control != nullptr && settingsEntries().password) {
-                CommandScope scope(control);
-                settingsEntries().password(*control);
-            }
+            RunPasswordCommand(control);
             return true;
         case CommandRun::KXView:
             if (m_ui != nullptr && nodes != nullptr) m_ui->ShowKXView(*nodes);

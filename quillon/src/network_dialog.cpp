@@ -1,6 +1,7 @@
 // The Network Configuration dialog's model.
 #include "quillon/network_dialog.h"
 
+#include "quillon/advanced_dialog.h"
 #include "quillon/message_boxes.h"
 #include "quillon/network_item.h"
 #include "quillon/strings.h"
@@ -55,7 +56,10 @@ CNetworkConfigDlg::CNetworkConfigDlg(tolapi::CProjectCommon* copy, tolapi::CWyrC
     : advancedDialog(subDialogs().advanced),
       ethernetCardDialog(subDialogs().ethernetCard),
       m_pCommon(copy),
-      m_pServer(server) {}
+      m_pServer(server) {
+    // Without a presenter of its own, button 3011 runs the Advanced Configuration dialog.
+    if (!advancedDialog) advancedDialog = [server](tolapi::CProjectCommon& record) { RunAdvancedDialog(record, server); };
+}
 
 bool CNetworkConfigDlg::administrator() const {
     return m_pServer != nullptr && m_pServer->CheckAccessRight(tolapi::kRightAdministrator) != 0;

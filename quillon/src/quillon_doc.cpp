@@ -170,6 +170,9 @@ int CQuillonDoc::LoadFromServer(const std::string& path, platform::DWORD loadFla
         }
         if (!m_providerTable->LoadDB(path.c_str(), loadFlags)) result = 0;
     }
+    // Other programs read the sheet names from the published table: it follows every load, also
+    // one that leaves no sheet, not only the edits.
+    RefreshSheetNameTable(*m_providerTable);
     if (m_pFrame != nullptr) m_pFrame->RebuildTree();
     m_nFocus = kFocusTree;
     FillList();

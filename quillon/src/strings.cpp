@@ -11,6 +11,7 @@
 #include "quillon/qbundle_strings.h"
 #include "quillon/symbol_files.h"
 #include "quillon/sram_backup_dialog.h"
+#include "quillon/settings_dialog_strings.h"
 #include "quillon/network_dialog.h"
 #include "quillon/node_dialog.h"
 #include "quillon/node_list_item.h"
@@ -38,6 +39,7 @@ constexpr platform::StringEntry kEntries[] = {
 #include "node_link_strings.inc"
 #include "symbol_file_strings.inc"
 #include "document_command_strings.inc"
+#include "settings_dialog_strings.inc"
     // Nodes, the node list and the Node and Network Configuration dialogs.
     {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",
      "Windows プロジェクトファイル(*.dfw)|*.dfw|すべて(*.*)|*.*||"},

@@ -5,6 +5,9 @@
 
 #include "quillon/document_command_strings.h"
 #include "quillon/message_boxes.h"
+#include "quillon/option_dialog.h"
+#include "quillon/password_dialog.h"
+#include "quillon/system_dialog.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
 #include "quillon/strings.h"
@@ -118,12 +121,23 @@ protected:
         m_owner_item.m_pParent = &m_doc;
         for (auto* item : {&m_a, &m_b, &m_c, &m_d, &m_e}) item->m_pParent = &m_owner_item;
         m_frame.texts[&m_a] = "A";
-        SetSettingsDialogEntries({[this](CServerControl&) { m_ui.calls.push_back("Option"); },
-                                  [this](CServerControl&) { m_ui.calls.push_back("System"); },
-                                  [this](CServerControl&) { m_ui.calls.push_back("Password"); }});
+        SetOptionDialogPresenter([this](COptionDlg&) {
+            m_ui.calls.push_back("Option");
+            return platform::IDCANCEL;
+        });
+        SetSystemDialogPresenter([this](CSystemDlg&) {
+            m_ui.calls.push_back("System");
+            return platform::IDCANCEL;
+        });
+        SetPasswordDialogPresenter([this](CPasswordDlg&) {
+            m_ui.calls.push_back("Password");
+            return platform::IDCANCEL;
+        });
     }
     void TearDown() override {
-        SetSettingsDialogEntries({});
+        SetOptionDialogPresenter(nullptr);
+        SetSystemDialogPresenter(nullptr);
+        SetPasswordDialogPresenter(nullptr);
         m_doc.SetHost(nullptr);
         setLevel(15);
         quillon_test::disconnectEditor(m_app, m_owner, m_control);

@@ -21,7 +21,7 @@ struct HelpReset {
 
 // The dialogs whose forms carry a Help button: the node, network and symbol dialogs, the node
 // communication dialogs, the device backup and restore, the provider information.
-constexpr uint32_t kDialogsWithHelp[] = {2006, 2007, 2035, 2063, 2071, 2072, 2092, 2101, 2110, 2121, 2122, 9000, 9002, 3200};
+constexpr uint32_t kDialogsWithHelp[] = {2006, 2007, 2035, 2063, 2071, 2072, 2092, 2101, 2110, 2121, 2122, 9000, 9002, 3200, 2041, 2042, 4000};
 
 TEST(HelpTest, DialogTopicsAreTheLibrarysResourceNumbers) {
     EXPECT_EQ(quillon::DialogHelpContext(2007), 0x207D7u);

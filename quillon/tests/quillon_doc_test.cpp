@@ -15,7 +15,9 @@
 
 #include "planbase/npj_records.h"
 #include "planbase/npj_tables.h"
+#include "planbase/sync_schedule_tbl.h"
 
+#include "tolapi/library_startup.h"
 #include "tolapi/published_tables.h"
 
 #include "platform/message_box_recorder.h"
@@ -133,6 +135,49 @@ TEST_F(QuillonDocTest, AnOpenedProjectFillsTheDocument) {
     ASSERT_EQ(m_frame.list.rows.size(), 1u);
     EXPECT_EQ(m_frame.list.rows[0].texts[1], "8000");
     EXPECT_TRUE(m_recorder.shown().empty()) << shownTexts().front();
+}
+
+// Other programs read the provider sheet names from the easy-access image: a loaded project
+// publishes its names at once, before any edit, and a project without sheets empties the table.
+TEST_F(QuillonDocTest, ALoadedProjectPublishesItsProviderSheetNames) {
+    const std::string withSheets = (testFolder() / "sheets.npj").string();
+    const std::string withoutSheets = (testFolder() / "nosheets.npj").string();
+    quillon_test::writeProject(withSheets, kTwoNodes);
+    quillon_test::writeProject(withoutSheets, kTwoNodes);
+    {
+        planbase::CSyncScheduleTbl table;
+        for (const char* name : {"Recipe", "Counts"}) {
+            planbase::CSyncScheduleDB head;
+            head.SyncScheduleID = static_cast<planbase::LONG>(table.sheets.size() + 1);
+            head.SheetName = name;
+            head.PorivdNodeName = "PRESS1";
+            head.Validity = 1;
+            head.FirstTrigger = 2;
+            head.SecondTrigger = 1;
+            table.NewPvdSheet()->InitDB(&head);
+        }
+        ASSERT_TRUE(table.SaveDB(withSheets.c_str()));
+    }
+    auto publishedNames = [] {
+        tolapi::CTLEasyCommonAccess access;
+        std::vector<std::string> names;
+        if (access.m_pData == nullptr) return std::vector<std::string>{"<no block>"};
+        for (platform::DWORD i = 0; i < access.m_pData->nameCount; ++i) names.emplace_back(access.m_pData->names[i]);
+        return names;
+    };
+    {
+        tolapi::CTLEasyCommonAccess access;  // a stale name from before
+        ASSERT_NE(access.m_pData, nullptr);
+        access.m_pData->nameCount = 1;
+        std::strcpy(access.m_pData->names[0], "STALE");
+    }
+    m_doc.SetModifiedFlag(false);
+    openAsUser(withSheets);
+    ASSERT_EQ(m_doc.ProviderTable().sheets.size(), 2u);
+    EXPECT_EQ(publishedNames(), (std::vector<std::string>{"Recipe", "Counts"}));
+    EXPECT_FALSE(m_doc.IsModified());
+    openAsUser(withoutSheets);
+    EXPECT_EQ(publishedNames(), std::vector<std::string>{});
 }
 
 TEST_F(QuillonDocTest, VersionMessagesComeOnceForTheFileTheUserOpened) {

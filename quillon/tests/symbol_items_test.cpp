@@ -2,6 +2,7 @@
 // and against the real TOLLAN.EXE the folder rebuilt from the server's table, deletion and the
 // save of every node's symbols.
 #include "quillon/symbol_items.h"
+#include "quillon/system_dialog.h"
 
 #include "quillon/context_menus.h"
 #include "quillon/message_boxes.h"
@@ -594,6 +595,29 @@ TEST_F(SymbolDialogTest, RegisterThroughTheNodesSlot) {
     EXPECT_EQ(folder().m_pNode, &node("LINE1"));
     EXPECT_EQ(firstColumn(), (std::vector<std::string>{"VIA"}));
     EXPECT_TRUE(serverSymbol(kLine1, "VIA").has_value());
+}
+
+// The System Configuration dialog's DDE polling time is the polling time of the next symbol the
+// user registers (the default symbol follows the stored default sampling time).
+TEST_F(SymbolDialogTest, ANewDdePollingTimeReachesTheNextRegisteredSymbol) {
+    m_control->GetWyrMaster()->GetImage()->accessLevel = 15;
+    const platform::DWORD before = m_control->GetEnvironment().GetDefaultSamplingTime();
+    const platform::DWORD polling = before + 1250;
+    quillon::SetSystemDialogPresenter([&](quillon::CSystemDlg& dialog) {
+        dialog.ddePolling = std::to_string(polling);
+        return dialog.OnOK() ? platform::IDOK : platform::IDCANCEL;
+    });
+    EXPECT_EQ(quillon::RunSystemCommand(m_control.get()), platform::IDOK);
+    quillon::SetSystemDialogPresenter(nullptr);
+    quillon::SetSymbolDialogPresenter([this](quillon::CSymbolDlg& dialog) {
+        type(dialog, "POLLED", "D20");
+        return dialog.OnOK() ? platform::IDOK : platform::IDCANCEL;
+    });
+    EXPECT_EQ(node("LINE1").OnRegister(), quillon::kItemChanged);
+    const std::optional<CSymbol> stored = serverSymbol(kLine1, "POLLED");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->SamplingTime, polling);
+    EXPECT_NE(before, polling);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "unitchart/unit_chart.h"
 
-#include "chartkit/chart_kit.h"
+#include "chartkit/view_program.h"
 
 #include "tallyscope/program_head.h"
 
@@ -12,36 +12,18 @@
 
 #define UNITSCOPE_EXPORT extern "C" __attribute__((visibility("default")))
 
-namespace {
-
-// Not enough memory for an object: the launcher passes the code on as the creation's result.
-constexpr platform::DWORD kOutOfMemory = 9579;
-
-}  // namespace
-
 UNITSCOPE_EXPORT platform::DWORD tsf_CreateTallyScopeFramework(
     chartkit::CTallyScopeFramework** object, const tallyscope::STallyScopeProgramHead*) {
-    *object = nullptr;
-    chartkit::CChartKit* framework = tsf_CreateChartKit();
-    if (framework == nullptr) return kOutOfMemory;
-    unitchart::CUnitChart* display = tsf_CreateUnitChart(framework);
-    if (display == nullptr) {
-        delete framework;
-        return kOutOfMemory;
-    }
-    framework->SetGraphDisplay(display);
-    *object = framework;
-    return 0;
+    return chartkit::CreateFrameworkWithDisplay(object, tsf_CreateUnitChart);
 }
 
 UNITSCOPE_EXPORT platform::DWORD tsf_CreateTallyScopeSource(
     chartkit::CTallyScopeSource** object, const tallyscope::STallyScopeProgramHead*) {
     *object = new (std::nothrow) unitscope::CUnitScopeSource;
-    return *object != nullptr ? 0 : kOutOfMemory;
+    return *object != nullptr ? 0 : chartkit::kErrorViewObjectMemory;
 }
 
 UNITSCOPE_EXPORT platform::DWORD tsf_CreateTallyScopeCalculator(
     chartkit::CTallyScopeCalculator** object, const tallyscope::STallyScopeProgramHead*) {
-    *object = tsf_CreateGraphCalculatore();
-    return *object != nullptr ? 0 : kOutOfMemory;
+    return chartkit::CreateGraphCalculator(object);
 }

@@ -1,6 +1,7 @@
 // The device view's data source: its property table, its fixed source type and its wizard.
 #include "unitscope/unit_scope_source.h"
 
+#include "chartkit/view_program.h"
 #include "tallyscope/view.h"
 
 #include "platform/message_box.h"
@@ -42,13 +43,8 @@ DWORD CUnitScopeSource::GetPropertyID(DWORD index) {
 
 std::string CUnitScopeSource::StartBlockNode() const {
     const tallyscope::STallyScope* view = GetTallyScope();
-    if (view == nullptr) return {};
-    uint32_t length = 0;
-    std::memcpy(&length, view->startBlock, sizeof length);
-    const size_t limit = std::min<size_t>(length, sizeof view->startBlock);
-    if (limit <= sizeof length) return {};
-    const char* text = reinterpret_cast<const char*>(view->startBlock) + sizeof length;
-    return std::string(text, strnlen(text, limit - sizeof length));
+    return view != nullptr ? chartkit::StartBlockNode(view->startBlock, sizeof view->startBlock)
+                           : std::string();
 }
 
 DWORD CUnitScopeSource::OnInputWizard() {

@@ -96,6 +96,21 @@ protected:
     fs::path m_folder;
     platform::MessageBoxRecorder m_boxes;
     std::unique_ptr<platform::qt::QtMessagePump> m_pump;
+    // A new "Device Table" view of PRESS1 with `count` fields from D10, made through the wizard
+    // offscreen (node preselected, device and count typed, Finish); null on failure.
+    tallyscope::STallyScope* newTableView(int count) {
+        testing_support::onNextModal([&](QWidget* sheet) {
+            EXPECT_EQ(child<QComboBox>(sheet, kCtlInputNode)->currentText(), "PRESS1");
+            child<QLineEdit>(sheet, kCtlInputDevice)->setText("D10");
+            child<QLineEdit>(sheet, kCtlInputCount)->setText(QString::number(count));
+            child<QPushButton>(sheet, kCtlSheetNext)->click();
+            child<QPushButton>(sheet, kCtlSheetOK)->click();
+        });
+        if (m_host->startProgram("Device Table", "PRESS1") != 0) return nullptr;
+        const std::vector<tallyscope::STallyScope*> views = openViews();
+        return views.size() == 1 ? views[0] : nullptr;
+    }
+
     std::unique_ptr<outside::launcher::LauncherHost> m_host;
 };
 
@@ -104,17 +119,9 @@ TEST_F(UnitScopeViewTest, ANewViewShowsTheNodesValuesPagesByTenAndComesBackFromI
     for (int i = 0; i < kFields; ++i) values[i] = static_cast<uint16_t>(100 + 3 * i);
     ASSERT_EQ(WriteDevice16("PRESS1", "D10", values, kFields), 0);
 
-    testing_support::onNextModal([&](QWidget* sheet) {
-        EXPECT_EQ(child<QComboBox>(sheet, kCtlInputNode)->currentText(), "PRESS1");
-        child<QLineEdit>(sheet, kCtlInputDevice)->setText("D10");
-        child<QLineEdit>(sheet, kCtlInputCount)->setText(QString::number(kFields));
-        child<QPushButton>(sheet, kCtlSheetNext)->click();
-        child<QPushButton>(sheet, kCtlSheetOK)->click();
-    });
-    ASSERT_EQ(m_host->startProgram("Device Table", "PRESS1"), 0u);
-    std::vector<tallyscope::STallyScope*> views = openViews();
-    ASSERT_EQ(views.size(), 1u);
-    tallyscope::STallyScope* view = views[0];
+    tallyscope::STallyScope* view = newTableView(kFields);
+    ASSERT_NE(view, nullptr);
+    std::vector<tallyscope::STallyScope*> views;
     // The module's own source (its class lives in the module): twelve properties, type 1.
     auto* source = dynamic_cast<CDataSource*>(view->source);
     ASSERT_NE(source, nullptr);
@@ -191,6 +198,35 @@ TEST_F(UnitScopeViewTest, ANewViewShowsTheNodesValuesPagesByTenAndComesBackFromI
     views = openViews();
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(static_cast<CDataSource*>(views[0]->source)->GetLgcType(), 1);
+}
+
+// A view saved with a comparison keeps both tables' groups in its file, and its display opens
+// both windows from them (unitchart_tests); the graph frame cancels a comparison each time it
+// shows the graph (ChartKit offers none), so the reopened view shows the main table only.
+TEST_F(UnitScopeViewTest, AViewSavedWithAComparisonKeepsBothGroupsAndTheFrameShowsTheMainTable) {
+    tallyscope::STallyScope* view = newTableView(3);
+    ASSERT_NE(view, nullptr);
+    unitchart::CUnitChart* display = displayOf(view);
+    ASSERT_NE(display, nullptr);
+    display->OnComparison();
+    ASSERT_TRUE(display->OnIsComparison());
+    const fs::path file = home() / "compared.#TS";
+    ASSERT_EQ(ts_Permanence(view, file.string().c_str(), 1), 0u);
+    const std::string text = readFile(file);
+    EXPECT_NE(text.find("<CompCUnitScopeData>"), std::string::npos) << text;
+    EXPECT_NE(text.find("<CompSDrawSettingParams>"), std::string::npos);
+    static_cast<CChartKit*>(view->framework)->ClearModify();
+    ASSERT_EQ(ts_DestroyTallyScope(view), 1);
+
+    ASSERT_EQ(m_host->openViewFile(file.string()), 0u);
+    const std::vector<tallyscope::STallyScope*> views = openViews();
+    ASSERT_EQ(views.size(), 1u);
+    unitchart::CUnitChart* loaded = displayOf(views[0]);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_FALSE(loaded->OnIsComparison());
+    EXPECT_EQ(loaded->GetComparisonWindow(), nullptr);
+    ASSERT_NE(loaded->GetMainWindow(), nullptr);
+    EXPECT_EQ(loaded->GetMainWindow()->GetRowCount(), 3);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "fastchart/export.h"
 
+#include "platform/win_types.h"
+
 #include <string>
 #include <vector>
 
@@ -30,12 +32,17 @@ CORVANE_FASTCHART_EXPORT std::vector<std::string> ScreenCompilerArguments(
     const std::string& programFolder, const std::string& defaultNode,
     const std::string& screenFolder);
 
+// How long a refresh waits for the compiler before it stops it.
+inline constexpr platform::DWORD kCompilerWaitLimitMs = 120000;
+
 // Runs the compiler of `programFolder` for `screenFolder` and waits for it, handling the
 // thread's window messages meanwhile. True when it ended with exit code 0. When it cannot be
 // started, `failureMessage` is shown in a warning box (nothing when empty) and false returned.
+// A compiler still running after `limitMs` is stopped, message 25157 shown, and false returned.
 CORVANE_FASTCHART_EXPORT bool RunScreenCompiler(const std::string& programFolder,
                                                 const std::string& defaultNode,
                                                 const std::string& screenFolder,
-                                                const std::string& failureMessage);
+                                                const std::string& failureMessage,
+                                                platform::DWORD limitMs = kCompilerWaitLimitMs);
 
 }  // namespace fastchart

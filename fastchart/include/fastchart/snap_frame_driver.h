@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fastchart/export.h"
+#include "fastchart/snap_members.h"
 #include "fastchart/viewer_config.h"
 
 #include "automation/dispatch_ptr.h"
@@ -19,21 +20,6 @@ namespace fastchart {
 
 inline constexpr const char* kViewerProgId = "SnapFrame.SnapFrame";
 inline constexpr const char* kViewerLibraryName = "SnapFrame.dll";
-
-// The members of the interface in the order of the resolution table.
-enum class ESnapMember : int {
-    wait, SnapViewer, hashCode, EndViewer, GetDialogWidth, toString, equals, notify, getClass,
-    RenameDialogTitle, notifyAll, ShowDialog, GetDialogHeight, Move, SetSynchronousMode,
-    SetMultiLanguageSynchronousMode, GetScreenNo, ChangePreviousScreen, ChangeNextScreen,
-    SetMultiLanguageAsynchronousMode, IsMultiLanguageSynchronousMode, ChangeScreen,
-    RegistScreenDevice, GetSynchronousMode, SetMultiLanguageTableNo, GetMultiLanguageTableNo,
-    SetTimeBarHandle, SetAppletPixels, GetChangeScreenCounter, IsPolling, StopPolling,
-    StartPolling, CheckScreenDevice, IsScreenDeviceRegisted, IsClickState, IsDrawingStop,
-    PauseDrawCycle,
-    Count
-};
-inline constexpr size_t kSnapMemberCount = static_cast<size_t>(ESnapMember::Count);
-static_assert(kSnapMemberCount == 37);
 
 // The 31 start values of "SnapViewer" after the configuration, the folder and the identifiers.
 struct SViewerStartValues {

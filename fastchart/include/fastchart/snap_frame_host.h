@@ -80,6 +80,8 @@ public:
     int32_t GetViewerHandle() const { return m_handle; }
     int GetStartAttempts() const { return m_startAttempts; }
     bool IsClosing() const { return m_closing; }
+    // The control exists and the host is not closing: calls may reach the viewer.
+    bool ViewerUsable() const;
     bool IsTimerRunning(int timer) const;
     const chartkit::CQuickDBPtr& GetPointers() const { return m_pointers; }
     // The waits that ran into their limit, by name ("click", "drawing", "polling", "panel").

@@ -32,6 +32,7 @@ constexpr UINT kMessageNoFunction = 25148;
 constexpr UINT kMessageNoAnswer = 25154;       // the viewer gave no usable window
 constexpr UINT kMessageCompilerFailed = 25155; // default compiler failure message
 constexpr UINT kTextTableSynchronous = 25156;  // entry 0 of the string-table list
+constexpr UINT kMessageCompilerTimedOut = 25157;  // the compiler did not end within its limit
 
 // Dialogs.
 constexpr UINT kDlgHost = 25119;

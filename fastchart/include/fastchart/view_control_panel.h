@@ -65,8 +65,11 @@ CORVANE_FASTCHART_EXPORT std::string TableNumberText(int32_t table);
 // The entry the string-table list selects: 0 when the table follows the viewer, else the table
 // number (1 to 16; anything else gives 0).
 CORVANE_FASTCHART_EXPORT int TableListEntry(DWORD tableSyncMode, DWORD tableNo);
+// The "Set" button reads at most this many characters of the screen-number edit.
+inline constexpr size_t kScreenEditMaxChars = 15;
 // The screen number of the "Set" button's edit text: none for an empty text; else the text, cut
-// to 15 characters, read as a decimal number (leading digits; 0 when there are none).
+// to 15 characters, read as a decimal number (leading blanks and sign, then leading digits; 0
+// when there are none). None when the number does not fit in 32 bits.
 CORVANE_FASTCHART_EXPORT std::optional<int32_t> ScreenNumberOfEdit(const std::string& text);
 // Where the panel goes: (x, y) when it was placed before, else 4 pixels right of the viewer
 // window's outer rectangle at its top; then moved inside `desktop`.

@@ -14,6 +14,8 @@
 #include "automation/class_registry.h"
 #include "chartkit/chart_kit.h"
 #include "chartkit/common_helpers.h"
+#include "chartkit/gathering_property.h"
+#include "chartkit/gdb_field.h"
 #include "chartkit/graph_frame.h"
 #include "platform/message_box_recorder.h"
 #include "platform/process.h"
@@ -23,6 +25,7 @@
 #include "platform/window.h"
 #include "tallyscope/program_file.h"
 #include "tallyscope/program_head.h"
+#include "tallyscope/settings.h"
 #include "tallyscope/view.h"
 #include "testing_qt/offscreen_widgets.h"
 #include "toleasy/toleasy.h"
@@ -33,6 +36,7 @@
 #include <QToolBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -69,6 +73,11 @@ std::string startBlock(const std::string& node) {
 class ViewerHostTest : public toleasy_test::PlantTest {
 protected:
     static void SetUpTestSuite() {
+        // TOLLAN.EXE opens the views' databases with the real engine from the install folder.
+        addInstallStepForTest([] {
+            fs::copy_file(FASTCHART_DB_ENGINE, platform::installDir() / "libdbengine.so",
+                          fs::copy_options::overwrite_existing);
+        });
         PlantTest::SetUpTestSuite();
         const fs::path install = platform::installDir();
         fs::create_directories(install / "TallyScope");
@@ -101,6 +110,7 @@ protected:
     }
 
     void TearDown() override {
+        chartkit::SetMethodSettingHook(nullptr);
         for (tallyscope::STallyScope* view : m_views) {
             if (ts_GetTallyScopeFromKey(m_keys[view]) == view) destroy(view);
         }
@@ -137,6 +147,13 @@ protected:
         fs::create_directories(path.parent_path());
         return ts_Permanence(view, path.c_str(), 1) == 0 ? view : nullptr;
     }
+    // The view file opened as the launcher opens it; null on failure.
+    tallyscope::STallyScope* openView(const fs::path& path) {
+        tallyscope::STallyScope* view = nullptr;
+        if (ts_LoadStart(&view, path.c_str(), m_parent) != 0) return nullptr;
+        remember(view);
+        return view;
+    }
     void remember(tallyscope::STallyScope* view) {
         m_views.push_back(view);
         m_keys[view] = view->key;
@@ -153,6 +170,34 @@ protected:
     }
     static SnapFrameControl* control(CSnapFrameHost* host) {
         return static_cast<SnapFrameControl*>(host->GetDriver()->GetControl());
+    }
+    // A new view of PRESS1 whose viewer shows the node's first value.
+    CSnapFrameHost* pollingNewView(tallyscope::STallyScope** view) {
+        if (newView("PRESS1", view) != 0) return nullptr;
+        CSnapFrameHost* host = display(*view)->GetHost();
+        SnapFrameControl* viewer = control(host);
+        const bool shown = pumpUntil([&] {
+            const auto* screen = viewer->CurrentScreenData();
+            return screen != nullptr && viewer->ValueText(screen->items[1]) == "1234";
+        });
+        return shown ? host : nullptr;
+    }
+    // The database question is answered yes, `database` is chosen in the file dialog and its
+    // settings (always gathering, every second) confirmed: no dialog is shown.
+    void chooseDatabase(const fs::path& database) {
+        fs::create_directories(database.parent_path());
+        chartkit::SetSaveFileDialogHook([database](const chartkit::SFileDialogRequest&, std::string& path) {
+            path = database.string();
+            return true;
+        });
+        chartkit::SetMethodSettingHook(
+            [database](std::string& name, chartkit::CGatheringProperty& settings, int) {
+                name = database.string();
+                settings.SetGatheringMethod(chartkit::kGatheringAlways);
+                settings.GetAlwaysGatheringInterval()->SetGatheringInterval(1);
+                return settings.SavePermancenc(name.c_str()) == 0 ? platform::IDOK
+                                                                   : platform::IDCANCEL;
+            });
     }
 
     platform::HWND m_parent = 0;
@@ -203,6 +248,14 @@ TEST_F(ViewerHostTest, NewViewCapturesTheViewerAfterMarkingOtherViewerWindows) {
     EXPECT_STREQ(chart->GetHelpURL(0), "./TallyScope/UnitScope/IDD_GraphFrame_4.htm");
     EXPECT_STREQ(chart->GetHelpURL(1), "./TallyScope/UnitScope/IDD_GraphFrame_4_1.htm");
     EXPECT_EQ(chart->GetHelpURL(2), nullptr);
+    // Both topics are installed, each in English and Japanese.
+    for (int hasDatabase : {0, 1}) {
+        const fs::path page = fs::path(FASTCHART_INSTALL_IMAGE) / (chart->GetHelpURL(hasDatabase) + 2);
+        std::ifstream in(page);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("<div lang=\"en\">"), std::string::npos) << page;
+        EXPECT_NE(text.find("<div lang=\"ja\">"), std::string::npos) << page;
+    }
     EXPECT_TRUE(chart->IsLinkTimeBar());
     EXPECT_FALSE(chart->OnIsComparison());
     // The frame shows the recording toolbar and the option command as "View Control".
@@ -364,9 +417,8 @@ TEST_F(ViewerHostTest, SavingUnderANewNameTakesTheScreensAlongAndLoadsWithTheSet
     EXPECT_FALSE(fs::exists(fs::path(chart->GetCQuickSource()->screenFolder) / "x"));
     ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
 
-    tallyscope::STallyScope* loaded = nullptr;
-    ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
-    remember(loaded);
+    tallyscope::STallyScope* loaded = openView(path);
+    ASSERT_NE(loaded, nullptr);
     CFastChart* again = display(loaded);
     ASSERT_NE(again, nullptr);
     EXPECT_FALSE(again->GetCQuickSource()->ownFolder);
@@ -389,9 +441,8 @@ TEST_F(ViewerHostTest, RefreshRecompilesClosesTheViewAndOpensItAgain) {
     tallyscope::STallyScope* view = savedNewView("Refresh", path);
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
-    tallyscope::STallyScope* loaded = nullptr;
-    ASSERT_EQ(ts_LoadStart(&loaded, path.c_str(), m_parent), 0u);
-    remember(loaded);
+    tallyscope::STallyScope* loaded = openView(path);
+    ASSERT_NE(loaded, nullptr);
     CFastChart* chart = display(loaded);
     CSnapFrameHost* host = chart->GetHost();
     ASSERT_TRUE(pumpUntil([&] { return host->IsTimerRunning(CSnapFrameHost::kStateTimer); }));
@@ -441,6 +492,215 @@ TEST_F(ViewerHostTest, AFailingCompilerKeepsPollingAndTheStateTimer) {
     EXPECT_FALSE(host->IsTimerRunning(CSnapFrameHost::kRecompileTimer));
     ASSERT_TRUE(pumpUntil([&] { return host->GetDriver()->IsPolling(host->GetViewerHandle()); }));
     EXPECT_TRUE(m_closeRequests.empty());
+}
+
+TEST_F(ViewerHostTest, TheStartTimerHoldsTheSavedScreenUntilTheViewerDraws) {
+    fs::path path;
+    tallyscope::STallyScope* view = savedNewView("Held", path);
+    ASSERT_NE(view, nullptr);
+    display(view)->m_screenNo = 2;
+    display(view)->m_syncMode = 0;
+    ASSERT_EQ(ts_Permanence(view, path.c_str(), 1), 0u);
+    ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
+
+    tallyscope::STallyScope* loaded = openView(path);
+    ASSERT_NE(loaded, nullptr);
+    CFastChart* chart = display(loaded);
+    CSnapFrameHost* host = chart->GetHost();
+    ASSERT_FALSE(chart->GetCQuickSource()->ownFolder);
+    // The viewer's drawing stopped: the start timer waits and the saved screen stays pending.
+    host->GetDriver()->PauseDrawCycle(host->GetViewerHandle());
+    ASSERT_TRUE(host->IsTimerRunning(CSnapFrameHost::kStartTimer));
+    EXPECT_FALSE(pumpUntil([&] { return !host->IsTimerRunning(CSnapFrameHost::kStartTimer); }, 500));
+    EXPECT_EQ(chart->m_screenNo, 2u);
+    EXPECT_EQ(control(host)->CurrentScreen(), 1) << "the viewer starts on its base screen";
+    EXPECT_FALSE(host->IsTimerRunning(CSnapFrameHost::kStateTimer));
+
+    // Drawing again: the saved screen is shown, then the state timer follows the viewer.
+    host->GetDriver()->StartPolling(host->GetViewerHandle());
+    ASSERT_TRUE(pumpUntil([&] { return control(host)->CurrentScreen() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return host->IsTimerRunning(CSnapFrameHost::kStateTimer); }));
+    EXPECT_FALSE(host->IsTimerRunning(CSnapFrameHost::kStartTimer));
+    const auto calls = control(host)->CallLog();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ChangeScreen 2"), calls.end());
+}
+
+TEST_F(ViewerHostTest, HeapButtonZeroLeavesTheRegistrationButtonAlone) {
+    tallyscope::STallyScope* view = nullptr;
+    CSnapFrameHost* host = pollingNewView(&view);
+    ASSERT_NE(host, nullptr);
+    auto* framework = dynamic_cast<chartkit::CChartKit*>(view->framework);
+    QAction* button = chartkit::GraphFrameOf(framework->GetFrame())
+                          ->GetToolBar()
+                          ->findChild<QAction*>(QString::number(chartkit::kButtonRegistration));
+    ASSERT_NE(button, nullptr);
+    // The viewer's registration state of a new screen is "registered" for this check.
+    control(host)->SetRegisteredForTest(true);
+    int settings[tallyscope::kTallyScopeSettingsCount] = {};
+    ts_LoadRegistry(settings);
+    settings[tallyscope::kHeapButtonEntry] = 0;
+    ASSERT_TRUE(ts_SaveRegistry(settings));
+    button->setChecked(false);
+    button->setEnabled(true);
+    host->UpdateRegistrationButton();
+    EXPECT_FALSE(button->isChecked());
+    EXPECT_TRUE(button->isEnabled());
+
+    settings[tallyscope::kHeapButtonEntry] = 1;
+    ASSERT_TRUE(ts_SaveRegistry(settings));
+    host->UpdateRegistrationButton();
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_FALSE(button->isEnabled());
+}
+
+TEST_F(ViewerHostTest, TheStringTableListSetsTheViewersLanguageMode) {
+    tallyscope::STallyScope* view = nullptr;
+    CSnapFrameHost* host = pollingNewView(&view);
+    ASSERT_NE(host, nullptr);
+    CFastChart* chart = display(view);
+    fastchart::CViewControlPanel panel(*host, *chart, true, nullptr);
+    auto* list = static_cast<QComboBox*>(panel.Control(fastchart::kCtlTableList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisibleTo(&panel));
+    SnapFrameControl* viewer = control(host);
+    const size_t before = viewer->CallLog().size();
+    // The user's choices, by the keyboard (a choice made by the program calls nothing).
+    list->setCurrentIndex(2);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex(), 3);
+    list->setCurrentIndex(1);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex(), 0);
+    const auto log = viewer->CallLog();
+    EXPECT_EQ(std::vector<std::string>(log.begin() + static_cast<long>(before), log.end()),
+              (std::vector<std::string>{"SetMultiLanguageAsynchronousMode", "SetMultiLanguageTableNo 3",
+                                        "SetMultiLanguageSynchronousMode"}));
+    ASSERT_TRUE(pumpUntil([&] { return chart->m_tableSyncMode == 1; }));
+}
+
+TEST_F(ViewerHostTest, APanelMovedByTheUserComesBackWhereItWasLeft) {
+    tallyscope::STallyScope* view = nullptr;
+    CSnapFrameHost* host = pollingNewView(&view);
+    ASSERT_NE(host, nullptr);
+    CFastChart* chart = display(view);
+    ASSERT_EQ(chart->OnSetteingDialog(0), 1u);
+    auto* panel = host->GetControlPanel();
+    ASSERT_TRUE(panel->isVisible());
+    // Its own first placement is not a user's move.
+    EXPECT_EQ(chart->m_panelX, fastchart::kPanelNotPlaced);
+    const QPoint placed = panel->pos();
+    const QPoint moved = placed + QPoint(-30, 20);
+    panel->move(moved);
+    EXPECT_EQ(chart->m_panelX, moved.x());
+    EXPECT_EQ(chart->m_panelY, moved.y());
+    host->ToggleControlPanel();
+    EXPECT_FALSE(panel->isVisible());
+    host->ToggleControlPanel();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->pos(), moved);
+}
+
+TEST_F(ViewerHostTest, RegistrationPutsTheScreensDevicesIntoTheDatabasesSurface) {
+    tallyscope::STallyScope* view = nullptr;
+    CSnapFrameHost* host = pollingNewView(&view);
+    ASSERT_NE(host, nullptr);
+    auto* framework = dynamic_cast<chartkit::CChartKit*>(view->framework);
+    const fs::path database = home() / "views" / "registered.#DB";
+    chooseDatabase(database);
+    m_boxes.answerWith({platform::IDYES});
+    const size_t boxesBefore = m_boxes.shown().size();
+
+    // The toolbar's "Registration": the database chosen, the shown screen's devices registered
+    // and recording started in the engine behind TOLLAN.EXE.
+    ASSERT_TRUE(host->OnCommand(chartkit::kButtonRegistration));
+    EXPECT_TRUE(framework->IsDBAccessOk());
+    const auto shown = m_boxes.shown();
+    ASSERT_EQ(shown.size(), boxesBefore + 1) << "only the database question";
+    SnapFrameControl* viewer = control(host);
+    const auto* screen = viewer->CurrentScreenData();
+    ASSERT_NE(screen, nullptr);
+    std::vector<std::string> devices;
+    for (const auto& item : screen->items) {
+        if (item.kind == outside::snapframe::ScreenItem::Kind::Value) devices.push_back(item.device);
+    }
+    ASSERT_FALSE(devices.empty());
+    auto devicesOf = [](const chartkit::CGDBTable& table) {
+        std::vector<std::string> names;
+        for (platform::DWORD i = 0; i < table.GetFieldCount(); ++i) {
+            const chartkit::CGDBField* field = table.GetField(i);
+            if (field->GetFieldType() != chartkit::kFieldTypeItem) continue;
+            EXPECT_EQ(field->GetPropertyNodeName(), "PRESS1");
+            names.push_back(field->GetPropertyDeviceName());
+        }
+        return names;
+    };
+    EXPECT_EQ(devicesOf(framework->GetDataSource()->GetTable()), devices);
+    const auto calls = viewer->CallLog();
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
+              (std::vector<std::string>{"StopPolling", "RegistScreenDevice", "StartPolling"}));
+
+    // The engine's surface of the database holds the same devices.
+    const fs::path surface = fs::path(database).replace_extension(".#SR");
+    std::vector<std::string> stored;
+    ASSERT_TRUE(pumpUntil([&] {
+        chartkit::CGDBTable table;
+        if (table.LoadSurfaceToDataSource(database.c_str(), nullptr) != 0) return false;
+        stored = devicesOf(table);
+        return stored == devices;
+    })) << "surface " << surface << " holds " << stored.size() << " devices";
+
+    // The registration button follows the viewer: registered, so pressed and disabled.
+    EXPECT_TRUE(host->GetDriver()->IsScreenDeviceRegisted(host->GetViewerHandle()));
+    host->UpdateRegistrationButton();
+    auto* frame = chartkit::GraphFrameOf(framework->GetFrame());
+    QAction* button =
+        frame->GetToolBar()->findChild<QAction*>(QString::number(chartkit::kButtonRegistration));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isChecked());
+    EXPECT_FALSE(button->isEnabled());
+    framework->PollingStop();
+}
+
+TEST_F(ViewerHostTest, ClosingWhileRegistrationAsksForTheDatabaseEndsTheRegistration) {
+    tallyscope::STallyScope* view = nullptr;
+    CSnapFrameHost* host = pollingNewView(&view);
+    ASSERT_NE(host, nullptr);
+    chooseDatabase(home() / "views" / "closed.#DB");
+    // The view is closed while the database question is up; the user then answers yes.
+    auto previous = platform::setMessageBoxPresenter([&](const platform::MessageBoxRequest&) {
+        host->CloseViewer();
+        return platform::IDYES;
+    });
+    const bool registered = host->Register();
+    platform::setMessageBoxPresenter(std::move(previous));
+    EXPECT_FALSE(registered);
+    EXPECT_EQ(host->GetDriver(), nullptr);
+    const auto calls = SnapFrameControl::LastCallLogForTest();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "EndViewer") << "nothing reached the viewer after its end";
+}
+
+TEST_F(ViewerHostTest, ClosingWhileRefreshAsksToSaveEndsTheRefresh) {
+    fs::path path;
+    tallyscope::STallyScope* view = savedNewView("Closing", path);
+    ASSERT_NE(view, nullptr);
+    CFastChart* chart = display(view);
+    CSnapFrameHost* host = chart->GetHost();
+    const fs::path screens = home() / "views" / "Closing";
+    fs::remove(screens / "S0002.kxs");
+    auto previous = platform::setMessageBoxPresenter([&](const platform::MessageBoxRequest&) {
+        host->CloseViewer();
+        return platform::IDOK;
+    });
+    host->RefreshScreenData();
+    platform::setMessageBoxPresenter(std::move(previous));
+    EXPECT_EQ(host->GetDriver(), nullptr);
+    EXPECT_FALSE(chart->GetCQuickSource()->pendingRecompile.has_value());
+    EXPECT_FALSE(fs::exists(screens / "S0002.kxs")) << "no compile for a closed view";
+    EXPECT_FALSE(host->IsTimerRunning(CSnapFrameHost::kRecompileTimer));
+    EXPECT_FALSE(host->IsTimerRunning(CSnapFrameHost::kStateTimer));
+    EXPECT_EQ(SnapFrameControl::LastCallLogForTest().back(), "EndViewer");
 }
 
 TEST_F(ViewerHostTest, ClosingWhileTheViewerDrawsEndsAfterTheBoundedWaitInOrder) {

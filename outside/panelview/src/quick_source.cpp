@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/process.h"
 #include "platform/system_home.h"
+#include "chartkit/view_program.h"
 #include "tallyscope/view.h"
 
 #include <cstring>
@@ -26,16 +27,6 @@ const chartkit::SPropertyFoundation kQuickProperties[] = {
 
 }  // namespace
 
-std::string StartBlockNode(const unsigned char* block, size_t size) {
-    if (block == nullptr || size < 4) return {};
-    uint32_t length = 0;
-    std::memcpy(&length, block, 4);
-    if (length <= 4) return {};
-    const size_t end = std::min<size_t>(length, size);
-    const char* text = reinterpret_cast<const char*>(block + 4);
-    return std::string(text, strnlen(text, end - 4));
-}
-
 CQuickSource::CQuickSource() {
     m_quick.compilerFailureMessage = fastchart::FastChartText(fastchart::kMessageCompilerFailed);
 }
@@ -43,7 +34,7 @@ CQuickSource::CQuickSource() {
 DWORD CQuickSource::OnInputWizard() {
     const tallyscope::STallyScope* view = GetTallyScope();
     const std::string node =
-        view != nullptr ? StartBlockNode(view->startBlock, sizeof view->startBlock) : "";
+        view != nullptr ? chartkit::StartBlockNode(view->startBlock, sizeof view->startBlock) : "";
     if (node.empty()) return kErrorNoNode;
     const std::filesystem::path folder =
         platform::runDir() / "panelview" / (node + "-" + std::to_string(view->key));

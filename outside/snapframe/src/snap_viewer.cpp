@@ -1,6 +1,8 @@
 // The viewer control: its members, its window and its polling.
 #include "snapframe/snap_viewer.h"
 
+#include "fastchart/snap_members.h"
+
 #include "chartkit/chart_kit.h"
 #include "chartkit/device_context.h"
 #include "chartkit/object_keys.h"
@@ -98,16 +100,8 @@ private:
 };
 
 const std::vector<std::string>& SnapFrameControl::InterfaceNames() {
-    static const std::vector<std::string> names = {
-        "wait", "SnapViewer", "hashCode", "EndViewer", "GetDialogWidth", "toString", "equals",
-        "notify", "getClass", "RenameDialogTitle", "notifyAll", "ShowDialog", "GetDialogHeight",
-        "Move", "SetSynchronousMode", "SetMultiLanguageSynchronousMode", "GetScreenNo",
-        "ChangePreviousScreen", "ChangeNextScreen", "SetMultiLanguageAsynchronousMode",
-        "IsMultiLanguageSynchronousMode", "ChangeScreen", "RegistScreenDevice",
-        "GetSynchronousMode", "SetMultiLanguageTableNo", "GetMultiLanguageTableNo",
-        "SetTimeBarHandle", "SetAppletPixels", "GetChangeScreenCounter", "IsPolling",
-        "StopPolling", "StartPolling", "CheckScreenDevice", "IsScreenDeviceRegisted",
-        "IsClickState", "IsDrawingStop", "PauseDrawCycle"};
+    static const std::vector<std::string> names(fastchart::kSnapMemberNames.begin(),
+                                                fastchart::kSnapMemberNames.end());
     return names;
 }
 
@@ -271,6 +265,7 @@ bool SnapFrameControl::checkHandle(Call& call, size_t index) {
 void SnapFrameControl::showScreen(int number) {
     if (number == m_screen) return;
     m_screen = number;
+    ++m_screenGeneration;
     const CompiledScreen* screen = CurrentScreenData();
     m_values.assign(screen != nullptr ? screen->items.size() : 0, kUnreadValue);
     ++m_changeCounter;
@@ -278,25 +273,38 @@ void SnapFrameControl::showScreen(int number) {
 }
 
 void SnapFrameControl::DrawCycle() {
-    if (m_drawPaused) return;
-    static thread_local bool inCycle = false;  // reads pump messages: no nested cycle
-    if (inCycle) return;
-    inCycle = true;
+    if (m_drawPaused || m_inCycle) return;  // reads pump messages: no nested cycle
     const CompiledScreen* screen = CurrentScreenData();
-    if (screen != nullptr) {
-        m_values.resize(screen->items.size(), kUnreadValue);
-        for (size_t i = 0; i < screen->items.size(); ++i) {
-            if (screen->items[i].kind != ScreenItem::Kind::Value) continue;
-            uint16_t value = 0;
-            const int32_t r = ReadDevice16(m_start.defNode.c_str(), screen->items[i].device.c_str(),
-                                           &value, 1);
-            m_values[i] = r == 0 ? std::to_string(value) : kUnreadValue;
-        }
+    if (screen == nullptr) {
+        ++m_drawCycles;
+        m_polling = m_timer && m_timer->isActive();
+        return;
     }
+    // The reads pump messages, and a message may change the screen, end the viewer or destroy
+    // the control: read from copies into a buffer of this cycle and keep the values only when
+    // the control and the screen they were read for are still there.
+    m_inCycle = true;
+    const std::weak_ptr<int> alive = m_alive;
+    const uint64_t generation = m_screenGeneration;
+    const std::string node = m_start.defNode;
+    std::vector<std::pair<size_t, std::string>> devices;
+    for (size_t i = 0; i < screen->items.size(); ++i) {
+        if (screen->items[i].kind == ScreenItem::Kind::Value)
+            devices.emplace_back(i, screen->items[i].device);
+    }
+    std::vector<std::string> values(screen->items.size(), kUnreadValue);
+    for (const auto& [index, device] : devices) {
+        uint16_t value = 0;
+        const int32_t r = ReadDevice16(node.c_str(), device.c_str(), &value, 1);
+        if (alive.expired()) return;  // the control went while the read waited
+        if (generation != m_screenGeneration) break;
+        values[index] = r == 0 ? std::to_string(value) : kUnreadValue;
+    }
+    m_inCycle = false;
+    if (generation == m_screenGeneration) m_values = std::move(values);
     ++m_drawCycles;
     m_polling = m_timer && m_timer->isActive();
     if (m_window) m_window->update();
-    inCycle = false;
 }
 
 // ---- members
@@ -353,6 +361,7 @@ HRESULT SnapFrameControl::snapViewer(Call& call) {
     if (start.xSize <= 0 || start.ySize <= 0) return S_OK;
 
     m_start = start;
+    ++m_screenGeneration;
     m_screens = ReadScreenFolder(start.folder);
     {
         Registry& r = registry();
@@ -386,6 +395,7 @@ HRESULT SnapFrameControl::endViewer(Call& call) {
     m_polling = false;
     delete m_window.data();
     m_handle = -1;
+    ++m_screenGeneration;
     return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/system_time.h"
+#include "platform/window.h"
 #include "testing_qt/offscreen_widgets.h"
 #include "toleasy/toleasy.h"
 
@@ -178,6 +179,60 @@ TEST_F(ViewerPlantTest, ControlShowsTheNodesValuesAndChangesScreens) {
     callNumber(control, "EndViewer", {});
     EXPECT_EQ(viewer->Window(), nullptr);
     EXPECT_EQ(callNumber(control, "IsPolling", {h}), 0);
+}
+
+// The reads of a draw cycle handle the thread's messages; a message that changes the screen
+// meanwhile must not get the values read for the screen that was left.
+TEST_F(ViewerPlantTest, AScreenChangedWhileACycleReadsKeepsOnlyItsOwnValues) {
+    ASSERT_EQ(runCompiler({"/nodePRESS1", "/temp" + folder("Nested").string()}), kCompileOk);
+    std::vector<uint16_t> words(2 * kItemsPerScreen);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>((i < kItemsPerScreen ? 1000 : 2000) + i);
+    ASSERT_EQ(WriteDevice16("PRESS1", "D0", words.data(), static_cast<int32_t>(words.size())), 0);
+
+    DispatchPtr control;
+    ASSERT_EQ(automation::createObject(kProgId, &control), automation::S_OK);
+    const int32_t h = startViewer(control, folder("Nested"), 1);
+    ASSERT_GE(h, 0);
+    auto* viewer = static_cast<SnapFrameControl*>(control.get());
+    callNumber(control, "StopPolling", {h});  // the test runs the cycles itself
+
+    constexpr platform::UINT kChange = platform::WM_USER + 7;
+    bool inRead = false, changed = false;
+    const platform::HWND window = platform::CreateWindow(
+        0, [&](platform::HWND hwnd, platform::UINT message, platform::WPARAM w, platform::LPARAM l) {
+            if (message != kChange) return platform::DefWindowProc(hwnd, message, w, l);
+            changed = inRead;
+            callNumber(control, w != 0 ? "ChangeNextScreen" : "ChangePreviousScreen", {h});
+            return platform::LRESULT(0);
+        });
+    // The posted change is handled by the first read that waits for its answer.
+    for (int attempt = 0; attempt < 20 && !changed; ++attempt) {
+        const bool forward = callNumber(control, "GetScreenNo", {h}) == 1;
+        ASSERT_TRUE(platform::PostMessage(window, kChange, forward ? 1 : 0, 0));
+        inRead = true;
+        viewer->DrawCycle();
+        inRead = false;
+        chartkit::PumpWaitingMessages();  // a change the cycle did not take
+    }
+    platform::DestroyWindow(window);
+    ASSERT_TRUE(changed) << "no read of a cycle handled the change";
+
+    const CompiledScreen* screen = viewer->CurrentScreenData();
+    ASSERT_NE(screen, nullptr);
+    auto wordOf = [&](const ScreenItem& item) {
+        return std::to_string(words.at(std::stoul(item.device.substr(1))));
+    };
+    for (size_t i = 0; i < screen->items.size(); ++i) {
+        if (screen->items[i].kind != ScreenItem::Kind::Value) continue;
+        const std::string own = wordOf(screen->items[i]);
+        const std::string shown = viewer->ValueText(screen->items[i]);
+        EXPECT_TRUE(shown == " ####" || shown == own)
+            << screen->items[i].device << " shows " << shown << " on screen " << screen->number;
+    }
+    // The next cycle reads the screen that is shown.
+    viewer->DrawCycle();
+    EXPECT_EQ(viewer->ValueText(screen->items[1]), wordOf(screen->items[1]));
+    callNumber(control, "EndViewer", {});
 }
 
 TEST_F(ViewerPlantTest, CuesMisbehaveAsAsked) {

@@ -100,7 +100,18 @@ void NodeServing::wait(int otherFd, int waitMs) {
     m_pollFds.push_back({otherFd, POLLIN, 0});
     m_pollFds.push_back({m_eventFd, POLLIN, 0});
     if (m_loop) m_loop->addPollFds(m_pollFds, waitMs);
-    if (poll(m_pollFds.data(), m_pollFds.size(), waitMs) < 0) {
+    using Clock = std::chrono::steady_clock;
+    const auto started = Clock::now();
+    int ready = 0;
+    if (m_lastWaitShort && waitMs != 0) {
+        const auto until = started + kCloseTurn;
+        do {
+            ready = poll(m_pollFds.data(), m_pollFds.size(), 0);
+        } while (ready == 0 && Clock::now() < until);
+    }
+    if (ready == 0) ready = poll(m_pollFds.data(), m_pollFds.size(), waitMs);
+    m_lastWaitShort = ready > 0 && Clock::now() - started <= kCloseTurn;
+    if (ready < 0) {
         m_answersReady = true;  // interrupted: look at everything once
         if (m_loop) m_loop->notePolled(nullptr, 0);
         return;

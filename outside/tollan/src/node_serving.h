@@ -6,6 +6,7 @@
 
 #include <poll.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -55,8 +56,13 @@ public:
     // quickly is waited for briefly and handed to `deliver`, and requests held behind it go on
     // (see LoopReads::finishQuickly); true when it was.
     bool finishQuickly(uint32_t key, const std::function<void(NodeRequest&)>& deliver);
-    // Waits at most `waitMs` for `otherFd`, the workers' answers and the loop's reads.
+    // Waits at most `waitMs` for `otherFd`, the workers' answers and the loop's reads. While work
+    // comes close behind work (the last wait ended within the close turn), the wait first looks
+    // again without sleeping for up to that turn: a client reading back to back then finds the
+    // serving thread awake (no wake-up on the way of each request); a pause ends it at once.
     void wait(int otherFd, int waitMs);
+    // How long a wait looks without sleeping while work comes close behind work.
+    static constexpr std::chrono::microseconds kCloseTurn{100};
 
     // Requests queued, held or in progress (for tests and the log).
     size_t pending() const;
@@ -84,6 +90,7 @@ private:
     std::unique_ptr<LoopReads> m_loop;  // serving thread only
     std::vector<pollfd> m_pollFds;       // serving thread only
     bool m_answersReady = true;  // false: the wait just before found m_eventFd empty
+    bool m_lastWaitShort = false;  // the wait just before ended within kCloseTurn
 };
 
 }  // namespace outside::tollan

@@ -8,6 +8,9 @@
 
 #include "tollan/plant_link.h"
 
+#include <chrono>
+#include <thread>
+
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -89,6 +92,52 @@ TEST_F(LoopReadsTest, AReadHeldBehindAQuicklyFinishedReadIsStillSentAndAnswered)
     EXPECT_EQ(answered, expected);
     EXPECT_EQ(values, (std::vector<uint16_t>{11, 22}));
     EXPECT_EQ(serving.pending(), 0u);
+}
+
+}  // namespace
+}  // namespace tollan_test
+
+namespace tollan_test {
+namespace {
+
+// The serving loop's wait while work comes close behind work: it looks again without sleeping
+// for a short while first, yet still sees what arrives later, and a quiet spell still waits the
+// whole time-out instead of ending with the short look.
+TEST(NodeServingWaitTest, AfterAShortWaitTheNextStillWaitsForWhatComesAndForItsTimeOut) {
+    using Clock = std::chrono::steady_clock;
+    NodeServing serving([](std::vector<uint8_t>&) { return 0u; });
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    char byte = 'x';
+    auto drain = [&] { ASSERT_EQ(::read(pipeFds[0], &byte, 1), 1); };
+
+    // Work already there: a short wait, so the next one starts by looking without sleeping.
+    ASSERT_EQ(::write(pipeFds[1], &byte, 1), 1);
+    serving.wait(pipeFds[0], 5000);
+    drain();
+
+    // Work that comes well after the short look is still seen, long before the time-out.
+    std::thread late([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ASSERT_EQ(::write(pipeFds[1], &byte, 1), 1);
+    });
+    auto started = Clock::now();
+    serving.wait(pipeFds[0], 20000);
+    const auto tookLate = Clock::now() - started;
+    late.join();
+    drain();
+    EXPECT_GE(tookLate, std::chrono::milliseconds(25));
+    EXPECT_LT(tookLate, std::chrono::milliseconds(15000));
+
+    // Once more a short wait, then nothing comes: the whole time-out is waited.
+    ASSERT_EQ(::write(pipeFds[1], &byte, 1), 1);
+    serving.wait(pipeFds[0], 5000);
+    drain();
+    started = Clock::now();
+    serving.wait(pipeFds[0], 60);
+    EXPECT_GE(Clock::now() - started, std::chrono::milliseconds(55));
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
 }
 
 }  // namespace

@@ -66,9 +66,9 @@ enum class CommandRun {
     OpenViewFile,        // 32840
     DataSampling,        // 32839
     SystemTimeBar,       // 32843
-    OptionDialog,        // 32845
-    SystemDialog,        // 32803
-    PasswordDialog,      // 32805
+    OptionDialog,        // 32845: RunOptionDialog (quillon/option_dialog.h)
+    SystemDialog,        // 32803: RunSystemCommand (quillon/system_dialog.h)
+    PasswordDialog,      // 32805: RunPasswordCommand (quillon/password_dialog.h)
     KXView,              // 32833
     SystemVariables,     // 32848
     SetupPortwick,       // 32000
@@ -105,16 +105,6 @@ public:
     // 32848: the frame's "System Variables" switch flips (1 <-> 0).
     virtual void ToggleSystemVariables() = 0;
 };
-
-// The settings dialogs (TallyScope Option 2125, System Configuration 2042, Password 4000) are
-// built with their own models; their code installs these entries, which the commands 32845,
-// 32803 and 32805 call. An entry not installed does nothing.
-struct SettingsDialogEntries {
-    std::function<void(CServerControl&)> option;
-    std::function<void(CServerControl&)> system;
-    std::function<void(CServerControl&)> password;
-};
-CORVANE_QUILLON_EXPORT void SetSettingsDialogEntries(SettingsDialogEntries entries);
 
 // The document's commands and the item dispatcher over `doc` (its frame, its host, its focus) and
 // `app` (busy state, server control). `ui` may be null (commands needing it do nothing).

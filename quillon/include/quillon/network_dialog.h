@@ -75,7 +75,8 @@ public:
     std::string m_strPassword;
     int m_nRadio = 1;
 
-    // Sub-dialogs: connected by the work that builds them; empty presenters open nothing.
+    // Sub-dialogs: Advanced runs RunAdvancedDialog on the copy unless SetNetworkSubDialogs gave
+    // another; an empty Ethernet Card presenter opens nothing.
     std::function<void(tolapi::CProjectCommon& copy)> advancedDialog;
     std::function<void(tolapi::CProjectCommon& copy)> ethernetCardDialog;
 

@@ -16,6 +16,7 @@
 #include "quillon_qt/provider_forms.h"
 #include "quillon_qt/provider_wizard_object.h"
 #include "quillon_qt/screen_capture_form.h"
+#include "quillon_qt/settings_forms.h"
 #include "quillon_qt/sram_backup_form.h"
 #include "quillon_qt/symbol_export_form.h"
 
@@ -287,6 +288,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     installSramBackupForm(window.get(), app);
     installProviderForms(window.get());
     installSymbolFileForms(window.get());
+    installSettingsForms(window.get());
     if (!window->Create([] { return EasyInit(); })) {
         window.reset();
         exitInstance();

@@ -45,7 +45,4 @@ private:
     std::string m_reopened;
 };
 
-// The node name of a start block (the text behind its length word); empty when none.
-CORVANE_PANELVIEW_EXPORT std::string StartBlockNode(const unsigned char* block, size_t size);
-
 }  // namespace outside::panelview

@@ -124,8 +124,12 @@ public:
     automation::HRESULT idle(automation::Call& call);
 
     // One draw cycle: reads the current screen's values and repaints (the poll timer's tick).
+    // The reads handle messages meanwhile; values read for a screen that was left (or a viewer
+    // that ended) before the cycle finished are dropped.
     void DrawCycle();
     void SetClickState(bool pressed) { m_click = pressed; }
+    // Marks the current screen's devices registered (or not) without a framework.
+    void SetRegisteredForTest(bool registered) { m_registeredScreen = registered ? m_screen : 0; }
 
 private:
     bool checkHandle(automation::Call& call, size_t index = 0);
@@ -135,6 +139,12 @@ private:
     ViewerStart m_start;
     std::vector<CompiledScreen> m_screens;
     std::vector<std::string> m_values;  // per item of the current screen
+    // Counts screen changes, starts and ends: a draw cycle keeps its values only when it did not
+    // move while the cycle read.
+    uint64_t m_screenGeneration = 0;
+    bool m_inCycle = false;
+    // Expires with the control: a cycle whose reads outlived it touches nothing.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     QPointer<QWidget> m_window;  // a child of the host once captured
     std::unique_ptr<class QTimer> m_timer;
     int m_screen = 0;

@@ -1,13 +1,15 @@
 // The node of a view's start block.
-#include "panelview/quick_source.h"
+#include "chartkit/view_program.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-using outside::panelview::StartBlockNode;
+using chartkit::StartBlockNode;
 
 std::vector<unsigned char> block(uint32_t length, const std::string& text) {
     std::vector<unsigned char> bytes(68, 0);
