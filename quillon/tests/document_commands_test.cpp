@@ -7,6 +7,7 @@
 #include "quillon/message_boxes.h"
 #include "quillon/option_dialog.h"
 #include "quillon/password_dialog.h"
+#include "quillon/program_starts.h"
 #include "quillon/system_dialog.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
@@ -22,6 +23,7 @@
 
 #include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
@@ -466,6 +468,13 @@ TEST_F(DocumentCommandsTest, DeclarationFiles) {
     std::filesystem::remove(environment.GetTolEasyTXT());
 }
 
+// The test server hosts no database engine: the request reaches it and its refusal is shown.
+TEST_F(DocumentCommandsTest, DataSamplingAsksTheServerForItsDatabaseWindow) {
+    EXPECT_TRUE(m_commands.OnCommand(32839));
+    EXPECT_EQ(texts(), std::vector<std::string>{errorBoxText(9350, {})});
+    EXPECT_EQ(texts(), std::vector<std::string>{"Unsupported Command"});
+}
+
 TEST_F(DocumentCommandsTest, HandlersOfTheirOwn) {
     m_commands.OnCommand(32845);
     m_commands.OnCommand(32803);
@@ -479,6 +488,34 @@ TEST_F(DocumentCommandsTest, HandlersOfTheirOwn) {
                               "ChooseViewFile(" + folder + "|TallyScope file(*.#TS)|*.#TS|All files(*.*)|*.*|||#TS)"}));
     EXPECT_GE(m_host.updates, 1);
     EXPECT_EQ(m_control->CommandDepth(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The command lines as the started program splits them: every value one argument, blanks and all.
+TEST(ProgramStartsTest, CommandLinesKeepEachValueWhole) {
+    using quillon::LauncherCommandLine;
+    struct Case {
+        std::string line;
+        std::vector<std::string> arguments;
+    };
+    const std::string folder = "/opt/my plant/";
+    const Case cases[] = {
+        {quillon::PrintCommandLine(folder, "/home/u/line 1/プラント.npj"),
+         {"/opt/my plant/TolPrint.EXE", "/home/u/line 1/プラント.npj"}},
+        {quillon::PrintCommandLine(folder, ""), {"/opt/my plant/TolPrint.EXE"}},
+        {quillon::PortwickCommandLine(quillon::PortwickProgramPath(folder), 65535),
+         {"/opt/my plant/PWKConfig.exe", "/PORT=65535"}},
+        {LauncherCommandLine(folder, quillon::ViewProgramArguments("Trend view", "Line 2")),
+         {"/opt/my plant/TallyScopeLuncher.EXE", "/ViewType=Trend view", "/Node=Line 2"}},
+        {LauncherCommandLine(folder, quillon::ViewProgramArguments("Trend view", "")),
+         {"/opt/my plant/TallyScopeLuncher.EXE", "/ViewType=Trend view", "/Node="}},
+        {LauncherCommandLine(folder, quillon::kSystemTimeBarSwitch),
+         {"/opt/my plant/TallyScopeLuncher.EXE", "/SystemTimeBar="}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::CommandLineToArgv(c.line), c.arguments) << c.line;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The document commands in the main window against TOLLAN.EXE, the node program and the outside
 // programs' stand-ins in the install folder: device monitors from a node and a symbol and a
 // status monitor, each closed and gone from the document's monitors; a view program with and
-// without a node through the launcher host; the printing program, the gateway configurator and
+// without a node and a saved view chosen in the open dialog, through the launcher host; the
+// printing program, the gateway configurator and
 // the system time bar with the command lines they got.
 #include "quillon/node_list_item.h"
 #include "quillon/symbol_items.h"
@@ -33,6 +34,7 @@
 #include "platform_qt_widgets/widget_windows.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -57,6 +59,7 @@ constexpr uint32_t kFirstViewProgram = 31001;
 constexpr uint32_t kPrint = 57607;
 constexpr uint32_t kSetupPortwick = 32000;
 constexpr uint32_t kSystemTimeBar = 32843;
+constexpr uint32_t kOpenViewFile = 32840;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -242,6 +245,23 @@ TEST_F(DocumentCommandsWindowTest, ViewProgramWithAndWithoutANode) {
             return count == 2;
         },
         20000));
+
+    // A saved view chosen in the open dialog goes to the launcher as one argument.
+    const fs::path saved = testFolder() / "saved view.#TS";
+    std::ofstream(saved) << "not a view";
+    testing_support::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(saved.string()));
+        static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the choice
+    });
+    m_window->runCommand(kOpenViewFile);
+    ASSERT_TRUE(waitForLog("ts_LoadStart(\"" + saved.string() + "\")")) << log();
+    // Whatever the host makes of a file that is no view, it is ended here.
+    const pid_t host = pidOfLine("ts_LoadStart(\"" + saved.string() + "\")");
+    ASSERT_GT(host, 0);
+    ::kill(host, SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(host, 0) != 0; }, 10000));
 
     // A view program the list does not have: 40500.
     m_window->runCommand(kFirstViewProgram + 5);
