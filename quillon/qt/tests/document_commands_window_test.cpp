@@ -2,8 +2,8 @@
 // programs' stand-ins in the install folder: device monitors from a node and a symbol and a
 // status monitor, each closed and gone from the document's monitors; a view program with and
 // without a node and a saved view chosen in the open dialog, through the launcher host; the
-// printing program, the gateway configurator and
-// the system time bar with the command lines they got.
+// printing program, the gateway configurator and the system time bar with the command lines
+// they got.
 #include "quillon/node_list_item.h"
 #include "quillon/symbol_items.h"
 
