@@ -475,6 +475,19 @@ TEST_F(DocumentCommandsTest, DataSamplingAsksTheServerForItsDatabaseWindow) {
     EXPECT_EQ(texts(), std::vector<std::string>{"Unsupported Command"});
 }
 
+// New asks the server to load an empty path (the server drops its project) and marks the document
+// unmodified once the request is on its way. (The test server answers an empty path with its
+// file-access error; what it shows then is the load's own report.)
+TEST_F(DocumentCommandsTest, NewAsksTheServerToLoadAnEmptyPath) {
+    m_doc.SetModifiedFlag(false);
+    m_app.m_strRequestedProject = "before";
+    EXPECT_TRUE(m_commands.OnCommand(57600));
+    EXPECT_TRUE(m_control->m_bLoading);
+    EXPECT_EQ(m_app.m_strRequestedProject, "");
+    EXPECT_FALSE(m_doc.IsModified());
+    ASSERT_TRUE(quillon_test::pumpUntil([&] { return !m_control->m_bLoading; }));
+}
+
 TEST_F(DocumentCommandsTest, HandlersOfTheirOwn) {
     m_commands.OnCommand(32845);
     m_commands.OnCommand(32803);

@@ -27,6 +27,7 @@
 
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
 #include "platform/system_home.h"
 #include "platform/window.h"
@@ -198,6 +199,22 @@ TEST_F(DocumentCommandsWindowTest, MonitorsFromANodeASymbolAndTheStatusMonitorLe
         ASSERT_TRUE(pumpUntil([&] { return m_doc.Monitors().size() == static_cast<size_t>(left); }));
     }
     EXPECT_TRUE(m_recorder.shown().empty()) << shownTexts().front();
+}
+
+// The Delete key in the tree asks the node's question; No keeps the node.
+TEST_F(DocumentCommandsWindowTest, DeleteKeyAsksTheNodesQuestion) {
+    ASSERT_NO_FATAL_FAILURE(startWithProject(testFolder()));
+    focusTreeOn(press());
+    m_window->tree().setFocus();
+    m_recorder.answerWith({platform::IDNO});
+    QTest::keyClick(&m_window->tree(), Qt::Key_Delete);
+    ASSERT_EQ(m_recorder.shown().size(), 1u);
+    const std::string text = m_recorder.shown()[0].text;
+    EXPECT_EQ(text.rfind("PRESS1", 0), 0u) << text;
+    EXPECT_NE(text.find(" will be deleted? If you delete this node, its provider information will also be deleted."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(press(), nullptr);
 }
 
 TEST_F(DocumentCommandsWindowTest, ViewProgramWithAndWithoutANode) {
