@@ -136,7 +136,8 @@ void PcListener::writeRequests() {
             m_requests.pop_front();
         }
         Answer answer{request.connection, request.frameId, 0, 0};
-        answer.code = m_write(request.writer, request.deviceCode, request.deviceAddress, request.text);
+        answer.code = m_write(request.writer, request.deviceCode, request.deviceAddress, request.text,
+                              request.provideSheet);
         {
             std::lock_guard lock(m_mutex);
             m_answers.push_back(answer);
@@ -226,7 +227,8 @@ void PcListener::serve() {
                 if (head.kind != static_cast<uint16_t>(nd::RequestKind::PcWriteText)) {
                     c.out.append(head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::UnknownKind));
                 } else if (!nd::readPcWriteText(payload, request.writer, request.deviceCode,
-                                                request.deviceAddress, request.text)) {
+                                                request.deviceAddress, request.text,
+                                                &request.provideSheet)) {
                     c.out.append(head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::BadPayload));
                 } else {
                     std::lock_guard lock(m_mutex);
