@@ -421,6 +421,37 @@ TEST_F(PostOrderTest, APostBeforeASendBackToTheWaitingThreadIsThereWhenThatSendR
     DestroyWindow(asked);
 }
 
+// A procedure that posts to the thread whose send it answers and then waits in a loop of its own
+// before it answers: a sender that stopped waiting gets the post while the procedure still waits.
+TEST_F(PostOrderTest, APostIsNotHeldWhileTheAnsweringProcedureWaitsInALoopOfItsOwn) {
+    constexpr UINT kPostThenWait = WM_USER + 25;  // sent to the helper: post, then wait
+    constexpr UINT kRelease = WM_USER + 26;       // posted to the helper's thread: stop waiting
+    std::atomic<HWND> helperWindow{0};
+    std::atomic<DWORD> helperThread{0};
+    std::thread helper([&] {
+        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+            if (message != kPostThenWait) return 0;
+            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+            MSG msg;
+            GetMessage(&msg, 0, kRelease, kRelease);
+            return 1;
+        });
+        helperThread = GetCurrentThreadId();
+        helperWindow = self;
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
+        DestroyWindow(self);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
+    LRESULT result = 0;
+    EXPECT_FALSE(SendMessageTimeout(helperWindow, kPostThenWait, 0, 0, SMTO_NORMAL, 200, &result));
+    EXPECT_TRUE(pumpUntil([&] { return seen.size() == 1; }, 10s));
+    ASSERT_TRUE(PostThreadMessage(helperThread, kRelease, 0, 0));
+    ASSERT_TRUE(PostThreadMessage(helperThread, kStop, 0, 0));
+    helper.join();
+}
+
 TEST_F(WindowMessagesTest, PeekWithWindowFilterLeavesOtherWindowsMessagesQueued) {
     HWND a = CreateWindow(0, DefWindowProc);
     HWND b = CreateWindow(0, DefWindowProc);
