@@ -297,6 +297,20 @@ private:
     std::thread m_thread;
 };
 
+// Ends a helper thread of a test, also when an assertion ends the test early: posts `messages`
+// to its queue once it has one (its loop ends on kStop), then joins it.
+struct EndHelper {
+    std::thread& thread;
+    const std::atomic<DWORD>& threadId;
+    std::vector<UINT> messages;
+    ~EndHelper() {
+        if (!thread.joinable()) return;
+        while (threadId.load() == 0) std::this_thread::yield();
+        for (UINT message : messages) PostThreadMessage(threadId, message, 0, 0);
+        thread.join();
+    }
+};
+
 // The test's window records the numbers it is posted; a NumberPoster posts them.
 class PostOrderTest : public WindowMessagesTest {
 protected:
@@ -412,12 +426,13 @@ TEST_F(PostOrderTest, APostBeforeASendBackToTheWaitingThreadIsThereWhenThatSendR
             DispatchMessage(&msg);
         DestroyWindow(self);
     });
-    ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
-    EXPECT_EQ(SendMessage(helperWindow, kPostThenAsk, 0, 0), 1);
-    EXPECT_EQ(seenWhenAsked, 1);
-    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
-    ASSERT_TRUE(PostThreadMessage(helperThread, kStop, 0, 0));
-    helper.join();
+    {
+        EndHelper end{helper, helperThread, {kStop}};
+        ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
+        EXPECT_EQ(SendMessage(helperWindow, kPostThenAsk, 0, 0), 1);
+        EXPECT_EQ(seenWhenAsked, 1);
+        EXPECT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    }
     DestroyWindow(asked);
 }
 
@@ -443,13 +458,11 @@ TEST_F(PostOrderTest, APostIsNotHeldWhileTheAnsweringProcedureWaitsInALoopOfItsO
             DispatchMessage(&msg);
         DestroyWindow(self);
     });
+    EndHelper end{helper, helperThread, {kRelease, kStop}};
     ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
     LRESULT result = 0;
     EXPECT_FALSE(SendMessageTimeout(helperWindow, kPostThenWait, 0, 0, SMTO_NORMAL, 200, &result));
     EXPECT_TRUE(pumpUntil([&] { return seen.size() == 1; }, 10s));
-    ASSERT_TRUE(PostThreadMessage(helperThread, kRelease, 0, 0));
-    ASSERT_TRUE(PostThreadMessage(helperThread, kStop, 0, 0));
-    helper.join();
 }
 
 TEST_F(WindowMessagesTest, PeekWithWindowFilterLeavesOtherWindowsMessagesQueued) {
