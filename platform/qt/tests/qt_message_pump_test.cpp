@@ -102,6 +102,7 @@ TEST_F(QtMessagePumpTest, APostIsNotHeldWhileTheAnsweringProcedureRunsAQtLoop) {
     std::atomic<bool> senderGotPost{false};
     std::atomic<bool> senderDone{false};
     bool loopEndedByPost = false;
+    bool procedureDone = false;
     HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
         if (message != kPostThenLoop) return 0;
         PostThreadMessage(senderThread, kPosted, 0, 0);
@@ -116,6 +117,7 @@ TEST_F(QtMessagePumpTest, APostIsNotHeldWhileTheAnsweringProcedureRunsAQtLoop) {
         poll.start(10);
         QTimer::singleShot(10000, &dialog, &QEventLoop::quit);
         dialog.exec();
+        procedureDone = true;
         return 1;
     });
     std::thread sender([&] {
@@ -134,7 +136,7 @@ TEST_F(QtMessagePumpTest, APostIsNotHeldWhileTheAnsweringProcedureRunsAQtLoop) {
     });
     QTimer done;
     QObject::connect(&done, &QTimer::timeout, [&] {
-        if (senderDone) QCoreApplication::exit(0);
+        if (senderDone && procedureDone) QCoreApplication::exit(0);
     });
     done.start(10);
     QTimer timer;
