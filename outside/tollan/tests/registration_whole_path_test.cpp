@@ -47,11 +47,14 @@ class RegistrationWholePathTest : public TollanServerTest {
 protected:
     void SetUp() override {
         setenv("CORVANE_LANGUAGE", "en", 1);
+        // An earlier test's TolEasy client would still name that test's server; it ends before
+        // this test's system comes up, so its end touches nothing of this one.
+        EasyTerm();
         TollanServerTest::SetUp();
         if (HasFatalFailure()) return;
         RegistrationMemory() = SRegistrationMemory{};
         const Answer load = loadProject(makeProject());
-        ASSERT_EQ(load.answerCode, 0u);
+        ASSERT_EQ(load.answerCode, 0u) << m_server.output();
         m_calls = EasyRegistrationCalls();
     }
     void TearDown() override {
