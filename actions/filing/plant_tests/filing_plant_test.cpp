@@ -9,6 +9,7 @@
 #include "actions/filing/filing_parameter.h"
 #include "actions/filing/filing_texts.h"
 
+#include "action_text_device.h"
 #include "demo_client.h"
 #include "image_builder.h"
 #include "node_program.h"
@@ -248,12 +249,7 @@ TEST_F(FilingPlantTest, FailuresAreLoggedWithTheirTexts) {
     // A text written to the action (data kind 12, as a command panel writes "7") is refused before
     // anything is uploaded.
     {
-        demo::DemoDevice device;
-        device.spec.nodeAddress = kKx1Ip;
-        device.spec.device = {tolapi::kActionDevCode, 0xF000};
-        device.spec.deviceClass = tolapi::DeviceClassString;
-        device.spec.packUnit = tolapi::PackUnitWord16;
-        device.spec.count = 1;
+        demo::DemoDevice device = actions::testing::actionTextDevice(kKx1Ip, 0xF000);
         EXPECT_EQ(m_client->writeWord(device, uint16_t{'7'}), kResultKindNotSupported);
         const std::vector<LogLine> lines = newLines();
         EXPECT_TRUE(hasLine(lines, 4, "TolFiling:card:" + filingTexts().text(kTextKindNotSupported)))

@@ -6,6 +6,7 @@
 
 #include "rangeselect_qt/property_dialog_form.h"
 
+#include "platform_qt_widgets/close_on_termination.h"
 #include "platform_qt_widgets/qt_message_box_presenter.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     outside::rangeselect::qt::installQtPropertyDialog();
     report::qt::installHelpPane();
 
+    // Installed first: a signal that comes while the office starts is served once the window runs.
+    platform::qt::CloseOnTermination termination;
     report_editor::EditTemplateOptions options;
     // The office is shown beside the window where there is a screen to show it on.
     const QString platformName = QGuiApplication::platformName();
@@ -30,8 +33,10 @@ int main(int argc, char** argv) {
     model.Initialize();
     if (model.Closed()) return 0;
     report_editor::qt::DialogEditTemplate window(model);
+    window.setClosedHandler([] { QApplication::quit(); });
     window.load();
     window.show();
     window.sync();
+    if (model.Closed()) return 0;  // gone before the loop runs: quit() would not reach it
     return application.exec();
 }

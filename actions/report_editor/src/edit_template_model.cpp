@@ -345,7 +345,6 @@ void DialogEditTemplateModel::QuitWithoutSaving() {
 bool DialogEditTemplateModel::DeleteProviderSheet(const std::string& sheet) {
     if (m_options.deleteProviderSheet) return m_options.deleteProviderSheet(sheet);
     if (!report::LoadPanelLibrary(m_hPanelLibrary)) return false;
-    using DeleteProviderSheetFn = uint8_t (*)(const char*);
     auto remove = reinterpret_cast<DeleteProviderSheetFn>(
         platform::GetProcAddress(m_hPanelLibrary, "TolPrPnl_DeleteProviderSheet"));
     return remove != nullptr && remove(sheet.c_str()) != 0;

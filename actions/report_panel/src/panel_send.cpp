@@ -52,6 +52,20 @@ int32_t SendPanelCommand(PanelServerLink& link, const std::string& actionName,
     return result;
 }
 
+TolEasyPanelLink::~TolEasyPanelLink() { closeOwnHandle(); }
+
+void TolEasyPanelLink::OpenOwnHandle() {
+    closeOwnHandle();
+    m_handle = CreateTollanHandle();
+    m_ownsHandle = m_handle != 0;
+}
+
+void TolEasyPanelLink::closeOwnHandle() {
+    if (m_ownsHandle) DeleteTollanHandle(m_handle);
+    m_ownsHandle = false;
+    m_handle = 0;
+}
+
 int32_t TolEasyPanelLink::GetMyIPAdr(char* address, uint32_t size) {
     return EasyGetMyIPAdr(address, size);
 }

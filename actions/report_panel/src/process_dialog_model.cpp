@@ -1,6 +1,7 @@
 // The command line dialog's logic.
 #include "report_panel/process_dialog_model.h"
 
+#include "report_panel/blanks.h"
 #include "report_panel/command_list.h"
 #include "report_panel/panel_texts.h"
 #include "report_panel/provider_wizard_driver.h"
@@ -14,13 +15,6 @@ namespace {
 
 // An automation error's text is shown cut to this many bytes (whole characters).
 constexpr size_t kMaxAutomationTextBytes = 255;
-
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\r\n\v\f";
-    const size_t begin = text.find_first_not_of(blanks);
-    if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(blanks) - begin + 1);
-}
 
 void showTopmost(uint32_t id) {
     PanelMessageBoxRes(id, platform::MB_TOPMOST);

@@ -187,8 +187,6 @@ void CSettingsDialogModel::Wizard() {
         entry.flags = kMadeInCommandLineDialog | kMadeInSettingsDialog | kMadeInTemplateEditor |
                       kMadeInSettingsForm;
         m_data.providerSheets.AddUnique(std::move(entry));
-        if (hr = editor.SetCommandStyring(line->command, sheet, &answer); FAILED(hr))
-            return showAutomationFailure(hr, editor);
         line->providerName = sheet;
         ClearProviderFlags(kMadeInCommandLineDialog);
         return;

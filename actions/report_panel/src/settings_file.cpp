@@ -1,6 +1,7 @@
 // The TemporarySettingsFile as the Settings dialog reads and writes it.
 #include "report_panel/settings_file.h"
 
+#include "report_panel/blanks.h"
 #include "report_panel/panel_texts.h"
 
 #include "toleasy/toleasy.h"
@@ -26,18 +27,6 @@ constexpr uint32_t kSheetNameBuffer = 32;
 constexpr size_t kMaxErrorTextBytes = 255;
 // A file larger than this is refused as a read error rather than held in memory.
 constexpr off_t kMaxFileBytes = 64 * 1024 * 1024;
-
-bool isBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' || c == '\n';
-}
-
-std::string trimmed(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && isBlank(text[begin])) ++begin;
-    while (end > begin && isBlank(text[end - 1])) --end;
-    return std::string(text.substr(begin, end - begin));
-}
 
 // One line of the file: every CR LF, CR or LF inside becomes one blank.
 std::string oneLine(const std::string& value) {

@@ -228,7 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DeviceTextTest, ListsTheDeviceNamesOfEachCodeTypeInTableOrder) {
     EXPECT_EQ(deviceNames(table("UC16.TBL"), 1),
               (std::vector<std::string>{"X", "Y", "M", "D", "LS", "W", "DL"}));
-    EXPECT_EQ(deviceNames(table("UC16.TBL"), 0), (std::vector<std::string>{"D", "LS", "W", "DL"}));
+    EXPECT_EQ(deviceNames(table("UC16.TBL"), 0),
+              (std::vector<std::string>{"D", "LS", "W", "DL", "DH", "DX"}));
     EXPECT_EQ(deviceNames(table("RP77.TBL"), 0), (std::vector<std::string>{""}));
     EXPECT_TRUE(deviceNames(table("UC16.TBL"), 5).empty());
 }

@@ -151,12 +151,12 @@ TEST_F(LtabCallsTest, ListsDeviceNamesPerCodeType) {
     ASSERT_NE(h, 0u);
     LTAB_ADDRNAME* list = nullptr;
     int16_t n = c.list(h, &list, 0);
-    ASSERT_EQ(n, 4);
+    ASSERT_EQ(n, 6);
     ASSERT_NE(list, nullptr);
     std::vector<std::string> names;
     for (int i = 0; i < n; ++i)
         names.emplace_back(list[i].name, strnlen(list[i].name, LTAB_ADDRNAME_SIZE));
-    EXPECT_EQ(names, (std::vector<std::string>{"D", "LS", "W", "DL"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"D", "LS", "W", "DL", "DH", "DX"}));
     c.freeList(h, list);
 
     EXPECT_EQ(c.list(h, &list, 1), 7);

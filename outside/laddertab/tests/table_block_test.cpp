@@ -54,7 +54,7 @@ void expectEntry(const std::vector<uint8_t>& b, size_t index, const EntryExpect&
 
 TEST(TableBlockTest, OrdinaryTypeLaysOutHeaderEntriesSettingsAndComments) {
     auto b = makeTableBlock(test::shippedTable("UC16.TBL"));
-    const size_t entries = 7 + 1 + 4 + 1 + 1 + 1;
+    const size_t entries = 7 + 1 + 6 + 1 + 1 + 1;
     const size_t settings = 60 + 38 * entries;
     ASSERT_EQ(b.size(), settings + 50 + 30);
 
@@ -76,6 +76,7 @@ TEST(TableBlockTest, OrdinaryTypeLaysOutHeaderEntriesSettingsAndComments) {
                                     {"DL", 0x16, 0, 4, 0, 4999, 2}, {"ENDBD", 0, 0, 0, 0, 0, 0},
                                     {"D", 0x10, 0, 0, 0, 9999, 1},  {"LS", 0x12, 0, 0, 0, 4095, 1},
                                     {"W", 0x14, 1, 0, 0, 0x7FF, 1}, {"DL", 0x16, 0, 4, 0, 4999, 2},
+                                    {"DH", 0x18, 0, 2, 0, 4999, 1}, {"DX", 0x1A, 0, 6, 0, 4999, 2},
                                     {"ENDWD", 0, 0, 0, 0, 0, 0},    {"SD", 0x30, 0, 0, 0, 511, 1},
                                     {"ENDSY", 0, 0, 0, 0, 0, 0}};
     for (size_t i = 0; i < entries; ++i) expectEntry(b, i, expected[i]);

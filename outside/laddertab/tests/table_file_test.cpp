@@ -41,7 +41,7 @@ TEST_P(ShippedTableTest, ReadsTypeCommentsAndSections) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tables, ShippedTableTest,
-    ::testing::Values(ShippedCase{"UC16.TBL", 16, "Unit Controller UC-16", false, 0, 0, 7, 4, 1},
+    ::testing::Values(ShippedCase{"UC16.TBL", 16, "Unit Controller UC-16", false, 0, 0, 7, 6, 1},
                       ShippedCase{"SL4.TBL", 0xA021, "Station Link SL-4", true, 1, 31, 3, 2, 0},
                       ShippedCase{"PC.TBL", 255, "Personal Computer", false, 0, 0, 2, 1, 0},
                       ShippedCase{"RP77.TBL", 77, "Relay Panel RP-77", false, 0, 0, 2, 1, 0},
@@ -63,6 +63,12 @@ TEST(TableFileTest, ReadsDeviceFieldsAndLocalizedComment) {
     const DeviceEntry& dl = t.wordDevices[3];
     EXPECT_TRUE(dl.is32Bit());
     EXPECT_EQ(dl.code(), 0x1680);
+    // The word-swapped areas: bit 6 alone, and bits 6 and 7 on a 32-bit device.
+    ASSERT_EQ(t.wordDevices.size(), 6u);
+    EXPECT_EQ(t.wordDevices[4].code(), 0x1840);
+    EXPECT_FALSE(t.wordDevices[4].is32Bit());
+    EXPECT_EQ(t.wordDevices[5].code(), 0x1AC0);
+    EXPECT_TRUE(t.wordDevices[5].is32Bit());
     EXPECT_EQ(shippedTable("SL4.TBL").extendedChgAscii, 2);
 }
 

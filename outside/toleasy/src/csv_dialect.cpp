@@ -30,34 +30,43 @@ std::string quoteField(std::string_view text) {
 }
 
 std::optional<std::string> FieldReader::next() {
+    std::string scratch;
+    const std::optional<std::string_view> field = nextView(scratch);
+    if (!field) return std::nullopt;
+    return std::string(*field);
+}
+
+std::optional<std::string_view> FieldReader::nextView(std::string& scratch) {
     if (m_done) return std::nullopt;
-    std::string field;
+    std::string_view field;
     size_t i = m_pos;
     const size_t n = m_text.size();
     if (i < n && m_text[i] == '"') {
+        scratch.clear();
         ++i;
         while (i < n) {
             if (m_text[i] == '"') {
                 if (i + 1 < n && m_text[i + 1] == '"') {
-                    field += '"';
+                    scratch += '"';
                     i += 2;
                     continue;
                 }
                 ++i;
                 break;
             }
-            field += m_text[i++];
+            scratch += m_text[i++];
         }
         // Anything after the closing quote up to the separator belongs to no field.
         while (i < n && m_text[i] != ',') ++i;
+        field = scratch;
     } else {
         const size_t comma = m_text.find(',', i);
         const size_t end = comma == std::string_view::npos ? n : comma;
-        field.assign(m_text.substr(i, end - i));
+        field = m_text.substr(i, end - i);
         i = end;
         if (comma == std::string_view::npos) {
             while (!field.empty() && (field.back() == '\n' || field.back() == '\r'))
-                field.pop_back();
+                field.remove_suffix(1);
         }
     }
     if (i < n && m_text[i] == ',') {

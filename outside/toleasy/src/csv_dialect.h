@@ -22,6 +22,9 @@ public:
     bool atEnd() const { return m_done; }
     // The next field, or nothing at the end.
     std::optional<std::string> next();
+    // The same without a copy: a plain field is viewed in the text, a quoted one is unquoted into
+    // `scratch` and viewed there (valid until `scratch` changes).
+    std::optional<std::string_view> nextView(std::string& scratch);
     // Bytes consumed so far (the start of the next field).
     size_t position() const { return m_pos; }
 

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,6 +84,56 @@ TEST(PackedText, ReadingPastTheEndLeavesTheFieldAsItWas) {
     EXPECT_NE(CSVToShort(reader, &number), 0);
     EXPECT_EQ(number, 42);
     CSVToEnd(reader);
+}
+
+// Readers are found per thread without the tables: two readers read in turns keep their own
+// places (quoted fields too), an ended key is refused even right after its last field, and a
+// reader ended by another thread is refused here.
+TEST(PackedText, ReadersKeepTheirPlacesAcrossTurnsAndEndedKeysAreRefused) {
+    const uint32_t first = CSVToStart("a,\"b,1\",c");
+    const uint32_t second = CSVToStart("x,\"y \"\"q\"\"\",z");
+    char field[32];
+    const struct {
+        uint32_t reader;
+        const char* want;
+    } turns[] = {{first, "a"}, {second, "x"}, {second, "y \"q\""}, {first, "b,1"}, {first, "c"}, {second, "z"}};
+    for (const auto& t : turns) {
+        ASSERT_EQ(CSVToStr(t.reader, field, sizeof field), 0) << t.want;
+        EXPECT_STREQ(field, t.want);
+    }
+    EXPECT_EQ(IsCSVEnd(first), kCsvEnd);
+    EXPECT_EQ(CSVToEnd(first), 0);
+    EXPECT_EQ(CSVToStr(first, field, sizeof field), kTolEasyIllegalHandle);
+    EXPECT_EQ(CSVToEnd(first), kTolEasyIllegalHandle);
+
+    const uint32_t shared = CSVToStart("p,q,r");
+    ASSERT_EQ(CSVToStr(shared, field, sizeof field), 0);
+    EXPECT_STREQ(field, "p");
+    std::thread([&] { EXPECT_EQ(CSVToEnd(shared), 0); }).join();
+    std::strcpy(field, "kept");
+    EXPECT_EQ(CSVToStr(shared, field, sizeof field), kTolEasyIllegalHandle);
+    EXPECT_STREQ(field, "kept");
+    EXPECT_EQ(IsCSVEnd(shared), kCsvEnd);
+    CSVToEnd(second);
+}
+
+// Threads reading readers of their own at once each get all their fields in order.
+TEST(PackedText, ThreadsReadTheirOwnReadersAtOnce) {
+    std::vector<std::thread> threads;
+    std::vector<int> wrong(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int row = 0; row < 500; ++row) {
+                const std::string line = std::to_string(t) + "," + std::to_string(row) + ",\"q,"
+                                         + std::to_string(t) + "\"";
+                const std::vector<std::string> want = {std::to_string(t), std::to_string(row),
+                                                       "q," + std::to_string(t)};
+                if (unpack(line) != want) ++wrong[t];
+            }
+        });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(PackedText, NumbersComeBackInTheKindsWritten) {

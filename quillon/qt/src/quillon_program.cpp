@@ -40,6 +40,7 @@
 #include "platform/message_box.h"
 #include "platform/registry.h"
 #include "platform_qt/qt_message_pump.h"
+#include "platform_qt_widgets/close_on_termination.h"
 #include "platform_qt_widgets/qt_message_box_presenter.h"
 
 #include <QApplication>
@@ -85,42 +86,6 @@ void registerFileType() {
     platform::regWriteString(platform::HKEY_CLASSES_ROOT, std::string(kDocumentProgId), "",
                              "Network Project Document");
 }
-
-// SIGTERM and SIGINT close the main window as the user does (the stop sequence runs), through a
-// pipe that the event loop watches.
-class EndOnTermination {
-public:
-    EndOnTermination() {
-        if (::pipe2(s_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-        struct sigaction action {};
-        action.sa_handler = [](int) {
-            const char byte = 1;
-            [[maybe_unused]] const ssize_t written = ::write(s_pipe[1], &byte, 1);
-        };
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
-        m_notifier = std::make_unique<QSocketNotifier>(s_pipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [] {
-            char byte = 0;
-            while (::read(s_pipe[0], &byte, 1) > 0) {
-            }
-            if (QApplication::topLevelWidgets().isEmpty()) QApplication::quit();
-            QApplication::closeAllWindows();
-        });
-    }
-    ~EndOnTermination() {
-        ::signal(SIGTERM, SIG_DFL);
-        ::signal(SIGINT, SIG_DFL);
-        m_notifier.reset();
-        if (s_pipe[0] >= 0) ::close(s_pipe[0]);
-        if (s_pipe[1] >= 0) ::close(s_pipe[1]);
-    }
-
-private:
-    static inline int s_pipe[2] = {-1, -1};
-    std::unique_ptr<QSocketNotifier> m_notifier;
-};
 
 // The editor's automation classes: the document and the provider wizard. Calls are served one at
 // a time on the main thread: while a member runs (a modal wizard or dialog pumps events) the
@@ -233,7 +198,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     // Without a display the boxes go to the log and standard error and take their default button.
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) platform::qt::installQtMessageBoxPresenter();
     platform::qt::QtMessagePump pump;
-    EndOnTermination termination;
+    platform::qt::CloseOnTermination termination;  // the stop sequence runs
     quillon::CQuillonApp app;
     app.ApplyCommandLine(info);
 

@@ -4,11 +4,14 @@
 // put into KX1's memories are uploaded by TolFiling into all three forms, downloaded by TolFilingW
 // into KX2's backup memory, card and flash memory, and read back from KX2 equal field by field and
 // block by block. Failures answer the node's write with their codes.
+#include "actions/filing_download/download_action.h"
 #include "actions/filing_download/download_parameter.h"
+#include "actions/filing_download/download_texts.h"
 
 #include "actions/filing/filing_parameter.h"
 
 #include "all_modes_image.h"
+#include "action_text_device.h"
 #include "demo_client.h"
 #include "image_builder.h"
 #include "image_reader.h"
@@ -33,7 +36,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 
 namespace actions::filing_download::test {
 namespace {
@@ -50,6 +55,8 @@ constexpr const char* kKx1Address = "10.1.0.1";
 constexpr const char* kKx2Address = "10.1.0.2";
 constexpr int16_t kD = 0x1000;                    // "D": 16-bit words
 constexpr int16_t kDL = static_cast<int16_t>(0x1680);  // "DL": 32-bit, one item per word
+constexpr int16_t kDH = 0x1840;                        // "DH": bit 6, 32-bit items word-swapped
+constexpr int16_t kDX = static_cast<int16_t>(0x1AC0);  // "DX": bits 6 and 7
 
 constexpr const char* kPlant = R"([node KX1]
 address = 10.1.0.1
@@ -64,7 +71,8 @@ type = 16
 backup-size = 8192
 )";
 
-// An image of every mode with device codes of the node's type and `dles` DLE headers.
+// An image of every mode with device codes of the node's type (bits 6 and 7 of the code in all
+// four combinations) and `dles` DLE headers.
 TestImage nodeImage(int dles) {
     using namespace filing::testing;
     TestImage image = allModesImage(dles);
@@ -74,9 +82,11 @@ TestImage nodeImage(int dles) {
         file(3, kHexadecimal, kD, 4, 3, 4, -3),
         file(4, kBcd, kD, 3, 1, 3, 0x0097),
         file(5, kModeLongItems | kSignedDecimal, kDL, 3, 2, 3, 2147483645),
-        file(6, kModeLongItems | kHexadecimal, kD, 6, 1, 3, -2),
+        // The device code's bit 6, alone (6) and with bit 7 (8): the forms show 32-bit items
+        // with their halves exchanged, the download puts them back.
+        file(6, kModeLongItems | kHexadecimal, kDH, 6, 1, 3, -2),
         file(7, kModeLongItems | kUnsigned, kDL, 2, 1, 2, -3),
-        file(8, kModeLongItems | kBcd, kD, 4, 1, 2, 0x12345678),
+        file(8, kModeLongItems | kBcd, kDX, 2, 1, 2, 0x12345678),  // one item per word (bit 7)
     };
     for (size_t i = 0; i < image.files.size(); ++i)
         image.files[i].header.Start_adr = static_cast<int16_t>(100 * (i + 1));
@@ -255,6 +265,19 @@ TEST_F(DownloadPlantTest, UploadedFormsOfEveryModeComeBackEqualFromTheOtherNode)
     m_log.next();
     ASSERT_TRUE(fs::exists(m_folder / "up_sram.xls"));
     ASSERT_TRUE(fs::exists(m_folder / "up_card.cvg"));
+    // The card's CSV set shows the 32-bit items of "DH" (bit 6 alone, file 6, hexadecimal) with
+    // their halves exchanged; the download below must put them back.
+    {
+        std::ifstream in(m_folder / "up_card" / "0006.csv", std::ios::binary);
+        const std::string csv((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto item = static_cast<uint32_t>(images[1].files[5].blocks[0].items[0]);
+        char swapped[16], plain[16];
+        std::snprintf(swapped, sizeof swapped, "%X", (item << 16) | (item >> 16));
+        std::snprintf(plain, sizeof plain, "%X", item);
+        ASSERT_NE(std::string(swapped), std::string(plain));
+        EXPECT_NE(csv.find(swapped), std::string::npos) << csv;
+        EXPECT_EQ(csv.find(plain), std::string::npos) << csv;
+    }
 
     // Download into KX2: the workbook into its backup memory, the CSV set to card file 11, the
     // image to flash file 4, the other workbook through the server's card write to card file 12.
@@ -312,6 +335,17 @@ TEST_F(DownloadPlantTest, FailuresAnswerTheWriteWithTheirCodes) {
         EXPECT_EQ(trigger(c.ip, c.position, c.value), c.result) << c.what;
         const std::vector<LogLine> lines = m_log.next();
         EXPECT_TRUE(actions::testing::SharedLogLines::has(lines, 4, c.line)) << c.what << "\n" << dump(lines);
+    }
+    // A text written to the action (data kind 12, as a command panel writes "7") is refused
+    // before anything is read or written.
+    {
+        demo::DemoDevice device = actions::testing::actionTextDevice(kKx2Ip, 0xF000);
+        EXPECT_EQ(m_client->writeWord(device, uint16_t{'7'}), kResultKindNotSupported);
+        const std::vector<LogLine> lines = m_log.next();
+        EXPECT_TRUE(actions::testing::SharedLogLines::has(
+            lines, 4, "TolFilingW:card:" + downloadTexts().text(kTextKindNotSupported)))
+            << dump(lines);
+        EXPECT_FALSE(actions::testing::SharedLogLines::has(lines, 64, "download success")) << dump(lines);
     }
     // The node program stopped: the card write's socket text, 9870.
     m_nodes.stop();

@@ -3,19 +3,25 @@
 // handle is the library's 32-bit key.
 #pragma once
 
+#include "tolprpnl/tolprpnl.h"
+
 #include "platform/dynamic_library.h"
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 namespace report_editor {
 
-extern "C" {
-using CreateProcessEditFn = uint32_t (*)();
-using ProcessEditTextFn = void (*)(uint32_t edit, const char* text);
-using ProcessEditDoModalFn = int32_t (*)(uint32_t edit);
-using DeleteProcessEditFn = void (*)(uint32_t edit);
-}
+// The exports' types come from the library's own declarations.
+using CreateProcessEditFn = decltype(&::TolPrPnl_CreateProcessEdit);
+using ProcessEditTextFn = decltype(&::TolPrPnl_AddGroupData);
+using ProcessEditDoModalFn = decltype(&::TolPrPnl_ProcessEditDoModal);
+using DeleteProcessEditFn = decltype(&::TolPrPnl_DeleteProcessEdit);
+static_assert(std::is_same_v<ProcessEditTextFn, decltype(&::TolPrPnl_AddWorkSheetData)> &&
+              std::is_same_v<ProcessEditTextFn, decltype(&::TolPrPnl_SetActionName)> &&
+              std::is_same_v<ProcessEditTextFn, decltype(&::TolPrPnl_SetProcessEditTemporary)>);
+using DeleteProviderSheetFn = decltype(&::TolPrPnl_DeleteProviderSheet);
 
 // Result of DoModal when OK wrote the settings file.
 inline constexpr int32_t kSettingsDialogOk = 1;

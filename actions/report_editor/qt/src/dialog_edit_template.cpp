@@ -182,6 +182,7 @@ void DialogEditTemplate::closeEvent(QCloseEvent* event) {
     if (m_model.QueryClose()) {
         m_timer->stop();
         event->accept();
+        if (m_closed) m_closed();
     } else {
         event->ignore();
     }

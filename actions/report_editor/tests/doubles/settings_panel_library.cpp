@@ -3,6 +3,8 @@
 // on the settings file as the real dialog writes it: the caller's groups (each once, in order)
 // become the group names and a provider sheet "Made" with the editor's flag 4 is added.
 // TolPrPnl_DeleteProviderSheet records the sheets it is asked to delete.
+#include "tolprpnl/tolprpnl.h"
+
 #include "report/temporary_data.h"
 
 #include <cstdint>

@@ -25,7 +25,10 @@
 #include "testing_qt/offscreen_widgets.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
+#include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -375,6 +378,70 @@ TEST_F(TemplateEditorOffice, AFailedSaveKeepsTheOfficeAndTheWindowThenSettingsAn
     model->Tick();
     EXPECT_TRUE(model->Closed());
     EXPECT_EQ(shown().size(), 1u);
+}
+
+// Settings through the installed command-panel library itself: its dialog gets the areas' groups
+// and the book's sheets, OK writes the settings file, and the editor's window is hidden while
+// the dialog runs.
+TEST_F(TemplateEditorOffice, SettingsRunsTheInstalledPanelLibrarysDialog) {
+    const std::string path = file("Day.xlt");
+    makeTemplate(path, kTwoAreas);
+    writeSettings({"Line 1", "Old"}, {{8, "Form's"}});
+    // Run apart from the tests that install the recording library under the same name.
+    std::filesystem::remove(platform::installDir() / "TolPrPnl.dll");
+    std::filesystem::create_symlink(REPORT_EDITOR_TOLPRPNL, platform::installDir() / "TolPrPnl.dll");
+    std::unique_ptr<DialogEditTemplateModel> model = start(path);
+    ASSERT_FALSE(model->Closed()) << ::testing::PrintToString(shown());
+    std::vector<bool> windowShown;
+    model->SetWindowShowHandler([&](bool show) { windowShown.push_back(show); });
+
+    // The user presses the dialog's OK.
+    bool dialogSeen = false;
+    bool hiddenWhileOpen = false;
+    int looks = 0;
+    QTimer user;
+    user.setInterval(50);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        QDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* d = qobject_cast<QDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+        }
+        if (dialog == nullptr) {
+            // Bounded: a dialog that never comes ends the wait through the test's failure.
+            if (++looks > 600) QApplication::exit(1);
+            return;
+        }
+        user.stop();
+        dialogSeen = true;
+        hiddenWhileOpen = model->WindowHidden();
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            if (button->isDefault()) {
+                button->click();
+                return;
+            }
+        }
+    });
+    user.start();
+    model->Settings();
+    user.stop();
+
+    ASSERT_TRUE(dialogSeen);
+    EXPECT_TRUE(hiddenWhileOpen);
+    EXPECT_EQ(windowShown, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(model->WindowHidden());
+    EXPECT_TRUE(model->TimerEnabled());
+    EXPECT_TRUE(shown().empty()) << ::testing::PrintToString(shown());
+    // OK wrote the file: the areas' groups (the unused "Old" dropped), the form's sheet kept.
+    report::c_TemporaryData record;
+    record.LoadFromFile(m_temp);
+    ASSERT_EQ(record.GetGroupCount(), 2);
+    EXPECT_EQ(record.GetGroupName(0), "Line 1");
+    EXPECT_EQ(record.GetGroupName(1), "Line 2");
+
+    // Cancel deletes no sheet the editor did not make here: only flag 8 is in the file.
+    model->Cancel();
+    EXPECT_TRUE(m_deleted.empty());
+    EXPECT_FALSE(std::filesystem::exists(m_temp));
 }
 
 TEST_F(TemplateEditorOffice, TheEditorEndsWhenItsOfficeOrTheTemplateGoes) {

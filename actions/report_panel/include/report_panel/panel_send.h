@@ -32,10 +32,18 @@ int32_t SendPanelCommand(PanelServerLink& link, const std::string& actionName,
 // The send-failure text: the error's text with its first "(%s)" removed, put into string 36.
 std::string SendFailureText(const std::string& errorText);
 
-// A link over TolEasy and one server handle (made on the calling thread).
+// A link over TolEasy and one server handle: the caller's, or one the link makes on the calling
+// thread (OpenOwnHandle) and deletes when it goes.
 class TolEasyPanelLink : public PanelServerLink {
 public:
-    explicit TolEasyPanelLink(uint32_t handle) : m_handle(handle) {}
+    explicit TolEasyPanelLink(uint32_t handle = 0) : m_handle(handle) {}
+    ~TolEasyPanelLink() override;
+    TolEasyPanelLink(const TolEasyPanelLink&) = delete;
+    TolEasyPanelLink& operator=(const TolEasyPanelLink&) = delete;
+
+    // Makes a server handle of the link's own; a handle it made before is deleted first.
+    void OpenOwnHandle();
+    uint32_t handle() const { return m_handle; }
     int32_t GetMyIPAdr(char* address, uint32_t size) override;
     int32_t GetIPAdr(const char* node, char* address, uint32_t size) override;
     int32_t GetWaitType() override;
@@ -45,7 +53,10 @@ public:
     int32_t LoadErrorMessage(int32_t code, char* text, uint32_t size) override;
 
 private:
+    void closeOwnHandle();
+
     uint32_t m_handle;
+    bool m_ownsHandle = false;
 };
 
 }  // namespace report_panel

@@ -68,7 +68,6 @@ int RunPanelHost(int argc, char** argv) {
     // The server handle is made once the window is reported: the creator (the server itself when
     // the action opens its panel) waits for the window without serving, so a handle asked for
     // before that would wait on it for ever.
-    uint32_t handle = 0;
     CPanelLayoutModel model(spec->actionName);
     model.SetPanelPosition(spec->x, spec->y);
     model.SetRuntimeGridSize(spec->columns, spec->rows);
@@ -77,7 +76,7 @@ int RunPanelHost(int argc, char** argv) {
     int exitCode = 0;
     {
         CDialogPanelLayout form(model);
-        TolEasyPanelLink link(0);
+        TolEasyPanelLink link;
         form.setCommandSender([&](const std::string& text) {
             SendPanelCommand(link, model.actionName(), text);
         });
@@ -128,13 +127,11 @@ int RunPanelHost(int argc, char** argv) {
                     platform::logLine("TolPrPnlHost: the creator did not take the window");
                 ::close(spec->readyFd);
             }
-            handle = CreateTollanHandle();
-            link = TolEasyPanelLink(handle);
+            link.OpenOwnHandle();
             QApplication::exec();
         }
     }
     ::close(creatorFd);
-    if (handle != 0) DeleteTollanHandle(handle);
     EasyTerm();
     return exitCode;
 }

@@ -10,8 +10,6 @@
 
 #include "report_panel/panel_send.h"
 
-#include "toleasy/toleasy.h"
-
 #include "platform/window.h"
 
 #include <QCheckBox>
@@ -233,18 +231,15 @@ bool CDialogSettings::RunProcessDialog(CProcessDialogModel& dialog) {
 
 void CDialogSettings::RunPanel(CPanelLayoutModel& panel) {
     CDialogPanelLayout form(panel, this);
-    uint32_t handle = 0;
-    std::unique_ptr<TolEasyPanelLink> link;
+    TolEasyPanelLink link;
     if (panel.mode() == PanelMode::RuntimeMode) {
         // The panel sends with a server handle of its own while it runs.
-        handle = CreateTollanHandle();
-        link = std::make_unique<TolEasyPanelLink>(handle);
+        link.OpenOwnHandle();
         form.setCommandSender([&](const std::string& text) {
-            SendPanelCommand(*link, panel.actionName(), text);
+            SendPanelCommand(link, panel.actionName(), text);
         });
     }
     runChild(form);
-    if (handle != 0) DeleteTollanHandle(handle);
 }
 
 void CDialogSettings::EndChildDialog() {

@@ -8,9 +8,7 @@
 #include "report_panel/settings_dialog_model.h"
 #include "report_panel/settings_file.h"
 
-#include "server_fixture.h"
-
-#include "planbase/sync_schedule_tbl.h"
+#include "editor_program_fixture.h"
 
 #include "automation/class_registry.h"
 #include "automation/dispatch.h"
@@ -18,14 +16,10 @@
 #include "platform/message_box_recorder.h"
 #include "platform/system_home.h"
 
-#include "testing/child_process.h"
-
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 using namespace report_panel;
 
@@ -35,86 +29,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using automation::Variant;
 
-CORVANE_TEST_CHILD(report_panel_editor) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    setenv("CORVANE_LANGUAGE", "en", 1);
-    return testing_support::execProgram((platform::installDir() / "Quillon.EXE").string(), args);
-}
-
-class EditorFlowsTest : public quillon_test::ServerTest {
+class EditorFlowsTest : public report_panel_test::EditorProgramTest {
 protected:
-    void SetUp() override {
-        ServerTest::SetUp();
-        setenv("CORVANE_LANGUAGE", "en", 1);
-        const fs::path target = platform::installDir() / "Quillon.EXE";
-        if (!fs::exists(target)) fs::copy_file(QUILLON_PROGRAM, target);
-    }
-    // The editor ends as the desktop ends it; killed only when it does not end.
-    void TearDown() override {
-        unsetenv("CORVANE_LANGUAGE");
-        if (m_editor.pid() <= 0 || m_editor.wait(0ms)) return;
-        ::kill(m_editor.pid(), SIGTERM);
-        if (!m_editor.wait(30s)) m_editor.kill(SIGKILL);
-    }
-
-    // A project of a panel and the PC with the provider sheets "Sheet1" to "Sheet3".
-    std::string writeProject() {
-        const std::string path = (testFolder() / "panel.npj").string();
-        quillon_test::writeProject(path, {{"PANEL1", 0x0A010001, 16}, {"PC", firstPcAddress(), 255}});
-        planbase::CSyncScheduleTbl table;
-        for (int id : {1, 2, 3}) {
-            planbase::CPvdSheet* sheet = table.NewPvdSheet();
-            planbase::CSyncScheduleDB head;
-            head.SyncScheduleID = id;
-            head.Validity = 1;
-            head.SheetName = "Sheet" + std::to_string(id);
-            head.PorivdNodeName = "PANEL1";
-            head.FirstTrigger = 2;
-            head.SecondTrigger = 1;
-            sheet->InitDB(&head);
-            planbase::CProvidResourceDB item;
-            item.SyncScheduleID = id;
-            item.ProvidAppKind = 2;
-            item.ProvidDev = "D100";
-            auto* stored = sheet->AddProvidResourceData(&item);
-            planbase::CConsumerDB consumer;
-            consumer.SyncScheduleID = id;
-            consumer.ConsumerNodeName = "PC";
-            consumer.ConsumerDev = "Daily";
-            stored->AddConsumerData(&consumer);
-        }
-        EXPECT_TRUE(table.SaveDB(path.c_str()));
-        return path;
-    }
-
-    // Starts the editor on the project and waits until its object answers for "Sheet1".
-    void startEditor() {
-        m_editor = testing_support::ChildProcess::start("report_panel_editor", {writeProject(), "-N"});
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (std::chrono::steady_clock::now() < end) {
-            ASSERT_FALSE(m_editor.wait(0ms).has_value()) << m_editor.output();
-            CProviderWizardDriver editor;
-            int32_t result = -1;
-            if (automation::SUCCEEDED(editor.Create()) &&
-                automation::SUCCEEDED(editor.SetCommandStyring("#Show", "Sheet1", &result)) && result == 0)
-                return;
-            std::this_thread::sleep_for(100ms);
-        }
-        FAIL() << "the editor did not answer\n" << m_editor.output();
-    }
-
-    // Whether the editor still holds the sheet: its object answers 62110 for one it does not.
-    static bool editorHolds(const std::string& sheet) {
-        CProviderWizardDriver editor;
-        if (automation::FAILED(editor.Create())) return false;
-        int32_t result = -1;
-        const automation::HRESULT hr = editor.SetCommandStyring("#Show", sheet, &result);
-        return automation::SUCCEEDED(hr) && result == 0;
-    }
-
     std::string file() const { return (testFolder() / "settings.tmp").string(); }
-
-    testing_support::ChildProcess m_editor;
 };
 
 TEST_F(EditorFlowsTest, TheDialogsWorkOnTheEditorsSheets) {

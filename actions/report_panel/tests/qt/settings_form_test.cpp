@@ -253,9 +253,9 @@ TEST_F(SettingsFormTest, CancelAfterTheWizardMadeTwoSheetsDeletesBoth) {
     EXPECT_EQ(m->data().providerSheets.GetAt(0)->name, "Kept");
     EXPECT_EQ(calls(), (std::vector<std::string>{
                            "ActionName Daily", "ProviderWizardStart",
-                           "SetCommandStyring #Show | Daily sheet", "SetCommandStyring #Show | Daily sheet",
+                           "SetCommandStyring #Show | Daily sheet",
                            "ActionName Daily", "ProviderWizardStart",
-                           "SetCommandStyring #Hide | Daily sheet 2", "SetCommandStyring #Hide | Daily sheet 2",
+                           "SetCommandStyring #Hide | Daily sheet 2",
                            "DeleteProviderSheet Daily sheet 2", "DeleteProviderSheet Daily sheet"}));
 }
 

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QPushButton;
 class QTimer;
@@ -36,6 +38,10 @@ public:
     // Brings the window in step with the model: list rows, timer, closing.
     void sync();
 
+    // Called once the window has closed for good. The model hides the window before it closes,
+    // so a program cannot count on Qt's last-window-closed quit: it ends here.
+    void setClosedHandler(std::function<void()> handler) { m_closed = std::move(handler); }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +61,7 @@ private:
     QPushButton* m_cancel = nullptr;
     QPushButton* m_help = nullptr;
     QTimer* m_timer = nullptr;
+    std::function<void()> m_closed;
     WindowMargins m_margins;
     bool m_loaded = false;
     uint64_t m_shownVersion = ~uint64_t(0);
