@@ -341,6 +341,7 @@ void CDlgDataSource::OnOKSub() {
     if (!m_noSurface) m_calls.UpdateAndUnlockSurface(m_window);
     if (m_recordList.IsEditMode() && m_history) {
         DWORD i = 0;
+        bool writeFailed = false;
         while (i < m_history->GetHistoryCount()) {
             SDB_HISTORY_CHANGE_VALUE value{};
             if (m_history->GetHistoryCommand(i) != DB_HISTORY_CHANGE_VALUE ||
@@ -350,11 +351,15 @@ void CDlgDataSource::OnOKSub() {
             }
             const std::string text = value.pNewText;
             if (CGDBField* field = m_table->FindField(value.dwFieldID)) {
-                m_calls.SetPositionIndex(m_timeBar, value.dwFileNo, value.dwRecordIndex);
-                m_calls.Overwrite(*field, m_server, text.c_str());
+                // A record that cannot be reached is not written: the handle would write at
+                // whatever record the time bar still stands on.
+                if (m_calls.SetPositionIndex(m_timeBar, value.dwFileNo, value.dwRecordIndex) != 0 ||
+                    m_calls.Overwrite(*field, m_server, text.c_str()) != 0)
+                    writeFailed = true;
             }
             m_history->DelHistory(i);  // the next entry moves into its place
         }
+        if (writeFailed) message(kMsgDataEditWriteFailed);
         if (m_history->GetHistoryCount() > 0) {
             m_history->SaveFile(nullptr);
             const std::string name = m_history->GetHistoryFileName();

@@ -186,6 +186,80 @@ void CFieldListCtrl::RemoveCurrentField() {
     if (last) m_editingColumn = -1;
 }
 
+int CFieldListCtrl::MoveNextCell(int& row, int& column) {
+    if (row < 0 || row >= GetRowCount()) return -1;
+    if (column + 1 < m_columns) {
+        ++column;
+        return 0;
+    }
+    // Past the last visible column: one field further, else the first fields on the next row.
+    if (static_cast<DWORD>(m_left + column) < GetFieldCount()) {
+        ShowFields(m_left + 1);
+        column = std::min(column, m_columns - 1);
+        return 0;
+    }
+    if (row + 1 >= GetRowCount()) return -1;
+    ShowFields(0);
+    ++row;
+    column = 1;
+    return 0;
+}
+
+int CFieldListCtrl::MovePrevCell(int& row, int& column) {
+    if (row < 0 || row >= GetRowCount()) return -1;
+    if (column - 1 >= 1) {
+        --column;
+        return 0;
+    }
+    // Before column 1: one field further left, else the last field one row up.
+    if (m_left > 0) {
+        ShowFields(m_left - 1);
+        column = 1;
+        return 0;
+    }
+    const DWORD count = GetFieldCount();
+    if (row - 1 < 0 || count == 0) return -1;
+    const int first = std::max(0, static_cast<int>(count) - m_widthUnits);
+    ShowFields(first);
+    --row;
+    column = static_cast<int>(count) - first;
+    return 0;
+}
+
+int CFieldListCtrl::MoveNextRow(int& row, int& column) {
+    if (row + 1 < GetRowCount()) {
+        ++row;
+        return 0;
+    }
+    // Past the last row: row 0 of the next field, which comes into view when needed.
+    if (column < 1 || static_cast<DWORD>(m_left + column) >= GetFieldCount()) return -1;
+    if (column + 1 < m_columns) {
+        ++column;
+    } else {
+        ShowFields(m_left + 1);
+        column = std::min(column, m_columns - 1);
+    }
+    row = 0;
+    return 0;
+}
+
+int CFieldListCtrl::MovePrevRow(int& row, int& column) {
+    if (row - 1 >= 1) {
+        --row;
+        return 0;
+    }
+    // Before row 1: the last row of the previous field, brought into view when needed.
+    if (column < 1 || m_left + column - 1 <= 0) return -1;
+    if (column - 1 >= 1) {
+        --column;
+    } else {
+        ShowFields(m_left - 1);
+        column = 1;
+    }
+    row = GetRowCount() - 1;
+    return 0;
+}
+
 // ---------------------------------------------------------------- record list
 
 CRecordListCtrl::CRecordListCtrl() : m_pump(PumpWaitingMessages) {}

@@ -280,6 +280,28 @@ TEST_F(DataEditTest, OkAfterValuesOnlyHandsNothingOverAndRemovesTheHistory) {
     EXPECT_FALSE(fs::exists(history));
 }
 
+TEST_F(DataEditTest, AChangedValueWhoseRecordCannotBeReachedIsNotWrittenElsewhere) {
+    platform::MessageBoxRecorder boxes;
+    auto d = open();
+    d->OnDoEdit();
+    CRecordListCtrl& list = d->GetRecordList();
+    std::string prior;
+    ASSERT_TRUE(list.BeginCellEdit(1, 1, prior));
+    ASSERT_TRUE(list.EndCellEdit(1, 1, "77"));  // record 1: (file 0, index 1)
+    ASSERT_TRUE(list.BeginCellEdit(3, 1, prior));
+    ASSERT_TRUE(list.EndCellEdit(3, 1, "88"));  // record 3: (file 1, index 0)
+    // File 1 went away meanwhile: the time bar cannot reach record 3 and stays on record 1.
+    m_db.files[1].clear();
+    d->OnOK();
+    ASSERT_EQ(m_db.overwritten.size(), 1u);
+    EXPECT_EQ(m_db.overwritten[0].file, 0u);
+    EXPECT_EQ(m_db.overwritten[0].index, 1u);
+    EXPECT_EQ(m_db.overwritten[0].text, "77");
+    EXPECT_EQ(m_db.files[0][1].values["D0"], "77");
+    EXPECT_EQ(ids(boxes), std::vector<UINT>{kMsgDataEditWriteFailed});
+    EXPECT_EQ(d->endCode, platform::IDOK);
+}
+
 TEST_F(DataEditTest, FailedHandOverShowsItsMessageAndStillEndsTheDialog) {
     struct Case {
         DWORD result;
@@ -421,6 +443,53 @@ TEST_F(DataEditTest, PagedMovesWrapToTheNextRecordAndTheNextField) {
     EXPECT_EQ(list.MovePrevRow(row, column), 0);
     EXPECT_EQ(list.GetTop() + row, 4u);
     EXPECT_EQ(list.GetLeft() + column - 1, 2u);
+}
+
+TEST_F(DataEditTest, ItemListMovesShiftTheFieldsAndWrapAround) {
+    // Rows 0 "Number" and three properties; two of the three fields fit.
+    auto d = open("/plant/line.#DB", 4, 2);
+    CFieldListCtrl& items = d->GetFieldList();
+    ASSERT_EQ(items.GetRowCount(), 4);
+    auto field = [&](int column) { return items.GetLeft() + column - 1; };
+    struct Step {
+        int (CFieldListCtrl::*move)(int&, int&);
+        int row, fieldIndex;  // where the move starts
+        int result, toRow, toField, toLeft;
+    };
+    const Step steps[] = {
+        // Right past the last visible column: one field further.
+        {&CFieldListCtrl::MoveNextCell, 1, 1, 0, 1, 2, 1},
+        // Right from the last field: the first fields again, one row down.
+        {&CFieldListCtrl::MoveNextCell, 1, 2, 0, 2, 0, 0},
+        // ... but not below the last row.
+        {&CFieldListCtrl::MoveNextCell, 3, 2, -1, 3, 2, 1},
+        // Left from the first field: the last field, one row up.
+        {&CFieldListCtrl::MovePrevCell, 2, 0, 0, 1, 2, 1},
+        // Left before column 1 with fields further left: one field further left.
+        {&CFieldListCtrl::MovePrevCell, 1, 1, 0, 1, 0, 0},
+        {&CFieldListCtrl::MovePrevCell, 0, 0, -1, 0, 0, 0},
+        // Down past the last row: row 0 of the next field, shown when needed.
+        {&CFieldListCtrl::MoveNextRow, 3, 0, 0, 0, 1, 0},
+        {&CFieldListCtrl::MoveNextRow, 3, 1, 0, 0, 2, 1},
+        {&CFieldListCtrl::MoveNextRow, 3, 2, -1, 3, 2, 1},
+        // Up before row 1: the last row of the previous field, shown when needed.
+        {&CFieldListCtrl::MovePrevRow, 1, 2, 0, 3, 1, 1},
+        {&CFieldListCtrl::MovePrevRow, 1, 1, 0, 3, 0, 0},
+        {&CFieldListCtrl::MovePrevRow, 1, 0, -1, 1, 0, 0},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
+        const Step& s = steps[i];
+        // Show the starting field in the last column that holds it.
+        items.ShowFields(std::max(0, s.fieldIndex - 1));
+        int row = s.row, column = s.fieldIndex - items.GetLeft() + 1;
+        EXPECT_EQ((items.*s.move)(row, column), s.result);
+        EXPECT_EQ(row, s.toRow);
+        EXPECT_EQ(field(column), s.toField);
+        EXPECT_EQ(items.GetLeft(), s.toLeft);
+        // The record list follows the item list's first field.
+        EXPECT_EQ(d->GetRecordList().GetLeft(), static_cast<DWORD>(items.GetLeft()));
+    }
 }
 
 TEST_F(DataEditTest, DeletingItemsAsksByTheirState) {

@@ -178,6 +178,14 @@ public:
     bool CheckCell(int row, int column, const std::string& text);
     bool EndCellEdit(int row, int column, const std::string& text);
 
+    // The list's own moves (Tab, Enter, arrows): past the visible columns the fields shift by
+    // one; past the last field the move wraps to the first field of the next row, past the last
+    // row to row 0 of the next field (and back the other way). 0 and the new cell, or -1.
+    int MoveNextCell(int& row, int& column);
+    int MovePrevCell(int& row, int& column);
+    int MoveNextRow(int& row, int& column);
+    int MovePrevRow(int& row, int& column);
+
     int GetRowCount() const { return static_cast<int>(m_cells.size()); }
     int GetColumnCount() const { return m_columns; }
     const std::string& GetCellText(int row, int column) const;

@@ -83,8 +83,21 @@ public:
         m_model.GetFieldList().EndCellEdit(item, subitem, t != nullptr ? t : "");
         return 1;
     }
+    // The list's own wrap-around moves: the model shifts the fields and names the cell.
+    int MoveNextCell() override { return move(&CFieldListCtrl::MoveNextCell); }
+    int MovePrevCell() override { return move(&CFieldListCtrl::MovePrevCell); }
+    int MoveNextRow() override { return move(&CFieldListCtrl::MoveNextRow); }
+    int MovePrevRow() override { return move(&CFieldListCtrl::MovePrevRow); }
 
 private:
+    int move(int (CFieldListCtrl::*step)(int&, int&)) {
+        int row = GetCurrentItem(), column = GetCurrentSubItem();
+        if (row < 0 || column < 0) return -1;
+        if (!EndEdit()) return -1;
+        if ((m_model.GetFieldList().*step)(row, column) != 0) return -1;
+        BeginEdit(row, column);
+        return 0;
+    }
     CDlgDataSource& m_model;
 };
 

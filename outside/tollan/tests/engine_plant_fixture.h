@@ -18,6 +18,7 @@
 #include "tolapi/ball_command.h"
 #include "tolapi/cmd_line.h"
 #include "tolapi/wyr_ctrl.h"
+#include "toleasy/toleasy.h"
 
 #include "platform/system_home.h"
 
@@ -67,6 +68,9 @@ protected:
     }
     void TearDown() override {
         m_client.reset();
+        // TolEasy's client is the process's and stays attached to this test's server: the next
+        // test's TolEasy calls would go to a server that has gone (9347).
+        EasyTerm();
         TollanServerTest::TearDown();
     }
 

@@ -354,5 +354,48 @@ TEST_F(DownloadPlantTest, FailuresAnswerTheWriteWithTheirCodes) {
     EXPECT_TRUE(fs::exists(m_folder / "Recipe.bin"));
 }
 
+// CardKit's own failure codes through TOLLAN.EXE: a CardKit installed in place of the real one
+// answers each write with a scripted code, and the module inside the server reports each
+// target's text and answers the node's write with its result.
+TEST_F(DownloadPlantTest, CardKitCodesReachTheLogWithEachTargetsTexts) {
+    const fs::path install = platform::installDir();
+    fs::remove(install / "CardKit.DLL");
+    fs::copy_file(FILINGW_SCRIPTED_CARDKIT, install / "CardKit.DLL");
+    filing::testing::writeImage((m_folder / "Recipe.bin").string(), nodeImage(1));
+    loadProject({}, {{"card", kTargetCard, "Recipe.bin", kSourceBinary},
+                     {"flash", kTargetFlash, "Recipe.bin", kSourceBinary},
+                     {"sram", kTargetSram, "Recipe.bin", kSourceBinary}});
+    m_log.next();
+    struct Case {
+        const char* what;
+        int position;
+        uint16_t value;
+        int32_t code;
+        int result;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"card, file number (602)", 0, 7, 12, kResultDownloadFailed,
+         "TolFilingW:card:Trigger file number error. (CF card: 1-8999, FROM 1-64)"},
+        {"card, a code of no text", 0, 7, 0x4D, kResultDownloadFailed,
+         "TolFilingW:card: DORERID ERROR No = (0x4D)"},
+        {"flash, offline", 1, 4, 13, kResultDownloadFailed,
+         "TolFilingW:flash:KX is failed to change to OFFLINE mord."},
+        {"backup memory, file open", 2, 1, 100, kResultImageNotMade, "TolFilingW:sram:File open error"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(install / "scripted-cardkit-code") << c.code;
+        EXPECT_EQ(trigger(kKx2Ip, c.position, c.value), c.result) << c.what;
+        const std::vector<LogLine> lines = m_log.next();
+        EXPECT_TRUE(actions::testing::SharedLogLines::has(lines, 4, c.line)) << c.what << "\n" << dump(lines);
+        EXPECT_FALSE(actions::testing::SharedLogLines::has(lines, 64, "download success")) << dump(lines);
+    }
+    // Code 0: the same actions succeed through the scripted library.
+    std::ofstream(install / "scripted-cardkit-code") << 0;
+    EXPECT_EQ(trigger(kKx2Ip, 0, 7), 0) << dump(m_log.next());
+    EXPECT_TRUE(temporaryFiles().empty()) << ::testing::PrintToString(temporaryFiles());
+    EXPECT_TRUE(fs::exists(m_folder / "Recipe.bin"));
+}
+
 }  // namespace
 }  // namespace actions::filing_download::test

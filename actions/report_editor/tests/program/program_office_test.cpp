@@ -154,8 +154,8 @@ protected:
         fs::create_directories(content);
         if (!fs::exists(content / "LayoutForge.exe"))
             fs::create_symlink(LAYOUTFORGE_PROGRAM, content / "LayoutForge.exe");
-        if (!fs::exists(platform::installDir() / "TolPrPnl.dll"))
-            fs::create_symlink(REPORT_EDITOR_TOLPRPNL, platform::installDir() / "TolPrPnl.dll");
+        fs::remove(platform::installDir() / "TolPrPnl.dll");
+        fs::create_symlink(REPORT_EDITOR_TOLPRPNL, platform::installDir() / "TolPrPnl.dll");
         fs::create_directories(dir() / "My Templates");
         m_book = file("My Templates/Day.xlt");
         spreadsheet::Application maker = spreadsheet::Application::create();
