@@ -2,7 +2,7 @@
 // blocks: MakeFilingFromEXCEL of the workbook the upload action writes beside one `Value` read of
 // the sheet's used range (an office started and the book opened in both, as each conversion
 // does), and MakeFilingFromCSV of the CSV set of the same data beside plain splitting of its
-// lines, all in the same run.
+// lines, and those lines through TolEasy's packed-text reader alone, all in the same run.
 #include "actions/filing_download/image_builder.h"
 
 #include "actions/filing/data_mem.h"
@@ -171,6 +171,29 @@ void BM_PlainCsvSplit(benchmark::State& bench) {
     }
 }
 
+// The same lines through TolEasy's packed-text reader as the work range reads them: one
+// CSVToStart per line, one CSVToStr per field (through the binding), CSVToEnd.
+void BM_PackedTextFields(benchmark::State& bench) {
+    BenchData& d = data();
+    if (!d.ready) return bench.SkipWithError("no CSV set");
+    actions::TolEasyApi& easy = actions::boundTolEasy();
+    for (auto _ : bench) {
+        std::ifstream in(d.file("data") + "/1.csv", std::ios::binary);
+        size_t fields = 0;
+        for (std::string line; std::getline(in, line);) {
+            const uint32_t reader = easy.CSVToStart(line);
+            std::string field;
+            // Until the reader is past its last field (one call more per line than fields).
+            while (easy.CSVToStr(reader, field) == 0) {
+                benchmark::DoNotOptimize(field);
+                ++fields;
+            }
+            easy.CSVToEnd(reader);
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+}
+
 // Real time: the office does the work. Each baseline runs before and after its builder.
 BENCHMARK(BM_UsedRangeValue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MakeFilingFromExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -178,5 +201,7 @@ BENCHMARK(BM_UsedRangeValue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 BENCHMARK(BM_PlainCsvSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_MakeFilingFromCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PlainCsvSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Name("BM_PlainCsvSplit_again");
+BENCHMARK(BM_PackedTextFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PlainCsvSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Name("BM_PlainCsvSplit_third");
 
 }  // namespace

@@ -453,8 +453,23 @@ bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, 
     return false;
 }
 
+void ThreadQueue::sendCarried(const QueueAddress& target) {
+    for (const CarriedTo& entry : m_carriedTo) {
+        if (entry.processId != target.processId || entry.threadId != target.threadId) continue;
+        std::shared_ptr<Connection> back = entry.connection.lock();
+        if (!back || back->dead || back->carried.empty()) continue;
+        const bool written = writeFrames(back.get(), back->carried.data(), back->carried.size(),
+                                         Clock::now() + kWriteBound);
+        back->carried.clear();
+        if (!written) dropConnection(back);
+    }
+}
+
 bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WPARAM wParam,
                          LPARAM lParam, DWORD timeoutMs, LRESULT* result) {
+    // Posts held for the answer go now: the thread sees them while it handles this send, as it
+    // would have had they gone the usual way.
+    sendCarried(target);
     auto connection = connectionTo(target.socketName);
     if (!connection) return false;
     auto deadline = timeoutMs == INFINITE_WAIT

@@ -134,6 +134,8 @@ private:
     // goes back only while the other way holds nothing unread, and later posts to that thread
     // follow it back while any of what went back is unread. False: post the usual way.
     bool carryBack(const QueueAddress& target, const WireFrame& frame);
+    // Writes at once the posts held back for `target` (before a send to it).
+    void sendCarried(const QueueAddress& target);
     // Bytes written on the connection that its reader has not taken yet.
     static bool unread(const Connection& connection);
     void updateSignal();

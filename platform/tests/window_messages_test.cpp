@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -259,40 +260,72 @@ TEST_F(WindowMessagesTest, PostsFromEachSenderArriveInOrderWithoutLoss) {
     DestroyWindow(window);
 }
 
-// Posts to a thread that waits for the poster's answer ride back with the answer; posts made
-// outside an answer take the usual way. Whichever way each goes, the thread sees them all in the
-// order they were made, and those made while answering its send are there when the send returns.
-TEST_F(WindowMessagesTest, PostsToAThreadWaitingForAnAnswerKeepTheirOrderWhicheverWayTheyGo) {
-    constexpr UINT kPostDuring = WM_USER + 20;  // sent: post wParam numbers while answering
-    constexpr UINT kPostAfter = WM_USER + 21;   // posted: post wParam numbers from the loop
-    HWND testWindow = 0;
-    std::vector<int> seen;
-    testWindow = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == kSequence) seen.push_back(static_cast<int>(wParam));
-        return 0;
-    });
-    std::atomic<HWND> serverWindow{0};
-    std::atomic<DWORD> serverThread{0};
-    std::thread server([&] {
+constexpr UINT kPostNumbers = WM_USER + 20;  // post wParam numbers; sent: answer how many so far
+
+// A thread with a window that posts consecutive numbers (kSequence) to `target` when asked by
+// kPostNumbers: while answering it when it is sent, from its own loop when it is posted.
+class NumberPoster {
+public:
+    explicit NumberPoster(HWND target) : m_thread([this, target] { run(target); }) {}
+    ~NumberPoster() {
+        pumpUntil([&] { return m_threadId.load() != 0; });
+        PostThreadMessage(m_threadId, kStop, 0, 0);
+        m_thread.join();
+    }
+    bool started() { return pumpUntil([&] { return m_window.load() != 0; }); }
+    HWND window() const { return m_window; }
+
+private:
+    void run(HWND target) {
         int next = 0;
-        auto postNumbers = [&](WPARAM count) {
-            for (WPARAM i = 0; i < count; ++i)
-                if (!PostMessage(testWindow, kSequence, static_cast<WPARAM>(next++), 0)) return false;
-            return true;
-        };
         HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            if (message == kPostDuring) return postNumbers(wParam) ? next : -1;
-            if (message == kPostAfter) postNumbers(wParam);
-            return 0;
+            if (message != kPostNumbers) return 0;
+            for (WPARAM i = 0; i < wParam; ++i)
+                if (!PostMessage(target, kSequence, static_cast<WPARAM>(next++), 0)) return -1;
+            return next;
         });
-        serverThread = GetCurrentThreadId();
-        serverWindow = self;
+        m_threadId = GetCurrentThreadId();
+        m_window = self;
         MSG msg;
         while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
             DispatchMessage(&msg);
         DestroyWindow(self);
-    });
-    ASSERT_TRUE(pumpUntil([&] { return serverWindow.load() != 0; }));
+    }
+
+    std::atomic<HWND> m_window{0};
+    std::atomic<DWORD> m_threadId{0};
+    std::thread m_thread;
+};
+
+// The test's window records the numbers it is posted; a NumberPoster posts them.
+class PostOrderTest : public WindowMessagesTest {
+protected:
+    void SetUp() override {
+        WindowMessagesTest::SetUp();
+        testWindow = CreateWindow(0, [this](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+            if (message == kSequence) seen.push_back(static_cast<int>(wParam));
+            return 0;
+        });
+        server.emplace(testWindow);
+        ASSERT_TRUE(server->started());
+        serverWindow = server->window();
+    }
+    void TearDown() override {
+        server.reset();
+        DestroyWindow(testWindow);
+        WindowMessagesTest::TearDown();
+    }
+
+    std::vector<int> seen;
+    HWND testWindow = 0;
+    std::optional<NumberPoster> server;
+    HWND serverWindow = 0;
+};
+
+// Posts to a thread that waits for the poster's answer ride back with the answer; posts made
+// outside an answer take the usual way. Whichever way each goes, the thread sees them all in the
+// order they were made, and those made while answering its send are there when the send returns.
+TEST_F(PostOrderTest, PostsToAThreadWaitingForAnAnswerKeepTheirOrderWhicheverWayTheyGo) {
     uint32_t random = 12345;
     auto draw = [&](uint32_t below) {
         random = random * 1103515245u + 12345u;
@@ -307,7 +340,7 @@ TEST_F(WindowMessagesTest, PostsToAThreadWaitingForAnAnswerKeepTheirOrderWhichev
                 // The answer: how many numbers the server posted so far (posts asked for below
                 // may still wait there: a sent message goes first).
                 made += static_cast<int>(count);
-                const LRESULT total = SendMessage(serverWindow, kPostDuring, count, 0);
+                const LRESULT total = SendMessage(serverWindow, kPostNumbers, count, 0);
                 ASSERT_GE(total, static_cast<LRESULT>(count));
                 ASSERT_LE(total, made);
                 // Without waiting: every post made before the answer is in the queue already
@@ -319,7 +352,7 @@ TEST_F(WindowMessagesTest, PostsToAThreadWaitingForAnAnswerKeepTheirOrderWhichev
                 break;
             }
             case 1:  // posts made by the server's own loop, while earlier ones may be unread
-                ASSERT_TRUE(PostMessage(serverWindow, kPostAfter, count, 0));
+                ASSERT_TRUE(PostMessage(serverWindow, kPostNumbers, count, 0));
                 made += static_cast<int>(count);
                 break;
             default: {  // some of what waits is read
@@ -330,42 +363,16 @@ TEST_F(WindowMessagesTest, PostsToAThreadWaitingForAnAnswerKeepTheirOrderWhichev
         }
     }
     ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(seen.size()) >= made; }));
-    ASSERT_TRUE(PostThreadMessage(serverThread, kStop, 0, 0));
-    server.join();
+    server.reset();
     EXPECT_EQ(notThereAtReturn, 0);
     ASSERT_EQ(static_cast<int>(seen.size()), made);
     for (int i = 0; i < made; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], i) << "post " << i;
-    DestroyWindow(testWindow);
 }
 
 // The same when posts made outside an answer are still unread (as many as the socket holds
 // without a reader): the posts made while answering the thread's send come after all of them.
-TEST_F(WindowMessagesTest, PostsMadeWhileAnsweringComeAfterAFloodOfEarlierUnreadPosts) {
-    constexpr UINT kPostNumbers = WM_USER + 22;  // sent: post wParam numbers to the test window
+TEST_F(PostOrderTest, PostsMadeWhileAnsweringComeAfterAFloodOfEarlierUnreadPosts) {
     constexpr int kFlood = 200;
-    std::vector<int> seen;
-    HWND testWindow = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == kSequence) seen.push_back(static_cast<int>(wParam));
-        return 0;
-    });
-    std::atomic<HWND> serverWindow{0};
-    std::atomic<DWORD> serverThread{0};
-    std::thread server([&] {
-        int next = 0;
-        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            if (message != kPostNumbers) return 0;
-            for (WPARAM i = 0; i < wParam; ++i)
-                if (!PostMessage(testWindow, kSequence, static_cast<WPARAM>(next++), 0)) return -1;
-            return next;
-        });
-        serverThread = GetCurrentThreadId();
-        serverWindow = self;
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
-            DispatchMessage(&msg);
-        DestroyWindow(self);
-    });
-    ASSERT_TRUE(pumpUntil([&] { return serverWindow.load() != 0; }));
     // The flood is posted while the server answers another thread, so it goes the usual way.
     LRESULT flooded = 0;
     std::thread other([&] { flooded = SendMessage(serverWindow, kPostNumbers, kFlood, 0); });
@@ -373,11 +380,45 @@ TEST_F(WindowMessagesTest, PostsMadeWhileAnsweringComeAfterAFloodOfEarlierUnread
     ASSERT_EQ(flooded, kFlood);
     EXPECT_EQ(SendMessage(serverWindow, kPostNumbers, 3, 0), kFlood + 3);
     ASSERT_TRUE(pumpUntil([&] { return static_cast<int>(seen.size()) >= kFlood + 3; }));
-    ASSERT_TRUE(PostThreadMessage(serverThread, kStop, 0, 0));
-    server.join();
+    server.reset();
     ASSERT_EQ(static_cast<int>(seen.size()), kFlood + 3);
     for (int i = 0; i < kFlood + 3; ++i) ASSERT_EQ(seen[static_cast<size_t>(i)], i) << "post " << i;
-    DestroyWindow(testWindow);
+}
+
+// A procedure that answers a thread's send, posts to that thread and then sends to it: the
+// thread sees the post while it handles that send, as if the post had gone the usual way.
+TEST_F(PostOrderTest, APostBeforeASendBackToTheWaitingThreadIsThereWhenThatSendRuns) {
+    constexpr UINT kAskBack = WM_USER + 23;  // sent to the test window: is the post queued?
+    constexpr UINT kPostThenAsk = WM_USER + 24;  // sent to the helper: post, then ask back
+    int seenWhenAsked = -1;
+    const HWND asked = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != kAskBack) return 0;
+        MSG msg;
+        seenWhenAsked = PeekMessage(&msg, testWindow, kSequence, kSequence, PM_NOREMOVE) ? 1 : 0;
+        return 0;
+    });
+    std::atomic<HWND> helperWindow{0};
+    std::atomic<DWORD> helperThread{0};
+    std::thread helper([&] {
+        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+            if (message != kPostThenAsk) return 0;
+            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+            return SendMessage(asked, kAskBack, 0, 0) == 0 ? 1 : -1;
+        });
+        helperThread = GetCurrentThreadId();
+        helperWindow = self;
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
+        DestroyWindow(self);
+    });
+    ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
+    EXPECT_EQ(SendMessage(helperWindow, kPostThenAsk, 0, 0), 1);
+    EXPECT_EQ(seenWhenAsked, 1);
+    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(PostThreadMessage(helperThread, kStop, 0, 0));
+    helper.join();
+    DestroyWindow(asked);
 }
 
 TEST_F(WindowMessagesTest, PeekWithWindowFilterLeavesOtherWindowsMessagesQueued) {
