@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,7 +40,7 @@ constexpr uint16_t kWords = 64;
 constexpr platform::UINT kNotice = platform::WM_USER + 90;
 constexpr platform::WPARAM kSampleStarted = 16384;
 constexpr platform::WPARAM kSampleStored = 0x40000;
-constexpr int kBursts = 4;
+constexpr int kBursts = 8;
 
 [[noreturn]] void fail(const std::string& text) {
     std::fprintf(stderr, "bench_tollan_sampling: %s\n", text.c_str());
@@ -124,6 +126,14 @@ struct SamplingFixture {
         return db;
     }
 
+    // Waits (at most 5 ms) until notices are queued, as a client's message loop does, then
+    // handles them: a notice is taken when it comes, not at the end of a sleep.
+    void waitAndPump() {
+        pollfd queue{platform::messageQueueFd(), POLLIN, 0};
+        if (queue.fd >= 0) ::poll(&queue, 1, 5);
+        pump();
+    }
+
     void pump() {
         platform::MSG message;
         while (platform::PeekMessage(&message, 0, 0, 0, platform::PM_REMOVE))
@@ -151,12 +161,10 @@ void BM_SamplingThroughTheServer(benchmark::State& state) {
         const auto limit = Clock::now() + std::chrono::seconds(5);
         f.started = f.stored = 0;
         while (Clock::now() < limit && f.started == 0) {
-            f.pump();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            f.waitAndPump();
         }
         while (Clock::now() < limit && f.stored < kDatabases) {
-            f.pump();
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            f.waitAndPump();
         }
         if (f.stored < kDatabases) ++lost;
         const double seconds =
@@ -164,7 +172,7 @@ void BM_SamplingThroughTheServer(benchmark::State& state) {
         state.SetIterationTime(seconds > 0 ? seconds : 1e-6);
         // Wait out the rest of this second so the next burst starts from its first notice.
         const auto rest = Clock::now() + std::chrono::milliseconds(300);
-        while (Clock::now() < rest) f.pump();
+        while (Clock::now() < rest) f.waitAndPump();
     }
     for (void* db : f.databases) pitcher->DBCtrl(db, 2, nullptr, f.window, kNotice);
     if (lost != 0) state.SkipWithError("a sample of a burst was lost");

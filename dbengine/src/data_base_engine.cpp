@@ -436,6 +436,8 @@ void CDataBaseEngine::TakeOffOpt(COptimaize* owner) {
 int CDataBaseEngine::DataBaseEngineProc() {
     while (m_run.load() != 0) {
         {
+            // The pass's notices are posted once the lock is left (see HeldNotices).
+            HeldNotices notices;
             std::lock_guard<std::recursive_mutex> hold(m_lock);
             for (size_t i = 0; i < m_databases.size() && !IsStopping(); ++i)
                 m_databases[i]->PollStep();

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 namespace dbengine {
 namespace {
@@ -25,7 +26,33 @@ std::unordered_map<DWORD, CDBAccess*>& keys() {
 DWORD g_nextKey = 0;
 std::atomic<UINT> g_closingTimeout{kClosingNoticeTimeoutMs};
 
+struct HeldNotice {
+    platform::HWND window;
+    UINT message;
+    DWORD code;
+    DWORD key;
+};
+// The notices held on this thread (HeldNotices), or null when they are posted at once.
+thread_local std::vector<HeldNotice>* t_held = nullptr;
+
 }  // namespace
+
+HeldNotices::HeldNotices() {
+    t_held = new std::vector<HeldNotice>();
+}
+
+HeldNotices::~HeldNotices() {
+    Post();
+    delete t_held;
+    t_held = nullptr;
+}
+
+void HeldNotices::Post() {
+    if (t_held == nullptr) return;
+    for (const HeldNotice& n : *t_held)
+        platform::PostMessage(n.window, n.message, n.code, static_cast<platform::LPARAM>(n.key));
+    t_held->clear();
+}
 
 UINT ClosingNoticeTimeout() { return g_closingTimeout.load(); }
 void SetClosingNoticeTimeoutForTest(UINT ms) { g_closingTimeout = ms; }
@@ -65,6 +92,10 @@ void CDBAccess::Attach(CDataBaseEngine* engine, CDBManager* database, CDBMsg_Q* 
 
 DWORD CDBAccess::PostNotify(DWORD code) {
     if (m_window == 0) return code;
+    if (t_held != nullptr) {
+        t_held->push_back(HeldNotice{m_window, m_message, code, m_key});
+        return 0;
+    }
     platform::PostMessage(m_window, m_message, code, static_cast<platform::LPARAM>(m_key));
     return 0;
 }

@@ -22,6 +22,38 @@ TEST_F(EngineOpenTest, SenderIdZeroKeepsThePreviousOne) {
     first->DeleteDataBaseEngine();
 }
 
+// Notices held on a thread reach the window only when the hold ends, in the order posted; a
+// window-less access gives its code back either way; without a hold they go at once.
+TEST_F(EngineOpenTest, HeldNoticesArePostedInOrderWhenTheHoldEnds) {
+    NotifyWindow window;
+    CDBAccess access;
+    access.SetNotify(window.hwnd, kMessageDBNotify);
+    CDBAccess silent;
+    {
+        HeldNotices hold;
+        EXPECT_EQ(access.PostNotify(kNotifySampleStarted), 0u);
+        EXPECT_EQ(access.PostNotify(kNotifySampleDone), 0u);
+        EXPECT_EQ(silent.PostNotify(kNotifySampleDone), kNotifySampleDone);
+        window.pump();
+        EXPECT_TRUE(window.codes.empty());
+        hold.Post();
+        window.pump();
+        ASSERT_EQ(window.codes.size(), 2u);
+        EXPECT_EQ(access.PostNotify(kNotifyOverrun), 0u);
+        window.pump();
+        EXPECT_EQ(window.codes.size(), 2u);
+    }
+    window.pump();
+    const std::vector<std::pair<DWORD, DWORD>> expected = {
+        {kNotifySampleStarted, access.GetKey()},
+        {kNotifySampleDone, access.GetKey()},
+        {kNotifyOverrun, access.GetKey()}};
+    EXPECT_EQ(window.codes, expected);
+    EXPECT_EQ(access.PostNotify(kNotifyPollingStopped), 0u);
+    window.pump();
+    EXPECT_EQ(window.codes.size(), 4u);
+}
+
 TEST_F(EngineOpenTest, MissingSettingsFileFailsInEveryModeAndLeavesNoDatabase) {
     makeEngine();
     for (int mode : {0, 1, 5}) {

@@ -261,6 +261,14 @@ uint32_t CNodeItem::OnSaveCapture() {
     return 0;
 }
 
+void CNodeItem::OnStatusMonitor() {
+    if (CNpjItemHost* host = Host()) host->OpenStatusMonitor(row.My);
+}
+
+void CNodeItem::OnOpenTallyScope(int programIndex) {
+    if (CNpjItemHost* host = Host()) host->StartViewProgramFor(programIndex, row.My);
+}
+
 uint32_t CNodeItem::OnReadPerformance() {
     RunReadPerformanceDialog(row.My);
     return 0;

@@ -1,6 +1,9 @@
 // The Q-Bundle symbol import and check, the project preparation and the registry path walk.
 #include "quillon/qbundle_import.h"
 
+#include "quillon/network_item.h"
+#include "quillon/quillon_doc.h"
+
 #include "quillon/drawing_symbols.h"
 #include "quillon/message_boxes.h"
 #include "quillon/node_item.h"
@@ -314,7 +317,12 @@ uint32_t CheckQBundleSymbols(CNodeListItem& nodes, CNpjTreeItem& target) {
     } else if (auto* node = dynamic_cast<CNodeItem*>(&target)) {
         char address[tolapi::kIpTextSize] = {};
         tolapi::wd_ToIPStr(static_cast<platform::DWORD>(node->row.IPAdr), address, sizeof address);
-        asked = GetNodeSymbolDate(address, 0, &nodeDate);
+        // The node link goes to the project's UDP port, as the transfer's does.
+        uint32_t port = 0;
+        if (CQuillonDoc* doc = nodes.App().m_pDocument)
+            if (auto* network = dynamic_cast<CNetworkItem*>(&doc->Piece(ProjectPieceKind::Network)))
+                port = static_cast<uint16_t>(network->common.PortNo);
+        asked = GetNodeSymbolDate(address, port, &nodeDate);
     }
     if (asked != kSymbolDateRead) {
         ErrorBox(asked == kSymbolDateNoUpload ? kStringNodeNoUpload

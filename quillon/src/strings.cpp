@@ -2,6 +2,7 @@
 #include "quillon/strings.h"
 
 #include "quillon/device_backup_strings.h"
+#include "quillon/document_command_strings.h"
 #include "quillon/provider_pages.h"
 #include "quillon/provider_items.h"
 #include "quillon/provider_wizard.h"
@@ -37,6 +38,7 @@ constexpr platform::StringEntry kEntries[] = {
 #include "provider_wizard_strings.inc"
 #include "node_link_strings.inc"
 #include "symbol_file_strings.inc"
+#include "document_command_strings.inc"
 #include "settings_dialog_strings.inc"
     // Nodes, the node list and the Node and Network Configuration dialogs.
     {kStringDfwFilter, "Windows Project Files(*.dfw)|*.dfw|All(*.*)|*.*||",

@@ -285,9 +285,18 @@ uint32_t ImportSymbolDialog(CNodeListItem& nodes, CNodeItem* node) {
 
 CSymbolExportDlg::CSymbolExportDlg(int nodeCount) : m_nodeCount(nodeCount) {}
 
-CSymbolExportDlg::~CSymbolExportDlg() {
-    if (m_file != nullptr) std::fclose(m_file);
+CSymbolExportDlg::~CSymbolExportDlg() = default;
+
+namespace {
+
+// Closes `file` after writing: false when anything written could not reach the file (the close
+// flushes the last bytes, so its result counts as much as the writes').
+bool closeWritten(std::FILE* file) {
+    const bool written = std::ferror(file) == 0;
+    return std::fclose(file) == 0 && written;
 }
+
+}  // namespace
 
 std::string CSymbolExportDlg::Filter() const {
     return format == kLbe ? "Draftwell Symbol File(*.lbe)|*.lbe|All(*.*)|*.*||"
@@ -307,21 +316,29 @@ bool CSymbolExportDlg::OpenExportFile() {
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += "." + DefaultExtension();
-    if (m_file != nullptr) std::fclose(m_file);
-    m_file = std::fopen(path.c_str(), "wb");
-    if (m_file == nullptr) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file != nullptr && format == kLqs) std::fprintf(file, "%s\r\n%s\r\n", kLqsHead1, kLqsHead2);
+    if (file == nullptr || !closeWritten(file)) {
         ErrorBox(kStringExportCreateFailed, path);
         return false;
     }
     fileName = path;
-    if (format == kLqs) std::fprintf(m_file, "%s\r\n%s\r\n", kLqsHead1, kLqsHead2);
+    m_created = true;
     return true;
 }
 
+// The file is opened for each node and closed again, so nothing stays open between the calls of
+// one export (or after an export whose selection ended early).
 bool CSymbolExportDlg::WriteNodeSymbols(CServerControl& server, platform::DWORD nodeIp) {
-    if (m_file == nullptr) return false;
+    if (!m_created) return false;
     if (int code = server.AttachSymbol(); code != 0) {
         m_attachError = static_cast<uint32_t>(code);
+        return false;
+    }
+    std::FILE* file = std::fopen(fileName.c_str(), "ab");
+    if (file == nullptr) {
+        server.DetachSymbol();
+        m_writeFailed = true;
         return false;
     }
     auto walk = [&](const std::function<void(const tolapi::CSymbol&)>& each) {
@@ -342,21 +359,22 @@ bool CSymbolExportDlg::WriteNodeSymbols(CServerControl& server, platform::DWORD 
             field(symbol.Device, device);
             char kind[tolapi::kAppKindStrSize] = {};
             tolapi::GetAppKindStr(static_cast<platform::WORD>(symbol.Property & 0xFFFF), kind, sizeof kind);
-            std::fprintf(m_file, "%s,%s,%s,%s,%u\r\n", ip, name, device, kind + (kind[0] == ' ' ? 1 : 0),
+            std::fprintf(file, "%s,%s,%s,%s,%u\r\n", ip, name, device, kind + (kind[0] == ' ' ? 1 : 0),
                          static_cast<unsigned>(symbol.SamplingTime));
         });
-        std::fputs("\r\n", m_file);
+        std::fputs("\r\n", file);
     } else {
         for (bool bits : {false, true}) {
             walk([&](const tolapi::CSymbol& symbol) {
                 if (((symbol.Property & 0xFFFF) == kKindBit) != bits) return;
-                std::fprintf(m_file, "%.32s\t%.32s\r\n", symbol.Name, symbol.Device);
+                std::fprintf(file, "%.32s\t%.32s\r\n", symbol.Name, symbol.Device);
             });
-            std::fputs("\r\n", m_file);
+            std::fputs("\r\n", file);
         }
     }
     server.DetachSymbol();
-    return std::ferror(m_file) == 0;
+    if (!closeWritten(file)) m_writeFailed = true;
+    return !m_writeFailed;
 }
 
 void SetSymbolExportPresenter(std::function<bool(CSymbolExportDlg&)> presenter) {
@@ -383,6 +401,7 @@ uint32_t ExportNodeSymbols(CNodeListItem& nodes, const CNodeItem& node, int coun
     if (!dialog || server == nullptr ||
         !dialog->WriteNodeSymbols(*server, static_cast<platform::DWORD>(node.row.IPAdr))) {
         if (dialog && dialog->AttachError() != 0) nodes.App().ReportServerError(dialog->AttachError());
+        if (dialog && dialog->WriteFailed()) ErrorBox(kStringExportCreateFailed, dialog->fileName);
         dialog.reset();
         return kStop;
     }

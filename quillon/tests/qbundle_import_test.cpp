@@ -2,6 +2,7 @@
 // project manager Benchtop1.exe started as the editor starts it (registered and with its
 // DraftInfo.dll in a folder of the test), and the test server's symbol table.
 #include "quillon/qbundle_import.h"
+#include "quillon/document_commands.h"
 #include "quillon/drawing_symbols.h"
 #include "quillon/node_item.h"
 #include "quillon/node_list_item.h"
@@ -16,9 +17,13 @@
 #include "recording_frame.h"
 #include "server_fixture.h"
 
+#include "tolapi/master_image.h"
+
 #include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
 #include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/system_home.h"
 #include "platform/single_instance.h"
 
 #include <gtest/gtest.h>
@@ -81,13 +86,13 @@ protected:
     }
     // A project with a variable file of two variables, record 1 with the S1 date, the screen data
     // with one symbol, and records the import must pass by.
-    std::string writeProject(const char* name, bool prepared, uint16_t type = kType, uint32_t screenDate = 0x300) {
+    std::string writeProject(const char* name, bool prepared, uint16_t type = kType, uint32_t screenDate = 0x300,
+                             uint32_t nodeDate = 0x200) {
         Bytes variables = quillon_test::qmrHead(0x100);
         quillon_test::qmrRecord(variables, 0xD0, "COUNT");
         quillon_test::qmrRecord(variables, 0x50, "LEVEL");
         Bytes record1(14, 0);
-        record1[10] = 0x00;
-        record1[11] = 0x02;  // 0x200
+        for (int i = 0; i < 4; ++i) record1[10 + i] = static_cast<uint8_t>(nodeDate >> (8 * i));
         Bytes screen;
         quillon_test::screenDevice(screen, 1, "LAMP", 0x7E00, 0x0001, 1);
         Bytes ignored = quillon_test::qmrHead(0x999);
@@ -228,6 +233,52 @@ TEST_F(QBundleTest, CheckComparesTheDates) {
         EXPECT_EQ(m_app.m_pStatusWindow, nullptr) << c.what;
     }
     EXPECT_EQ(node("PANEL1").row.S10002Date, 0x301);
+}
+
+// The check once end to end from the commands: the node program's PRESS1 answers over the node
+// link (TolNet's stand-in, the default node-date asker) with the symbol date of its file 1.
+TEST_F(QBundleTest, CheckFromTheCommandsAgainstTheNodeProgram) {
+    platform::WritePrivateProfileString("Plant", "PortMap", (home() / "ports.map").c_str(),
+                                        platform::installDir() / "Tollan.INI");
+    const std::string path = (testFolder() / "plant.npj").string();
+    quillon_test::writeProject(path, {{"PRESS1", 0x0A010001, kType}, {"PROT3", 0x0A010003, kType}}, 0);
+    ASSERT_TRUE(m_app.OpenDocumentFile(path));
+    ASSERT_TRUE(quillon_test::pumpUntil([&] { return !m_control->m_bLoading; }));
+    constexpr uint32_t kPlantSymbolDate = 305419896;  // PRESS1's file 1 in the test plant
+    setProject("PRESS1", writeProject("press.dfw", true, kType, 0x300, kPlantSymbolDate));
+    setProject("PROT3", writeProject("prot.dfw", true, kType, 0x300, kPlantSymbolDate));
+    CDocumentCommands commands(m_app, m_doc, nullptr);
+    m_doc.m_nFocus = kFocusTree;
+    m_frame.selected = &node("PRESS1");
+
+    // Without the administrator right: its box and nothing else.
+    m_control->GetWyrMaster()->GetImage()->accessLevel = 7;
+    commands.OnCommand(32832);
+    commands.OnCommand(32846);
+    m_control->GetWyrMaster()->GetImage()->accessLevel = 15;
+    const std::string refused = "Cannot execute because current mode is not administrator mode.\nPlease log on again.";
+    EXPECT_EQ(texts(), (std::vector<std::string>{refused, refused}));
+    EXPECT_FALSE(hasSymbol(0x0A010001, "COUNT"));
+
+    commands.OnCommand(32832);
+    EXPECT_TRUE(hasSymbol(0x0A010001, "COUNT"));
+    EXPECT_EQ(static_cast<uint32_t>(node("PRESS1").row.S1Date), kPlantSymbolDate);
+    commands.OnCommand(32846);
+    std::vector<std::string> all = texts();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[2], "Error 0 symbols\nRegistered 3 symbols.");
+    EXPECT_EQ(all[3], "No contradictions in Q-Bundle Symbols.");
+
+    // PROT3, the first selected row of the node list: the node has no file 1.
+    m_doc.Piece(ProjectPieceKind::NodeList).FillList();
+    for (ListRow& row : m_frame.list.rows) row.selected = row.item == &node("PROT3");
+    m_doc.m_nFocus = kFocusList;
+    commands.OnCommand(32832);
+    commands.OnCommand(32846);
+    all = texts();
+    ASSERT_EQ(all.size(), 6u);
+    EXPECT_EQ(all[5], "Unable to aquire symbol information from designated node.");
+    EXPECT_EQ(m_app.m_pStatusWindow, nullptr);
 }
 
 }  // namespace

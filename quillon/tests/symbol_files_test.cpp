@@ -274,4 +274,49 @@ TEST_F(SymbolFilesTest, CancelAndAnUncreatableFileStopTheExport) {
     EXPECT_EQ(texts().back(), "Cannot Create Symbol file(" + (testFolder() / "no" / "such.lqs").string() + ").");
 }
 
+TEST_F(SymbolFilesTest, ExportHoldsNoFileBetweenNodesAndReportsAFailedClose) {
+    ReadLqsFile(write("s2.lqs", "10.1.0.1,FIRSTW,D0030,.WORD,1000\r\n10.1.0.2,SECONDW,D0031,.WORD,1000\r\n"),
+                ImportTargetOf(nodes(), nullptr));
+    const std::string out = (testFolder() / "two.lqs").string();
+    SetSymbolExportPresenter([&](CSymbolExportDlg& dialog) {
+        dialog.fileName = out;
+        return true;
+    });
+    // After the first of two nodes the file already holds that node's lines: nothing waits in an
+    // open file for the next call (which may never come when the selection ends early).
+    EXPECT_EQ(ExportNodeSymbols(nodes(), node("PRESS1"), 2, 1), 0u);
+    auto contents = [&] {
+        std::ifstream file(out, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
+    };
+    EXPECT_NE(contents().find("10.1.0.1,FIRSTW,D0030,.WORD,1000\r\n"), std::string::npos);
+    EXPECT_EQ(contents().find("SECONDW"), std::string::npos);
+    EXPECT_EQ(ExportNodeSymbols(nodes(), node("PRESS2"), 2, 2), 0u);
+    EXPECT_NE(contents().find("10.1.0.2,SECONDW,D0031,.WORD,1000\r\n"), std::string::npos);
+    EXPECT_EQ(texts().back(), "Symbol export is finished. ");
+
+    // A file whose bytes cannot be stored (its close fails): 61506, never 61507.
+    const std::filesystem::path full = testFolder() / "full.lqs";
+    std::filesystem::create_symlink("/dev/full", full);
+    SetSymbolExportPresenter([&](CSymbolExportDlg& dialog) {
+        dialog.fileName = full.string();
+        return true;
+    });
+    const size_t before = texts().size();
+    EXPECT_EQ(ExportNodeSymbols(nodes(), node("PRESS1"), 1, 1), 4u);
+    ASSERT_EQ(texts().size(), before + 1);
+    EXPECT_EQ(texts().back(), "Cannot Create Symbol file(" + full.string() + ").");
+
+    // The head fits but a node's lines do not: the write's close fails, 61506 and no 61507.
+    CSymbolExportDlg dialog(1);
+    dialog.fileName = (testFolder() / "ok.lqs").string();
+    ASSERT_TRUE(dialog.OpenExportFile());
+    std::filesystem::remove(dialog.fileName);
+    std::filesystem::create_symlink("/dev/full", dialog.fileName);
+    EXPECT_FALSE(dialog.WriteNodeSymbols(*m_control, 0x0A010001));
+    EXPECT_TRUE(dialog.WriteFailed());
+}
+
 }  // namespace

@@ -109,6 +109,12 @@ spreadsheet::Worksheet GetFirstSheet(EditorContext& context) {
     if (runStep([&] { sheet = take(take(context.app.activeWorkbook()).worksheet(1)); })) return sheet;
     report::ClearPendingError();
     report::ClearLatchedError();
+    // An office that has gone (closed by the user while the template opened) can make no sheet:
+    // nothing to ask, the editor ends as after No.
+    if (context.app.isNull() || !context.app.running()) {
+        report::LatchError(report::kAlreadyReported);
+        return {};
+    }
     if (askYesNo(kTextMakeTemplateSheet) == platform::IDYES) {
         runStep([&] { sheet = take(take(context.app.activeWorkbook()).addWorksheet()); });
         return sheet;

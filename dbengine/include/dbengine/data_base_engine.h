@@ -30,6 +30,19 @@ CORVANE_DBENGINE_EXPORT void PumpMessages(DWORD ms);
 // shortens it).
 CORVANE_DBENGINE_EXPORT UINT ClosingNoticeTimeout();
 CORVANE_DBENGINE_EXPORT void SetClosingNoticeTimeoutForTest(UINT ms);
+// While one lives, the notices the calling thread posts through CDBAccess are held, in order,
+// and posted when it ends: the worker holds a polling pass's notices until it has left the
+// engine lock, so that every read due in the pass goes out before the first notice and a read's
+// answer does not wait on the lock while notices are posted. Not nested.
+class CORVANE_DBENGINE_EXPORT HeldNotices {
+public:
+    HeldNotices();
+    ~HeldNotices();
+    HeldNotices(const HeldNotices&) = delete;
+    HeldNotices& operator=(const HeldNotices&) = delete;
+    // Posts what is held now (also done at the end).
+    void Post();
+};
 // An open access by its key, or null (any engine of the process).
 CORVANE_DBENGINE_EXPORT CDBAccess* DBAccessOfKey(DWORD key);
 

@@ -260,6 +260,44 @@ NodeStatus NodeClient::readDevice(const DEVADRSTR& address, DeviceUnit unit, uin
     return NodeStatus::Ok;
 }
 
+void NodeClient::readDevices(std::vector<DeviceRead>& reads, Timeout timeout) {
+    std::vector<uint32_t> ids(reads.size(), 0);
+    NodeStatus failure = NodeStatus::Ok;
+    size_t sent = 0;
+    for (; sent < reads.size(); ++sent) {
+        const DeviceRead& r = reads[sent];
+        ids[sent] = send(RequestKind::ReadDevice, deviceHead(r.address, r.unit, r.count).data(),
+                         failure, timeout);
+        if (ids[sent] == 0) break;
+    }
+    for (size_t i = 0; i < reads.size(); ++i) {
+        DeviceRead& r = reads[i];
+        r.values.clear();
+        if (i >= sent || failure != NodeStatus::Ok) {
+            // Not sent, or behind a reply that broke the connection: nothing more can be read.
+            r.status = failure != NodeStatus::Ok ? failure : NodeStatus::ConnectionClosed;
+            continue;
+        }
+        Reply reply = receive(ids[i], timeout);
+        r.status = reply.status;
+        if (reply.status == NodeStatus::Ok &&
+            reply.payload.size() != size_t(r.count) * unitBytes(r.unit)) {
+            // Out of step with the node: the later replies cannot be trusted either.
+            close();
+            r.status = NodeStatus::BadReply;
+        }
+        if (!connected()) {
+            failure = r.status;
+            continue;
+        }
+        if (r.status != NodeStatus::Ok) continue;
+        ByteReader in(reply.payload);
+        r.values.resize(r.count);
+        for (auto& v : r.values)
+            v = r.unit == DeviceUnit::Bit ? in.u8() : r.unit == DeviceUnit::Word16 ? in.u16() : in.u32();
+    }
+}
+
 NodeStatus NodeClient::writeDevice(const DEVADRSTR& address, DeviceUnit unit,
                                    const std::vector<uint32_t>& values, Timeout timeout) {
     ByteWriter w = deviceHead(address, unit, static_cast<uint16_t>(values.size()));
@@ -417,8 +455,15 @@ NodeStatus NodeClient::support(std::string_view feature, Timeout timeout) {
 
 NodeStatus NodeClient::writeToPc(const std::string& pcAddress, const DEVADRSTR& device,
                                  const std::string& text, uint32_t& answer, Timeout timeout) {
+    return provideToPc(pcAddress, device, text, 0, answer, timeout);
+}
+
+NodeStatus NodeClient::provideToPc(const std::string& pcAddress, const DEVADRSTR& device,
+                                   const std::string& data, uint16_t sheet, uint32_t& answer,
+                                   Timeout timeout) {
     Reply r = request(RequestKind::WriteToPc,
-                      writeToPcPayload(pcAddress, device.code, device.address, text), timeout);
+                      writeToPcPayload(pcAddress, device.code, device.address, data, sheet),
+                      timeout);
     if (r.status != NodeStatus::Ok) return r.status;
     ByteReader in(r.payload);
     answer = in.u32();

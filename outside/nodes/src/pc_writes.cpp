@@ -54,7 +54,8 @@ void PcWrites::start(PcWrite write, const std::filesystem::path& pcPortMap) {
         if (done.status == NodeStatus::Ok) {
             Reply reply = pc.request(RequestKind::PcWriteText,
                                      pcWriteTextPayload(write.writer, write.deviceCode,
-                                                        write.deviceAddress, write.text),
+                                                        write.deviceAddress, write.text,
+                                                        write.provideSheet),
                                      kPcWriteTimeout);
             done.status = reply.status;
             if (reply.status == NodeStatus::Ok) {

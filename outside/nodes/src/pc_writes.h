@@ -21,6 +21,7 @@ struct PcWrite {
     uint16_t deviceCode = 0;
     uint16_t deviceAddress = 0;
     std::string text;
+    uint16_t provideSheet = 0;  // not 0: the text is that provide sheet's data
 };
 
 struct PcWriteDone {

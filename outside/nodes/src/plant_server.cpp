@@ -203,7 +203,8 @@ void PlantServer::answer(Connection& c, const FrameHead& head, const std::vector
 
 bool PlantServer::startPcWrite(Connection& c, const FrameHead& head, const std::vector<uint8_t>& payload) {
     PcWrite write;
-    if (!readWriteToPc(payload, write.pcAddress, write.deviceCode, write.deviceAddress, write.text))
+    if (!readWriteToPc(payload, write.pcAddress, write.deviceCode, write.deviceAddress, write.text,
+                       &write.provideSheet))
         return false;
     in_addr own{};
     if (inet_pton(AF_INET, c.node->config().address.c_str(), &own) != 1) return false;

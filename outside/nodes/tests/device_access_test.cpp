@@ -106,6 +106,52 @@ TEST_F(NodeProgramTest, RefusesAddressesOutsideTheType) {
     EXPECT_EQ(line.readDevice(station40, DeviceUnit::Word16, 1, values), NodeStatus::OutOfRange);
 }
 
+// Reads sent together are answered in order, each with its own result: a refused read in the
+// middle leaves the reads after it their values; after the connection breaks, every read left
+// carries the failure.
+TEST_F(NodeProgramTest, ReadsSentTogetherAnswerEachInOrder) {
+    startProgram();
+    NodeClient client = connect(kPress);
+    ASSERT_EQ(client.writeDevice(device(16, "D500", 0), DeviceUnit::Word16, {5, 6, 7}), NodeStatus::Ok);
+    ASSERT_EQ(client.writeDevice(device(16, "M40", 1), DeviceUnit::Bit, {1, 0, 1}), NodeStatus::Ok);
+    auto read = [](DEVADRSTR a, DeviceUnit unit, uint16_t count) {
+        NodeClient::DeviceRead r;
+        r.address = a;
+        r.unit = unit;
+        r.count = count;
+        return r;
+    };
+    std::vector<NodeClient::DeviceRead> reads = {
+        read(device(16, "D500", 0), DeviceUnit::Word16, 3),
+        read({0x1000, 10000}, DeviceUnit::Word16, 1),  // refused by the node
+        read(device(16, "M40", 1), DeviceUnit::Bit, 3),
+        read(device(16, "D501", 0), DeviceUnit::Word16, 1),
+    };
+    client.readDevices(reads);
+    EXPECT_EQ(reads[0].status, NodeStatus::Ok);
+    EXPECT_EQ(reads[0].values, (std::vector<uint32_t>{5, 6, 7}));
+    EXPECT_EQ(reads[1].status, NodeStatus::OutOfRange);
+    EXPECT_TRUE(reads[1].values.empty());
+    EXPECT_EQ(reads[2].status, NodeStatus::Ok);
+    EXPECT_EQ(reads[2].values, (std::vector<uint32_t>{1, 0, 1}));
+    EXPECT_EQ(reads[3].status, NodeStatus::Ok);
+    EXPECT_EQ(reads[3].values, std::vector<uint32_t>{6});
+    // The connection is still in step: a plain read after them gets its own reply.
+    std::vector<uint32_t> values;
+    ASSERT_EQ(client.readDevice(device(16, "D502", 0), DeviceUnit::Word16, 1, values), NodeStatus::Ok);
+    EXPECT_EQ(values, std::vector<uint32_t>{7});
+
+    // The node program ends: no read of a batch is answered, none reports success.
+    ASSERT_EQ(stopProgram(), 0);
+    reads[0].values = {99};
+    client.readDevices(reads);
+    for (const auto& r : reads) {
+        EXPECT_NE(r.status, NodeStatus::Ok);
+        EXPECT_TRUE(r.values.empty());
+    }
+    EXPECT_FALSE(client.connected());
+}
+
 // A generated value read between two clock readings is one the generator takes in that span.
 TEST_F(NodeProgramTest, GeneratorsGiveTheirValueOfTheProgramClock) {
     startProgram();

@@ -144,6 +144,10 @@ void EngineLink::setProvideSheets(std::map<std::string, uint16_t> sheets) {
     m_provideSheets = std::move(sheets);
 }
 
+void EngineLink::provideDataArrived(uint16_t sheet) {
+    if (m_engine != nullptr) m_engine->ReceivedProvidData(sheet);
+}
+
 bool EngineLink::ensureClient() {
     std::lock_guard lock(m_clientMutex);
     if (m_client != nullptr) return true;

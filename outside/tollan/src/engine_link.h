@@ -81,6 +81,8 @@ public:
     void releaseDeadClients();
     // The project's provide sheets (name → id) for database operation 4.
     void setProvideSheets(std::map<std::string, uint16_t> sheets);
+    // The data of provide sheet `sheet` reached the PC (slot 9).
+    void provideDataArrived(uint16_t sheet);
 
     // ---- CWyrApiServer --------------------------------------------------------------------
     bool IsStopping() override { return m_stopping.load(); }

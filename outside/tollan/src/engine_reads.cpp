@@ -8,12 +8,6 @@
 
 namespace outside::tollan {
 
-namespace {
-
-constexpr uint32_t kNotInPlant = 9470;  // "Unable to connect to designated Node"
-
-}  // namespace
-
 EngineReads::EngineReads(PlantLink& plant, dbengine::CDataBaseEngineAPI*& engine)
     : m_plant(plant), m_engine(engine) {}
 
@@ -49,27 +43,42 @@ void EngineReads::end() {
 }
 
 void EngineReads::work(Queue& queue) {
+    std::vector<Read> batch;
+    std::vector<PlantLink::DeviceRead> reads;
     for (;;) {
-        Read read;
+        batch.clear();
         {
             std::unique_lock lock(m_mutex);
             queue.wake.wait(lock, [&] { return m_ended || !queue.waiting.empty(); });
             if (m_ended) return;
-            read = queue.waiting.front();
-            queue.waiting.pop_front();
+            // The engine starts the samples due in one pass together: their reads go to the node
+            // at once and it answers them back to back.
+            while (!queue.waiting.empty() && batch.size() < kMostReadsAtOnce) {
+                batch.push_back(queue.waiting.front());
+                queue.waiting.pop_front();
+            }
         }
-        answer(read);
+        const uint32_t node = batch.front().spec.nodeAddress;
+        reads.assign(batch.size(), PlantLink::DeviceRead{});
+        for (size_t i = 0; i < batch.size(); ++i) {
+            const tolapi::CDevSpecification& spec = batch[i].spec;
+            reads[i].code = spec.device.devCode;
+            reads[i].address = spec.device.address;
+            reads[i].unit = spec.packUnit;
+            reads[i].count = spec.count;
+        }
+        if (m_plant.hasNode(node)) {
+            m_plant.readDevices(node, reads);
+        } else {
+            for (auto& r : reads) r.result = NodeResult::NotInPlant;
+        }
+        for (size_t i = 0; i < batch.size(); ++i)
+            answer(batch[i], nodeResultCode(reads[i].result), reads[i].values);
     }
 }
 
-void EngineReads::answer(const Read& read) {
+void EngineReads::answer(const Read& read, uint32_t code, const std::vector<uint32_t>& values) {
     const tolapi::CDevSpecification& spec = read.spec;
-    std::vector<uint32_t> values;
-    uint32_t code = kNotInPlant;
-    if (m_plant.hasNode(spec.nodeAddress))
-        code = nodeResultCode(m_plant.readDevice(spec.nodeAddress, spec.device.devCode,
-                                                 spec.device.address, spec.packUnit, spec.count,
-                                                 values));
     std::vector<uint8_t> data;
     if (code == 0) {
         data.resize(tolapi::wd_GetDataPackSize(spec.packUnit, spec.count));

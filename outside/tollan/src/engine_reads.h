@@ -1,8 +1,11 @@
 // The database engine's device reads (device interface operation 0, and the cached-read interface,
 // which reads afresh): one queue and worker per node, so one node's chunks are read in the order
 // the engine sent them while different nodes are read at once, and a silent node delays only its
-// own reads. Each answer goes to the engine from the worker: check reads (request id 0x1000a) into
-// slot 14, sample reads into slot 13. Private to the server.
+// own reads. The reads waiting for a node when its worker comes to them go out together
+// (PlantLink::readDevices): the engine starts every sample due in a pass at once, and the node
+// answers them back to back instead of one thread hand-off after another per read. Each answer
+// goes to the engine from the worker, in order: check reads (request id 0x1000a) into slot 14,
+// sample reads into slot 13. Private to the server.
 #pragma once
 
 #include "dbengine/engine_interface.h"
@@ -15,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace outside::tollan {
 
@@ -45,7 +49,10 @@ private:
         std::thread worker;
     };
     void work(Queue& queue);
-    void answer(const Read& read);
+    void answer(const Read& read, uint32_t code, const std::vector<uint32_t>& values);
+    // Reads of one node sent together at most (a bound on how long other requests to the node
+    // wait for its connection).
+    static constexpr size_t kMostReadsAtOnce = 16;
 
     PlantLink& m_plant;
     dbengine::CDataBaseEngineAPI*& m_engine;

@@ -162,7 +162,8 @@ void PcListener::writeRequests() {
             m_requests.pop_front();
         }
         Answer answer{request.connection, request.frameId, 0, 0};
-        answer.code = m_write(request.writer, request.deviceCode, request.deviceAddress, request.text);
+        answer.code = m_write(request.writer, request.deviceCode, request.deviceAddress, request.text,
+                              request.provideSheet);
         {
             std::lock_guard lock(m_mutex);
             m_answers.push_back(answer);
@@ -252,7 +253,8 @@ void PcListener::serve() {
                 if (head.kind != static_cast<uint16_t>(nd::RequestKind::PcWriteText)) {
                     appendFrame(c, head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::UnknownKind), {});
                 } else if (!nd::readPcWriteText(payload, request.writer, request.deviceCode,
-                                                request.deviceAddress, request.text)) {
+                                                request.deviceAddress, request.text,
+                                                &request.provideSheet)) {
                     appendFrame(c, head.id, head.kind, static_cast<uint16_t>(nd::NodeStatus::BadPayload), {});
                 } else {
                     std::lock_guard lock(m_mutex);

@@ -20,9 +20,10 @@ namespace outside::tollan {
 
 class PcListener {
 public:
-    // A node's text write: the writer's address, the device, the text; returns the answer code.
+    // A node's text write: the writer's address, the device, the text, and the provide sheet
+    // whose data it is (0: a plain write); returns the answer code.
     using TextWrite = std::function<uint32_t(uint32_t writer, uint16_t deviceCode, uint16_t deviceAddress,
-                                             const std::string& text)>;
+                                             const std::string& text, uint16_t provideSheet)>;
 
     PcListener() = default;
     ~PcListener() { stop(); }
@@ -45,6 +46,7 @@ private:
         uint16_t deviceCode = 0;
         uint16_t deviceAddress = 0;
         std::string text;
+        uint16_t provideSheet = 0;
     };
     struct Answer {
         uint64_t connection = 0;

@@ -183,6 +183,24 @@ NodeResult PlantLink::readDevice(uint32_t ip, uint16_t code, uint16_t address, u
     });
 }
 
+void PlantLink::readDevices(uint32_t ip, std::vector<DeviceRead>& reads) {
+    std::vector<nd::NodeClient::DeviceRead> sent(reads.size());
+    for (size_t i = 0; i < reads.size(); ++i) {
+        sent[i].address = DEVADRSTR{reads[i].code, reads[i].address};
+        sent[i].unit = static_cast<nd::DeviceUnit>(reads[i].unit);
+        sent[i].count = reads[i].count;
+    }
+    const NodeResult link = onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {
+        client.readDevices(sent, m_timeout);
+        // The connection was closed by a link failure already; nothing to report beyond it.
+        return nd::NodeStatus::Ok;
+    });
+    for (size_t i = 0; i < reads.size(); ++i) {
+        reads[i].result = link != NodeResult::Ok ? link : fromStatus(sent[i].status);
+        reads[i].values = link != NodeResult::Ok ? std::vector<uint32_t>{} : std::move(sent[i].values);
+    }
+}
+
 NodeResult PlantLink::writeDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
                                   const std::vector<uint32_t>& values) {
     return onNode(find(ip), *m_connections, m_timeout, [&](nd::NodeClient& client) {

@@ -519,7 +519,8 @@ uint32_t answerKind(TollanServer& server, BallView ball) {
         case tolapi::BallSaveDB:
             return saveDatabaseSettings(ball);
         case tolapi::BallRegistTLItems:
-            return registerTLItems(server, ball);
+            // Without the caller known (OnCatchBall names it) the items stay until deleted.
+            return registerTLItems(server, ball, 0);
         case tolapi::BallDeleteTLItems:
             return deleteTLItems(server, ball);
         case tolapi::BallReadTLItems:
@@ -574,6 +575,11 @@ int TollanCatcher::OnCatchBall(tolapi::DWORD throwerSlot, void* ball) {
         if (engine == nullptr && view.u16(4) == tolapi::BallSaveDB) code = answerKind(m_server, view);
         if (engine != nullptr && engine->submit(*this, throwerSlot, *slot, view, code)) return 0;
         finish(throwerSlot, view, code);
+        return 0;
+    }
+    if (refused == 0 && slot != nullptr && view.u16(4) == tolapi::BallRegistTLItems) {
+        // Items belong to the client that registered them: they go when its connection does.
+        finish(throwerSlot, view, registerTLItems(m_server, view, slot->window));
         return 0;
     }
     finish(throwerSlot, view, refused != 0 ? refused : answerKind(m_server, view));

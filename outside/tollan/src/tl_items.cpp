@@ -32,7 +32,7 @@ uint32_t itemSize(const tolapi::CDevSpecification& spec) {
 // ---- The table ---------------------------------------------------------------------------------
 
 std::vector<tolapi::CTLItemHandle> TLItemTable::add(
-    const std::vector<tolapi::CDevSpecification>& specs, uint32_t& code) {
+    const std::vector<tolapi::CDevSpecification>& specs, platform::HWND owner, uint32_t& code) {
     code = 0;
     for (const tolapi::CDevSpecification& spec : specs) {
         // Actions live in the server and are written through their modules, not as items.
@@ -51,7 +51,7 @@ std::vector<tolapi::CTLItemHandle> TLItemTable::add(
         // Ids are never reused while the server runs, so a deleted item's handle names nothing.
         const uint32_t id = m_nextId++;
         if (m_nextId == 0) m_nextId = 1;
-        m_items[id] = spec;
+        m_items[id] = Item{spec, owner};
         handles.push_back(tolapi::CTLItemHandle{id, itemSize(spec), {spec.nodeAddress, 0}});
     }
     return handles;
@@ -69,13 +69,36 @@ std::optional<tolapi::CDevSpecification> TLItemTable::find(
     const tolapi::CTLItemHandle& handle) const {
     std::lock_guard lock(m_mutex);
     auto it = m_items.find(handle.Id);
-    if (it == m_items.end() || itemSize(it->second) != handle.DataSize) return std::nullopt;
-    return it->second;
+    if (it == m_items.end() || itemSize(it->second.spec) != handle.DataSize) return std::nullopt;
+    return it->second.spec;
 }
 
 size_t TLItemTable::size() const {
     std::lock_guard lock(m_mutex);
     return m_items.size();
+}
+
+size_t TLItemTable::releaseGoneOwners(const std::function<bool(platform::HWND)>& alive) {
+    std::lock_guard lock(m_mutex);
+    // One look per owner, however many items it registered.
+    std::map<platform::HWND, bool> seen;
+    size_t released = 0;
+    for (auto it = m_items.begin(); it != m_items.end();) {
+        const platform::HWND owner = it->second.owner;
+        if (owner == 0) {
+            ++it;
+            continue;
+        }
+        auto [known, inserted] = seen.emplace(owner, true);
+        if (inserted) known->second = alive(owner);
+        if (known->second) {
+            ++it;
+        } else {
+            it = m_items.erase(it);
+            ++released;
+        }
+    }
+    return released;
 }
 
 // ---- Ball parts --------------------------------------------------------------------------------
@@ -132,14 +155,14 @@ bool tlWriteValuesOf(BallView ball, const std::vector<tolapi::CTLItemHandle>& ha
 
 // ---- Answers -----------------------------------------------------------------------------------
 
-uint32_t registerTLItems(TollanServer& server, BallView& ball) {
+uint32_t registerTLItems(TollanServer& server, BallView& ball, platform::HWND owner) {
     if (!ball.fits(kCountAt, 4)) return kMalformedBallCode;
     const uint32_t n = ball.u32(kCountAt);
     if (!ball.fits(36, uint64_t{n} * sizeof(tolapi::CDevSpecification))) return kMalformedBallCode;
     std::vector<tolapi::CDevSpecification> specs(n);
     if (n != 0) std::memcpy(specs.data(), ball.at(36), n * sizeof(tolapi::CDevSpecification));
     uint32_t code = 0;
-    const std::vector<tolapi::CTLItemHandle> handles = server.tlItems().add(specs, code);
+    const std::vector<tolapi::CTLItemHandle> handles = server.tlItems().add(specs, owner, code);
     if (code != 0) return code;
     // The handles take the place of the accesses (16 bytes each where each access had 32).
     if (n != 0) std::memcpy(ball.at(36), handles.data(), n * sizeof(tolapi::CTLItemHandle));

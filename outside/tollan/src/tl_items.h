@@ -11,6 +11,7 @@
 #include "tolapi/device_access_record.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,19 +30,27 @@ public:
     // The most items registered at once (a client that never deletes cannot exhaust the server).
     static constexpr size_t kMostItems = 65536;
 
-    // Registers every access or none: the handles, or the refusal's code in `code`.
+    // Registers every access or none, for the client whose connection window is `owner` (0:
+    // none known, kept until deleted): the handles, or the refusal's code in `code`.
     std::vector<tolapi::CTLItemHandle> add(const std::vector<tolapi::CDevSpecification>& specs,
-                                           uint32_t& code);
+                                           platform::HWND owner, uint32_t& code);
     // Deletes every handle or none: 0, or 9406 when one names no item.
     uint32_t remove(const std::vector<tolapi::CTLItemHandle>& handles);
     // The access behind a handle; none for an unknown id or a size that is not the item's.
     std::optional<tolapi::CDevSpecification> find(const tolapi::CTLItemHandle& handle) const;
     size_t size() const;
+    // Deletes the items of every owner `alive` says is gone (its process died or its connection
+    // closed without deleting them); returns how many. `alive` runs under the table's lock.
+    size_t releaseGoneOwners(const std::function<bool(platform::HWND)>& alive);
 
 private:
+    struct Item {
+        tolapi::CDevSpecification spec;
+        platform::HWND owner = 0;
+    };
     mutable std::mutex m_mutex;  // reads run on a node worker
     uint32_t m_nextId = 1;
-    std::map<uint32_t, tolapi::CDevSpecification> m_items;
+    std::map<uint32_t, Item> m_items;
 };
 
 // The handles of a 260 or 261 ball (n at `countAt`, handles after it); false when they do not fit.
@@ -63,7 +72,8 @@ bool tlWriteValuesOf(BallView ball, const std::vector<tolapi::CTLItemHandle>& ha
 
 // The kinds answered by the server itself (a read or write without a database on the queue that
 // visits every node): the answer code.
-uint32_t registerTLItems(TollanServer& server, BallView& ball);
+// 258 registers for the client whose connection window is `owner` (see TLItemTable::add).
+uint32_t registerTLItems(TollanServer& server, BallView& ball, platform::HWND owner);
 uint32_t deleteTLItems(TollanServer& server, BallView& ball);
 uint32_t readTLItems(TollanServer& server, BallView& ball);
 uint32_t writeTLItems(TollanServer& server, BallView& ball);

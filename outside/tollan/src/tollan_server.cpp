@@ -125,10 +125,15 @@ void TollanServer::listenForNodes() {
     const std::filesystem::path map = m_options.portMap.string() + outside::nodes::kPcPortMapSuffix;
     if (!listener->start(map, pcs,
                          [this](uint32_t writer, uint16_t deviceCode, uint16_t deviceAddress,
-                                const std::string& text) {
-                             return m_catcher->answerAsCatch([&] {
+                                const std::string& text, uint16_t provideSheet) {
+                             const uint32_t code = m_catcher->answerAsCatch([&] {
                                  return writeNodeText(*this, writer, deviceCode, deviceAddress, text);
                              });
+                             // A provide sheet's data arrived: databases sampling on that
+                             // sheet take their sample, whatever the write itself answered.
+                             if (provideSheet != 0 && m_engine != nullptr)
+                                 m_engine->provideDataArrived(provideSheet);
+                             return code;
                          },
                          error)) {
         tolapi::OutputLog(1, "TOLLAN: the nodes cannot reach the PC: ", error.c_str());
@@ -237,6 +242,13 @@ uint32_t TollanServer::releaseDeadPartners() {
     if (!m_started) return 0;
     if (m_engine != nullptr) m_engine->releaseDeadClients();
     uint32_t freed = m_catcher->ReleaseDeadPartners() + m_tables.releaseDeadReaders();
+    // TL items of clients whose connection is gone (IsWindow looks the window up; a window of a
+    // process that died is none).
+    if (const size_t items = m_tlItems->releaseGoneOwners(
+            [](platform::HWND owner) { return platform::IsWindow(owner) != 0; })) {
+        const std::string text = std::to_string(items);
+        tolapi::OutputLog(1, "TOLLAN: TL items of ended clients deleted: ", text.c_str());
+    }
     m_master.ComLock();
     freed += m_master.ReclaimDeadSlots();
     m_master.ComUnlock();

@@ -54,11 +54,12 @@ protected:
         text.insert(text.find(head) + head.size(),
                     "generator = D100 counter start=100 step=1 period-ms=1000\n"
                     "generator = D101 constant value=4321\n");
-        std::ofstream(plantPath()) << text;
+        std::ofstream(plantPath()) << text << m_morePlant;
         chartkit::CGatheringProperty settings;
         settings.SetGatheringMethod(chartkit::kGatheringAlways);
         settings.GetAlwaysGatheringInterval()->SetGatheringInterval(1);
         settings.GetAlwaysGatheringInterval()->SetCacheUse(0);
+        adjustSettings(settings);
         ASSERT_EQ(settings.SavePermancenc(settingsPath().c_str()), 0u);
         startNodes();
         startServer();
@@ -91,8 +92,19 @@ protected:
             EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
         }
         EXPECT_TRUE(CDBNodePropertyClose(handle));
+        if (!m_sheets.empty()) {
+            EXPECT_TRUE(CDBSyncScheduleWriteOpen(&handle, path.c_str()));
+            for (const planbase::CSyncScheduleDB& sheet : m_sheets)
+                EXPECT_TRUE(CDBSyncScheduleRecordWrite(handle, &sheet));
+            EXPECT_TRUE(CDBSyncScheduleClose(handle));
+        }
         return path;
     }
+    // What a derived fixture changes before the server starts: nodes added to the plant file,
+    // the project's provide sheets, the database's settings (always, every second, by default).
+    std::string m_morePlant;
+    std::vector<planbase::CSyncScheduleDB> m_sheets;
+    virtual void adjustSettings(chartkit::CGatheringProperty&) {}
 
     // The access of a device as a client (and the engine) resolves it through the server.
     tolapi::CDevSpecification resolve(const char* device) {

@@ -4,6 +4,14 @@
 #include "server_fixture.h"
 
 #include "tolapi/ball_command.h"
+#include "tolapi/pitcher_requests.h"
+#include "tolapi/wyr_ctrl.h"
+
+#include "testing/child_process.h"
+
+#include <csignal>
+#include <cstdio>
+#include <sstream>
 
 namespace tollan_test {
 namespace {
@@ -13,6 +21,28 @@ using tolapi::CTLItemHandle;
 constexpr uint32_t kUnknownItem = 9406;
 constexpr uint32_t kBadAccess = 9459;
 constexpr uint32_t kNoNode = 9470;
+
+// A client program that registers one item (node, device code, address: one 16-bit word),
+// prints "HANDLE <result> <id> <size>" and READY, and waits to be killed.
+CORVANE_TEST_CHILD(tl_item_owner) {
+    if (args.size() != 3) return 100;
+    tolapi::CWyrCtrl client;
+    if (const int init = client.Init(0, 0x30000); init != 0) {
+        std::printf("INIT %d\n", init);
+        return 1;
+    }
+    tolapi::CDevSpecification spec{};
+    spec.nodeAddress = static_cast<uint32_t>(std::stoul(args[0]));
+    spec.device.devCode = static_cast<uint16_t>(std::stoul(args[1]));
+    spec.device.address = static_cast<uint16_t>(std::stoul(args[2]));
+    spec.packUnit = 1;
+    spec.count = 1;
+    tolapi::CTLItemHandle handle{};
+    const int result = client.GetPitcher()->RegistTLItems(1, &spec, &handle, tolapi::kThrowPumpAll);
+    std::printf("HANDLE %d %u %u\nREADY\n", result, handle.Id, handle.DataSize);
+    std::fflush(stdout);
+    for (;;) pause();
+}
 
 class TLItemsTest : public TollanServerTest {
 protected:
@@ -186,6 +216,52 @@ TEST_F(TLItemsTest, RefusalsTravelInTheBallResult) {
     EXPECT_EQ(result, 9369);
     readItems(press, result);
     EXPECT_EQ(result, 0);
+}
+
+// Items belong to the client that registered them: when its process dies, the server's check
+// for ended clients deletes them (their handle names nothing any more), while the items of a
+// client that lives on stay.
+TEST_F(TLItemsTest, ADeadClientsItemsAreDeletedAndALiveClientsStay) {
+    const tolapi::CDevSpecification spec = device(kPressIp, 16, "D300", 1, 1);
+    testing_support::ChildProcess owner = testing_support::ChildProcess::start(
+        "tl_item_owner", {std::to_string(kPressIp), std::to_string(spec.device.devCode),
+                          std::to_string(spec.device.address)});
+    ASSERT_TRUE(owner.waitForLine("READY", 60s)) << owner.output();
+    std::istringstream line(owner.output().substr(owner.output().find("HANDLE")));
+    std::string word;
+    int registered = -1;
+    CTLItemHandle theirs{};
+    line >> word >> registered >> theirs.Id >> theirs.DataSize;
+    ASSERT_EQ(registered, 0) << owner.output();
+    ASSERT_EQ(theirs.DataSize, 2u);
+
+    int result = -1;
+    const std::vector<CTLItemHandle> ours = registerItems({spec}, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(writeItems(ours, {words({4321})}, result), std::vector<uint32_t>{0});
+    // While its client lives, the other client's item reads (handles are not checked by owner).
+    std::vector<ItemRead> read = readItems({theirs, ours[0]}, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].result, 0u);
+    EXPECT_EQ(read[0].data, words({4321}));
+
+    owner.kill(SIGKILL);
+    // The server looks for ended clients twice a second.
+    const bool deleted = pumpUntil(
+        [&] {
+            read = readItems({theirs}, result);
+            return result == 0 && read.size() == 1 && read[0].result == kUnknownItem;
+        },
+        10s);
+    EXPECT_TRUE(deleted);
+    // Ours outlived a few more checks.
+    pumpUntil([] { return false; }, 1200ms);
+    read = readItems(ours, result);
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(read[0].result, 0u);
+    EXPECT_EQ(read[0].data, words({4321}));
+    EXPECT_EQ(deleteItems(ours), 0);
 }
 
 TEST_F(TLItemsTest, PollingViewChecksItsDevice) {

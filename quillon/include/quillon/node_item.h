@@ -114,6 +114,10 @@ public:
                                int& registered, int& errors) override;
     // 26: the Read Performance dialog for this node's name; 0.
     uint32_t OnReadPerformance() override;
+    // 10: the status monitor of this node.
+    void OnStatusMonitor() override;
+    // 27: view program `programIndex` started for this node.
+    void OnOpenTallyScope(int programIndex) override;
 };
 
 // The default node's rules. Reset: IP = `firstPcAddress` + 1, name "KX1", participation 1,

@@ -53,6 +53,10 @@ public:
     virtual void StartViewProgram(int programIndex) = 0;
     // Puts a text on the clipboard (the editor's clipboard helper shows its popup).
     virtual void CopyToClipboard(const std::string& /*text*/) {}
+    // The status monitor of `node` (WyrWatch's window), kept with the document's monitors.
+    virtual void OpenStatusMonitor(const std::string& /*node*/) {}
+    // Starts view program `programIndex` for `node`.
+    virtual void StartViewProgramFor(int /*programIndex*/, const std::string& /*node*/) {}
 };
 
 // A device monitor's command line: "node!symbol" when both are given, else empty.

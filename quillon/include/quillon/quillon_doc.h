@@ -60,6 +60,8 @@ public:
     virtual void SetTreeItem(CNpjTreeItem* /*item*/, const std::string& /*text*/, int /*image*/) {}
     virtual void DeleteTreeItem(CNpjTreeItem* /*item*/) {}
     virtual void SelectTreeItem(CNpjTreeItem* /*item*/) {}
+    // The text of an item's tree entry (empty when it has none); the Delete question names it.
+    virtual std::string TreeItemText(CNpjTreeItem* /*item*/) { return std::string(); }
 };
 
 // Which piece SetPiece replaces.

@@ -103,12 +103,15 @@ public:
     std::string Filter() const;
     // "Reference": the file-save dialog with the format's filter, in the drawing software's folder.
     void OnReference();
-    // OK ("Export"): the file created, the ".lqs" head written; false (61506 shown) when it cannot be.
+    // OK ("Export"): the file created, the ".lqs" head written and the file closed; false (61506
+    // shown) when it cannot be created, written or closed.
     bool OpenExportFile();
     // The symbols of `node` (table order, with the global ones while the box is checked); false
     // when the file cannot be written or the symbol table cannot be attached (AttachError).
     bool WriteNodeSymbols(CServerControl& server, platform::DWORD nodeIp);
     uint32_t AttachError() const { return m_attachError; }
+    // The file could not be opened again or written (61506 is the caller's).
+    bool WriteFailed() const { return m_writeFailed; }
 
     std::string fileName;  // 3091
     int format = kLqs;
@@ -119,7 +122,8 @@ public:
 
 private:
     int m_nodeCount;
-    std::FILE* m_file = nullptr;
+    bool m_created = false;
+    bool m_writeFailed = false;
     uint32_t m_attachError = 0;
 };
 

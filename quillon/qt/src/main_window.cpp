@@ -17,6 +17,8 @@
 
 #include "watchpane/create_watch_pane.h"
 #include "watchpane/pane_window.h"
+#include "wyrwatch/wyr_moni.h"
+#include "quillon/program_starts.h"
 #include "quillon_qt/small_windows.h"
 
 #include "tallyscope/program_head.h"
@@ -585,6 +587,7 @@ void MainWindow::runCommand(uint32_t command) {
         }
         return;
     }
+    if (m_documentCommands && m_documentCommands(command)) return;
     if (m_commandHandler && m_commandHandler(command)) return;
     for (const auto& handler : m_moreHandlers)
         if (handler(command)) return;
@@ -731,7 +734,29 @@ void MainWindow::OpenSramBackup() {
     quillon::RunSramBackupDialog("");
 }
 void MainWindow::StartViewProgram(int programIndex) {
-    if (m_commandHandler) m_commandHandler(kFirstViewProgramCommand + static_cast<uint32_t>(programIndex));
+    StartViewProgramFor(programIndex, std::string());
+}
+void MainWindow::StartViewProgramFor(int programIndex, const std::string& node) {
+    CServerControl* control = m_frame.Control();
+    if (control == nullptr) return;
+    quillon::StartViewProgram(control->GetEnvironment().GetCorvaneDir(), programIndex, node);
+}
+
+// The status monitor (WyrWatch's window): listed with the monitors before it shows, taken off the
+// list again by its close message.
+void MainWindow::OpenStatusMonitor(const std::string& node) {
+    CServerControl* control = m_frame.Control();
+    if (control == nullptr) return;
+    wyrwatch::CWyrMoni* monitor = CreateWyrMoni(m_hwnd, control, node.c_str(), WM_MONITOR_CLOSED,
+                                                control->GetEnvironment().GetNetworkSampling());
+    if (monitor == nullptr) return;
+    m_doc.AddMonitor(monitor->Handle());
+    monitor->Init();
+}
+
+std::string MainWindow::TreeItemText(quillon::CNpjTreeItem* item) {
+    QTreeWidgetItem* entry = m_tree->EntryOf(item);
+    return entry != nullptr ? entry->text(0).toStdString() : std::string();
 }
 
 // The text as plain text on the clipboard; with the settings' popup switch on, the message popup

@@ -23,26 +23,9 @@ namespace quillon_qt {
 
 using namespace quillon;
 
-void installNodeCommands(MainWindow& window, CQuillonDoc& doc) {
+void installNodeCommands(MainWindow& window, CQuillonDoc&) {
     installSearchNodesForm(&window);
     QPointer<MainWindow> owner(&window);
-    window.addCommandHandler([owner, &doc](uint32_t command) {
-        auto* nodes = dynamic_cast<CNodeListItem*>(&doc.Piece(ProjectPieceKind::NodeList));
-        if (owner.isNull() || nodes == nullptr) return false;
-        switch (command) {
-            case kCommandSearchActiveNode:
-                if (RunSearchActiveNode(*nodes) == platform::IDOK) owner->UpdateAllViews();
-                return true;
-            case kCommandKXView: {
-                CKXViewDlg model(*nodes);
-                KXViewForm form(model, owner.data());
-                form.exec();
-                return true;
-            }
-            default:
-                return false;
-        }
-    });
     // The text window lives while its request runs; the request pumps only its own messages.
     auto text = std::make_shared<std::unique_ptr<TextWindowForm>>();
     SetRemoteLogonUi({[owner](CRemoteConnectionDlg& dialog) {

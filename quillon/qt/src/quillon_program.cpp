@@ -2,6 +2,7 @@
 #include "quillon_qt/quillon_program.h"
 
 #include "quillon_qt/editor_help.h"
+#include "quillon_qt/document_commands_ui.h"
 #include "quillon_qt/main_window.h"
 #include "quillon_qt/node_commands.h"
 #include "quillon_qt/node_forms.h"
@@ -262,6 +263,7 @@ int RunQuillon(int argc, char** argv, const QuillonRunHooks& hooks) {
     QtActionUi actionUi(window.get());
     ConnectActionWindows(*window, document, &actionUi);
     installNodeCommands(*window, document);
+    installDocumentCommands(*window, app, document);
     document.OnNewDocument();
     if (info.m_nShellCommand == quillon::ShellCommand::FileOpen) app.OpenDocumentFile(info.m_strFileName);
 

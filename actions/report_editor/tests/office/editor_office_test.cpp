@@ -467,6 +467,14 @@ TEST_F(TemplateEditorOffice, TheEditorEndsWhenItsOfficeOrTheTemplateGoes) {
         EXPECT_TRUE(model->Closed());
         EXPECT_FALSE(model->Context().app.running());
     }
+    {
+        // The office goes while the editor looks for the template's first sheet (the user closed
+        // it during the start): no office can make a sheet, so nothing is asked.
+        std::unique_ptr<DialogEditTemplateModel> model = start(path);
+        ASSERT_FALSE(model->Closed());
+        model->Context().app.killOfficeForTest();
+        EXPECT_TRUE(GetFirstSheet(model->Context()).isNull());
+    }
     EXPECT_EQ(readFile(path), template0);
     EXPECT_EQ(readFile(m_temp), settings0);
     EXPECT_TRUE(m_deleted.empty());

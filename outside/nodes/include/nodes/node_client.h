@@ -77,6 +77,18 @@ public:
                           std::vector<uint32_t>& values, Timeout timeout = kDefaultTimeout);
     NodeStatus writeDevice(const DEVADRSTR& address, DeviceUnit unit, const std::vector<uint32_t>& values,
                            Timeout timeout = kDefaultTimeout);
+    // Several reads sent at once and their replies read in order, so the node answers them back
+    // to back instead of waiting for the next request each time. One result per read: its status
+    // and values as readDevice gives them; after a link failure (the connection closed) that
+    // read and every later one carry the failure.
+    struct DeviceRead {
+        DEVADRSTR address{};
+        DeviceUnit unit = DeviceUnit::Word16;
+        uint16_t count = 0;
+        NodeStatus status = NodeStatus::Ok;  // the answer
+        std::vector<uint32_t> values;         // the answer's values when Ok
+    };
+    void readDevices(std::vector<DeviceRead>& reads, Timeout timeout = kDefaultTimeout);
     NodeStatus readBackup(uint32_t offset, uint32_t length, std::vector<uint8_t>& out,
                           Timeout timeout = kDefaultTimeout);
     NodeStatus writeBackup(uint32_t offset, const std::vector<uint8_t>& bytes, Timeout timeout = kDefaultTimeout);
@@ -130,6 +142,11 @@ public:
     // command goes to an action; Ok with the PC's answer code (0, or the action's error code).
     NodeStatus writeToPc(const std::string& pcAddress, const DEVADRSTR& device, const std::string& text,
                          uint32_t& answer, Timeout timeout = kPcWriteTimeout + Timeout(5000));
+    // As writeToPc, for the data that provide sheet `sheet` (not 0) hands to the PC: the PC
+    // writes it as that and learns that the sheet arrived.
+    NodeStatus provideToPc(const std::string& pcAddress, const DEVADRSTR& device,
+                           const std::string& data, uint16_t sheet, uint32_t& answer,
+                           Timeout timeout = kPcWriteTimeout + Timeout(5000));
     // Node clock (ms since the epoch, as set) and the program's clock (ms since it started).
     NodeStatus clock(int64_t& nodeMs, int64_t& programMs, Timeout timeout = kDefaultTimeout);
 

@@ -213,45 +213,60 @@ bool parseNodeFileFrame(const uint8_t* p, size_t n, uint16_t& fileNumber,
                         std::vector<uint8_t>& image);
 
 // The payloads of WriteToPc (client to node) and PcWriteText (node to PC); the readers take
-// untrusted bytes and give false when they do not hold what the protocol says.
+// untrusted bytes and give false when they do not hold what the protocol says. Both may end in
+// a u16 provide sheet id (not 0): the text is the data a provider sheet hands to the PC, and the
+// PC learns which sheet arrived. Without it (or 0) it is a plain write.
 inline std::vector<uint8_t> writeToPcPayload(std::string_view pcAddress, uint16_t deviceCode,
-                                             uint16_t deviceAddress, std::string_view text) {
+                                             uint16_t deviceAddress, std::string_view text,
+                                             uint16_t provideSheet = 0) {
     ByteWriter w;
     w.text(pcAddress);
     w.u16(deviceCode);
     w.u16(deviceAddress);
     w.text(text);
+    if (provideSheet != 0) w.u16(provideSheet);
     return w.data();
 }
+// The optional sheet id at the end of a payload: true when the payload ends here or after it.
+inline bool readProvideSheet(ByteReader& in, uint16_t* provideSheet) {
+    uint16_t sheet = 0;
+    if (!in.done()) sheet = in.u16();
+    if (provideSheet != nullptr) *provideSheet = sheet;
+    return in.done();
+}
 inline bool readWriteToPc(const std::vector<uint8_t>& payload, std::string& pcAddress,
-                          uint16_t& deviceCode, uint16_t& deviceAddress, std::string& text) {
+                          uint16_t& deviceCode, uint16_t& deviceAddress, std::string& text,
+                          uint16_t* provideSheet = nullptr) {
     ByteReader in(payload);
     std::optional<std::string> address = in.text(64);
     deviceCode = in.u16();
     deviceAddress = in.u16();
     std::optional<std::string> body = in.text(65535);
-    if (!address || !body || !in.done()) return false;
+    if (!address || !body || !readProvideSheet(in, provideSheet)) return false;
     pcAddress = std::move(*address);
     text = std::move(*body);
     return true;
 }
 inline std::vector<uint8_t> pcWriteTextPayload(uint32_t writer, uint16_t deviceCode,
-                                               uint16_t deviceAddress, std::string_view text) {
+                                               uint16_t deviceAddress, std::string_view text,
+                                               uint16_t provideSheet = 0) {
     ByteWriter w;
     w.u32(writer);
     w.u16(deviceCode);
     w.u16(deviceAddress);
     w.text(text);
+    if (provideSheet != 0) w.u16(provideSheet);
     return w.data();
 }
 inline bool readPcWriteText(const std::vector<uint8_t>& payload, uint32_t& writer,
-                            uint16_t& deviceCode, uint16_t& deviceAddress, std::string& text) {
+                            uint16_t& deviceCode, uint16_t& deviceAddress, std::string& text,
+                            uint16_t* provideSheet = nullptr) {
     ByteReader in(payload);
     writer = in.u32();
     deviceCode = in.u16();
     deviceAddress = in.u16();
     std::optional<std::string> body = in.text(65535);
-    if (!body || !in.done()) return false;
+    if (!body || !readProvideSheet(in, provideSheet)) return false;
     text = std::move(*body);
     return true;
 }

@@ -73,6 +73,17 @@ public:
                           uint16_t count, std::vector<uint32_t>& values);
     NodeResult writeDevice(uint32_t ip, uint16_t code, uint16_t address, uint8_t unit,
                            const std::vector<uint32_t>& values);
+    // Several reads of one node sent at once (NodeClient::readDevices); each read's `result`
+    // set as readDevice would give it.
+    struct DeviceRead {
+        uint16_t code = 0;
+        uint16_t address = 0;
+        uint8_t unit = 0;
+        uint16_t count = 0;
+        NodeResult result = NodeResult::Ok;
+        std::vector<uint32_t> values;
+    };
+    void readDevices(uint32_t ip, std::vector<DeviceRead>& reads);
     NodeResult identity(uint32_t ip, NodeIdentity& out);
     NodeResult readBackup(uint32_t ip, uint32_t offset, uint32_t length, std::vector<uint8_t>& out);
     NodeResult writeBackup(uint32_t ip, uint32_t offset, const std::vector<uint8_t>& bytes);

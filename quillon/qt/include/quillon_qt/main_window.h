@@ -126,6 +126,8 @@ public:
     void setCommandHandler(std::function<bool(uint32_t)> handler) { m_commandHandler = std::move(handler); }
     // Further handlers, asked in order when the command handler did not handle a command.
     void addCommandHandler(std::function<bool(uint32_t)> handler) { m_moreHandlers.push_back(std::move(handler)); }
+    // The document's command table, asked before the handlers above.
+    void setDocumentCommands(std::function<bool(uint32_t)> commands) { m_documentCommands = std::move(commands); }
     std::vector<std::string> recentFiles() const { return m_recent; }
 
     // CDocumentFrame.
@@ -142,6 +144,7 @@ public:
     void SetTreeItem(quillon::CNpjTreeItem* item, const std::string& text, int image) override;
     void DeleteTreeItem(quillon::CNpjTreeItem* item) override;
     void SelectTreeItem(quillon::CNpjTreeItem* item) override;
+    std::string TreeItemText(quillon::CNpjTreeItem* item) override;
 
     // CNpjItemHost.
     void ShowPopupMenu(uint32_t menuId) override;
@@ -153,6 +156,8 @@ public:
     void OpenSramBackup() override;
     void StartViewProgram(int programIndex) override;
     void CopyToClipboard(const std::string& text) override;
+    void OpenStatusMonitor(const std::string& node) override;
+    void StartViewProgramFor(int programIndex, const std::string& node) override;
 
     // The size a new frame opens with.
     QSize sizeHint() const override { return QSize(900, 560); }
@@ -186,6 +191,7 @@ private:
     platform::HWND m_hwnd = 0;
     std::function<bool(uint32_t)> m_commandHandler;
     std::vector<std::function<bool(uint32_t)>> m_moreHandlers;
+    std::function<bool(uint32_t)> m_documentCommands;
     std::vector<std::string> m_recent;
     bool m_closing = false;
 };

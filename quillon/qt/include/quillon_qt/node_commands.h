@@ -1,6 +1,6 @@
-// The node commands of the main window that open dialogs of the node communication: Search Active
-// Node (32809) and KX View (32833), and the windows of the node items' remote logon (the Remote
-// Connection dialog and the text window). Main thread only.
+// The windows of the node communication the commands open: the Search Nodes form, and the windows
+// of the node items' remote logon (the Remote Connection dialog and the text window). The commands
+// themselves (32809, 32833) are the document's (quillon_qt/document_commands_ui.h). Main thread only.
 #pragma once
 
 #include "quillon_qt/export.h"
@@ -13,8 +13,7 @@ namespace quillon_qt {
 
 class MainWindow;
 
-// Adds the commands to `window` for `doc`'s node list and installs the Search Nodes and remote
-// logon windows over it.
+// Installs the Search Nodes and remote logon windows over `window`.
 CORVANE_QUILLON_QT_EXPORT void installNodeCommands(MainWindow& window, quillon::CQuillonDoc& doc);
 
 }  // namespace quillon_qt
