@@ -7,6 +7,7 @@
 #include "quillon/message_boxes.h"
 #include "quillon/option_dialog.h"
 #include "quillon/password_dialog.h"
+#include "quillon/program_starts.h"
 #include "quillon/system_dialog.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
@@ -22,6 +23,7 @@
 
 #include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
+#include "platform/process.h"
 
 #include <gtest/gtest.h>
 
@@ -466,6 +468,26 @@ TEST_F(DocumentCommandsTest, DeclarationFiles) {
     std::filesystem::remove(environment.GetTolEasyTXT());
 }
 
+// The test server hosts no database engine: the request reaches it and its refusal is shown.
+TEST_F(DocumentCommandsTest, DataSamplingAsksTheServerForItsDatabaseWindow) {
+    EXPECT_TRUE(m_commands.OnCommand(32839));
+    EXPECT_EQ(texts(), std::vector<std::string>{errorBoxText(9350, {})});
+    EXPECT_EQ(texts(), std::vector<std::string>{"Unsupported Command"});
+}
+
+// New asks the server to load an empty path (the server drops its project) and marks the document
+// unmodified once the request is on its way. (The test server answers an empty path with its
+// file-access error; what it shows then is the load's own report.)
+TEST_F(DocumentCommandsTest, NewAsksTheServerToLoadAnEmptyPath) {
+    m_doc.SetModifiedFlag(false);
+    m_app.m_strRequestedProject = "before";
+    EXPECT_TRUE(m_commands.OnCommand(57600));
+    EXPECT_TRUE(m_control->m_bLoading);
+    EXPECT_EQ(m_app.m_strRequestedProject, "");
+    EXPECT_FALSE(m_doc.IsModified());
+    ASSERT_TRUE(quillon_test::pumpUntil([&] { return !m_control->m_bLoading; }));
+}
+
 TEST_F(DocumentCommandsTest, HandlersOfTheirOwn) {
     m_commands.OnCommand(32845);
     m_commands.OnCommand(32803);
@@ -479,6 +501,34 @@ TEST_F(DocumentCommandsTest, HandlersOfTheirOwn) {
                               "ChooseViewFile(" + folder + "|TallyScope file(*.#TS)|*.#TS|All files(*.*)|*.*|||#TS)"}));
     EXPECT_GE(m_host.updates, 1);
     EXPECT_EQ(m_control->CommandDepth(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The command lines as the started program splits them: every value one argument, blanks and all.
+TEST(ProgramStartsTest, CommandLinesKeepEachValueWhole) {
+    using quillon::LauncherCommandLine;
+    struct Case {
+        std::string line;
+        std::vector<std::string> arguments;
+    };
+    const std::string folder = "/opt/my plant/";
+    const Case cases[] = {
+        {quillon::PrintCommandLine(folder, "/home/u/line 1/プラント.npj"),
+         {"/opt/my plant/TolPrint.EXE", "/home/u/line 1/プラント.npj"}},
+        {quillon::PrintCommandLine(folder, ""), {"/opt/my plant/TolPrint.EXE"}},
+        {quillon::PortwickCommandLine(quillon::PortwickProgramPath(folder), 65535),
+         {"/opt/my plant/PWKConfig.exe", "/PORT=65535"}},
+        {LauncherCommandLine(folder, quillon::ViewProgramArguments("Trend view", "Line 2")),
+         {"/opt/my plant/TallyScopeLuncher.EXE", "/ViewType=Trend view", "/Node=Line 2"}},
+        {LauncherCommandLine(folder, quillon::ViewProgramArguments("Trend view", "")),
+         {"/opt/my plant/TallyScopeLuncher.EXE", "/ViewType=Trend view", "/Node="}},
+        {LauncherCommandLine(folder, quillon::kSystemTimeBarSwitch),
+         {"/opt/my plant/TallyScopeLuncher.EXE", "/SystemTimeBar="}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(platform::CommandLineToArgv(c.line), c.arguments) << c.line;
 }
 
 }  // namespace

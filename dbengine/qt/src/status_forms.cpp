@@ -2,7 +2,11 @@
 
 #include "dbengine_qt/status_texts.h"
 
+#include "chartkit/browser_dialog.h"
+#include "chartkit/browser_pane.h"
+
 #include "platform/message_box.h"
+#include "platform/system_home.h"
 
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -14,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -51,6 +57,52 @@ const Column kColumns[CDlgDBControllerModel::kColumns] = {
 };
 
 }  // namespace
+
+// ---- HelpPane ----------------------------------------------------------------------------------
+
+HelpPane::HelpPane(QWidget* owner, QBoxLayout* row, QBoxLayout* buttons, std::string page)
+    : m_owner(owner), m_page(std::move(page)) {
+    m_button = new QToolButton(owner);
+    m_button->setObjectName(QString::number(chartkit::kCtlPaneButton));
+    m_button->setIcon(owner->style()->standardIcon(QStyle::SP_ArrowRight));
+    m_button->setToolTip(text(kTextHelpPane));
+    buttons->addWidget(m_button);
+    m_browser = new chartkit::CWebBrowser2(owner);
+    m_browser->setObjectName(QString::number(chartkit::kCtlWebBrowser));
+    m_browser->setMinimumWidth(chartkit::kPaneMinimumSize * 3);
+    m_browser->hide();
+    row->addWidget(m_browser, 1);
+    QObject::connect(m_button, &QToolButton::clicked, owner, [this] { toggle(); });
+}
+
+bool HelpPane::isOpen() const {
+    return !m_browser->isHidden();
+}
+
+void HelpPane::toggle() {
+    const bool open = !isOpen();
+    // The window grows by the pane and gets its width back when the pane closes.
+    if (open) m_closedWidth = m_owner->width();
+    m_browser->setVisible(open);
+    m_button->setIcon(
+        m_owner->style()->standardIcon(open ? QStyle::SP_ArrowLeft : QStyle::SP_ArrowRight));
+    m_owner->resize(open ? m_closedWidth + m_browser->minimumWidth() : m_closedWidth,
+                    m_owner->height());
+    if (open) navigate();
+}
+
+void HelpPane::setPage(std::string page) {
+    m_page = std::move(page);
+    if (isOpen()) navigate();
+}
+
+std::string HelpPane::currentUrl() const {
+    return chartkit::AbsoluteHelpUrl(m_page, platform::installDir().string() + "/");
+}
+
+void HelpPane::navigate() {
+    m_browser->Navigate(currentUrl());
+}
 
 CDlgDBControllerForm::CDlgDBControllerForm(CDlgDBControllerModel& model, StatusSource& source,
                                            QWidget* parent)
@@ -93,7 +145,9 @@ CDlgDBControllerForm::CDlgDBControllerForm(CDlgDBControllerModel& model, StatusS
         if (auto menu = popupMenu(index.isValid() ? index.row() : -1))
             menu->exec(m_list->viewport()->mapToGlobal(at));
     });
-    layout->addWidget(m_list);
+    auto* content = new QHBoxLayout();
+    content->addWidget(m_list, 2);
+    layout->addLayout(content);
 
     auto* buttons = new QHBoxLayout();
     QPushButton* open = button(this, kIdcOpen, kTextButtonOpen);
@@ -106,8 +160,10 @@ CDlgDBControllerForm::CDlgDBControllerForm(CDlgDBControllerModel& model, StatusS
     QPushButton* hideButton = button(this, kIdcHide, kTextButtonHide);
     for (QPushButton* b : {open, close, start, stop, detail, property, edit}) buttons->addWidget(b);
     buttons->addStretch();
+    m_help = std::make_unique<HelpPane>(this, content, buttons, kHelpController);
     buttons->addWidget(hideButton);
     layout->addLayout(buttons);
+    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
     connect(open, &QPushButton::clicked, this, [this] { openDatabase(); });
     connect(close, &QPushButton::clicked, this, [this] { closeDatabase(); });
     connect(start, &QPushButton::clicked, this, [this] { startPolling(); });
@@ -253,11 +309,22 @@ CDlgDBDetailForm::CDlgDBDetailForm(const std::string& settingsPath, QWidget* par
     m_accesses->setColumnWidth(1, 180);
     m_accesses->header()->setMinimumSectionSize(70);
     m_tabs->addTab(m_accesses, text(kTextHandleTab));
-    layout->addWidget(m_tabs);
+    auto* content = new QHBoxLayout();
+    content->addWidget(m_tabs, 2);
+    layout->addLayout(content);
+    auto* buttons = new QHBoxLayout();
+    m_help = std::make_unique<HelpPane>(this, content, buttons, kHelpDetailGeneral);
+    buttons->addStretch();
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName("1");
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(ok, 0, Qt::AlignRight);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
+    // Each page has its own help page.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        m_help->setPage(index == 1 ? kHelpDetailAccess : kHelpDetailGeneral);
+    });
+    setWindowIcon(style()->standardIcon(QStyle::SP_DriveHDIcon));
     setMinimumSize(440, 300);
     resize(440, 300);
 }

@@ -63,6 +63,7 @@ const platform::StringEntry kEntries[] = {
     {kTextOverrunCount, "Overrun count", "オーバーラン回数"},
     {kTextNextSchedule, "Next sampling schedule", "次回収集予定"},
     {kTextSettingsFile, "Settings file", "設定ファイル"},
+    {kTextHelpPane, "Show or hide the help", "ヘルプの表示／非表示"},
 };
 
 const platform::StringTable kTable(kEntries, std::size(kEntries));

@@ -9,11 +9,16 @@
 
 #include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
+#include "platform/system_home.h"
+
+#include "chartkit/browser_dialog.h"
 
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <QAction>
 #include <QLabel>
@@ -21,6 +26,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 
@@ -134,6 +140,53 @@ TEST_F(StatusFormsTest, TheWarningBoxIsSizedForItsText) {
     QTest::mouseClick(box->findChild<QPushButton*>("1"), Qt::LeftButton);
     EXPECT_FALSE(box->isVisible());
     delete box;
+}
+
+// Button 6001 opens the help pane on the window's page (under the install folder) and closes it
+// again; the detail window's pane follows its tab.
+TEST_F(StatusFormsTest, TheHelpPaneOpensOnTheWindowsPageAndFollowsTheDetailTab) {
+    const std::filesystem::path pages = platform::installDir() / "TallyScope" / "UnitScope";
+    std::filesystem::create_directories(pages);
+    for (const auto& page : std::filesystem::directory_iterator(DBENGINE_QT_HELP_DIR))
+        std::filesystem::copy_file(page.path(), pages / page.path().filename());
+    const std::string install = platform::installDir().string();
+
+    for (const char* language : {"en", "ja"}) {
+        setenv("CORVANE_LANGUAGE", language, 1);
+        CDlgDBControllerModel model(m_source);
+        CDlgDBControllerForm form(model, m_source);
+        for (void* access : {kLine, kPress, kOven}) form.OnDBNotify(kNotifyOpened, access);
+        form.show();
+        auto* paneButton = form.findChild<QToolButton*>("6001");
+        auto* browser = form.findChild<chartkit::CWebBrowser2*>("6000");
+        ASSERT_NE(paneButton, nullptr);
+        ASSERT_NE(browser, nullptr);
+        EXPECT_FALSE(browser->isVisible());
+        EXPECT_FALSE(form.windowIcon().isNull());
+        const int closedWidth = form.width();
+        QTest::mouseClick(paneButton, Qt::LeftButton);
+        EXPECT_TRUE(browser->isVisible());
+        EXPECT_EQ(browser->GetLocationURL(), install + "/TallyScope/UnitScope/IDD_DATA_BASE_CTRL_DLG.htm");
+        EXPECT_TRUE(browser->toPlainText().contains("Polling Start")) << "the page is shown";
+        EXPECT_GT(form.width(), closedWidth);
+        EXPECT_FALSE(testing_support::saveScreenshot(form, std::string("dbengine_status_help_") + language)
+                         .empty());
+        QTest::mouseClick(paneButton, Qt::LeftButton);
+        EXPECT_FALSE(browser->isVisible());
+        EXPECT_EQ(form.width(), closedWidth);
+
+        CDlgDBDetailForm detail("/plant/db/press.#DB");
+        detail.show(m_source.databases[kPress], {});
+        auto* detailBrowser = detail.findChild<chartkit::CWebBrowser2*>("6000");
+        ASSERT_NE(detailBrowser, nullptr);
+        QTest::mouseClick(detail.findChild<QToolButton*>("6001"), Qt::LeftButton);
+        EXPECT_EQ(detailBrowser->GetLocationURL(),
+                  install + "/TallyScope/UnitScope/IDD_DLG_DETAILS_GENERAL.htm");
+        detail.tabs()->setCurrentIndex(1);
+        EXPECT_EQ(detailBrowser->GetLocationURL(),
+                  install + "/TallyScope/UnitScope/IDD_DLG_DETAILS_ACCESS_WND.htm");
+        EXPECT_EQ(detailBrowser->GetNavigationCount(), 2);
+    }
 }
 
 TEST_F(StatusFormsTest, ScreenshotsInEnglishAndJapanese) {

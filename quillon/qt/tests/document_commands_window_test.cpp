@@ -1,12 +1,14 @@
 // The document commands in the main window against TOLLAN.EXE, the node program and the outside
 // programs' stand-ins in the install folder: device monitors from a node and a symbol and a
 // status monitor, each closed and gone from the document's monitors; a view program with and
-// without a node through the launcher host; the printing program, the gateway configurator and
-// the system time bar with the command lines they got.
+// without a node and a saved view chosen in the open dialog, through the launcher host; the
+// printing program, the gateway configurator and the system time bar with the command lines
+// they got.
 #include "quillon/node_list_item.h"
 #include "quillon/symbol_items.h"
 
 #include "quillon/main_frame.h"
+#include "quillon/message_boxes.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
@@ -18,6 +20,7 @@
 
 #include "quillon_qt/document_commands_ui.h"
 #include "quillon_qt/main_window.h"
+#include "quillon_qt/settings_forms.h"
 #include "testing_qt/offscreen_widgets.h"
 #include "test_view_control.h"
 #include "wyrwatch/wyr_moni_form.h"
@@ -26,6 +29,7 @@
 
 #include "platform/log.h"
 #include "platform/process.h"
+#include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
 #include "platform/system_home.h"
 #include "platform/window.h"
@@ -33,6 +37,7 @@
 #include "platform_qt_widgets/widget_windows.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -57,6 +62,7 @@ constexpr uint32_t kFirstViewProgram = 31001;
 constexpr uint32_t kPrint = 57607;
 constexpr uint32_t kSetupPortwick = 32000;
 constexpr uint32_t kSystemTimeBar = 32843;
+constexpr uint32_t kOpenViewFile = 32840;
 
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -197,6 +203,22 @@ TEST_F(DocumentCommandsWindowTest, MonitorsFromANodeASymbolAndTheStatusMonitorLe
     EXPECT_TRUE(m_recorder.shown().empty()) << shownTexts().front();
 }
 
+// The Delete key in the tree asks the node's question; No keeps the node.
+TEST_F(DocumentCommandsWindowTest, DeleteKeyAsksTheNodesQuestion) {
+    ASSERT_NO_FATAL_FAILURE(startWithProject(testFolder()));
+    focusTreeOn(press());
+    m_window->tree().setFocus();
+    m_recorder.answerWith({platform::IDNO});
+    QTest::keyClick(&m_window->tree(), Qt::Key_Delete);
+    ASSERT_EQ(m_recorder.shown().size(), 1u);
+    const std::string text = m_recorder.shown()[0].text;
+    EXPECT_EQ(text.rfind("PRESS1", 0), 0u) << text;
+    EXPECT_NE(text.find(" will be deleted? If you delete this node, its provider information will also be deleted."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(press(), nullptr);
+}
+
 TEST_F(DocumentCommandsWindowTest, ViewProgramWithAndWithoutANode) {
     installLauncher();
     ASSERT_NO_FATAL_FAILURE(startWithProject(testFolder()));
@@ -243,6 +265,23 @@ TEST_F(DocumentCommandsWindowTest, ViewProgramWithAndWithoutANode) {
         },
         20000));
 
+    // A saved view chosen in the open dialog goes to the launcher as one argument.
+    const fs::path saved = testFolder() / "saved view.#TS";
+    std::ofstream(saved) << "not a view";
+    testing_support::onNextModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QString::fromStdString(saved.string()));
+        static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the choice
+    });
+    m_window->runCommand(kOpenViewFile);
+    ASSERT_TRUE(waitForLog("ts_LoadStart(\"" + saved.string() + "\")")) << log();
+    // Whatever the host makes of a file that is no view, it is ended here.
+    const pid_t host = pidOfLine("ts_LoadStart(\"" + saved.string() + "\")");
+    ASSERT_GT(host, 0);
+    ::kill(host, SIGTERM);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(host, 0) != 0; }, 10000));
+
     // A view program the list does not have: 40500.
     m_window->runCommand(kFirstViewProgram + 5);
     EXPECT_EQ(shownTexts(), std::vector<std::string>{"Failed to start TallyScope."});
@@ -275,6 +314,50 @@ TEST_F(DocumentCommandsWindowTest, PrintGatewayAndTimeBarCommandLines) {
     ASSERT_GT(launcher, 0);
     ::kill(launcher, SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(launcher, 0) != 0; }, 10000));
+}
+
+// The settings commands from the main window open their forms: Option and System at any level
+// (System inside the command bracket), Password only for the administrator, with no code shown
+// below that level.
+TEST_F(DocumentCommandsWindowTest, SettingsCommandsOpenTheirForms) {
+    startWithProject(testFolder() / "settings");
+    quillon_qt::installSettingsForms(m_window.get());
+    quillon::CServerControl* control = m_window->frame().Control();
+    platform::DWORD& level = control->GetWyrMaster()->GetImage()->accessLevel;
+    const platform::DWORD levelBefore = level;
+    platform::MessageBoxRecorder recorder;
+    struct Opened {
+        QString name;
+        platform::DWORD depth = 99;
+    };
+    auto openAndCancel = [&](uint32_t command) {
+        Opened opened;
+        testing_support::onNextModal([&](QWidget* window) {
+            opened = {window->objectName(), control->CommandDepth()};
+            static_cast<QDialog*>(window)->reject();
+        });
+        m_window->runCommand(command);
+        return opened;
+    };
+    level = 1;
+    const Opened option = openAndCancel(32845);
+    EXPECT_EQ(option.name, QStringLiteral("2125"));
+    EXPECT_EQ(option.depth, 0u);  // the Option dialog runs outside the bracket
+    const Opened system = openAndCancel(32803);
+    EXPECT_EQ(system.name, QStringLiteral("2042"));
+    EXPECT_EQ(system.depth, 1u);
+    level = 7;
+    m_window->runCommand(32805);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_EQ(recorder.shown()[0].text, quillon::errorBoxText(quillon::kStringNotAdministrator, {}));
+    level = 15;
+    const Opened password = openAndCancel(32805);
+    EXPECT_EQ(password.name, QStringLiteral("4000"));
+    EXPECT_GE(password.depth, 1u);
+    EXPECT_EQ(control->CommandDepth(), 0u);
+    level = levelBefore;
 }
 
 }  // namespace

@@ -5,18 +5,54 @@
 
 #include "dbengine_qt/status_models.h"
 
+#include <QBoxLayout>
 #include <QDialog>
 
 #include <functional>
 #include <memory>
 
 class QLabel;
+class QToolButton;
 class QMenu;
 class QPushButton;
 class QTabWidget;
 class QTreeWidget;
 
+namespace chartkit {
+class CWebBrowser2;
+}
+
 namespace dbengine_qt {
+
+// The windows' help pages (under the install folder; the pane makes them absolute).
+inline constexpr char kHelpController[] = ".\\TallyScope\\UnitScope\\IDD_DATA_BASE_CTRL_DLG.htm";
+inline constexpr char kHelpDetailGeneral[] = ".\\TallyScope\\UnitScope\\IDD_DLG_DETAILS_GENERAL.htm";
+inline constexpr char kHelpDetailAccess[] =
+    ".\\TallyScope\\UnitScope\\IDD_DLG_DETAILS_ACCESS_WND.htm";
+
+// A window's help pane: button 6001 opens and closes an HTML pane (6000) right of the window's
+// content, showing the window's current help page.
+class HelpPane {
+public:
+    // The button goes into `buttons`, the pane into `row` (after the content).
+    HelpPane(QWidget* owner, QBoxLayout* row, QBoxLayout* buttons, std::string page);
+    void toggle();
+    bool isOpen() const;
+    // The page shown from now on (sent to the pane when it is open).
+    void setPage(std::string page);
+    // The absolute address of the current page.
+    std::string currentUrl() const;
+    chartkit::CWebBrowser2* browser() const { return m_browser; }
+
+private:
+    void navigate();
+
+    QWidget* m_owner;
+    QToolButton* m_button = nullptr;
+    chartkit::CWebBrowser2* m_browser = nullptr;
+    std::string m_page;
+    int m_closedWidth = 0;  // the window's width before the pane opened
+};
 
 class CDlgDBControllerForm : public QDialog {
 public:
@@ -33,6 +69,7 @@ public:
     std::unique_ptr<QMenu> popupMenu(int row);
     // What "Detail" (button 4007, pop-up item 25033) does for the selected database.
     void setDetailHandler(std::function<void()> handler) { m_detailHandler = std::move(handler); }
+    HelpPane& helpPane() { return *m_help; }
 
 private:
     void openDetail();
@@ -46,6 +83,7 @@ private:
     QAction* m_alwaysTopAction = nullptr;
     bool m_alwaysTop = true;
     std::function<void()> m_detailHandler;
+    std::unique_ptr<HelpPane> m_help;
 };
 
 class CDlgDBDetailForm : public QDialog {
@@ -54,9 +92,11 @@ public:
     // Refreshes both pages.
     void show(const dbengine::SDBInfo& info, const std::vector<AccessWindow>& accesses);
     QTabWidget* tabs() const { return m_tabs; }
+    HelpPane& helpPane() { return *m_help; }
 
 private:
     QTabWidget* m_tabs = nullptr;
+    std::unique_ptr<HelpPane> m_help;
     std::array<QLabel*, 6> m_general{};
     QTreeWidget* m_accesses = nullptr;
 };

@@ -61,6 +61,7 @@ enum StatusText : uint32_t {
     kTextOverrunCount = 25115,
     kTextNextSchedule = 25116,
     kTextSettingsFile = 25117,
+    kTextHelpPane = 25118,
 };
 
 const platform::StringTable& statusTexts();
