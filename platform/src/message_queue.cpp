@@ -557,7 +557,22 @@ int ThreadQueue::timeoutToNextTimer(HWND hwnd, UINT first, UINT last) const {
     return static_cast<int>(std::min<int64_t>(best, INT_MAX));
 }
 
+void ThreadQueue::sendAllCarried() {
+    for (const CarriedTo& entry : m_carriedTo) {
+        std::shared_ptr<Connection> back = entry.connection.lock();
+        if (!back || back->dead || back->carried.empty()) continue;
+        const bool written = writeFrames(back.get(), back->carried.data(), back->carried.size(),
+                                         Clock::now() + kWriteBound);
+        back->carried.clear();
+        if (!written) dropConnection(back);
+    }
+}
+
 void ThreadQueue::waitForSockets(int timeoutMs, bool useHook) {
+    // A procedure that waits (a nested loop, a send of its own) before its answer: the posts held
+    // for the answer go now, or a sender that stopped waiting for the answer would get them only
+    // once the procedure ends.
+    sendAllCarried();
     if (useHook) {
         syncTimer();
         m_waitHook(m_epoll, timeoutMs);

@@ -60,6 +60,8 @@ public:
     void forgetWindow(HWND hwnd);
 
     void setWaitHook(MessageWaitHook hook) { m_waitHook = std::move(hook); }
+    // Writes at once every post held back for an answer (before this thread sleeps).
+    void sendAllCarried();
 
     // The address of a window in the system's directory: its entry is read at every call (a
     // window that went is seen at once) and parsed only when its text is new to this thread, so

@@ -290,4 +290,8 @@ void setMessageWaitHook(MessageWaitHook hook) {
     if (ThreadQueue* queue = ThreadQueue::current()) queue->setWaitHook(std::move(hook));
 }
 
+void sendHeldPosts() {
+    if (ThreadQueue* queue = ThreadQueue::existing()) queue->sendAllCarried();
+}
+
 }  // namespace platform

@@ -297,6 +297,20 @@ private:
     std::thread m_thread;
 };
 
+// Ends a helper thread of a test, also when an assertion ends the test early: posts `messages`
+// to its queue once it has one (its loop ends on kStop), then joins it.
+struct EndHelper {
+    std::thread& thread;
+    const std::atomic<DWORD>& threadId;
+    std::vector<UINT> messages;
+    ~EndHelper() {
+        if (!thread.joinable()) return;
+        while (threadId.load() == 0) std::this_thread::yield();
+        for (UINT message : messages) PostThreadMessage(threadId, message, 0, 0);
+        thread.join();
+    }
+};
+
 // The test's window records the numbers it is posted; a NumberPoster posts them.
 class PostOrderTest : public WindowMessagesTest {
 protected:
@@ -412,13 +426,43 @@ TEST_F(PostOrderTest, APostBeforeASendBackToTheWaitingThreadIsThereWhenThatSendR
             DispatchMessage(&msg);
         DestroyWindow(self);
     });
-    ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
-    EXPECT_EQ(SendMessage(helperWindow, kPostThenAsk, 0, 0), 1);
-    EXPECT_EQ(seenWhenAsked, 1);
-    ASSERT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
-    ASSERT_TRUE(PostThreadMessage(helperThread, kStop, 0, 0));
-    helper.join();
+    {
+        EndHelper end{helper, helperThread, {kStop}};
+        ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
+        EXPECT_EQ(SendMessage(helperWindow, kPostThenAsk, 0, 0), 1);
+        EXPECT_EQ(seenWhenAsked, 1);
+        EXPECT_TRUE(pumpUntil([&] { return seen.size() == 1; }));
+    }
     DestroyWindow(asked);
+}
+
+// A procedure that posts to the thread whose send it answers and then waits in a loop of its own
+// before it answers: a sender that stopped waiting gets the post while the procedure still waits.
+TEST_F(PostOrderTest, APostIsNotHeldWhileTheAnsweringProcedureWaitsInALoopOfItsOwn) {
+    constexpr UINT kPostThenWait = WM_USER + 25;  // sent to the helper: post, then wait
+    constexpr UINT kRelease = WM_USER + 26;       // posted to the helper's thread: stop waiting
+    std::atomic<HWND> helperWindow{0};
+    std::atomic<DWORD> helperThread{0};
+    std::thread helper([&] {
+        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+            if (message != kPostThenWait) return 0;
+            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+            MSG msg;
+            GetMessage(&msg, 0, kRelease, kRelease);
+            return 1;
+        });
+        helperThread = GetCurrentThreadId();
+        helperWindow = self;
+        MSG msg;
+        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+            DispatchMessage(&msg);
+        DestroyWindow(self);
+    });
+    EndHelper end{helper, helperThread, {kRelease, kStop}};
+    ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
+    LRESULT result = 0;
+    EXPECT_FALSE(SendMessageTimeout(helperWindow, kPostThenWait, 0, 0, SMTO_NORMAL, 200, &result));
+    EXPECT_TRUE(pumpUntil([&] { return seen.size() == 1; }, 10s));
 }
 
 TEST_F(WindowMessagesTest, PeekWithWindowFilterLeavesOtherWindowsMessagesQueued) {

@@ -527,6 +527,12 @@ TEST(ProgramStartsTest, CommandLinesKeepEachValueWhole) {
          {"/opt/my plant/TallyScopeLuncher.EXE", "/ViewType=Trend view", "/Node="}},
         {LauncherCommandLine(folder, quillon::kSystemTimeBarSwitch),
          {"/opt/my plant/TallyScopeLuncher.EXE", "/SystemTimeBar="}},
+        // Quotes and backslashes in a value never split it or open another argument.
+        {quillon::PrintCommandLine(folder, "/home/u/line \"1\" /x.npj"),
+         {"/opt/my plant/TolPrint.EXE", "/home/u/line \"1\" /x.npj"}},
+        {quillon::PrintCommandLine(folder, "C:\\plant\\"), {"/opt/my plant/TolPrint.EXE", "C:\\plant\\"}},
+        {LauncherCommandLine(folder, quillon::ViewProgramArguments("Trend\\\" /Node=X", "a\\")),
+         {"/opt/my plant/TallyScopeLuncher.EXE", "/ViewType=Trend\\\" /Node=X", "/Node=a\\"}},
     };
     for (const Case& c : cases) EXPECT_EQ(platform::CommandLineToArgv(c.line), c.arguments) << c.line;
 }

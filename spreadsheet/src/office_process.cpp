@@ -24,6 +24,9 @@ namespace {
 
 const char* const kLauncher = CORVANE_LIBREOFFICE_PROGRAM_DIR "/soffice";
 
+// The folder of an office's temporary files, inside its profile.
+const char* const kTempFolder = "tmp";
+
 // The kernel's flag (in /proc/<pid>/stat) of a process that has begun to exit (PF_EXITING).
 constexpr unsigned long kProcessExiting = 0x4;
 
@@ -81,6 +84,32 @@ void removePipeSockets(const std::filesystem::path& profileDir, const std::strin
     }
 }
 
+// The environment the office starts with: ours without the client's own UNO bootstrap settings
+// (they would point it at the client's configuration instead of its own), and with its temporary
+// files in `tempDir`, inside its profile: a killed office leaves its temporary folders behind, and
+// they go with the profile instead of piling up in /tmp.
+std::vector<std::string> officeEnvironment(const std::filesystem::path& tempDir) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) == 0 || std::strncmp(*e, "TMPDIR=", 7) == 0)
+            continue;
+        env.emplace_back(*e);
+    }
+    env.push_back("TMPDIR=" + tempDir.string());
+    return env;
+}
+
+// Makes the office's temporary folder `tempDir`; false with `error` set when it cannot.
+bool makeTempDir(const std::filesystem::path& tempDir, std::string& error) {
+    std::error_code ec;
+    std::filesystem::create_directories(tempDir, ec);
+    if (ec) {
+        error = "cannot make the office's temporary folder " + tempDir.string() + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 // Initialises `attr` so that the office starts with SIGPIPE at its default action: we ignore it
 // for the bridge, and an ignored signal would stay ignored across the office's exec.
 void defaultSignalsFor(posix_spawnattr_t* attr) {
@@ -120,9 +149,9 @@ bool primeProfile(const std::filesystem::path& profileDir, std::string& error) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) != 0) env.emplace_back(*e);
+    const std::filesystem::path tempDir = profileDir / kTempFolder;
+    if (!makeTempDir(tempDir, error)) return false;
+    std::vector<std::string> env = officeEnvironment(tempDir);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -174,6 +203,7 @@ bool prepareProfile(const std::filesystem::path& runDir, const std::filesystem::
             std::filesystem::remove_all(building, ec);
             return false;
         }
+        std::filesystem::remove_all(building / kTempFolder, ec);
         std::ofstream(building / "ready") << "1";
         std::filesystem::rename(building, model, ec);
         if (ec) std::filesystem::remove_all(building, ec);  // another process made it first
@@ -216,14 +246,8 @@ bool OfficeProcess::start(const std::filesystem::path& profileDir, const std::st
     if (headless) {
         args.push_back("--headless");
     }
-    // The client's own UNO bootstrap settings must not reach the office: they would point it at
-    // the client's configuration instead of its own.
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "URE_BOOTSTRAP=", 14) != 0) {
-            env.emplace_back(*e);
-        }
-    }
+    if (!makeTempDir(profileDir / kTempFolder, error)) return false;
+    std::vector<std::string> env = officeEnvironment(profileDir / kTempFolder);
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -27,8 +27,8 @@ constexpr const char* kMainColumns = "2CUnitScopeData";
 constexpr const char* kMainSettings = "3SDrawSettingParams";
 constexpr const char* kCompColumns = "4CompCUnitScopeData";
 constexpr const char* kCompSettings = "5CompSDrawSettingParams";
-constexpr const char* kHelpWithoutDatabase = "TallyScope/UnitScope/IDD_GraphFrame_2.htm";
-constexpr const char* kHelpWithDatabase = "TallyScope/UnitScope/IDD_GraphFrame_2_1.htm";
+constexpr const char* kHelpWithoutDatabase = "./TallyScope/UnitScope/IDD_GraphFrame_2.htm";
+constexpr const char* kHelpWithDatabase = "./TallyScope/UnitScope/IDD_GraphFrame_2_1.htm";
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include "unit_chart_fixture.h"
 
 #include "chartkit/browser_dialog.h"
+#include "chartkit/browser_pane.h"
 #include "chartkit/browser_sheet.h"
 
 #include "testing_qt/offscreen_widgets.h"
@@ -11,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,16 +20,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The installed file of a help URL (relative to the install folder, "\" or "/" separated).
-fs::path installedPage(std::string url) {
-    std::replace(url.begin(), url.end(), '\\', '/');
-    if (url.rfind("./", 0) == 0) url.erase(0, 2);
-    return fs::path(UNITCHART_INSTALL_IMAGE) / url;
+// The file the help pane opens for a URL when the program runs from the install image.
+fs::path installedPage(const std::string& url) {
+    return chartkit::AbsoluteHelpUrl(url, std::string(UNITCHART_INSTALL_IMAGE) + "/");
 }
 
 void expectBilingualPage(const std::string& url) {
     SCOPED_TRACE(url);
     const fs::path page = installedPage(url);
+    // Only a URL relative to the program folder (".") is found wherever the program runs.
+    ASSERT_TRUE(page.is_absolute()) << page;
     ASSERT_TRUE(fs::is_regular_file(page)) << page;
     std::ifstream in(page);
     std::stringstream text;

@@ -237,8 +237,8 @@ TEST_F(UnitChartTest, FixedAnswersOfTheDisplay) {
     v.display->OnGetPageSize(w, h);
     EXPECT_EQ(w, 900);
     EXPECT_EQ(h, 636);
-    EXPECT_STREQ(v.display->GetHelpURL(0), "TallyScope/UnitScope/IDD_GraphFrame_2.htm");
-    EXPECT_STREQ(v.display->GetHelpURL(1), "TallyScope/UnitScope/IDD_GraphFrame_2_1.htm");
+    EXPECT_STREQ(v.display->GetHelpURL(0), "./TallyScope/UnitScope/IDD_GraphFrame_2.htm");
+    EXPECT_STREQ(v.display->GetHelpURL(1), "./TallyScope/UnitScope/IDD_GraphFrame_2_1.htm");
     EXPECT_EQ(v.display->GetHelpURL(2), nullptr);
     EXPECT_EQ(v.display->GetHelpURL(-1), nullptr);
     EXPECT_TRUE(v.display->OnIsDestroyTallyScope());

@@ -12,6 +12,7 @@
 #include "snapframe/snap_viewer.h"
 
 #include "automation/class_registry.h"
+#include "chartkit/browser_pane.h"
 #include "chartkit/chart_kit.h"
 #include "chartkit/common_helpers.h"
 #include "chartkit/gathering_property.h"
@@ -250,7 +251,8 @@ TEST_F(ViewerHostTest, NewViewCapturesTheViewerAfterMarkingOtherViewerWindows) {
     EXPECT_EQ(chart->GetHelpURL(2), nullptr);
     // Both topics are installed, each in English and Japanese.
     for (int hasDatabase : {0, 1}) {
-        const fs::path page = fs::path(FASTCHART_INSTALL_IMAGE) / (chart->GetHelpURL(hasDatabase) + 2);
+        const fs::path page = chartkit::AbsoluteHelpUrl(chart->GetHelpURL(hasDatabase),
+                                                        std::string(FASTCHART_INSTALL_IMAGE) + "/");
         std::ifstream in(page);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find("<div lang=\"en\">"), std::string::npos) << page;

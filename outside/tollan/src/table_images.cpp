@@ -74,10 +74,15 @@ ProjectImages emptyProjectImages() {
 
 ProjectLoad loadProjectImages(const std::string& path, const Image& attachments) {
     ProjectLoad load;
+    // No path: the server drops its project (the editor's New) and holds the empty tables.
+    if (path.empty()) {
+        load.images = emptyProjectImages();
+        return load;
+    }
     // A file that is not there or cannot be read is a matter of access, not of its content.
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
-    if (path.empty() || !fs::exists(status) ||
+    if (!fs::exists(status) ||
         (fs::is_regular_file(status) && !std::ifstream(path, std::ios::binary))) {
         load.code = kLoadFileAccess;
         load.message = "cannot read the project file: " + path;

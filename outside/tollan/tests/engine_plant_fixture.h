@@ -44,6 +44,9 @@ protected:
     EnginePlantTest() { m_withChildren = false; }
 
     void SetUp() override {
+        // An earlier test's TolEasy client would still name that test's server; it ends before
+        // this test's system comes up, so its end touches nothing of this one.
+        EasyTerm();
         TollanServerTest::SetUp();
         std::filesystem::copy_file(TOLLAN_REAL_ENGINE, platform::installDir() / "libdbengine.so");
         // PRESS1 counts up once a second on D100 and holds a constant on D101.

@@ -158,6 +158,26 @@ TEST_F(ProjectAndLifecycleTest, LoadedProjectIsRepublishedToEveryLook) {
     EXPECT_EQ(writeDevices(spec, {1, 0}).answerCode, 9426u) << "no action at that position";
 }
 
+TEST_F(ProjectAndLifecycleTest, AnEmptyPathDropsTheLoadedProject) {
+    ASSERT_EQ(loadProject(makeProject()).answerCode, 0u);
+    TableLook nodes(m_master, tolapi::kNodeTableId);
+    TableLook actions(m_master, tolapi::kActionTableId);
+    ASSERT_EQ(nodeNames(nodes.read()).size(), 2u);
+    const Answer load = loadProject("");
+    ASSERT_EQ(load.throwResult, 0);
+    EXPECT_EQ(load.answerCode, 0u);
+    bool reopened = false;
+    const Bytes nodeTable = nodes.read(&reopened);
+    EXPECT_TRUE(reopened);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(nodeTable.data())), "");
+    EXPECT_TRUE(nodeNames(nodeTable).empty());
+    const Bytes actionTable = actions.read(&reopened);
+    EXPECT_TRUE(reopened);
+    ASSERT_GE(actionTable.size(), 8u);
+    EXPECT_EQ(actionTable[4], 0) << "no action is left";
+    expectServerAnswers();
+}
+
 TEST_F(ProjectAndLifecycleTest, FileThatIsNoProjectIsRefusedClearly) {
     const std::string text = (home() / "notes.npj").string();
     std::ofstream(text) << "this is a text file, not a project\n";

@@ -114,4 +114,9 @@ CORVANE_PLATFORM_EXPORT int messageQueueFd();
 using MessageWaitHook = std::function<void(int fd, int timeoutMs)>;
 CORVANE_PLATFORM_EXPORT void setMessageWaitHook(MessageWaitHook hook);
 
+// Posts that the calling thread made while answering another thread's send wait to go back with
+// the answer; they go now. An event loop of its own calls this before it sleeps, so that a
+// procedure running such a loop before it answers holds no post back.
+CORVANE_PLATFORM_EXPORT void sendHeldPosts();
+
 }  // namespace platform

@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QWidget>
 
+#include <algorithm>
 #include <csignal>
 
 #include <fcntl.h>
@@ -34,8 +36,13 @@ CloseOnTermination::CloseOnTermination() {
         char byte = 0;
         while (::read(s_pipe[0], &byte, 1) > 0) {
         }
-        if (QApplication::topLevelWidgets().isEmpty()) QApplication::quit();
         QApplication::closeAllWindows();
+        // A window hidden while its dialog ran is no window the user could still close: with
+        // nothing visible left the program quits (every loop, a dialog's own included), or the
+        // dialog's caller would show its window again and the program would go on.
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        if (std::none_of(windows.begin(), windows.end(), [](QWidget* w) { return w->isVisible(); }))
+            QApplication::quit();
     });
 }
 

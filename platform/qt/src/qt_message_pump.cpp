@@ -4,6 +4,7 @@
 
 #include "platform/window.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -28,9 +29,14 @@ QtMessagePump::QtMessagePump() {
     QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { service(); });
     setMessageWaitHook(
         [this](int queueFd, int timeoutMs) { waitRunningQtEvents(queueFd, timeoutMs); });
+    // A dialog's loop run by a procedure before it answers a send sleeps in Qt, not in the queue.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        m_beforeSleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+                                         [] { sendHeldPosts(); });
 }
 
 QtMessagePump::~QtMessagePump() {
+    QObject::disconnect(m_beforeSleep);
     if (m_notifier) setMessageWaitHook({});
 }
 

@@ -10,9 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 using namespace platform;
 
@@ -79,6 +83,68 @@ TEST_F(QtMessagePumpTest, MessageLoopWaitRunsQtEvents) {
     EXPECT_EQ(msg.message, WM_USER);
     EXPECT_EQ(msg.wParam, 3u);
     KillTimer(0, fallback);
+    DestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+// A procedure that answers another thread's send, posts to that thread and then runs a Qt loop
+// of its own (a dialog) before it answers: the post is not held for the answer meanwhile, so a
+// sender that stopped waiting gets it while the dialog still runs.
+TEST_F(QtMessagePumpTest, APostIsNotHeldWhileTheAnsweringProcedureRunsAQtLoop) {
+    constexpr UINT kPostThenLoop = WM_USER + 40;
+    constexpr UINT kPosted = WM_USER + 41;
+    platform::qt::QtMessagePump pump;
+    ASSERT_TRUE(pump.isValid());
+    std::atomic<DWORD> senderThread{0};
+    std::atomic<bool> senderGotPost{false};
+    std::atomic<bool> senderDone{false};
+    bool loopEndedByPost = false;
+    bool procedureDone = false;
+    HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != kPostThenLoop) return 0;
+        PostThreadMessage(senderThread, kPosted, 0, 0);
+        QEventLoop dialog;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (senderGotPost) {
+                loopEndedByPost = true;
+                dialog.quit();
+            }
+        });
+        poll.start(10);
+        QTimer::singleShot(10000, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        procedureDone = true;
+        return 1;
+    });
+    std::thread sender([&] {
+        senderThread = GetCurrentThreadId();
+        LRESULT result = 0;
+        SendMessageTimeout(window, kPostThenLoop, 0, 0, SMTO_NORMAL, 200, &result);
+        MSG msg;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!senderGotPost && std::chrono::steady_clock::now() < deadline) {
+            if (PeekMessage(&msg, 0, kPosted, kPosted, PM_REMOVE))
+                senderGotPost = true;
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        senderDone = true;
+    });
+    QTimer done;
+    QObject::connect(&done, &QTimer::timeout, [&] {
+        if (senderDone && procedureDone) QCoreApplication::exit(0);
+    });
+    done.start(10);
+    QTimer timer;
+    failSafe(timer);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    sender.join();
+    EXPECT_TRUE(senderGotPost);
+    EXPECT_TRUE(loopEndedByPost);
     DestroyWindow(window);
 }
 

@@ -8,6 +8,7 @@
 #include "quillon/symbol_items.h"
 
 #include "quillon/main_frame.h"
+#include "quillon/message_boxes.h"
 #include "quillon/quillon_app.h"
 #include "quillon/quillon_doc.h"
 #include "quillon/server_control.h"
@@ -19,6 +20,7 @@
 
 #include "quillon_qt/document_commands_ui.h"
 #include "quillon_qt/main_window.h"
+#include "quillon_qt/settings_forms.h"
 #include "testing_qt/offscreen_widgets.h"
 #include "test_view_control.h"
 #include "wyrwatch/wyr_moni_form.h"
@@ -312,6 +314,50 @@ TEST_F(DocumentCommandsWindowTest, PrintGatewayAndTimeBarCommandLines) {
     ASSERT_GT(launcher, 0);
     ::kill(launcher, SIGTERM);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(launcher, 0) != 0; }, 10000));
+}
+
+// The settings commands from the main window open their forms: Option and System at any level
+// (System inside the command bracket), Password only for the administrator, with no code shown
+// below that level.
+TEST_F(DocumentCommandsWindowTest, SettingsCommandsOpenTheirForms) {
+    startWithProject(testFolder() / "settings");
+    quillon_qt::installSettingsForms(m_window.get());
+    quillon::CServerControl* control = m_window->frame().Control();
+    platform::DWORD& level = control->GetWyrMaster()->GetImage()->accessLevel;
+    const platform::DWORD levelBefore = level;
+    platform::MessageBoxRecorder recorder;
+    struct Opened {
+        QString name;
+        platform::DWORD depth = 99;
+    };
+    auto openAndCancel = [&](uint32_t command) {
+        Opened opened;
+        testing_support::onNextModal([&](QWidget* window) {
+            opened = {window->objectName(), control->CommandDepth()};
+            static_cast<QDialog*>(window)->reject();
+        });
+        m_window->runCommand(command);
+        return opened;
+    };
+    level = 1;
+    const Opened option = openAndCancel(32845);
+    EXPECT_EQ(option.name, QStringLiteral("2125"));
+    EXPECT_EQ(option.depth, 0u);  // the Option dialog runs outside the bracket
+    const Opened system = openAndCancel(32803);
+    EXPECT_EQ(system.name, QStringLiteral("2042"));
+    EXPECT_EQ(system.depth, 1u);
+    level = 7;
+    m_window->runCommand(32805);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(recorder.shown().size(), 1u);
+    EXPECT_EQ(recorder.shown()[0].text, quillon::errorBoxText(quillon::kStringNotAdministrator, {}));
+    level = 15;
+    const Opened password = openAndCancel(32805);
+    EXPECT_EQ(password.name, QStringLiteral("4000"));
+    EXPECT_GE(password.depth, 1u);
+    EXPECT_EQ(control->CommandDepth(), 0u);
+    level = levelBefore;
 }
 
 }  // namespace

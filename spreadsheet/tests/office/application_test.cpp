@@ -4,9 +4,11 @@
 
 #include "spreadsheet/area_carrier.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include <csignal>
 
@@ -124,19 +126,42 @@ TEST_F(ApplicationTest, PicturesArePlacedListedAndDeleted) {
               ErrorCode::InvalidArgument);
 }
 
+// The value of `name` in the environment process `pid` started with; empty when it has none.
+std::string environmentValue(int pid, const std::string& name) {
+    const std::string environment = readFile("/proc/" + std::to_string(pid) + "/environ");
+    const std::string key = name + "=";
+    for (size_t start = 0; start < environment.size();) {
+        const size_t end = std::min(environment.find('\0', start), environment.size());
+        if (environment.compare(start, key.size(), key) == 0)
+            return environment.substr(start + key.size(), end - start - key.size());
+        start = end + 1;
+    }
+    return {};
+}
+
 TEST_F(ApplicationTest, AKilledOfficeIsNoticedAndANewOneStarts) {
-    Application own = Application::create();
-    EXPECT_FALSE(own.running());
-    Workbook book = VALUE(own.addWorkbook());
-    ASSERT_TRUE(own.running());
-    ASSERT_GT(own.officePidForTest(), 0);
-    ::kill(own.officePidForTest(), SIGKILL);  // the user's office crashed or was ended
-    // The next call notices: no hang, a clean error, the book's application is gone.
-    EXPECT_EQ(book.name().status().code, ErrorCode::OfficeGone);
-    EXPECT_FALSE(book.applicationAlive());
-    EXPECT_FALSE(own.running());
-    EXPECT_EQ(own.workbookCount().status().code, ErrorCode::OfficeGone);
-    ASSERT_OK(own.quit());
+    std::filesystem::path tempDir;
+    {
+        Application own = Application::create();
+        EXPECT_FALSE(own.running());
+        Workbook book = VALUE(own.addWorkbook());
+        ASSERT_TRUE(own.running());
+        ASSERT_GT(own.officePidForTest(), 0);
+        // The office keeps its temporary files in a folder of its own, not in the shared /tmp.
+        tempDir = environmentValue(own.officePidForTest(), "TMPDIR");
+        ASSERT_FALSE(tempDir.empty());
+        EXPECT_TRUE(std::filesystem::is_directory(tempDir)) << tempDir;
+        EXPECT_NE(tempDir.parent_path(), std::filesystem::path("/tmp")) << tempDir;
+        ::kill(own.officePidForTest(), SIGKILL);  // the user's office crashed or was ended
+        // The next call notices: no hang, a clean error, the book's application is gone.
+        EXPECT_EQ(book.name().status().code, ErrorCode::OfficeGone);
+        EXPECT_FALSE(book.applicationAlive());
+        EXPECT_FALSE(own.running());
+        EXPECT_EQ(own.workbookCount().status().code, ErrorCode::OfficeGone);
+        ASSERT_OK(own.quit());
+    }
+    // What the killed office left in its temporary folder went with the application.
+    EXPECT_FALSE(std::filesystem::exists(tempDir)) << tempDir;
     // A new application starts a new office.
     Application next = Application::create();
     Workbook fresh = VALUE(next.addWorkbook());

@@ -192,7 +192,7 @@ private:
 class LinePage : public SettingsPage {
 public:
     explicit LinePage(CUnitChartWnd& window)
-        : SettingsPage(kDlgLinePage, "TallyScope/UnitScope/IDD_RULELINESTYLE.htm", window),
+        : SettingsPage(kDlgLinePage, "./TallyScope/UnitScope/IDD_RULELINESTYLE.htm", window),
           m_model(window.GetSettings()) {}
     CLineSettingModel& Model() { return m_model; }
 
@@ -309,7 +309,7 @@ private:
 class CharacterPage : public SettingsPage {
 public:
     explicit CharacterPage(CUnitChartWnd& window)
-        : SettingsPage(kDlgCharacterPage, "TallyScope/UnitScope/IDD_DISPLAY_STYLE.htm", window),
+        : SettingsPage(kDlgCharacterPage, "./TallyScope/UnitScope/IDD_DISPLAY_STYLE.htm", window),
           m_model(window.GetSettings()) {}
     CCharacterSettingModel& Model() { return m_model; }
 
@@ -480,7 +480,7 @@ private:
 class DisplayPage : public SettingsPage {
 public:
     explicit DisplayPage(CUnitChartWnd& window)
-        : SettingsPage(kDlgDisplayPage, "TallyScope/UnitScope/IDD_DISP_POS.htm", window),
+        : SettingsPage(kDlgDisplayPage, "./TallyScope/UnitScope/IDD_DISP_POS.htm", window),
           m_model(window.GetColumns(), window.GetLinesPerPage()) {}
     CDisplaySettingModel& Model() { return m_model; }
 
@@ -561,7 +561,7 @@ private:
 class GraphPage : public SettingsPage {
 public:
     explicit GraphPage(CUnitChartWnd& window)
-        : SettingsPage(kDlgGraphPage, "TallyScope/UnitScope/IDD_GRAPH_STYLE.htm", window),
+        : SettingsPage(kDlgGraphPage, "./TallyScope/UnitScope/IDD_GRAPH_STYLE.htm", window),
           m_model(window.GetSettings()) {}
 
 protected:

@@ -5,6 +5,8 @@
 
 #include "platform_qt/export.h"
 
+#include <QMetaObject>
+
 #include <memory>
 
 class QEventLoop;
@@ -32,6 +34,7 @@ private:
     void waitRunningQtEvents(int fd, int timeoutMs);
 
     std::unique_ptr<QSocketNotifier> m_notifier;
+    QMetaObject::Connection m_beforeSleep;  // posts held for an answer go before Qt sleeps
 };
 
 }  // namespace platform::qt

@@ -1,6 +1,7 @@
 // SIGTERM and SIGINT close a program's windows as the user closes them (each window's own close
-// steps run), through a pipe that the Qt event loop watches; with no window left the program
-// quits. One object per program, on the Qt application's thread, while its event loop runs.
+// steps run), through a pipe that the Qt event loop watches; with no window left visible the
+// program quits. One object per program, on the Qt application's thread, while its event loop
+// runs.
 #pragma once
 
 #include "platform_qt_widgets/export.h"
