@@ -232,6 +232,9 @@ uint32_t CDocumentCommands::deleteTargets() {
     if (m_app.ReportBusyState()) return 0;
     if (!YesNoBox(m_doc.m_nConfirmTextId, names)) return 0;
 
+    // The right-clicked item may be among what goes (or below it): no later command may reach it.
+    m_doc.m_pClickedItem = nullptr;
+    if (m_doc.m_nFocus == kFocusTreeClicked) m_doc.m_nFocus = kFocusTree;
     if (!inList) {
         if (treeTarget->m_hTreeItem != 0 && frame != nullptr) frame->DeleteTreeItem(treeTarget);
         m_doc.SetModifiedFlag(true);

@@ -393,6 +393,16 @@ TEST_F(DocumentCommandsTest, DeleteInTheTreeNeedsParentRightAndYes) {
     EXPECT_TRUE(m_log.empty());
 }
 
+TEST_F(DocumentCommandsTest, DeletingTheRightClickedItemLeavesNoCommandReachingIt) {
+    m_doc.m_nFocus = kFocusTreeClicked;
+    m_doc.m_pClickedItem = &m_a;
+    m_recorder.answerWith({platform::IDYES});
+    m_commands.OnCommand(32794);
+    EXPECT_EQ(m_log, std::vector<std::string>{"owner:OnDelete(A)"});
+    EXPECT_EQ(m_doc.m_pClickedItem, nullptr);
+    EXPECT_EQ(m_doc.m_nFocus, kFocusTree);
+}
+
 TEST_F(DocumentCommandsTest, RemoteLogoffAsksFirst) {
     showRows({&m_a, &m_b}, {0, 1});
     m_recorder.answerWith({platform::IDNO, platform::IDYES});

@@ -320,11 +320,17 @@ TEST_F(DocumentCommandsWindowTest, PrintGatewayAndTimeBarCommandLines) {
 // (System inside the command bracket), Password only for the administrator, with no code shown
 // below that level.
 TEST_F(DocumentCommandsWindowTest, SettingsCommandsOpenTheirForms) {
-    startWithProject(testFolder() / "settings");
+    ASSERT_NO_FATAL_FAILURE(startWithProject(testFolder() / "settings"));
     quillon_qt::installSettingsForms(m_window.get());
     quillon::CServerControl* control = m_window->frame().Control();
+    ASSERT_NE(control, nullptr);
     platform::DWORD& level = control->GetWyrMaster()->GetImage()->accessLevel;
-    const platform::DWORD levelBefore = level;
+    // The level is the server's, read by every client of the suite: put back however this ends.
+    struct RestoreLevel {
+        platform::DWORD& level;
+        const platform::DWORD before;
+        ~RestoreLevel() { level = before; }
+    } restore{level, level};
     platform::MessageBoxRecorder recorder;
     struct Opened {
         QString name;
@@ -357,7 +363,6 @@ TEST_F(DocumentCommandsWindowTest, SettingsCommandsOpenTheirForms) {
     EXPECT_EQ(password.name, QStringLiteral("4000"));
     EXPECT_GE(password.depth, 1u);
     EXPECT_EQ(control->CommandDepth(), 0u);
-    level = levelBefore;
 }
 
 }  // namespace
