@@ -454,15 +454,18 @@ bool ThreadQueue::postTo(const QueueAddress& target, FrameKind kind, HWND hwnd, 
 }
 
 void ThreadQueue::sendCarried(const QueueAddress& target) {
-    for (const CarriedTo& entry : m_carriedTo) {
-        if (entry.processId != target.processId || entry.threadId != target.threadId) continue;
-        std::shared_ptr<Connection> back = entry.connection.lock();
-        if (!back || back->dead || back->carried.empty()) continue;
-        const bool written = writeFrames(back.get(), back->carried.data(), back->carried.size(),
-                                         Clock::now() + kWriteBound);
-        back->carried.clear();
-        if (!written) dropConnection(back);
-    }
+    for (const CarriedTo& entry : m_carriedTo)
+        if (entry.processId == target.processId && entry.threadId == target.threadId)
+            writeCarried(entry);
+}
+
+void ThreadQueue::writeCarried(const CarriedTo& entry) {
+    std::shared_ptr<Connection> back = entry.connection.lock();
+    if (!back || back->dead || back->carried.empty()) return;
+    const bool written = writeFrames(back.get(), back->carried.data(), back->carried.size(),
+                                     Clock::now() + kWriteBound);
+    back->carried.clear();
+    if (!written) dropConnection(back);
 }
 
 bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WPARAM wParam,
@@ -558,14 +561,7 @@ int ThreadQueue::timeoutToNextTimer(HWND hwnd, UINT first, UINT last) const {
 }
 
 void ThreadQueue::sendAllCarried() {
-    for (const CarriedTo& entry : m_carriedTo) {
-        std::shared_ptr<Connection> back = entry.connection.lock();
-        if (!back || back->dead || back->carried.empty()) continue;
-        const bool written = writeFrames(back.get(), back->carried.data(), back->carried.size(),
-                                         Clock::now() + kWriteBound);
-        back->carried.clear();
-        if (!written) dropConnection(back);
-    }
+    for (const CarriedTo& entry : m_carriedTo) writeCarried(entry);
 }
 
 void ThreadQueue::waitForSockets(int timeoutMs, bool useHook) {

@@ -138,6 +138,8 @@ private:
     bool carryBack(const QueueAddress& target, const WireFrame& frame);
     // Writes at once the posts held back for `target` (before a send to it).
     void sendCarried(const QueueAddress& target);
+    // Writes what `entry`'s connection holds back, if anything.
+    void writeCarried(const CarriedTo& entry);
     // Bytes written on the connection that its reader has not taken yet.
     static bool unread(const Connection& connection);
     void updateSignal();

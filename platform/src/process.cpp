@@ -99,6 +99,23 @@ void Process::release() {
     m_terminateCode.reset();
 }
 
+std::string QuoteArgument(const std::string& value) {
+    std::string out = "\"";
+    size_t backslashes = 0;
+    for (char c : value) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        out += c;
+        backslashes = 0;
+    }
+    out.append(backslashes * 2, '\\');
+    out += '"';
+    return out;
+}
+
 bool Process::startCommandLine(const std::string& commandLine, const ProcessOptions& options) {
     std::vector<std::string> arguments = CommandLineToArgv(commandLine);
     if (arguments.empty() || arguments.front().empty()) {

@@ -25,26 +25,6 @@ bool startDetached(const std::string& commandLine) {
     return false;
 }
 
-// `value` as one argument of a Windows command line, whatever it holds: in quotes, with its quotes
-// and the backslashes before them (or before the closing quote) escaped as CommandLineToArgv
-// reads them back. A node name, a view title or a path with a quote stays one argument.
-std::string quotedArgument(const std::string& value) {
-    std::string out = "\"";
-    size_t backslashes = 0;
-    for (char c : value) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        out += c;
-        backslashes = 0;
-    }
-    out.append(backslashes * 2, '\\');
-    out += '"';
-    return out;
-}
-
 }  // namespace
 
 std::string LauncherCommandLine(const std::string& installFolder, const std::string& arguments) {
@@ -52,12 +32,12 @@ std::string LauncherCommandLine(const std::string& installFolder, const std::str
 }
 
 std::string ViewProgramArguments(const std::string& title, const std::string& node) {
-    return quotedArgument("/ViewType=" + title) + " " + quotedArgument("/Node=" + node);
+    return platform::QuoteArgument("/ViewType=" + title) + " " + platform::QuoteArgument("/Node=" + node);
 }
 
 std::string PrintCommandLine(const std::string& installFolder, const std::string& documentPath) {
     if (documentPath.empty()) return platform::formatText("\"%s%s\"", {installFolder, kPrintProgram});
-    return platform::formatText("\"%s%s\" ", {installFolder, kPrintProgram}) + quotedArgument(documentPath);
+    return platform::formatText("\"%s%s\" ", {installFolder, kPrintProgram}) + platform::QuoteArgument(documentPath);
 }
 
 std::string PortwickProgramPath(const std::string& installFolder) {
@@ -84,7 +64,7 @@ void StartViewProgram(const std::string& installFolder, int index, const std::st
 }
 
 void StartViewFile(const std::string& installFolder, const std::string& path) {
-    if (!StartLauncher(installFolder, quotedArgument(path))) ErrorBox(kStringViewProgramNotStarted);
+    if (!StartLauncher(installFolder, platform::QuoteArgument(path))) ErrorBox(kStringViewProgramNotStarted);
 }
 
 // A started program is not waited for beyond its start: the start itself reports whether the

@@ -226,8 +226,9 @@ int PrepareQBundleProject(const std::string& projectFile) {
             return -1;
         }
     }
-    // The project path is quoted, so a path with blanks stays one argument.
-    const std::string command = "\"" + folder + "Benchtop1.exe\" /c \"" + projectFile + "\"";
+    // The project path is one argument, whatever it holds.
+    const std::string command =
+        "\"" + folder + "Benchtop1.exe\" /c " + platform::QuoteArgument(projectFile);
     platform::Process manager;
     if (!manager.startCommandLine(command)) {
         ErrorBox(kStringPreparationNotStarted);

@@ -25,6 +25,11 @@ namespace platform {
 // An empty or blank line gives an empty list.
 CORVANE_PLATFORM_EXPORT std::vector<std::string> CommandLineToArgv(const std::string& commandLine);
 
+// `value` as one later argument of a Windows command line, whatever it holds: in quotes, with its
+// quotes and the backslashes before them (or before the closing quote) escaped so that
+// CommandLineToArgv reads back exactly `value`.
+CORVANE_PLATFORM_EXPORT std::string QuoteArgument(const std::string& value);
+
 // The absolute path of the running program, as GetModuleFileName(NULL, ...) gives it on Windows
 // (the settings take the install folder from it); empty when it cannot be read.
 CORVANE_PLATFORM_EXPORT std::string programPath();
