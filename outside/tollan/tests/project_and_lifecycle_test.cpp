@@ -4,8 +4,8 @@
 #include "server_fixture.h"
 
 #include "planbase/npj_records.h"
-#include "tolapi/ball_command.h"
 #include "tolapi/access_level.h"
+#include "tolapi/ball_command.h"
 #include "tolapi/controller_types.h"
 #include "tolapi/environment.h"
 #include "tolapi/published_tables.h"
