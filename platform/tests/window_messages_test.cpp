@@ -262,7 +262,8 @@ TEST_F(WindowMessagesTest, PostsFromEachSenderArriveInOrderWithoutLoss) {
 
 // The loop of a helper thread with one window of `procedure`: publishes the thread and the window,
 // handles messages until kStop is posted to the thread, then destroys the window.
-void runHelperWindow(std::atomic<DWORD>& threadId, std::atomic<HWND>& window, WindowProc procedure) {
+void runHelperWindow(std::atomic<DWORD>& threadId, std::atomic<HWND>& window,
+                     WindowProc procedure) {
     HWND self = CreateWindow(0, std::move(procedure));
     threadId = GetCurrentThreadId();
     window = self;
@@ -290,12 +291,14 @@ public:
 private:
     void run(HWND target) {
         int next = 0;
-        runHelperWindow(m_threadId, m_window, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            if (message != kPostNumbers) return 0;
-            for (WPARAM i = 0; i < wParam; ++i)
-                if (!PostMessage(target, kSequence, static_cast<WPARAM>(next++), 0)) return -1;
-            return next;
-        });
+        runHelperWindow(m_threadId, m_window,
+                        [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+                            if (message != kPostNumbers) return 0;
+                            for (WPARAM i = 0; i < wParam; ++i)
+                                if (!PostMessage(target, kSequence, static_cast<WPARAM>(next++), 0))
+                                    return -1;
+                            return next;
+                        });
     }
 
     std::atomic<HWND> m_window{0};
@@ -420,11 +423,12 @@ TEST_F(PostOrderTest, APostBeforeASendBackToTheWaitingThreadIsThereWhenThatSendR
     std::atomic<HWND> helperWindow{0};
     std::atomic<DWORD> helperThread{0};
     std::thread helper([&] {
-        runHelperWindow(helperThread, helperWindow, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-            if (message != kPostThenAsk) return 0;
-            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
-            return SendMessage(asked, kAskBack, 0, 0) == 0 ? 1 : -1;
-        });
+        runHelperWindow(helperThread, helperWindow,
+                        [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                            if (message != kPostThenAsk) return 0;
+                            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+                            return SendMessage(asked, kAskBack, 0, 0) == 0 ? 1 : -1;
+                        });
     });
     {
         EndHelper end{helper, helperThread, {kStop}};
@@ -444,13 +448,14 @@ TEST_F(PostOrderTest, APostIsNotHeldWhileTheAnsweringProcedureWaitsInALoopOfItsO
     std::atomic<HWND> helperWindow{0};
     std::atomic<DWORD> helperThread{0};
     std::thread helper([&] {
-        runHelperWindow(helperThread, helperWindow, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-            if (message != kPostThenWait) return 0;
-            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
-            MSG msg;
-            GetMessage(&msg, 0, kRelease, kRelease);
-            return 1;
-        });
+        runHelperWindow(helperThread, helperWindow,
+                        [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                            if (message != kPostThenWait) return 0;
+                            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+                            MSG msg;
+                            GetMessage(&msg, 0, kRelease, kRelease);
+                            return 1;
+                        });
     });
     EndHelper end{helper, helperThread, {kRelease, kStop}};
     ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
