@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -61,8 +63,13 @@ protected:
                    // The status window, once it lists the database: its row, then Property.
                    "window 25001\nrows 4001 1\nselect 4001 0\nclick 4017\n"
                    // The method dialog in the engine's host: the interval typed, OK.
-                   "window 25035\nreport\nset 3175 9\nshot " + screenshot() +
+                   "window 25035\nreport\nwait-file " + goPath().string() +
+                   "\nset 3175 9\nshot " + screenshot() +
                    "\nclick 1\n";
+    }
+    // Made by the test once it has seen the dialog open and asked the server meanwhile.
+    static fs::path goPath() {
+        return fs::temp_directory_path() / ("ui-go-" + std::to_string(::getpid()));
     }
     static std::string reportName() { return "ui-report-" + std::to_string(::getpid()) + ".txt"; }
     static std::string screenshot() {
@@ -73,21 +80,39 @@ protected:
 TEST_F(PropertyThroughServerTest, ThePropertyCommandEditsTheDatabasesSettingsInTheServersDialog) {
     const fs::path report = fs::temp_directory_path() / reportName();
     fs::remove(report);
+    fs::remove(goPath());
     ASSERT_EQ(interval(), 1u);
     // A client opens the database and asks for the server's status window (264).
     const uint32_t db = open();
     ASSERT_EQ(throwBall(BallBytes(264, 24 + 8, 8)).answerCode, 0u);
-    // The dialog was opened in the engine's host, typed into and ended with OK: the settings
-    // file holds the new interval.
-    EXPECT_TRUE(pumpUntil([&] { return interval() == 9u; }, 30s)) << m_server.output();
+    // The dialog opens in the engine's host.
+    ASSERT_TRUE(pumpUntil([&] { return !fileText(report).empty(); }, 30s)) << m_server.output();
     EXPECT_EQ(fileText(report), "25035|Sampling method\n");
+    // While it is open the server answers its clients (as a dialog's loop dispatches the
+    // server's messages): a status request is answered before the dialog goes.
+    // (Should it not answer, a watchdog lets the dialog end after 10 s, which frees the server.)
+    std::atomic<bool> answered{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 200 && !answered.load(); ++i) std::this_thread::sleep_for(50ms);
+        if (!answered.load()) std::ofstream(goPath()) << "go";
+    });
+    const uint32_t state = stateOf(db);
+    const bool inTime = !fs::exists(goPath());
+    answered.store(true);
+    watchdog.join();
+    EXPECT_TRUE(inTime) << "the server stood still while the dialog was open";
+    EXPECT_EQ(state, 0u);
+    std::ofstream(goPath()) << "go";
+    // Typed into and ended with OK: the settings file holds the new interval.
+    EXPECT_TRUE(pumpUntil([&] { return interval() == 9u; }, 30s)) << m_server.output();
     EXPECT_TRUE(fs::exists(screenshot()));
     // The server goes on serving: the database polls with its new settings.
     ASSERT_EQ(control(db, 1).answerCode, 0u);
-    const uint32_t state = stateOf(db);
-    EXPECT_TRUE(state == 1 || state == 2) << state;
+    const uint32_t polling = stateOf(db);
+    EXPECT_TRUE(polling == 1 || polling == 2) << polling;
     ASSERT_EQ(control(db, 2).answerCode, 0u);
     fs::remove(report);
+    fs::remove(goPath());
 }
 
 }  // namespace

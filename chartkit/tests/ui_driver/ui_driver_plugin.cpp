@@ -11,6 +11,7 @@
 //   report               appends "NAME|TITLE" of the current window to the report
 //   shot FILE            writes the current window as a PNG file
 //   report-file FILE     where reports go (first)
+//   wait-file FILE       waits until the test made that file
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -64,6 +65,7 @@ private:
             m_report = name;
             return true;
         }
+        if (verb == "wait-file") return QFile::exists(name);
         if (verb == "window") {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 if (top->objectName() == name && top->isVisible()) {
