@@ -7,6 +7,8 @@
 #include "chartkit/device_registration.h"
 #include "chartkit/edit_list_ctrl.h"
 
+#include "wizard_test_support.h"
+
 #include "platform/message_box_recorder.h"
 #include "testing_qt/offscreen_widgets.h"
 
@@ -20,32 +22,11 @@ namespace {
 using namespace tollan_test;
 using namespace chartkit;
 
-const SPropertyFoundation kProperties[] = {
-    {kPropItemName, ""},   {kPropNodeName, ""},    {kPropDeviceName, ""},
-    {kPropDeviceDataType, "16 Bit(Signed)"},       {kPropDeviceCount, "1"},
-    {kPropValue, "0"},     {0, nullptr}};
-
-class WizardSource : public CDataSource {
-public:
-    DWORD OnInputWizard() override { return 0; }
-    void OnSourceTypeChanged() override {}
-    void SetSourceType(DWORD type) override { StoreSourceType(type); }
-    DWORD InitFieldProperties(CGDBField* field) override {
-        return field->AddFieldPropretys(kProperties);
-    }
-    DWORD GetPropertyCount() override { return 4; }
-    DWORD GetPropertyID(DWORD index) override {
-        static const DWORD kIds[] = {kPropItemName, kPropNodeName, kPropDeviceName,
-                                     kPropDeviceDataType};
-        return index < 4 ? kIds[index] : 0;
-    }
-};
+using chartkit_test::WizardSource;
 
 template <typename T>
 T* child(QWidget* window, platform::UINT id) {
-    auto* found = window->findChild<T*>(QString::number(id));
-    EXPECT_NE(found, nullptr) << id;
-    return found;
+    return chartkit_test::formChild<T>(window, id);
 }
 
 void shot(QWidget& window, const std::string& name, const char* language) {
