@@ -139,11 +139,10 @@ void appendLines(const std::string& from, const std::string& to) {
     if (in.fd < 0) throw RunTimeError(kErrFileNotFound, "File not found");
     const FileDescriptor out{::open(to.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666)};
     if (out.fd < 0) throw RunTimeError(kErrPathFileAccess, "Path/File access error");
-    // Large enough that a card file of 10000 lines (about 370 KB) takes one read and one write
-    // (fewer, larger calls cost less). Kept by the thread for its next append, so its pages are
-    // not made afresh each time; left uninitialised since every read fills what is used.
-    constexpr size_t kBlock = 1024 * 1024;
-    thread_local const std::unique_ptr<char[]> block(new char[kBlock]);
+    // Large enough that a card file of 10000 lines takes two writes (fewer, larger writes cost
+    // less), left uninitialised since every read fills what is used.
+    constexpr size_t kBlock = 256 * 1024;
+    const std::unique_ptr<char[]> block(new char[kBlock]);
     std::string converted;
     char previous = '\n';  // the byte before the block (none yet: a line start)
     bool any = false;
