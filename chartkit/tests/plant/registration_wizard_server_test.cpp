@@ -1,9 +1,10 @@
 // The input wizard's pages offscreen over TOLLAN.EXE with a loaded project (PRESS1, RELAY2) and
 // the node program: the node list comes from the server, an unknown node is refused, the
 // devices are named by the server, and Finish hands the fields to the view's source;
-// screenshots of the three pages in English and Japanese.
+// screenshots of the three pages in the process's language.
 #include "engine_plant_fixture.h"
 
+#include "chartkit/code_text_table.h"
 #include "chartkit/device_registration.h"
 #include "chartkit/edit_list_ctrl.h"
 
@@ -45,7 +46,11 @@ protected:
 
 TEST_F(RegistrationWizardServerTest, ThePagesOverTheServerWithScreenshots) {
     testing_support::offscreenApplication();
-    for (const char* language : {"en", "ja"}) {
+    // The table's property names and data types follow the process's user language, fixed when
+    // the process starts: a run takes the screenshots of its own language (CTest runs this test
+    // a second time in Japanese).
+    {
+        const char* language = IsJapaneseUser() ? "ja" : "en";
         SCOPED_TRACE(language);
         setenv("CORVANE_LANGUAGE", language, 1);
         RegistrationMemory() = SRegistrationMemory{};
