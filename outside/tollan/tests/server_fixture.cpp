@@ -9,9 +9,10 @@
 #include "laddertab/table_file.h"
 
 #include "platform/system_home.h"
+
+#include "testing/project_file.h"
 #include "platform/window.h"
 
-#include <poll.h>
 #include <unistd.h>
 #include <csignal>
 #include <fstream>
@@ -85,19 +86,6 @@ BallBytes& BallBytes::raw(size_t offset, const void* data, size_t size) {
     if (offset + size > m_bytes.size()) std::abort();  // a wrong test
     std::memcpy(m_bytes.data() + offset, data, size);
     return *this;
-}
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
-            platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
 }
 
 void TollanServerTest::SetUp() {
@@ -228,6 +216,17 @@ Answer TollanServerTest::loadProject(const std::string& path) {
     ball.u32(32, 7);
     ball.raw(36, path.c_str(), path.size() + 1);
     return throwBall(ball);
+}
+
+std::string TollanServerTest::makeTwoNodeProject(const ProjectParts& parts) {
+    const std::string path = (home() / "plant.npj").string();
+    testing_support::ProjectContent content;
+    content.nodes = {{"PRESS1", kPressIp, 16}, {"RELAY2", kRelayIp, 77}};
+    for (auto [name, device] : parts.pressSymbols) content.symbols.push_back({kPressIp, name, device});
+    content.actions = parts.actions;
+    content.sheets = parts.sheets;
+    EXPECT_EQ(testing_support::writeProject(path, content), "");
+    return path;
 }
 
 }  // namespace tollan_test
