@@ -216,28 +216,24 @@ OfficeSession::Watch::Watch(OfficeSession& session, std::chrono::milliseconds ti
     m_outer = session.m_watchDepth++ == 0;
     if (m_outer) {
         session.m_deadline = std::chrono::steady_clock::now() + timeout;
-        // Woken only when it would wake too late: calls in a row each move the deadline on, and
-        // the watchdog finds the later one when it wakes (two thread switches less per call).
-        if (session.m_deadline < session.m_watchdogWakes) session.m_watchCv.notify_all();
+        session.m_watchCv.notify_all();
     }
 }
 
 OfficeSession::Watch::~Watch() {
-    // No wake-up: at the deadline the watchdog sees that no call, or a later one, runs.
     std::lock_guard lock(m_session.m_watchMutex);
     --m_session.m_watchDepth;
+    m_session.m_watchCv.notify_all();
 }
 
 void OfficeSession::watchdogLoop() {
     std::unique_lock lock(m_watchMutex);
     while (!m_stopWatchdog) {
         if (m_watchDepth == 0) {
-            m_watchdogWakes = std::chrono::steady_clock::time_point::max();
             m_watchCv.wait(lock);
             continue;
         }
         const auto deadline = m_deadline;
-        m_watchdogWakes = deadline;
         if (m_watchCv.wait_until(lock, deadline) == std::cv_status::timeout && m_watchDepth > 0 &&
             m_deadline == deadline && !m_stopWatchdog) {
             // A call has hung: ending the office makes the bridge fail the blocked call.

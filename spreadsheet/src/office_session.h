@@ -95,8 +95,6 @@ private:
     std::condition_variable m_watchCv;
     int m_watchDepth = 0;
     std::chrono::steady_clock::time_point m_deadline;
-    // When the watchdog wakes next: the deadline it waits for, or max() while no call runs.
-    std::chrono::steady_clock::time_point m_watchdogWakes = std::chrono::steady_clock::time_point::max();
     bool m_stopWatchdog = false;
     bool m_killedByWatchdog = false;
     std::thread m_watchdog;
