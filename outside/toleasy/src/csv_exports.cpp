@@ -1,7 +1,9 @@
 // Packed texts (builders and readers by 32-bit key) and CSV words, in the dialect of
 // csv_dialect.h. Keys are process-wide; a key never names a builder and a reader at once. A
 // reader's field calls (one per field of a row) reach the reader this thread started or used last
-// without the tables' lock and write the field straight into the caller's buffer.
+// without the tables' lock and write the field straight into the caller's buffer. A reader a
+// thread ends is kept, with its map node and its buffer, for that thread's next CSVToStart, so a
+// row loop makes no allocations of its own after its first row.
 #include "toleasy/toleasy.h"
 
 #include "csv_dialect.h"
@@ -24,12 +26,14 @@ struct Builder {
 
 // A reader is used by one thread at a time as a rule (the caller's row loop). Its own flag keeps
 // two threads that share a key apart without the tables' lock, and `ended` tells a thread that
-// still holds it that CSVToEnd took it away.
+// still holds it that CSVToEnd took it away. `key` is the key the reader serves now: a reader
+// kept and started again under a new key is no longer found under its old one.
 struct Reader {
     std::string text;  // the reader's own copy
     toleasy::csv::FieldReader fields{std::string_view()};
     std::string scratch;  // a quoted field unquoted
     std::atomic<bool> ended{false};
+    std::atomic<uint32_t> key{0};
     std::atomic_flag inUse = ATOMIC_FLAG_INIT;
 
     class Use {
@@ -47,7 +51,8 @@ struct Reader {
 struct CsvTables {
     std::mutex mutex;
     std::map<uint32_t, Builder> builders;
-    std::map<uint32_t, std::shared_ptr<Reader>> readers;
+    using Readers = std::map<uint32_t, std::shared_ptr<Reader>>;
+    Readers readers;
     uint32_t next = 1;
 
     uint32_t newKey() {
@@ -83,6 +88,17 @@ struct LastReader {
 };
 thread_local LastReader t_lastReader;
 
+// The reader this thread ended last, still in its map node, for the thread's next CSVToStart.
+thread_local CsvTables::Readers::node_type t_spareReader;
+
+// A kept reader's buffer at most this big; a bigger one is given back when the reader ends.
+constexpr size_t kKeptReaderBytes = 64 * 1024;
+
+// True when `reader` still serves `key` (and has not been ended).
+bool serves(const Reader& reader, uint32_t key) {
+    return !reader.ended.load(std::memory_order_acquire) && reader.key.load(std::memory_order_acquire) == key;
+}
+
 // The tables' reader of `key`, remembered as this thread's last.
 std::shared_ptr<Reader> findReader(uint32_t key) {
     std::shared_ptr<Reader> found;
@@ -98,8 +114,7 @@ std::shared_ptr<Reader> findReader(uint32_t key) {
 // Reader* of `key` for this call, without touching the shared_ptr's count on the hot path.
 Reader* readerFor(uint32_t key, std::shared_ptr<Reader>& hold) {
     LastReader& last = t_lastReader;
-    if (last.key == key && last.reader && !last.reader->ended.load(std::memory_order_acquire))
-        return last.reader.get();
+    if (last.key == key && last.reader && serves(*last.reader, key)) return last.reader.get();
     hold = findReader(key);
     return hold.get();
 }
@@ -112,7 +127,7 @@ int32_t withNextField(uint32_t key, Take take) {
     Reader* reader = readerFor(key, hold);
     if (reader == nullptr) return kTolEasyIllegalHandle;
     Reader::Use use(*reader);
-    if (reader->ended.load(std::memory_order_acquire)) return kTolEasyIllegalHandle;
+    if (!serves(*reader, key)) return kTolEasyIllegalHandle;
     std::optional<std::string_view> field = reader->fields.nextView(reader->scratch);
     if (!field) return kTolEasyNotRegistered;
     return take(*field);
@@ -175,17 +190,32 @@ int32_t ToCSVEnd(uint32_t builder, char* text, uint32_t size, uint32_t* needed) 
 
 uint32_t CSVToStart(const char* text) {
     if (text == nullptr) return 0;
-    auto reader = std::make_shared<Reader>();
-    reader->text = text;
-    reader->fields = toleasy::csv::FieldReader(reader->text);
-    std::shared_ptr<Reader> shared = std::move(reader);
+    // This thread's kept reader (no other thread can find it: it is in no table), or a new one.
+    CsvTables::Readers::node_type node = std::move(t_spareReader);
+    if (node.empty()) {
+        CsvTables::Readers fresh;
+        fresh.emplace(0, std::make_shared<Reader>());
+        node = fresh.extract(fresh.begin());
+    }
+    Reader* reader = node.mapped().get();
     uint32_t key = 0;
     {
+        // A thread that still remembers the reader under its old key waits here, then finds the
+        // key changed.
+        Reader::Use use(*reader);
+        reader->text.assign(text);
+        reader->fields = toleasy::csv::FieldReader(reader->text);
+        reader->scratch.clear();
         std::lock_guard lock(tables().mutex);
         key = tables().newKey();
-        tables().readers[key] = shared;
+        node.key() = key;
+        reader->key.store(key, std::memory_order_release);
+        reader->ended.store(false, std::memory_order_release);
+        LastReader& last = t_lastReader;
+        if (last.reader.get() != reader) last.reader = node.mapped();
+        last.key = key;
+        tables().readers.insert(std::move(node));
     }
-    t_lastReader = LastReader{key, std::move(shared)};
     return key;
 }
 
@@ -194,7 +224,7 @@ int32_t IsCSVEnd(uint32_t reader) {
     Reader* r = readerFor(reader, hold);
     if (r == nullptr) return kCsvEnd;
     Reader::Use use(*r);
-    return r->ended.load(std::memory_order_acquire) || r->fields.atEnd() ? kCsvEnd : 0;
+    return !serves(*r, reader) || r->fields.atEnd() ? kCsvEnd : 0;
 }
 
 int32_t CSVToStr(uint32_t reader, char* field, uint32_t size) {
@@ -212,24 +242,30 @@ int32_t CSVToLong(uint32_t reader, int32_t* value) {
 }
 
 int32_t CSVToEnd(uint32_t reader) {
-    std::shared_ptr<Reader> gone;
+    CsvTables::Readers::node_type node;
     {
         std::lock_guard lock(tables().mutex);
         auto it = tables().readers.find(reader);
         if (it == tables().readers.end()) return kTolEasyIllegalHandle;
-        gone = std::move(it->second);
-        tables().readers.erase(it);
+        node = tables().readers.extract(it);
     }
+    Reader& gone = *node.mapped();
     {
-        // Another thread may still remember the reader as its last: its text goes now, not at
-        // that thread's next CSV call.
-        Reader::Use use(*gone);
-        gone->ended.store(true, std::memory_order_release);
-        gone->fields = toleasy::csv::FieldReader(std::string_view());
-        std::string().swap(gone->text);
-        std::string().swap(gone->scratch);
+        // Another thread may still remember the reader as its last: `ended` turns it away, and a
+        // big text goes now, not at that thread's next CSV call or this thread's next row.
+        Reader::Use use(gone);
+        gone.ended.store(true, std::memory_order_release);
+        gone.key.store(0, std::memory_order_release);
+        gone.fields = toleasy::csv::FieldReader(std::string_view());
+        gone.text.clear();
+        gone.scratch.clear();
+        if (gone.text.capacity() > kKeptReaderBytes) std::string().swap(gone.text);
+        if (gone.scratch.capacity() > kKeptReaderBytes) std::string().swap(gone.scratch);
     }
-    if (t_lastReader.key == reader) t_lastReader = LastReader{};
+    // This thread's last stays remembered (its key no longer matches); the node is kept for this
+    // thread's next row.
+    if (t_lastReader.key == reader) t_lastReader.key = 0;
+    t_spareReader = std::move(node);
     return 0;
 }
 

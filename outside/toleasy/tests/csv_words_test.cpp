@@ -158,6 +158,38 @@ TEST(PackedText, AReaderEndedByAnotherThreadGivesItsTextBackAtOnce) {
     EXPECT_EQ(CSVToStr(reader, field, sizeof field), kTolEasyIllegalHandle);
 }
 
+// An ended reader's key stays dead when the next row reuses the reader: on the thread that ended
+// it, and on a thread that still remembers it as its last.
+TEST(PackedText, AnEndedReadersKeyDoesNotReachTheNextRow) {
+    char field[16];
+    const uint32_t first = CSVToStart("a,b");
+    ASSERT_EQ(CSVToStr(first, field, sizeof field), 0);
+    ASSERT_EQ(CSVToEnd(first), 0);
+    const uint32_t second = CSVToStart("c,d");
+    ASSERT_NE(second, first);
+    EXPECT_EQ(CSVToStr(first, field, sizeof field), kTolEasyIllegalHandle);
+    EXPECT_EQ(IsCSVEnd(first), kCsvEnd);
+    ASSERT_EQ(CSVToStr(second, field, sizeof field), 0);
+    EXPECT_STREQ(field, "c");
+
+    // This thread remembers `second`; another thread ends it and starts its own row.
+    uint32_t other = 0;
+    std::thread([&] {
+        EXPECT_EQ(CSVToEnd(second), 0);
+        other = CSVToStart("x,y");
+    }).join();
+    ASSERT_NE(other, 0u);
+    EXPECT_EQ(CSVToStr(second, field, sizeof field), kTolEasyIllegalHandle);
+    EXPECT_EQ(IsCSVEnd(second), kCsvEnd);
+    ASSERT_EQ(CSVToStr(other, field, sizeof field), 0);
+    EXPECT_STREQ(field, "x");
+    ASSERT_EQ(CSVToStr(other, field, sizeof field), 0);
+    EXPECT_STREQ(field, "y");
+    EXPECT_EQ(IsCSVEnd(other), kCsvEnd);
+    EXPECT_EQ(CSVToEnd(other), 0);
+    EXPECT_EQ(CSVToEnd(other), kTolEasyIllegalHandle);
+}
+
 // Threads reading readers of their own at once each get all their fields in order.
 TEST(PackedText, ThreadsReadTheirOwnReadersAtOnce) {
     std::vector<std::thread> threads;
