@@ -72,10 +72,12 @@ using demo::StoredSample;
 constexpr const char* kNode = "PRESS1";
 constexpr const char* kFirstDevice = "D100";
 constexpr int kDevices = 3;  // D100 counter, D101 sine, D102 random walk
-// A record of three words: head, link block and trailer (80) and the body: the read's id and
-// result (8) and the words (6). Three of them fill a file.
+// A record of three words takes 94 bytes: head, link block and trailer (80) and the body, the
+// read's id and result (8) and the words (6). The engine starts the next file when the file, the
+// body and 500 spare bytes no longer fit: a "mega" of 2048 + 750 bytes holds three records a file
+// (2 x 94 + 14 + 500 fit in 750, 3 x 94 + 14 + 500 do not).
 constexpr int kRecordsPerFile = 3;
-constexpr uint32_t kOneMega = 2048 + kRecordsPerFile * (80 + 8 + 2 * kDevices);
+constexpr uint32_t kOneMega = 2048 + 750;
 // A read of a sample starts at its scheduled second; on a loaded machine the node may answer it
 // late, never before.
 constexpr int64_t kReadSlackMs = 2000;
@@ -226,17 +228,6 @@ protected:
         return nullptr;
     }
 
-    // The records of the database in all its files, as the engine counts them.
-    uint32_t records(uint32_t timeBar) {
-        uint32_t files = 0, total = 0;
-        if (EasyGetTimeBarMaxFileNo(timeBar, &files) != 0) return 0;
-        for (uint32_t file = 0; file < files; ++file) {
-            uint32_t count = 0;
-            if (EasyGetTimeBarMaxIndex(timeBar, file, &count) != 0) return 0;
-            total += count;
-        }
-        return total;
-    }
     uint32_t pollingStatus(chartkit::CChartKit& framework) {
         platform::DWORD status = 0;
         return framework.GetPollingStatus(&status) == 0 ? status : 0xFFFFFFFF;
@@ -335,13 +326,13 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     ASSERT_EQ(m_boxes.shown().size(), 1u) << "only the new database's question";
     EXPECT_EQ(m_boxes.shown()[0].flags & 0xF, static_cast<platform::UINT>(platform::MB_YESNO));
     const uint32_t timeBar = framework->DisplayScreenTypeToDSHnale(0)->timeBar;
-    ASSERT_TRUE(pumpUntil([&] { return records(timeBar) >= 2 * kRecordsPerFile + 1; }, 60s))
-        << records(timeBar) << " records" << state(*framework);
+    ASSERT_TRUE(pumpUntil([&] { return demo::databaseRecords(timeBar) >= 2 * kRecordsPerFile + 1; }, 60s))
+        << demo::databaseRecords(timeBar) << " records" << state(*framework);
 
     // ---- the node program killed and restarted while the engine polls
     const int64_t killedMs = wallMs();
     ASSERT_EQ(m_nodes.kill(), 128 + SIGKILL);
-    const uint32_t beforeGap = records(timeBar);
+    const uint32_t beforeGap = demo::databaseRecords(timeBar);
     pumpUntil([] { return false; }, 3s);  // the plant is gone for three seconds
     startNodes();
     const int64_t backMs = wallMs();
@@ -355,8 +346,8 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
         });
     };
     ASSERT_TRUE(pumpUntil([&] { return readSince(backMs) >= 3; }, 60s))
-        << "the engine did not resume: " << records(timeBar) << " records" << state(*framework);
-    EXPECT_GT(records(timeBar), beforeGap);
+        << "the engine did not resume: " << demo::databaseRecords(timeBar) << " records" << state(*framework);
+    EXPECT_GT(demo::databaseRecords(timeBar), beforeGap);
     EXPECT_EQ(processesOf(home(), "TOLLAN.EXE"), m_serverPids) << "the server was not restarted";
     ASSERT_TRUE(stopPolling(*framework));
 
@@ -364,10 +355,18 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     std::vector<StoredSample> samples;
     std::string error;
     ASSERT_TRUE(demo::readStoredSamples(settingsPath(), samples, error)) << error;
-    ASSERT_EQ(samples.size(), records(timeBar));
+    ASSERT_EQ(samples.size(), demo::databaseRecords(timeBar));
     const std::vector<fs::path> files = demo::dataFiles(settingsPath());
     EXPECT_GE(files.size(), 3u) << "the files roll over by size";
-    for (const StoredSample& sample : samples) EXPECT_LT(sample.index, static_cast<uint32_t>(kRecordsPerFile));
+    // Every file but the newest is full with three records.
+    for (const StoredSample& sample : samples) {
+        EXPECT_LT(sample.index, static_cast<uint32_t>(kRecordsPerFile));
+        if (sample.file + 1 < files.size() && sample.index == 0)
+            EXPECT_EQ(std::count_if(samples.begin(), samples.end(),
+                                    [&](const StoredSample& s) { return s.file == sample.file; }),
+                      kRecordsPerFile)
+                << "file " << sample.file;
+    }
     expectSamplesAsTheNodeAnswered(samples);
     // The gap: the seconds the node was gone hold no value, only samples that carry the failed
     // read; failed reads only then; good samples before and after it.
@@ -498,9 +497,9 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
 
     // ---- the server ended with SIGTERM while it polls
     ASSERT_EQ(framework->GoPollingStart(), 0u);
-    const uint32_t polled = records(timeBar);
-    ASSERT_TRUE(pumpUntil([&] { return records(timeBar) >= polled + 2; }, 60s));
-    const uint32_t taken = records(timeBar);
+    const uint32_t polled = demo::databaseRecords(timeBar);
+    ASSERT_TRUE(pumpUntil([&] { return demo::databaseRecords(timeBar) >= polled + 2; }, 60s));
+    const uint32_t taken = demo::databaseRecords(timeBar);
     ASSERT_EQ(m_client->stopServer(20s, error), 0) << error;
     ASSERT_TRUE(pumpUntil([&] { return processesOf(home(), "TOLLAN.EXE").empty(); }, 20s));
     std::vector<StoredSample> ended;

@@ -41,8 +41,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDevices = 3;
-// Three records of three words fill a data file: record 80 + body 8 + 6 bytes.
-constexpr platform::DWORD kDemoOneMega = 2048 + 3 * (80 + 8 + 2 * kDevices);
+// Three records of three words (94 bytes each) fill a data file: the engine starts the next file
+// when the file, the body and 500 spare bytes no longer fit in the "mega".
+constexpr platform::DWORD kDemoOneMega = 2048 + 750;
 constexpr auto kWait = std::chrono::seconds(60);
 
 int fail(const std::string& what) {
@@ -99,12 +100,6 @@ void answerWizard(const std::string& device, bool& answered) {
         }
     });
     timer->start();
-}
-
-uint32_t recordCount(uint32_t timeBar) {
-    int32_t first = 0, last = 0;
-    uint32_t files = 0, records = 0;
-    return EasyGetTimeBarRange(timeBar, &first, &last, &files, &records) == 0 ? records : 0;
 }
 
 // What the user sets once for the road: the database's file and settings, yes to a new
@@ -211,7 +206,7 @@ int runSamplingRoad(const std::string& node, const std::string& device, int seco
                 device.c_str(), kDevices - 1, database.c_str());
     const uint32_t timeBar = framework->DisplayScreenTypeToDSHnale(0)->timeBar;
     const uint32_t wanted = static_cast<uint32_t>(seconds < 3 ? 3 : seconds);
-    const bool sampled = pumpUntil([&] { return recordCount(timeBar) >= wanted; }, kWait);
+    const bool sampled = pumpUntil([&] { return databaseRecords(timeBar) >= wanted; }, kWait);
     platform::DWORD status = 1;
     framework->PollingStop();
     pumpUntil([&] { return framework->GetPollingStatus(&status) != 0 || status == 0; }, kWait);

@@ -5,6 +5,7 @@
 #include "chartkit/db_exporter.h"
 #include "chartkit/dlg_method_setting.h"
 #include "chartkit/field_property.h"
+#include "toleasy/toleasy.h"
 
 #include <algorithm>
 #include <cstring>
@@ -130,6 +131,17 @@ bool readStoredSamples(const fs::path& settingsPath, std::vector<StoredSample>& 
         if (!readFile(file, number, out, error)) return false;
     }
     return true;
+}
+
+uint32_t databaseRecords(uint32_t timeBar) {
+    uint32_t files = 0, total = 0;
+    if (EasyGetTimeBarMaxFileNo(timeBar, &files) != 0) return 0;
+    for (uint32_t file = 0; file < files; ++file) {
+        uint32_t count = 0;
+        if (EasyGetTimeBarMaxIndex(timeBar, file, &count) != 0) return 0;
+        total += count;
+    }
+    return total;
 }
 
 namespace {

@@ -50,6 +50,10 @@ bool readStoredSamples(const std::filesystem::path& settingsPath, std::vector<St
 // The data files of the database, by number.
 std::vector<std::filesystem::path> dataFiles(const std::filesystem::path& settingsPath);
 
+// The records of the time bar's database in all its files, as the engine counts them (0 when it
+// cannot be asked).
+uint32_t databaseRecords(uint32_t timeBar);
+
 // Exports every record of the database to `csv` (the view's item fields of `table`, header rows
 // and CR LF lines, as the Data Export dialog does): 0 or the exporter's result, with `error`.
 platform::DWORD exportSamples(const chartkit::CGDBTable& table,
