@@ -5,6 +5,9 @@
 #include "tolapi/ball_header.h"
 #include "tolapi/master_image.h"
 
+#include "planbase/base_project.h"
+#include "planbase/npj_tables.h"
+
 #include "laddertab/device_text.h"
 #include "laddertab/table_file.h"
 
@@ -228,6 +231,47 @@ Answer TollanServerTest::loadProject(const std::string& path) {
     ball.u32(32, 7);
     ball.raw(36, path.c_str(), path.size() + 1);
     return throwBall(ball);
+}
+
+std::string TollanServerTest::makeTwoNodeProject(const ProjectParts& parts) {
+    const std::string path = (home() / "plant.npj").string();
+    std::string message;
+    EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
+    NpjTableHandle handle = nullptr;
+    EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
+    for (auto [name, ip, type] :
+         {std::tuple{"PRESS1", kPressIp, 16}, std::tuple{"RELAY2", kRelayIp, 77}}) {
+        planbase::CNodePropertyDB row;
+        row.My = name;
+        row.IPAdr = static_cast<planbase::LONG>(ip);
+        row.PLCType = type;
+        EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
+    }
+    EXPECT_TRUE(CDBNodePropertyClose(handle));
+    if (!parts.pressSymbols.empty()) {
+        EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
+        for (auto [name, device] : parts.pressSymbols) {
+            planbase::CSymbolDB symbol;
+            symbol.IPAdr = static_cast<planbase::LONG>(kPressIp);
+            symbol.Symbol = name;
+            symbol.Device = device;
+            EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
+        }
+        EXPECT_TRUE(CDBSymbolClose(handle));
+    }
+    if (!parts.actions.empty()) {
+        EXPECT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
+        for (const planbase::CActionDB& action : parts.actions)
+            EXPECT_TRUE(CDBActionRecordWrite(handle, &action));
+        EXPECT_TRUE(CDBActionClose(handle));
+    }
+    if (!parts.sheets.empty()) {
+        EXPECT_TRUE(CDBSyncScheduleWriteOpen(&handle, path.c_str()));
+        for (const planbase::CSyncScheduleDB& sheet : parts.sheets)
+            EXPECT_TRUE(CDBSyncScheduleRecordWrite(handle, &sheet));
+        EXPECT_TRUE(CDBSyncScheduleClose(handle));
+    }
+    return path;
 }
 
 }  // namespace tollan_test
