@@ -6,6 +6,7 @@
 
 #include "chartkit/gathering_property.h"
 #include "chartkit/gdb_field.h"
+#include "platform/message_box.h"
 
 #include <cstdint>
 #include <filesystem>
