@@ -10,9 +10,10 @@
 #include "platform/system_home.h"
 #include "platform/window.h"
 
+#include "testing/project_file.h"
+
 #include <sqlite3.h>
 
-#include <poll.h>
 #include <signal.h>
 
 #include <atomic>
@@ -69,28 +70,12 @@ struct ServerTest::Server {
 std::unique_ptr<ServerTest::Server> ServerTest::s_server;
 
 void writeProject(const std::string& path, const std::vector<TestNode>& nodes, int symbols) {
-    std::string message;
-    ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-    NpjTableHandle handle = nullptr;
-    ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-    for (const TestNode& node : nodes) {
-        planbase::CNodePropertyDB row;
-        row.My = node.name;
-        row.IPAdr = static_cast<planbase::LONG>(node.ip);
-        row.PLCType = node.type;
-        ASSERT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
-    }
-    ASSERT_TRUE(CDBNodePropertyClose(handle));
-    ASSERT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
-    for (int i = 0; i < symbols && !nodes.empty(); ++i) {
-        planbase::CSymbolDB symbol;
-        symbol.IPAdr = static_cast<planbase::LONG>(nodes.front().ip);
-        symbol.Symbol = "S" + std::to_string(i);
-        symbol.Device = "D" + std::to_string(100 + i);
-        symbol.Property = 3;
-        ASSERT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
-    }
-    ASSERT_TRUE(CDBSymbolClose(handle));
+    testing_support::ProjectContent content;
+    for (const TestNode& node : nodes) content.nodes.push_back({node.name, node.ip, node.type});
+    for (int i = 0; i < symbols && !nodes.empty(); ++i)
+        content.symbols.push_back(
+            {nodes.front().ip, "S" + std::to_string(i), "D" + std::to_string(100 + i), 3});
+    ASSERT_EQ(testing_support::writeProject(path, content), "");
 }
 
 void setProjectVersion(const std::string& path, int major, int minor, int provisional) {
@@ -108,18 +93,6 @@ void setProjectVersion(const std::string& path, int major, int minor, int provis
     EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
     sqlite3_finalize(statement);
     sqlite3_close(db);
-}
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
 }
 
 void ServerTest::StartSuite(const std::function<void()>& beforeServer) {

@@ -10,15 +10,14 @@
 #include "plant_install.h"
 #include "shared_log_lines.h"
 
-#include "planbase/base_project.h"
 #include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
 
 #include "tolapi/environment.h"
 #include "tolapi/system_log.h"
 
 #include "platform/system_home.h"
 
+#include "testing/project_file.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +32,7 @@
 
 namespace actions::testing {
 
-// A node of a test project.
-struct ProjectNode {
-    const char* name;
-    uint32_t ip;
-    int type = 16;
-};
+using testing_support::ProjectNode;
 
 // The first action's device number; each further action takes the next.
 inline constexpr uint32_t kFirstActionNo = 0xF000;
@@ -114,25 +108,9 @@ protected:
     // order) and loads it into the server.
     void loadProject(const std::string& path, const std::vector<ProjectNode>& nodes,
                      std::vector<planbase::CActionDB> actions) {
-        std::string message;
-        ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-        NpjTableHandle handle = nullptr;
-        ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-        for (const ProjectNode& n : nodes) {
-            planbase::CNodePropertyDB node;
-            node.My = n.name;
-            node.IPAdr = static_cast<planbase::LONG>(n.ip);
-            node.PLCType = n.type;
-            EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &node));
-        }
-        ASSERT_TRUE(CDBNodePropertyClose(handle));
-        ASSERT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
         uint32_t number = kFirstActionNo;
-        for (planbase::CActionDB& row : actions) {
-            row.ActionNo = static_cast<planbase::LONG>(number++);
-            EXPECT_TRUE(CDBActionRecordWrite(handle, &row));
-        }
-        ASSERT_TRUE(CDBActionClose(handle));
+        for (planbase::CActionDB& row : actions) row.ActionNo = static_cast<planbase::LONG>(number++);
+        ASSERT_EQ(testing_support::writeProject(path, {.nodes = nodes, .actions = actions}), "");
         ASSERT_EQ(m_client->LoadNetworkProject(path.c_str(), 0, 1), 0);
     }
 

@@ -5,16 +5,14 @@
 #include "tolapi/ball_header.h"
 #include "tolapi/master_image.h"
 
-#include "planbase/base_project.h"
-#include "planbase/npj_tables.h"
-
 #include "laddertab/device_text.h"
 #include "laddertab/table_file.h"
 
 #include "platform/system_home.h"
+
+#include "testing/project_file.h"
 #include "platform/window.h"
 
-#include <poll.h>
 #include <unistd.h>
 #include <csignal>
 #include <fstream>
@@ -88,19 +86,6 @@ BallBytes& BallBytes::raw(size_t offset, const void* data, size_t size) {
     if (offset + size > m_bytes.size()) std::abort();  // a wrong test
     std::memcpy(m_bytes.data() + offset, data, size);
     return *this;
-}
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
-            platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
 }
 
 void TollanServerTest::SetUp() {
@@ -235,42 +220,12 @@ Answer TollanServerTest::loadProject(const std::string& path) {
 
 std::string TollanServerTest::makeTwoNodeProject(const ProjectParts& parts) {
     const std::string path = (home() / "plant.npj").string();
-    std::string message;
-    EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-    NpjTableHandle handle = nullptr;
-    EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-    for (auto [name, ip, type] :
-         {std::tuple{"PRESS1", kPressIp, 16}, std::tuple{"RELAY2", kRelayIp, 77}}) {
-        planbase::CNodePropertyDB row;
-        row.My = name;
-        row.IPAdr = static_cast<planbase::LONG>(ip);
-        row.PLCType = type;
-        EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
-    }
-    EXPECT_TRUE(CDBNodePropertyClose(handle));
-    if (!parts.pressSymbols.empty()) {
-        EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
-        for (auto [name, device] : parts.pressSymbols) {
-            planbase::CSymbolDB symbol;
-            symbol.IPAdr = static_cast<planbase::LONG>(kPressIp);
-            symbol.Symbol = name;
-            symbol.Device = device;
-            EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
-        }
-        EXPECT_TRUE(CDBSymbolClose(handle));
-    }
-    if (!parts.actions.empty()) {
-        EXPECT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
-        for (const planbase::CActionDB& action : parts.actions)
-            EXPECT_TRUE(CDBActionRecordWrite(handle, &action));
-        EXPECT_TRUE(CDBActionClose(handle));
-    }
-    if (!parts.sheets.empty()) {
-        EXPECT_TRUE(CDBSyncScheduleWriteOpen(&handle, path.c_str()));
-        for (const planbase::CSyncScheduleDB& sheet : parts.sheets)
-            EXPECT_TRUE(CDBSyncScheduleRecordWrite(handle, &sheet));
-        EXPECT_TRUE(CDBSyncScheduleClose(handle));
-    }
+    testing_support::ProjectContent content;
+    content.nodes = {{"PRESS1", kPressIp, 16}, {"RELAY2", kRelayIp, 77}};
+    for (auto [name, device] : parts.pressSymbols) content.symbols.push_back({kPressIp, name, device});
+    content.actions = parts.actions;
+    content.sheets = parts.sheets;
+    EXPECT_EQ(testing_support::writeProject(path, content), "");
     return path;
 }
 
