@@ -4,37 +4,27 @@
 #include "chartkit/device_registration.h"
 #include "chartkit/edit_list_ctrl.h"
 
+#include "wizard_test_support.h"
+
 #include "platform/message_box_recorder.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace chartkit {
 namespace {
 
-const SPropertyFoundation kProperties[] = {
-    {kPropItemName, ""}, {kPropNodeName, ""}, {kPropDeviceName, ""}, {kPropDeviceDataType, "16 Bit(Signed)"},
-    {kPropDeviceCount, "1"}, {kPropValue, "0"}, {0, nullptr}};
-
-class WizardSource : public CDataSource {
-public:
-    DWORD OnInputWizard() override { return 0; }
-    void OnSourceTypeChanged() override {}
-    void SetSourceType(DWORD type) override { StoreSourceType(type); }
-    DWORD InitFieldProperties(CGDBField* field) override { return field->AddFieldPropretys(kProperties); }
-    DWORD GetPropertyCount() override { return 5; }
-    DWORD GetPropertyID(DWORD index) override {
-        static const DWORD kIds[] = {kPropItemName, kPropNodeName, kPropDeviceName, kPropDeviceDataType,
-                                     kPropValue};
-        return index < 5 ? kIds[index] : 0;
-    }
-};
+using chartkit_test::WizardSource;
 
 class PlantCalls : public IRegistrationCalls {
 public:
@@ -54,9 +44,22 @@ public:
 
 template <typename T>
 T* child(QWidget* window, platform::UINT id) {
-    auto* found = window->findChild<T*>(QString::number(id));
-    EXPECT_NE(found, nullptr) << id;
-    return found;
+    return chartkit_test::formChild<T>(window, id);
+}
+
+// The page's picture 3016 as shown: drawn (not one plain colour), whole beside the controls.
+void expectPicture(QWidget* sheet) {
+    QLabel* shown = nullptr;
+    for (QLabel* label : sheet->findChildren<QLabel*>("3016"))
+        if (label->isVisible()) shown = label;
+    ASSERT_NE(shown, nullptr);
+    const QImage image = shown->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(shown->size(), image.size());
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u);
 }
 
 TEST(RegistrationFormTest, InputWizardTypedIntoWithScreenshots) {
@@ -72,6 +75,7 @@ TEST(RegistrationFormTest, InputWizardTypedIntoWithScreenshots) {
             EXPECT_FALSE(testing_support::saveScreenshot(
                              *sheet, std::string("chartkit-input-method-") + language)
                              .empty());
+            expectPicture(sheet);
             child<QRadioButton>(sheet, kCtlServerInput)->click();
             child<QPushButton>(sheet, 6006)->click();
             child<QComboBox>(sheet, kCtlInputNode)->setEditText("Line1");
@@ -82,6 +86,7 @@ TEST(RegistrationFormTest, InputWizardTypedIntoWithScreenshots) {
             ASSERT_EQ(boxes.shown().size(), 1u);  // 266, the page stays
             EXPECT_TRUE(count->isVisible());
             count->setText("4");
+            expectPicture(sheet);
             EXPECT_FALSE(testing_support::saveScreenshot(
                              *sheet, std::string("chartkit-input-device-") + language)
                              .empty());
