@@ -4,15 +4,14 @@
 // nothing. The records are written beforehand with the engine's data-file writer beside the
 // settings file, in the form the engine stores its samples; the engine then takes the field table.
 // Goal: the export's rate at least 0.8 of the read-only pass's.
+#include "engine_database.h"
 #include "one_node_project.h"
 
 #include "chartkit/db_exporter.h"
 #include "chartkit/field_property.h"
 #include "chartkit/gathering_property.h"
 #include "chartkit/gdb_field.h"
-#include "chartkit/binary_permancence.h"
 #include "chartkit/one_time_read.h"
-#include "chartkit/permancence_stream.h"
 #include "dbengine/device_data_file_set.h"
 
 #include "toleasy/toleasy.h"
@@ -38,10 +37,7 @@ constexpr uint16_t kFields = 20;
 constexpr platform::DWORD kFirstTime = 1700000000;
 constexpr platform::UINT kNotice = platform::WM_USER + 91;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_chartkit_export: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 uint16_t valueOf(uint32_t record, int field) {
     return static_cast<uint16_t>((record * 31u + static_cast<uint32_t>(field) * 7u) % 4096u);
@@ -105,9 +101,7 @@ struct ExportFixture {
     // (the read's id 1, its result 0, the words).
     void writeRecords() {
         chartkit::CGatheringProperty settings;
-        settings.SetGatheringMethod(chartkit::kGatheringAlways);
-        settings.GetAlwaysGatheringInterval()->SetGatheringInterval(1);
-        settings.GetAlwaysGatheringInterval()->SetCacheUse(0);
+        bench_plant::sampleEverySecond(settings);
         if (settings.SavePermancenc(settingsPath.c_str()) != 0) fail("settings not written");
         dbengine::CDeviceDataFileSet files(settings.GetFileSizeProperty());
         if (!files.Open(settingsPath)) fail("the data files cannot be made");
@@ -128,26 +122,10 @@ struct ExportFixture {
 
     // The engine opens the database and takes the field table (its read of D0 .. D19 gets id 1).
     void handFields() {
-        tolapi::CPitcCncSvr* pitcher = plant.client->GetPitcher();
-        if (int code = pitcher->OpenDB(&database, settingsPath.c_str(), window, kNotice, false))
-            fail("open: " + std::to_string(code));
         chartkit::CGDBTable fields;
         addFields(fields, false);
-        chartkit::CPermancenceMemory stream(true);
-        {
-            chartkit::CBinaryPermancence archive(&stream);
-            fields.OnPermancence(&archive, 0, nullptr);
-        }
-        platform::DWORD length = 0;
-        platform::BYTE* image = nullptr;
-        stream.GetData(&length, &image);
-        std::vector<platform::BYTE> block(24 + length, 0);
-        reinterpret_cast<platform::DWORD*>(block.data())[5] = length;  // operation 0: load
-        std::copy(image, image + length, block.begin() + 24);
-        if (int code = pitcher->UpdateSurface(database, block.data(),
-                                              static_cast<platform::DWORD>(block.size()), window,
-                                              kNotice))
-            fail("surface: " + std::to_string(code));
+        database = bench_plant::openDatabaseWithFields(*plant.client->GetPitcher(), settingsPath,
+                                                       fields, window, kNotice);
     }
 
     platform::DWORD exportOnce(const fs::path& file) {
@@ -183,11 +161,8 @@ struct ExportFixture {
     }
 };
 
-std::unique_ptr<ExportFixture> g_fixture;
-
 ExportFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<ExportFixture>();
-    return *g_fixture;
+    return bench_support::fixture<ExportFixture>();
 }
 
 void BM_ExportThroughTheTimeBar(benchmark::State& state) {
@@ -241,10 +216,5 @@ BENCHMARK(BM_ReadThroughTheTimeBar)->Unit(benchmark::kMillisecond)->UseRealTime(
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

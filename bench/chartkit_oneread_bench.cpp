@@ -30,10 +30,7 @@ namespace {
 
 constexpr int kFields = 200;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_chartkit_oneread: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 const chartkit::SPropertyFoundation kProperties[] = {
     {chartkit::kPropItemName, ""}, {chartkit::kPropNodeName, ""}, {chartkit::kPropDeviceName, ""},
@@ -124,11 +121,8 @@ struct ReadFixture {
     }
 };
 
-std::unique_ptr<ReadFixture> g_fixture;
-
 ReadFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<ReadFixture>();
-    return *g_fixture;
+    return bench_support::fixture<ReadFixture>();
 }
 
 void BM_OneTimeReadThroughTolEasy(benchmark::State& state) {
@@ -161,10 +155,5 @@ BENCHMARK(BM_OneTimeReadThroughTolEasy)->UseRealTime();
 BENCHMARK(BM_CompoundReadByBarePitcher)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

@@ -10,6 +10,8 @@
 #include "dbengine/device_data_file_set.h"
 #include "dbengine/engine_clock.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -193,10 +195,9 @@ BENCHMARK(BM_PlainWriteRecord)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(workDir(), ignored);
-    return 0;
+    bench_support::endAtExit([] {
+        std::error_code ignored;
+        fs::remove_all(workDir(), ignored);
+    });
+    return bench_support::runBenchmarks(argc, argv);
 }

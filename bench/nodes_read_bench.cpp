@@ -3,6 +3,8 @@
 #include "nodes/node_client.h"
 #include "nodes/plant_server.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -29,26 +31,29 @@ struct NodeFixture {
     PlantServer server;
     int stop[2] = {-1, -1};
     std::thread thread;
+    bench_support::Ending leftovers;  // the folder, when the program fails before the end
     NodeClient client;
     DEVADRSTR d0{0x1000, 0};
 
     NodeFixture() {
         folder = std::filesystem::temp_directory_path() / ("nodes_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder);
+        leftovers.arm([this] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
         std::ofstream(folder / "bench.plant") << "[node B]\naddress = 10.9.0.1\ntype = 16\n";
         ServerOptions options;
         options.plantFile = folder / "bench.plant";
         options.tablesDir = kTables;
         options.anyPort = true;
         std::string error;
-        if (::pipe(stop) != 0 || !server.start(options, error)) {
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
-            std::exit(1);
-        }
+        if (::pipe(stop) != 0 || !server.start(options, error)) bench_support::fail(error);
         thread = std::thread([this] { server.run(stop[0]); });
         NodeDirectory directory;
         directory.set("10.9.0.1", server.ports().at("10.9.0.1"));
-        if (client.connect(directory, "10.9.0.1") != NodeStatus::Ok) std::exit(1);
+        if (client.connect(directory, "10.9.0.1") != NodeStatus::Ok)
+            bench_support::fail("no connection to the node");
     }
     ~NodeFixture() {
         client.close();

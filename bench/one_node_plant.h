@@ -4,6 +4,7 @@
 // only; the benchmark links corvane_demo.
 #pragma once
 
+#include "bench_fixture.h"
 #include "demo_client.h"
 #include "node_program.h"
 #include "plant_install.h"
@@ -35,6 +36,13 @@ struct OneNodePlant {
     std::filesystem::path portMap;
     demo::NodeProgram nodes;
     std::unique_ptr<demo::DemoClient> client;
+    // Stops the plant when the program ends before `stop` (a failed fixture, a failure).
+    bench_support::Ending ending;
+
+    OneNodePlant() = default;
+    OneNodePlant(const OneNodePlant&) = delete;
+    OneNodePlant& operator=(const OneNodePlant&) = delete;
+    ~OneNodePlant() { stop(); }
 
     // Installs the plant under a home named after `benchName` and this process, starts the node
     // program and the server: "" or what failed.
@@ -44,6 +52,7 @@ struct OneNodePlant {
         namespace fs = std::filesystem;
         using namespace std::chrono_literals;
         home = fs::temp_directory_path() / (benchName + "_" + std::to_string(::getpid()));
+        ending.arm([this] { stop(); });
         fs::create_directories(home);
         ::setenv("CORVANE_HOME", home.c_str(), 1);
         const fs::path bin = fs::path(platform::programPath()).parent_path();
@@ -68,7 +77,6 @@ struct OneNodePlant {
         return {};
     }
 
-    // Ends the server, the node program, and removes the home and its shared blocks.
     // Reads `count` 16-bit words from the node's D0 through the server: the client's answer code.
     int readWordsThroughServer(uint16_t count, std::vector<uint8_t>& data) {
         tolapi::CDevSpecification spec{};
@@ -91,8 +99,12 @@ struct OneNodePlant {
         return static_cast<pid_t>(processId);
     }
 
+    // Ends the server, the node program, and removes the home and its shared blocks; nothing when
+    // the plant was not started or is stopped already.
     void stop() {
         using namespace std::chrono_literals;
+        if (home.empty()) return;
+        ending.disarm();
         if (client) {
             std::string error;
             if (client->stopServer(20s, error) != 0) std::fprintf(stderr, "%s\n", error.c_str());
@@ -102,6 +114,7 @@ struct OneNodePlant {
         std::error_code ec;
         std::filesystem::remove_all(platform::sharedMemoryDir(false), ec);
         std::filesystem::remove_all(home, ec);
+        home.clear();
     }
 };
 

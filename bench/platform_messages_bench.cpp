@@ -1,5 +1,7 @@
 // Window messages between two processes beside a raw Unix-socket ping-pong in the same run: the
 // round trip of a SendMessage and the rate of PostMessage, against the same over a socketpair.
+#include "forked_peer.h"
+
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>
@@ -9,10 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -59,8 +58,7 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
-[[noreturn]] void runWindowPeer(int reportFd) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+void runWindowPeer(int reportFd) {
     int32_t counted = 0;
     HWND window = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message == kEcho) return static_cast<LRESULT>(wParam + 1);
@@ -72,11 +70,9 @@ bool writeAll(int fd, const void* data, size_t size) {
     close(reportFd);
     MSG msg;
     while (GetMessage(&msg, 0, 0, 0) > 0) DispatchMessage(&msg);
-    _exit(0);
 }
 
-[[noreturn]] void runRawPeer(int fd) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+void runRawPeer(int fd) {
     uint32_t counted = 0;
     Frame frame;
     while (readAll(fd, &frame, sizeof(frame))) {
@@ -87,47 +83,23 @@ bool writeAll(int fd, const void* data, size_t size) {
         frame.words[0] = counted;
         if (!writeAll(fd, &frame, sizeof(frame))) break;
     }
-    _exit(0);
 }
 
 // Both peers are forked before this process makes its own message queue.
 Peers& peers() {
     static Peers* made = [] {
         auto* p = new Peers;
-        char pattern[] = "/tmp/corvane-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) abort();
-        p->home = pattern;
-        setenv("CORVANE_HOME", pattern, 1);
-
-        int report[2];
-        if (pipe(report) != 0) abort();
-        p->windowPeer = fork();
-        if (p->windowPeer == 0) {
-            close(report[0]);
-            runWindowPeer(report[1]);
-        }
-        close(report[1]);
-        if (!readAll(report[0], &p->peerWindow, sizeof(p->peerWindow))) abort();
-        close(report[0]);
-
+        p->home = bench_support::makeOwnHome();
+        p->windowPeer = bench_support::forkReportingPeer(runWindowPeer, p->peerWindow);
         int pair[2];
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) abort();
-        p->rawPeer = fork();
-        if (p->rawPeer == 0) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            bench_support::fail("socketpair failed");
+        p->rawPeer = bench_support::forkPeer([&] {
             close(pair[0]);
             runRawPeer(pair[1]);
-        }
+        });
         close(pair[1]);
         p->rawFd = pair[0];
-        std::atexit([] {
-            Peers& q = peers();
-            kill(q.windowPeer, SIGKILL);
-            kill(q.rawPeer, SIGKILL);
-            waitpid(q.windowPeer, nullptr, 0);
-            waitpid(q.rawPeer, nullptr, 0);
-            std::error_code ignored;
-            std::filesystem::remove_all(q.home, ignored);
-        });
         return p;
     }();
     return *made;

@@ -25,10 +25,7 @@ namespace {
 constexpr uint16_t kWords = 65535;
 constexpr int kPcType = 255;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_quillon_backup: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 struct BackupFixture {
     bench_plant::OneNodePlant plant;
@@ -83,11 +80,8 @@ struct BackupFixture {
     }
 };
 
-std::unique_ptr<BackupFixture> g_fixture;
-
 BackupFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<BackupFixture>();
-    return *g_fixture;
+    return bench_support::fixture<BackupFixture>();
 }
 
 // Arg 0: ".bin"; arg 2: ".csv" of unsigned values.
@@ -150,10 +144,5 @@ BENCHMARK(BM_BackupBesideReads)->Arg(quillon::kBackupFormatBin)->Arg(quillon::kB
 BENCHMARK(BM_RestoreBesideWrites)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

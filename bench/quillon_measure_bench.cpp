@@ -24,10 +24,7 @@ namespace {
 constexpr uint16_t kWords = 9999;
 constexpr uint16_t kPerRequest = 1020;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_quillon_measure: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 struct MeasureFixture {
     bench_plant::OneNodePlant plant;
@@ -66,11 +63,8 @@ struct MeasureFixture {
     }
 };
 
-std::unique_ptr<MeasureFixture> g_fixture;
-
 void BM_MeasureBesideReads(benchmark::State& state) {
-    if (!g_fixture) g_fixture = std::make_unique<MeasureFixture>();
-    MeasureFixture& f = *g_fixture;
+    MeasureFixture& f = bench_support::fixture<MeasureFixture>();
     bench_pair::Spent ours, base;
     bool oursFirst = true;
     for (auto _ : state) {
@@ -88,10 +82,5 @@ void BM_MeasureBesideReads(benchmark::State& state) {
 BENCHMARK(BM_MeasureBesideReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

@@ -30,10 +30,7 @@ namespace {
 constexpr const char* kKindText = ".WORD";
 constexpr platform::DWORD kPollingTime = 1000;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_quillon_symbol_import: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 std::string nodeAddressText() {
     const uint32_t ip = bench_plant::kNodeIp;
@@ -70,8 +67,6 @@ struct ImportFixture {
         return t;
     }
 };
-
-std::unique_ptr<ImportFixture> g_fixture;
 
 // One size: the ".lqs" file written once, and the symbols its lines make.
 struct SymbolSet {
@@ -110,8 +105,7 @@ struct SymbolSet {
 };
 
 void BM_LqsImportBesideAdjustments(benchmark::State& state) {
-    if (!g_fixture) g_fixture = std::make_unique<ImportFixture>();
-    ImportFixture& f = *g_fixture;
+    ImportFixture& f = bench_support::fixture<ImportFixture>();
     const int lines = static_cast<int>(state.range(0));
     const SymbolSet set(f, lines);
     const quillon::SymbolImportTarget target = f.target();
@@ -142,10 +136,5 @@ void BM_LqsImportBesideAdjustments(benchmark::State& state) {
 BENCHMARK(BM_LqsImportBesideAdjustments)->Arg(20000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

@@ -1,5 +1,7 @@
 // The round trip of a one-ball request between two processes in ThrowBall modes 1 and 4, beside
 // the plain SendMessage round trip of the platform layer to the same peer process, in one run.
+#include "forked_peer.h"
+
 #include "tolapi/ball_header.h"
 #include "tolapi/connector.h"
 #include "tolapi/master_image.h"
@@ -12,9 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tolapi;
@@ -51,8 +50,7 @@ struct Peer {
     platform::HWND echoWindow = 0;
 };
 
-[[noreturn]] void runPeer(int reportFd) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+void runPeer(int reportFd) {
     static CWYRMaster master;
     static EchoCatcher catcher;
     if (master.Open() != 0 ||
@@ -68,35 +66,14 @@ struct Peer {
     close(reportFd);
     platform::MSG msg;
     while (platform::GetMessage(&msg, 0, 0, 0) > 0) platform::DispatchMessage(&msg);
-    _exit(0);
 }
 
 // The peer is forked before this process makes its own message queue.
 Peer& peer() {
     static Peer* made = [] {
         auto* p = new Peer;
-        char pattern[] = "/tmp/corvane-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) abort();
-        p->home = pattern;
-        setenv("CORVANE_HOME", pattern, 1);
-        int report[2];
-        if (pipe(report) != 0) abort();
-        p->pid = fork();
-        if (p->pid == 0) {
-            close(report[0]);
-            runPeer(report[1]);
-        }
-        close(report[1]);
-        if (read(report[0], &p->echoWindow, sizeof(p->echoWindow)) != sizeof(p->echoWindow))
-            abort();
-        close(report[0]);
-        std::atexit([] {
-            Peer& q = peer();
-            kill(q.pid, SIGKILL);
-            waitpid(q.pid, nullptr, 0);
-            std::error_code ignored;
-            std::filesystem::remove_all(q.home, ignored);
-        });
+        p->home = bench_support::makeOwnHome();
+        p->pid = bench_support::forkReportingPeer(runPeer, p->echoWindow);
         return p;
     }();
     return *made;

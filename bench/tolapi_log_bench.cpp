@@ -1,6 +1,8 @@
 // The shared system log: one entry written through CLog (the block's named mutex, the ring, and
 // with saving on the file's record and head) beside a plain baseline of the same work without
 // the shared block (std::mutex, a copy into a private buffer, one pwrite of the record).
+#include "forked_peer.h"
+
 #include "tolapi/shared_log.h"
 
 #include <benchmark/benchmark.h>
@@ -18,16 +20,7 @@
 namespace {
 
 const char* home() {
-    static const std::string made = [] {
-        char pattern[] = "/tmp/corvane-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        setenv("CORVANE_HOME", pattern, 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::getenv("CORVANE_HOME"), ignored);
-        });
-        return std::string(pattern);
-    }();
+    static const std::string made = bench_support::makeOwnHome().string();
     return made.c_str();
 }
 

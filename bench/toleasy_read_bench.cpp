@@ -22,10 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_toleasy_read: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 struct ReadFixture {
     bench_plant::OneNodePlant plant;
@@ -47,11 +44,8 @@ struct ReadFixture {
     }
 };
 
-std::unique_ptr<ReadFixture> g_fixture;
-
 ReadFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<ReadFixture>();
-    return *g_fixture;
+    return bench_support::fixture<ReadFixture>();
 }
 
 void BM_ReadDevice16DThroughTolEasy(benchmark::State& state) {
@@ -103,10 +97,5 @@ BENCHMARK(BM_ReadDevice16DThroughTolEasy)->Arg(1)->Arg(255)->Arg(1020)->UseRealT
 BENCHMARK(BM_ReadByBarePitcher)->Arg(1)->Arg(255)->Arg(1020)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

@@ -29,10 +29,7 @@ namespace {
 
 const DEVADRSTR kFirstWord{0x1000, 0};
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_tollan_path: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 // A plant of one node served by the node program and TOLLAN.EXE, a client handle on that
 // server, and a direct connection to the node.
@@ -97,11 +94,8 @@ private:
 
 // Made at the first benchmark and ended by main while this thread's message queue still exists:
 // connectors closed during static destruction would touch a queue already gone.
-std::unique_ptr<PathFixture> g_fixture;
-
 PathFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<PathFixture>();
-    return *g_fixture;
+    return bench_support::fixture<PathFixture>();
 }
 
 void BM_ReadThroughServer(benchmark::State& state) {
@@ -142,10 +136,5 @@ BENCHMARK(BM_ReadThroughServer)->Arg(1)->Arg(255)->Arg(1020)->UseRealTime();
 BENCHMARK(BM_ReadDirectFromNode)->Arg(1)->Arg(255)->Arg(1020)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

@@ -4,12 +4,11 @@
 // stored" notice (0x40000), beside the two parts of that path in the same run: direct reads of the
 // same 64 words from the node program (NodeClient) and CDeviceDataFileSet::WriteRecord of the same
 // bodies. Goal: at least half of 1 / (1 / read rate + 1 / append rate); no sample of a burst lost.
+#include "engine_database.h"
 #include "one_node_project.h"
 
-#include "chartkit/binary_permancence.h"
 #include "chartkit/gathering_property.h"
 #include "chartkit/gdb_field.h"
-#include "chartkit/permancence_stream.h"
 #include "dbengine/device_data_file_set.h"
 #include "dbengine/engine_interface.h"
 
@@ -42,10 +41,7 @@ constexpr platform::WPARAM kSampleStarted = 16384;
 constexpr platform::WPARAM kSampleStored = 0x40000;
 constexpr int kBursts = 8;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_tollan_sampling: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 using Clock = std::chrono::steady_clock;
 
@@ -90,15 +86,9 @@ struct SamplingFixture {
 
     void* openDatabase(int i) {
         chartkit::CGatheringProperty settings;
-        settings.SetGatheringMethod(chartkit::kGatheringAlways);
-        settings.GetAlwaysGatheringInterval()->SetGatheringInterval(1);
-        settings.GetAlwaysGatheringInterval()->SetCacheUse(0);
+        bench_plant::sampleEverySecond(settings);
         const std::string path = (plant.home / ("db" + std::to_string(i) + ".#DB")).string();
         if (settings.SavePermancenc(path.c_str()) != 0) fail("settings not written");
-        void* db = nullptr;
-        tolapi::CPitcCncSvr* pitcher = plant.client->GetPitcher();
-        if (int code = pitcher->OpenDB(&db, path.c_str(), window, kNotice, false))
-            fail("open: " + std::to_string(code));
         // The field table: D0 to D63 of the node.
         chartkit::CGDBTable table;
         chartkit::CGDBField* field = nullptr;
@@ -109,21 +99,8 @@ struct SamplingFixture {
         field->AddFieldProprety(0x0500, uint16_t{2});
         field->AddFieldProprety(0x0A00, kWords);
         field->AddFieldProprety(0x0F00, uint32_t{0});
-        chartkit::CPermancenceMemory stream(true);
-        {
-            chartkit::CBinaryPermancence archive(&stream);
-            table.OnPermancence(&archive, 0, nullptr);
-        }
-        platform::DWORD length = 0;
-        platform::BYTE* image = nullptr;
-        stream.GetData(&length, &image);
-        std::vector<platform::BYTE> block(24 + length, 0);
-        reinterpret_cast<platform::DWORD*>(block.data())[5] = length;  // operation 0: load
-        std::copy(image, image + length, block.begin() + 24);
-        if (int code = pitcher->UpdateSurface(db, block.data(), static_cast<platform::DWORD>(block.size()),
-                                              window, kNotice))
-            fail("surface: " + std::to_string(code));
-        return db;
+        return bench_plant::openDatabaseWithFields(*plant.client->GetPitcher(), path, table, window,
+                                                   kNotice);
     }
 
     // Waits (at most 5 ms) until notices are queued, as a client's message loop does, then
@@ -141,11 +118,8 @@ struct SamplingFixture {
     }
 };
 
-std::unique_ptr<SamplingFixture> g_fixture;
-
 SamplingFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<SamplingFixture>();
-    return *g_fixture;
+    return bench_support::fixture<SamplingFixture>();
 }
 
 // One iteration is one burst: all K databases sampled in the same second.
@@ -230,10 +204,5 @@ BENCHMARK(BM_AppendRecords)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

@@ -10,6 +10,8 @@
 #include "platform/profile.h"
 #include "platform/system_home.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -35,11 +37,16 @@ struct PlantFixture {
     PlantServer server;
     int stop[2] = {-1, -1};
     std::thread thread;
+    bench_support::Ending leftovers;  // the folder, when the program fails before the end
 
     PlantFixture() {
         home =
             std::filesystem::temp_directory_path() / ("tolnet_bench_" + std::to_string(::getpid()));
         std::filesystem::create_directories(home / "install");
+        leftovers.arm([this] {
+            std::error_code ec;
+            std::filesystem::remove_all(home, ec);
+        });
         ::setenv("CORVANE_HOME", home.c_str(), 1);
         std::ofstream(home / "bench.plant") << "[node B]\naddress = " << kAddress << "\ntype = 16\n"
                                             << "card-file = LOG/ZL00001.CSV csv 24\n"
@@ -50,10 +57,8 @@ struct PlantFixture {
         options.portMapFile = home / "ports.map";
         options.anyPort = true;
         std::string error;
-        if (::pipe(stop) != 0 || !server.start(options, error) || !server.writePortMap(error)) {
-            std::fprintf(stderr, "bench: %s\n", error.c_str());
-            std::exit(1);
-        }
+        if (::pipe(stop) != 0 || !server.start(options, error) || !server.writePortMap(error))
+            bench_support::fail(error);
         thread = std::thread([this] { server.run(stop[0]); });
         const auto ini = platform::installDir() / "Tollan.INI";
         platform::WritePrivateProfileString("Plant", "PortMap", (home / "ports.map").c_str(), ini);

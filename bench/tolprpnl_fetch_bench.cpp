@@ -29,10 +29,7 @@ namespace {
 constexpr int32_t kBinaryFileKind = 3;  // "ZF" in FILE, ".bin"
 constexpr size_t kFileBytes = 512 * 1024;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_tolprpnl_fetch: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 struct FetchFixture {
     bench_plant::OneNodePlant plant;
@@ -64,11 +61,8 @@ struct FetchFixture {
     }
 };
 
-std::unique_ptr<FetchFixture> g_fixture;
-
 FetchFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<FetchFixture>();
-    return *g_fixture;
+    return bench_support::fixture<FetchFixture>();
 }
 
 void BM_EasyReadFile(benchmark::State& state) {
@@ -133,10 +127,5 @@ BENCHMARK(BM_EasyFileReadCardAlone)->UseRealTime();
 BENCHMARK(BM_EasyReadFile)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

@@ -26,10 +26,7 @@ constexpr platform::DWORD kLongPolling = 3600000;  // the next cycle only when t
 constexpr int kDevices = 1020;
 constexpr int kChunk = 255;
 
-[[noreturn]] void fail(const std::string& text) {
-    std::fprintf(stderr, "bench_watchpane_poll: %s\n", text.c_str());
-    std::exit(1);
-}
+using bench_support::fail;
 
 // A pitcher that notes its answers.
 class BarePitcher : public tolapi::CPitcCncSvr {
@@ -117,11 +114,8 @@ struct PollFixture {
     }
 };
 
-std::unique_ptr<PollFixture> g_fixture;
-
 PollFixture& fixture() {
-    if (!g_fixture) g_fixture = std::make_unique<PollFixture>();
-    return *g_fixture;
+    return bench_support::fixture<PollFixture>();
 }
 
 void BM_MonitorCycle1020Words(benchmark::State& state) {
@@ -178,10 +172,5 @@ BENCHMARK(BM_BarePitcherFourReads)->UseRealTime();
 BENCHMARK(BM_MonitorBesideBare)->UseRealTime();
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_fixture.reset();
-    benchmark::Shutdown();
-    return 0;
+    return bench_support::runBenchmarks(argc, argv);
 }

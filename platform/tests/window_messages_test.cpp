@@ -260,6 +260,19 @@ TEST_F(WindowMessagesTest, PostsFromEachSenderArriveInOrderWithoutLoss) {
     DestroyWindow(window);
 }
 
+// The loop of a helper thread with one window of `procedure`: publishes the thread and the window,
+// handles messages until kStop is posted to the thread, then destroys the window.
+void runHelperWindow(std::atomic<DWORD>& threadId, std::atomic<HWND>& window,
+                     WindowProc procedure) {
+    HWND self = CreateWindow(0, std::move(procedure));
+    threadId = GetCurrentThreadId();
+    window = self;
+    MSG msg;
+    while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
+        DispatchMessage(&msg);
+    DestroyWindow(self);
+}
+
 constexpr UINT kPostNumbers = WM_USER + 20;  // post wParam numbers; sent: answer how many so far
 
 // A thread with a window that posts consecutive numbers (kSequence) to `target` when asked by
@@ -278,18 +291,14 @@ public:
 private:
     void run(HWND target) {
         int next = 0;
-        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-            if (message != kPostNumbers) return 0;
-            for (WPARAM i = 0; i < wParam; ++i)
-                if (!PostMessage(target, kSequence, static_cast<WPARAM>(next++), 0)) return -1;
-            return next;
-        });
-        m_threadId = GetCurrentThreadId();
-        m_window = self;
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
-            DispatchMessage(&msg);
-        DestroyWindow(self);
+        runHelperWindow(m_threadId, m_window,
+                        [&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+                            if (message != kPostNumbers) return 0;
+                            for (WPARAM i = 0; i < wParam; ++i)
+                                if (!PostMessage(target, kSequence, static_cast<WPARAM>(next++), 0))
+                                    return -1;
+                            return next;
+                        });
     }
 
     std::atomic<HWND> m_window{0};
@@ -414,17 +423,12 @@ TEST_F(PostOrderTest, APostBeforeASendBackToTheWaitingThreadIsThereWhenThatSendR
     std::atomic<HWND> helperWindow{0};
     std::atomic<DWORD> helperThread{0};
     std::thread helper([&] {
-        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-            if (message != kPostThenAsk) return 0;
-            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
-            return SendMessage(asked, kAskBack, 0, 0) == 0 ? 1 : -1;
-        });
-        helperThread = GetCurrentThreadId();
-        helperWindow = self;
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
-            DispatchMessage(&msg);
-        DestroyWindow(self);
+        runHelperWindow(helperThread, helperWindow,
+                        [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                            if (message != kPostThenAsk) return 0;
+                            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+                            return SendMessage(asked, kAskBack, 0, 0) == 0 ? 1 : -1;
+                        });
     });
     {
         EndHelper end{helper, helperThread, {kStop}};
@@ -444,19 +448,14 @@ TEST_F(PostOrderTest, APostIsNotHeldWhileTheAnsweringProcedureWaitsInALoopOfItsO
     std::atomic<HWND> helperWindow{0};
     std::atomic<DWORD> helperThread{0};
     std::thread helper([&] {
-        HWND self = CreateWindow(0, [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
-            if (message != kPostThenWait) return 0;
-            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
-            MSG msg;
-            GetMessage(&msg, 0, kRelease, kRelease);
-            return 1;
-        });
-        helperThread = GetCurrentThreadId();
-        helperWindow = self;
-        MSG msg;
-        while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
-            DispatchMessage(&msg);
-        DestroyWindow(self);
+        runHelperWindow(helperThread, helperWindow,
+                        [&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+                            if (message != kPostThenWait) return 0;
+                            if (!PostMessage(testWindow, kSequence, 0, 0)) return -1;
+                            MSG msg;
+                            GetMessage(&msg, 0, kRelease, kRelease);
+                            return 1;
+                        });
     });
     EndHelper end{helper, helperThread, {kRelease, kStop}};
     ASSERT_TRUE(pumpUntil([&] { return helperWindow.load() != 0; }));
@@ -600,7 +599,7 @@ TEST_F(WindowMessagesTest, HandlesAreUniqueAcrossProcessesAndGoWithTheirProcess)
 
 TEST_F(WindowMessagesTest, SendToAnotherThreadRunsThereAndItsEndRemovesItsWindows) {
     HWND workerWindow = 0;
-    DWORD workerThread = 0;
+    std::atomic<DWORD> workerThread{0};
     std::atomic<bool> ready{false};
     std::thread worker([&] {
         workerThread = GetCurrentThreadId();
@@ -614,9 +613,10 @@ TEST_F(WindowMessagesTest, SendToAnotherThreadRunsThereAndItsEndRemovesItsWindow
         while (GetMessage(&msg, 0, 0, 0) > 0 && !(msg.hwnd == 0 && msg.message == kStop))
             DispatchMessage(&msg);
     });
+    EndHelper end{worker, workerThread, {kStop}};
     ASSERT_TRUE(pumpUntil([&] { return ready.load(); }));
     DWORD processId = 0;
-    EXPECT_EQ(GetWindowThreadProcessId(workerWindow, &processId), workerThread);
+    EXPECT_EQ(GetWindowThreadProcessId(workerWindow, &processId), workerThread.load());
     EXPECT_EQ(processId, static_cast<DWORD>(getpid()));
     EXPECT_EQ(SendMessage(workerWindow, kPing, 41, 0), 42);
     ASSERT_TRUE(PostThreadMessage(workerThread, kStop, 0, 0));

@@ -10,6 +10,8 @@
 #include "platform/system_home.h"
 #include "platform/window.h"
 
+#include "testing/project_file.h"
+
 #include <sqlite3.h>
 
 #include <poll.h>
@@ -69,28 +71,12 @@ struct ServerTest::Server {
 std::unique_ptr<ServerTest::Server> ServerTest::s_server;
 
 void writeProject(const std::string& path, const std::vector<TestNode>& nodes, int symbols) {
-    std::string message;
-    ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-    NpjTableHandle handle = nullptr;
-    ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-    for (const TestNode& node : nodes) {
-        planbase::CNodePropertyDB row;
-        row.My = node.name;
-        row.IPAdr = static_cast<planbase::LONG>(node.ip);
-        row.PLCType = node.type;
-        ASSERT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
-    }
-    ASSERT_TRUE(CDBNodePropertyClose(handle));
-    ASSERT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
-    for (int i = 0; i < symbols && !nodes.empty(); ++i) {
-        planbase::CSymbolDB symbol;
-        symbol.IPAdr = static_cast<planbase::LONG>(nodes.front().ip);
-        symbol.Symbol = "S" + std::to_string(i);
-        symbol.Device = "D" + std::to_string(100 + i);
-        symbol.Property = 3;
-        ASSERT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
-    }
-    ASSERT_TRUE(CDBSymbolClose(handle));
+    testing_support::ProjectContent content;
+    for (const TestNode& node : nodes) content.nodes.push_back({node.name, node.ip, node.type});
+    for (int i = 0; i < symbols && !nodes.empty(); ++i)
+        content.symbols.push_back(
+            {nodes.front().ip, "S" + std::to_string(i), "D" + std::to_string(100 + i), 3});
+    ASSERT_EQ(testing_support::writeProject(path, content), "");
 }
 
 void setProjectVersion(const std::string& path, int major, int minor, int provisional) {

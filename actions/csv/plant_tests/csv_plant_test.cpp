@@ -4,26 +4,13 @@
 // files it leaves and the lines it logs in the shared log are what the tests look at.
 #include "actions/csv/csv_action_parameter.h"
 
-#include "demo_client.h"
-#include "node_program.h"
-#include "plant_install.h"
+#include "action_plant.h"
 
 #include "nodes/card_content.h"
 #include "nodes/node_client.h"
 
-#include "planbase/base_project.h"
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
-
 #include "tolapi/action_content.h"
-#include "tolapi/environment.h"
 #include "tolapi/shared_log.h"
-#include "shared_log_lines.h"
-#include "tolapi/system_log.h"
-
-#include "platform/system_home.h"
-
-#include "testing/system_home.h"
 
 #include "file_text.h"
 #include <gtest/gtest.h>
@@ -68,66 +55,13 @@ struct CsvOnlyAction {
     std::string folder;
 };
 
-class CsvPlantTest : public testing_support::SystemHomeTest {
+class CsvPlantTest : public actions::testing::ActionPlantTest {
 protected:
-    void SetUp() override {
-        SystemHomeTest::SetUp();
-        setenv("CORVANE_LANGUAGE", "en", 1);  // the server started below inherits it
-        std::string error;
-        ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(CSV_PLANT_BIN_DIR), error), 0)
-            << error;
-        m_plant = home() / "csv.plant";
-        m_portMap = platform::runDir() / "csv-ports.map";
-        std::ofstream(m_plant) << kPlant;
-        demo::InstallSources sources;
-        sources.plantFile = m_plant;
-        sources.portMap = m_portMap;
-        ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
-        startNodes();
-        m_client = std::make_unique<demo::DemoClient>();
-        ASSERT_EQ(m_client->start(), 0);
-        tolapi::CEnvironment environment;
-        tolapi::LogSystemInit(&environment, nullptr);
-        ASSERT_NE(tolapi::GetLogSystemCtrl(), nullptr);
-    }
-
-    void TearDown() override {
-        if (m_client) {
-            std::string error;
-            if (m_client->GetServerStatus(0) != 0) {
-                EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
-            }
-            m_client.reset();
-        }
-        tolapi::LogSystemTem();
-        m_nodes.stop();
-        unsetenv("CORVANE_LANGUAGE");
-        SystemHomeTest::TearDown();
-    }
-
-    void startNodes() {
-        std::string error;
-        ASSERT_EQ(m_nodes.start(fs::path(CSV_PLANT_BIN_DIR) / "corvane-nodes", m_plant,
-                                CSV_PLANT_TABLES_DIR, m_portMap, 20s, error),
-                  0)
-            << error;
-    }
+    CsvPlantTest() : ActionPlantTest("csv", kPlant, CSV_PLANT_BIN_DIR, CSV_PLANT_TABLES_DIR) {}
 
     // A project of node KX1 and the given actions, loaded into the server.
     void loadProject(const std::vector<CsvOnlyAction>& actions, int16_t newBook) {
-        const std::string path = (home() / "csv.npj").string();
-        std::string message;
-        ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-        NpjTableHandle handle = nullptr;
-        ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-        planbase::CNodePropertyDB node;
-        node.My = "KX1";
-        node.IPAdr = static_cast<planbase::LONG>(kKx1Ip);
-        node.PLCType = 16;
-        EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &node));
-        ASSERT_TRUE(CDBNodePropertyClose(handle));
-        ASSERT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
-        uint32_t number = 0xF000;
+        std::vector<planbase::CActionDB> rows;
         for (const CsvOnlyAction& a : actions) {
             CsvActionParameter p;
             p.FromSram = a.fromCard ? 0 : kOptionOn;
@@ -141,33 +75,13 @@ protected:
             p.DataWritePattern = 1;
             p.CsvForm = kCheckOn;
             p.ZeroFill = kCheckOn;
-            planbase::CActionDB row;
-            row.ActionName = a.name;
-            row.AttachmentObject = "TolCsv.ActionContent";
-            row.ActionNo = static_cast<planbase::LONG>(number++);
-            row.Parameter = MakeParameter(boundTolEasy(), p);
-            EXPECT_TRUE(CDBActionRecordWrite(handle, &row));
+            rows.push_back(actionRow(a.name, "TolCsv.ActionContent", MakeParameter(boundTolEasy(), p)));
         }
-        ASSERT_TRUE(CDBActionClose(handle));
-        ASSERT_EQ(m_client->LoadNetworkProject(path.c_str(), 0, 1), 0);
-    }
-
-    // Node `ip` writes `value` to the device of action `position`: the write's answer code.
-    int trigger(uint32_t ip, int position, uint16_t value) {
-        demo::DemoDevice device;
-        device.spec.nodeAddress = ip;
-        device.spec.device = {tolapi::kActionDevCode, static_cast<uint16_t>(0xF000 + position)};
-        device.spec.packUnit = tolapi::PackUnitWord16;
-        device.spec.count = 1;
-        return m_client->writeWord(device, value);
+        ActionPlantTest::loadProject((home() / "csv.npj").string(), {{"KX1", kKx1Ip}}, rows);
     }
 
     // The log entries written since the last call whose text holds "TolCsv:".
     std::vector<LogLine> newCsvLines() { return m_log.next(); }
-
-    static bool hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
-        return actions::testing::SharedLogLines::has(lines, level, part);
-    }
 
     std::string cardFile(const std::string& path) {
         outside::nodes::NodeDirectory directory;
@@ -182,10 +96,6 @@ protected:
     }
 
     static constexpr const char* kKx1Address = "10.1.0.1";
-    fs::path m_plant;
-    fs::path m_portMap;
-    demo::NodeProgram m_nodes;
-    std::unique_ptr<demo::DemoClient> m_client;
     actions::testing::SharedLogLines m_log{"TolCsv:"};
 };
 

@@ -2,15 +2,9 @@
 #include "db_plant.h"
 
 #include "db_tables.h"
-#include "plant_install.h"
-
-#include "planbase/base_project.h"
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
 
 #include "tolapi/environment.h"
 #include "tolapi/shared_log.h"
-#include "tolapi/system_log.h"
 
 #include "automation/class_registry.h"
 #include "automation/dispatch.h"
@@ -56,57 +50,30 @@ testing_support::PostgresCluster& DbPlantTest::cluster() {
     return instance;
 }
 
+DbPlantTest::DbPlantTest() : ActionPlantTest("db", kPlant, DB_PLANT_BIN_DIR, DB_PLANT_TABLES_DIR) {}
+
 void DbPlantTest::SetUp() {
     // Made before the test's home, so the cluster is none of the processes the home's end stops.
     ASSERT_TRUE(cluster().ok() || cluster().start()) << cluster().error();
-    SystemHomeTest::SetUp();
-    // The server started below inherits the language and the ODBC configuration.
-    setenv("CORVANE_LANGUAGE", "en", 1);
-    testing_support::odbcConfig().addPostgresDataSource("plant", cluster());
-    std::string error;
-    ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(DB_PLANT_BIN_DIR), error), 0) << error;
-    fs::create_directories(maps());
-    m_plant = home() / "db.plant";
-    m_portMap = platform::runDir() / "db-ports.map";
-    std::ofstream(m_plant) << kPlant;
-    demo::InstallSources sources;
-    sources.plantFile = m_plant;
-    sources.portMap = m_portMap;
-    ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
-    ASSERT_EQ(m_nodes.start(fs::path(DB_PLANT_BIN_DIR) / "corvane-nodes", m_plant, DB_PLANT_TABLES_DIR,
-                            m_portMap, 20s, error),
-              0)
-        << error;
-    {
-        // Information lines (level 64) are logged too.
-        tolapi::CEnvironment environment;
-        int lines = 0;
-        int characters = 0;
-        bool save = false;
-        platform::BYTE level = 0;
-        std::string file;
-        environment.GetLogParameter(lines, characters, save, level, file);
-        ASSERT_TRUE(environment.SetLogParameter(lines, characters, save, 127));
-    }
-    m_client = std::make_unique<demo::DemoClient>();
-    ASSERT_EQ(m_client->start(), 0);
-    tolapi::CEnvironment environment;
-    tolapi::LogSystemInit(&environment, nullptr);
-    ASSERT_NE(tolapi::GetLogSystemCtrl(), nullptr);
+    ActionPlantTest::SetUp();
 }
 
-void DbPlantTest::TearDown() {
-    if (m_client) {
-        std::string error;
-        if (m_client->GetServerStatus(0) != 0) {
-            EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
-        }
-        m_client.reset();
-    }
-    tolapi::LogSystemTem();
-    m_nodes.stop();
-    unsetenv("CORVANE_LANGUAGE");
-    SystemHomeTest::TearDown();
+void DbPlantTest::beforeInstall() {
+    // The server started later inherits the ODBC configuration.
+    testing_support::odbcConfig().addPostgresDataSource("plant", cluster());
+    fs::create_directories(maps());
+}
+
+void DbPlantTest::beforeServer() {
+    // Information lines (level 64) are logged too.
+    tolapi::CEnvironment environment;
+    int lines = 0;
+    int characters = 0;
+    bool save = false;
+    platform::BYTE level = 0;
+    std::string file;
+    environment.GetLogParameter(lines, characters, save, level, file);
+    ASSERT_TRUE(environment.SetLogParameter(lines, characters, save, 127));
 }
 
 DbActionParameter DbPlantTest::baseParameter() const {
@@ -123,40 +90,14 @@ DbActionParameter DbPlantTest::baseParameter() const {
 }
 
 void DbPlantTest::loadProject(const std::vector<PlantAction>& actions) {
-    // A new file each time: the server reads the project while the old one is still loaded.
-    const std::string path = (home() / ("db" + std::to_string(++m_projects) + ".npj")).string();
-    std::string message;
-    ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-    NpjTableHandle handle = nullptr;
-    ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-    planbase::CNodePropertyDB node;
-    node.My = "PRESS1";
-    node.IPAdr = static_cast<planbase::LONG>(kPressIp);
-    node.PLCType = 16;
-    EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &node));
-    ASSERT_TRUE(CDBNodePropertyClose(handle));
-    ASSERT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
-    uint32_t number = 0xF000;
+    std::vector<planbase::CActionDB> rows;
     for (const PlantAction& a : actions) {
         DbActionParameter p = a.parameter;
-        planbase::CActionDB row;
-        row.ActionName = a.name;
-        row.AttachmentObject = a.progId;
-        row.ActionNo = static_cast<planbase::LONG>(number++);
-        row.Parameter = MakeParameter(boundTolEasy(), p);
-        EXPECT_TRUE(CDBActionRecordWrite(handle, &row));
+        rows.push_back(actionRow(a.name, a.progId.c_str(), MakeParameter(boundTolEasy(), p)));
     }
-    ASSERT_TRUE(CDBActionClose(handle));
-    ASSERT_EQ(m_client->LoadNetworkProject(path.c_str(), 0, 1), 0);
-}
-
-int DbPlantTest::trigger(int position, uint16_t value) {
-    demo::DemoDevice device;
-    device.spec.nodeAddress = kPressIp;
-    device.spec.device = {tolapi::kActionDevCode, static_cast<uint16_t>(0xF000 + position)};
-    device.spec.packUnit = tolapi::PackUnitWord16;
-    device.spec.count = 1;
-    return m_client->writeWord(device, value);
+    // A new file each time: the server reads the project while the old one is still loaded.
+    ActionPlantTest::loadProject((home() / ("db" + std::to_string(++m_projects) + ".npj")).string(),
+                                 {{"PRESS1", kPressIp}}, rows);
 }
 
 void DbPlantTest::writeWords(const std::string& device, const std::vector<uint16_t>& values) {

@@ -8,12 +8,9 @@
 #include "actions/database/ado.h"
 #include "actions/database/db_action_parameter.h"
 
-#include "demo_client.h"
-#include "node_program.h"
-
+#include "action_plant.h"
 #include "shared_log_lines.h"
 #include "testing/postgres_cluster.h"
-#include "testing/system_home.h"
 
 #include "automation/variant.h"
 
@@ -44,12 +41,16 @@ struct PlantAction {
     DbActionParameter parameter;
 };
 
-class DbPlantTest : public testing_support::SystemHomeTest {
+class DbPlantTest : public actions::testing::ActionPlantTest {
 protected:
+    DbPlantTest();
     static testing_support::PostgresCluster& cluster();
 
     void SetUp() override;
-    void TearDown() override;
+    // The data source "plant" of the cluster and the mapping folder, before the install; the
+    // log's information lines (level 64) too, before the server starts.
+    void beforeInstall() override;
+    void beforeServer() override;
 
     // The connection part every action of the tests shares: the data source "plant" with the
     // cluster's login, no kept connection, one second between tries and no retry.
@@ -57,7 +58,7 @@ protected:
     // A project of the press and these actions, loaded into the server.
     void loadProject(const std::vector<PlantAction>& actions);
     // The press writes `value` to the device of the action at `position`: the write's answer.
-    int trigger(int position, uint16_t value);
+    int trigger(int position, uint16_t value) { return ActionPlantTest::trigger(kPressIp, position, value); }
     // 16-bit device values of the press, written and read through the server.
     void writeWords(const std::string& device, const std::vector<uint16_t>& values);
     uint16_t readWord(const std::string& device);
@@ -76,18 +77,10 @@ protected:
 
     // The log lines of the database modules written since the last call.
     std::vector<LogLine> newLines() { return m_log.next(); }
-    static bool hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
-        return actions::testing::SharedLogLines::has(lines, level, part);
-    }
 
     std::filesystem::path maps() const { return home() / "maps"; }
 
-    std::unique_ptr<demo::DemoClient> m_client;
-
 private:
-    std::filesystem::path m_plant;
-    std::filesystem::path m_portMap;
-    demo::NodeProgram m_nodes;
     actions::testing::SharedLogLines m_log{"TolDb"};
     int m_projects = 0;
 };

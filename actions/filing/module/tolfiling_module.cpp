@@ -1,120 +1,50 @@
 // The in-process server "TolFiling": the class "TolFiling.ActionContent" whose members the data
 // server and the editor call by name, each object an own FilingAction bound to TolEasy and
 // CardKit by name.
-#include "actions/common/action_members.h"
 #include "actions/filing/filing_action.h"
+#include "actions/filing/filing_action_content.h"
 #include "actions_filing_qt/param_form_dialog.h"
 
-#include "automation/member_table.h"
 #include "automation/module.h"
-
-#include <QApplication>
-
-#include <string>
 
 namespace {
 
 using namespace automation;
-using actions::filing::FilingAction;
 
-class ActionContent : public DispatchObject<ActionContent> {
-public:
-    ActionContent() : m_action(actions::boundTolEasy(), actions::filing::boundCardKit()) {}
+struct UploadModule {
+    using Action = actions::filing::FilingAction;
+    using Form = actions::filing::qt::QtParameterForm;
+    static constexpr const char* kProgId = "TolFiling.ActionContent";
 
-    static const MemberTable<ActionContent>& memberTable() {
-        static const auto table =
-            MemberTable<ActionContent>("TolFiling.ActionContent")
-                .property(
-                    "m_hTollanHandle",
-                    [](ActionContent& self, Call& call) {
-                        call.result() = Variant(static_cast<int32_t>(self.m_action.serverHandle()));
-                        return S_OK;
-                    },
-                    [](ActionContent& self, Call& call) {
-                        int32_t handle = 0;
-                        if (HRESULT hr = call.putValue().toI4(&handle); hr != S_OK) return hr;
-                        self.m_action.setServerHandle(static_cast<uint32_t>(handle));
+    // The upload's own members: the filing work of each source.
+    template <class Table>
+    static Table moreMembers(Table&& table) {
+        using Content = actions::filing::FilingActionContent<UploadModule>;
+        return std::move(table)
+            .method("FilingWork", {},
+                    [](Content& self, Call& call) {
+                        call.result() = Variant(self.action().FilingWork());
                         return S_OK;
                     })
-                .method("InitAction", {"hWyrCtrl", "ActionName"}, &ActionContent::initAction)
-                .put("Parameter", &ActionContent::parameter)
-                .method("ReadAction", {"sinNodeName", "wAppKind", "poutData", "inDataCount"},
-                        [](ActionContent& self, Call& call) {
-                            call.result() = Variant(self.m_action.ReadAction());
-                            return S_OK;
-                        })
-                .method("WriteAction", {"sinNodeName", "wAppKind", "pinData", "inDataCount"},
-                        &ActionContent::writeAction)
-                .get("DefaultAppKind",
-                     [](ActionContent& self, Call& call) {
-                         call.result() = Variant(self.m_action.DefaultAppKind());
-                         return S_OK;
-                     })
-                .get("ActionType",
-                     [](ActionContent& self, Call& call) {
-                         call.result() = Variant(self.m_action.ActionType());
-                         return S_OK;
-                     })
-                .method("DeleteAction", {},
-                        [](ActionContent& self, Call& call) {
-                            call.result() = Variant(self.m_action.DeleteAction());
-                            return S_OK;
-                        })
-                .method("ParameterSheet", {"sinParameter", "soutParameter"},
-                        &ActionContent::parameterSheet)
-                .method("FilingWork", {}, [](ActionContent& self, Call& call) {
-                    call.result() = Variant(self.m_action.FilingWork());
-                    return S_OK;
-                })
-                .method("SRAM_Filing", {}, [](ActionContent& self, Call& call) {
-                    call.result() = Variant(self.m_action.SRAM_Filing());
-                    return S_OK;
-                })
-                .method("CF_Filing", {}, [](ActionContent& self, Call& call) {
-                    call.result() = Variant(self.m_action.CF_Filing());
-                    return S_OK;
-                })
-                .method("FROM_Filing", {}, [](ActionContent& self, Call& call) {
-                    call.result() = Variant(self.m_action.FROM_Filing());
-                    return S_OK;
-                });
-        return table;
+            .method("SRAM_Filing", {},
+                    [](Content& self, Call& call) {
+                        call.result() = Variant(self.action().SRAM_Filing());
+                        return S_OK;
+                    })
+            .method("CF_Filing", {},
+                    [](Content& self, Call& call) {
+                        call.result() = Variant(self.action().CF_Filing());
+                        return S_OK;
+                    })
+            .method("FROM_Filing", {}, [](Content& self, Call& call) {
+                call.result() = Variant(self.action().FROM_Filing());
+                return S_OK;
+            });
     }
-
-private:
-    // The form is a Qt dialog on the caller's thread: only a program with a QApplication (the
-    // editor) can show it; the data server never calls this member.
-    HRESULT parameterSheet(Call& call) {
-        std::string in;
-        if (HRESULT hr = call.text(0, &in); hr != S_OK) return hr;
-        if (QApplication::instance() == nullptr)
-            return call.raise("TolFiling.ActionContent", "The settings dialog needs a window system.",
-                              E_FAIL);
-        actions::filing::qt::QtParameterForm form;
-        std::string out;
-        const int32_t result = m_action.ParameterSheet(in, out, form);
-        call.value(1) = Variant(out);
-        call.result() = Variant(result);
-        return S_OK;
-    }
-    HRESULT initAction(Call& call) { return actions::callInitAction(call, m_action); }
-    HRESULT parameter(Call& call) { return actions::putParameter(call, m_action); }
-    HRESULT writeAction(Call& call) {
-        std::string node;
-        int16_t kind = 0;
-        int16_t count = 0;
-        if (HRESULT hr = call.text(0, &node); hr != S_OK) return hr;
-        if (HRESULT hr = call.i2(1, &kind); hr != S_OK) return hr;
-        call.i2(3, &count);  // not used by the upload
-        call.result() = Variant(m_action.WriteAction(node, kind, call.value(2), count));
-        return S_OK;
-    }
-
-    FilingAction m_action;
 };
 
 DispatchPtr makeActionContent() {
-    return makeObject<ActionContent>();
+    return makeObject<actions::filing::FilingActionContent<UploadModule>>();
 }
 
 }  // namespace

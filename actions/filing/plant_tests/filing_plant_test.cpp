@@ -9,26 +9,12 @@
 #include "actions/filing/filing_parameter.h"
 #include "actions/filing/filing_texts.h"
 
+#include "action_plant.h"
 #include "action_text_device.h"
-#include "demo_client.h"
 #include "image_builder.h"
-#include "node_program.h"
-#include "plant_install.h"
-#include "shared_log_lines.h"
 
 #include "cardkit/cardkit.h"
 #include "toleasy/toleasy.h"
-
-#include "planbase/base_project.h"
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
-
-#include "tolapi/environment.h"
-#include "tolapi/system_log.h"
-
-#include "platform/system_home.h"
-
-#include "testing/system_home.h"
 
 #include <gtest/gtest.h>
 
@@ -61,67 +47,27 @@ struct FilingActionRow {
     int16_t csv = 1;
 };
 
-class FilingPlantTest : public testing_support::SystemHomeTest {
+class FilingPlantTest : public actions::testing::ActionPlantTest {
 protected:
+    FilingPlantTest()
+        : ActionPlantTest("filing", kPlant, FILING_PLANT_BIN_DIR, FILING_PLANT_TABLES_DIR) {}
+
     void SetUp() override {
-        SystemHomeTest::SetUp();
-        setenv("CORVANE_LANGUAGE", "en", 1);  // the server started below inherits it
-        std::string error;
-        ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(FILING_PLANT_BIN_DIR), error), 0) << error;
-        m_plant = home() / "filing.plant";
-        m_portMap = platform::runDir() / "filing-ports.map";
-        std::ofstream(m_plant) << kPlant;
-        demo::InstallSources sources;
-        sources.plantFile = m_plant;
-        sources.portMap = m_portMap;
-        ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
-        ASSERT_EQ(m_nodes.start(fs::path(FILING_PLANT_BIN_DIR) / "corvane-nodes", m_plant,
-                                FILING_PLANT_TABLES_DIR, m_portMap, 20s, error),
-                  0)
-            << error;
-        m_client = std::make_unique<demo::DemoClient>();
-        ASSERT_EQ(m_client->start(), 0);
-        tolapi::CEnvironment environment;
-        tolapi::LogSystemInit(&environment, nullptr);
-        ASSERT_NE(tolapi::GetLogSystemCtrl(), nullptr);
+        ActionPlantTest::SetUp();
+        if (HasFatalFailure()) return;
         // The image every memory of the node gets: file 7 (two blocks of three words) and file 12.
         testing::TestImage image;
         image.files = {testing::file(7, kModeCode, 0, 3, 2, 3, -1), testing::file(12, 0, 0, 1, 1, 1, 9)};
         testing::writeImage(imagePath(), image);
     }
-
-    void TearDown() override {
-        if (m_client) {
-            std::string error;
-            if (m_client->GetServerStatus(0) != 0) {
-                EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
-            }
-            m_client.reset();
-        }
-        EasyTerm();
-        tolapi::LogSystemTem();
-        m_nodes.stop();
-        unsetenv("CORVANE_LANGUAGE");
-        SystemHomeTest::TearDown();
-    }
+    // TolEasy's client of the test program is on this test's server.
+    void afterServer() override { EasyTerm(); }
 
     std::string imagePath() const { return (home() / "sample.bin").string(); }
 
     // A project of node KX1 and the given filing actions, loaded into the server.
     void loadProject(const std::vector<FilingActionRow>& rows) {
-        const std::string path = (home() / "filing.npj").string();
-        std::string message;
-        ASSERT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-        NpjTableHandle handle = nullptr;
-        ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-        planbase::CNodePropertyDB node;
-        node.My = "KX1";
-        node.IPAdr = static_cast<planbase::LONG>(kKx1Ip);
-        node.PLCType = 16;
-        EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &node));
-        ASSERT_TRUE(CDBNodePropertyClose(handle));
-        ASSERT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
-        uint32_t number = 0xF000;
+        std::vector<planbase::CActionDB> actions;
         for (const FilingActionRow& a : rows) {
             fs::create_directories(a.folder);
             FilingUploadParameter p;
@@ -131,41 +77,14 @@ protected:
             p.binary = a.binary;
             p.csv = a.csv;
             p.zeroSuppress = 1;
-            planbase::CActionDB row;
-            row.ActionName = a.name;
-            row.AttachmentObject = "TolFiling.ActionContent";
-            row.ActionNo = static_cast<planbase::LONG>(number++);
-            row.Parameter = MakeParameter(boundTolEasy(), p);
-            EXPECT_TRUE(CDBActionRecordWrite(handle, &row));
+            actions.push_back(
+                actionRow(a.name, "TolFiling.ActionContent", MakeParameter(boundTolEasy(), p)));
         }
-        ASSERT_TRUE(CDBActionClose(handle));
-        ASSERT_EQ(m_client->LoadNetworkProject(path.c_str(), 0, 1), 0);
-    }
-
-    // Node `ip` writes `value` to the device of action `position`: the write's answer code.
-    int trigger(uint32_t ip, int position, uint16_t value) {
-        demo::DemoDevice device;
-        device.spec.nodeAddress = ip;
-        device.spec.device = {tolapi::kActionDevCode, static_cast<uint16_t>(0xF000 + position)};
-        device.spec.packUnit = tolapi::PackUnitWord16;
-        device.spec.count = 1;
-        return m_client->writeWord(device, value);
+        ActionPlantTest::loadProject((home() / "filing.npj").string(), {{"KX1", kKx1Ip}}, actions);
     }
 
     std::vector<LogLine> newLines() { return m_log.next(); }
-    static std::string dump(const std::vector<LogLine>& lines) {
-        std::string out;
-        for (const LogLine& l : lines) out += std::to_string(l.level) + " " + l.text + "\n";
-        return out;
-    }
-    static bool hasLine(const std::vector<LogLine>& lines, int level, const std::string& part) {
-        return actions::testing::SharedLogLines::has(lines, level, part);
-    }
 
-    fs::path m_plant;
-    fs::path m_portMap;
-    demo::NodeProgram m_nodes;
-    std::unique_ptr<demo::DemoClient> m_client;
     actions::testing::SharedLogLines m_log{"TolFiling:"};
 };
 

@@ -74,8 +74,9 @@ int32_t append(uint32_t key, const std::string& field) {
 }
 
 // The reader this thread used last: the field calls of a row find it without the tables' lock or
-// look-up. It keeps the reader alive after another thread ended it; `ended` then sends the call
-// to the tables, which no longer know the key.
+// look-up. After another thread ended the reader it holds only the reader's empty shell (CSVToEnd
+// gives the text back at once); `ended` then sends the call to the tables, which no longer know
+// the key.
 struct LastReader {
     uint32_t key = 0;
     std::shared_ptr<Reader> reader;
@@ -111,6 +112,7 @@ int32_t withNextField(uint32_t key, Take take) {
     Reader* reader = readerFor(key, hold);
     if (reader == nullptr) return kTolEasyIllegalHandle;
     Reader::Use use(*reader);
+    if (reader->ended.load(std::memory_order_acquire)) return kTolEasyIllegalHandle;
     std::optional<std::string_view> field = reader->fields.nextView(reader->scratch);
     if (!field) return kTolEasyNotRegistered;
     return take(*field);
@@ -192,7 +194,7 @@ int32_t IsCSVEnd(uint32_t reader) {
     Reader* r = readerFor(reader, hold);
     if (r == nullptr) return kCsvEnd;
     Reader::Use use(*r);
-    return r->fields.atEnd() ? kCsvEnd : 0;
+    return r->ended.load(std::memory_order_acquire) || r->fields.atEnd() ? kCsvEnd : 0;
 }
 
 int32_t CSVToStr(uint32_t reader, char* field, uint32_t size) {
@@ -218,7 +220,15 @@ int32_t CSVToEnd(uint32_t reader) {
         gone = std::move(it->second);
         tables().readers.erase(it);
     }
-    gone->ended.store(true, std::memory_order_release);
+    {
+        // Another thread may still remember the reader as its last: its text goes now, not at
+        // that thread's next CSV call.
+        Reader::Use use(*gone);
+        gone->ended.store(true, std::memory_order_release);
+        gone->fields = toleasy::csv::FieldReader(std::string_view());
+        std::string().swap(gone->text);
+        std::string().swap(gone->scratch);
+    }
     if (t_lastReader.key == reader) t_lastReader = LastReader{};
     return 0;
 }

@@ -5,12 +5,35 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CSV_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(CSV_TEST_ASAN)
+#include <sanitizer/allocator_interface.h>
+#define CSV_TEST_ASAN 1
+#endif
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// The bytes the process's allocator hands out now.
+size_t bytesInUse() {
+#if defined(CSV_TEST_ASAN)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
 
 std::string pack(const std::vector<std::string>& fields) {
     const uint32_t builder = ToCSVStart();
@@ -115,6 +138,24 @@ TEST(PackedText, ReadersKeepTheirPlacesAcrossTurnsAndEndedKeysAreRefused) {
     EXPECT_STREQ(field, "kept");
     EXPECT_EQ(IsCSVEnd(shared), kCsvEnd);
     CSVToEnd(second);
+}
+
+// A reader ended by another thread gives its text back at once, although the thread that read it
+// last still remembers it and makes no further CSV call.
+TEST(PackedText, AReaderEndedByAnotherThreadGivesItsTextBackAtOnce) {
+    constexpr size_t kBytes = 48u << 20;
+    std::string text(kBytes, 'x');
+    text.replace(0, 2, "a,");
+    const uint32_t reader = CSVToStart(text.c_str());
+    ASSERT_NE(reader, 0u);
+    char field[8];
+    ASSERT_EQ(CSVToStr(reader, field, sizeof field), 0);
+    EXPECT_STREQ(field, "a");
+    const size_t before = bytesInUse();
+    std::thread([&] { EXPECT_EQ(CSVToEnd(reader), 0); }).join();
+    const size_t after = bytesInUse();
+    EXPECT_GE(before - std::min(before, after), kBytes);
+    EXPECT_EQ(CSVToStr(reader, field, sizeof field), kTolEasyIllegalHandle);
 }
 
 // Threads reading readers of their own at once each get all their fields in order.

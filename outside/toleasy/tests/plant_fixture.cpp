@@ -5,9 +5,7 @@
 
 #include "toleasy/toleasy.h"
 
-#include "planbase/base_project.h"
 #include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
 
 #include "tolapi/wyr_ctrl.h"
 
@@ -15,6 +13,8 @@
 
 #include "platform/system_home.h"
 #include "platform/window.h"
+
+#include "testing/project_file.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -101,39 +101,16 @@ std::vector<std::function<void()>>& installSteps() {
 // A project of the plant's three nodes, a word symbol and a bit symbol of PRESS1.
 std::string makeProject(const fs::path& folder) {
     const std::string path = (folder / "plant.npj").string();
-    std::string message;
-    EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-    NpjTableHandle handle = nullptr;
-    EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-    for (auto [name, ip, type] :
-         {std::tuple{"PRESS1", 0x0A010001u, 16}, std::tuple{"RELAY2", 0x0A010002u, 77},
-          std::tuple{"PC3", 0x0A010003u, 255}}) {
-        planbase::CNodePropertyDB row;
-        row.My = name;
-        row.IPAdr = static_cast<planbase::LONG>(ip);
-        row.PLCType = type;
-        EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
-    }
-    EXPECT_TRUE(CDBNodePropertyClose(handle));
-    EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
+    testing_support::ProjectContent content;
+    content.nodes = {{"PRESS1", 0x0A010001u, 16}, {"RELAY2", 0x0A010002u, 77}, {"PC3", 0x0A010003u, 255}};
     // The data kind as TolApi reads a symbol's property: 3 unsigned 16-bit, 1 bit.
-    for (auto [name, device, kind] :
-         {std::tuple{"Speed", "D100", 3}, std::tuple{"Lamp", "M10", 1}}) {
-        planbase::CSymbolDB symbol;
-        symbol.IPAdr = static_cast<planbase::LONG>(0x0A010001u);
-        symbol.Symbol = name;
-        symbol.Device = device;
-        symbol.Property = kind;
-        EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
-    }
-    EXPECT_TRUE(CDBSymbolClose(handle));
-    EXPECT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
+    content.symbols = {{0x0A010001u, "Speed", "D100", 3}, {0x0A010001u, "Lamp", "M10", 1}};
     planbase::CActionDB action;
     action.ActionName = "Nested";
     action.AttachmentObject = "EasyTest.ActionContent";
     action.ActionNo = 0xF000;
     action.Parameter = "PRESS1";
-    EXPECT_TRUE(CDBActionRecordWrite(handle, &action));
+    content.actions.push_back(action);
     int32_t number = 0xF001;
     for (const ExtraAction& extra : extraActions()) {
         planbase::CActionDB more;
@@ -141,9 +118,9 @@ std::string makeProject(const fs::path& folder) {
         more.AttachmentObject = extra.progId;
         more.ActionNo = number++;
         if (extra.parameter) more.Parameter = extra.parameter(folder);
-        EXPECT_TRUE(CDBActionRecordWrite(handle, &more));
+        content.actions.push_back(more);
     }
-    EXPECT_TRUE(CDBActionClose(handle));
+    EXPECT_EQ(testing_support::writeProject(path, content), "");
     return path;
 }
 

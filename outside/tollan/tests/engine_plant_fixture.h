@@ -11,9 +11,7 @@
 #include "chartkit/gdb_field.h"
 #include "chartkit/permancence_stream.h"
 
-#include "planbase/base_project.h"
 #include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
 
 #include "tolapi/ball_command.h"
 #include "tolapi/cmd_line.h"
@@ -80,29 +78,7 @@ protected:
 
     std::string settingsPath() const { return (home() / "line.#DB").string(); }
 
-    std::string makeProject() {
-        const std::string path = (home() / "plant.npj").string();
-        std::string message;
-        EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-        NpjTableHandle handle = nullptr;
-        EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-        for (auto [name, ip, type] :
-             {std::tuple{"PRESS1", kPressIp, 16}, std::tuple{"RELAY2", kRelayIp, 77}}) {
-            planbase::CNodePropertyDB row;
-            row.My = name;
-            row.IPAdr = static_cast<planbase::LONG>(ip);
-            row.PLCType = type;
-            EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
-        }
-        EXPECT_TRUE(CDBNodePropertyClose(handle));
-        if (!m_sheets.empty()) {
-            EXPECT_TRUE(CDBSyncScheduleWriteOpen(&handle, path.c_str()));
-            for (const planbase::CSyncScheduleDB& sheet : m_sheets)
-                EXPECT_TRUE(CDBSyncScheduleRecordWrite(handle, &sheet));
-            EXPECT_TRUE(CDBSyncScheduleClose(handle));
-        }
-        return path;
-    }
+    std::string makeProject() { return makeTwoNodeProject({.sheets = m_sheets}); }
     // What a derived fixture changes before the server starts: nodes added to the plant file,
     // the project's provide sheets, the database's settings (always, every second, by default).
     std::string m_morePlant;

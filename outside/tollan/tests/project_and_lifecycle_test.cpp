@@ -3,11 +3,9 @@
 // the end of the server as its clients see it.
 #include "server_fixture.h"
 
-#include "planbase/base_project.h"
 #include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
-#include "tolapi/ball_command.h"
 #include "tolapi/access_level.h"
+#include "tolapi/ball_command.h"
 #include "tolapi/controller_types.h"
 #include "tolapi/environment.h"
 #include "tolapi/published_tables.h"
@@ -55,36 +53,12 @@ class ProjectAndLifecycleTest : public TollanServerTest {
 protected:
     // A project of two nodes, one symbol and one action, made with the project file database.
     std::string makeProject() {
-        const std::string path = (home() / "plant.npj").string();
-        std::string message;
-        EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-        NpjTableHandle handle = nullptr;
-        EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-        for (auto [name, ip, type] :
-             {std::tuple{"PRESS1", kPressIp, 16}, std::tuple{"RELAY2", kRelayIp, 77}}) {
-            planbase::CNodePropertyDB row;
-            row.My = name;
-            row.IPAdr = static_cast<planbase::LONG>(ip);
-            row.PLCType = type;
-            EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
-        }
-        EXPECT_TRUE(CDBNodePropertyClose(handle));
-        EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
-        planbase::CSymbolDB symbol;
-        symbol.IPAdr = static_cast<planbase::LONG>(kPressIp);
-        symbol.Symbol = "Speed";
-        symbol.Device = "D100";
-        EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
-        EXPECT_TRUE(CDBSymbolClose(handle));
-        EXPECT_TRUE(CDBActionWriteOpen(&handle, path.c_str()));
         planbase::CActionDB action;
         action.ActionName = "Report";
         action.AttachmentObject = "TolCsv.ActionContent";
         action.ActionNo = 0xF000;
         action.Parameter = "file=report.csv";
-        EXPECT_TRUE(CDBActionRecordWrite(handle, &action));
-        EXPECT_TRUE(CDBActionClose(handle));
-        return path;
+        return makeTwoNodeProject({.pressSymbols = {{"Speed", "D100"}}, .actions = {action}});
     }
 
     // The server still answers: a node search finds both nodes.

@@ -7,10 +7,6 @@
 
 #include "chartkit/device_registration.h"
 
-#include "planbase/base_project.h"
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
-
 #include "platform/message_box_recorder.h"
 #include "toleasy/toleasy.h"
 
@@ -65,30 +61,7 @@ protected:
     }
 
     std::string makeProject() {
-        const std::string path = (home() / "plant.npj").string();
-        std::string message;
-        EXPECT_EQ(planbase::createBaseProject(path, &message), 0) << message;
-        NpjTableHandle handle = nullptr;
-        EXPECT_TRUE(CDBNodePropertyWriteOpen(&handle, path.c_str()));
-        for (auto [name, ip, type] :
-             {std::tuple{"PRESS1", kPressIp, 16}, std::tuple{"RELAY2", kRelayIp, 77}}) {
-            planbase::CNodePropertyDB row;
-            row.My = name;
-            row.IPAdr = static_cast<planbase::LONG>(ip);
-            row.PLCType = type;
-            EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &row));
-        }
-        EXPECT_TRUE(CDBNodePropertyClose(handle));
-        EXPECT_TRUE(CDBSymbolWriteOpen(&handle, path.c_str()));
-        for (auto [name, device] : {std::pair{"Speed", "D100"}, std::pair{"Force", "D101"}}) {
-            planbase::CSymbolDB symbol;
-            symbol.IPAdr = static_cast<planbase::LONG>(kPressIp);
-            symbol.Symbol = name;
-            symbol.Device = device;
-            EXPECT_TRUE(CDBSymbolRecordWrite(handle, &symbol));
-        }
-        EXPECT_TRUE(CDBSymbolClose(handle));
-        return path;
+        return makeTwoNodeProject({.pressSymbols = {{"Speed", "D100"}, {"Force", "D101"}}});
     }
 
     std::unique_ptr<IRegistrationCalls> m_calls;

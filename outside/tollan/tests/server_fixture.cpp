@@ -9,6 +9,8 @@
 #include "laddertab/table_file.h"
 
 #include "platform/system_home.h"
+
+#include "testing/project_file.h"
 #include "platform/window.h"
 
 #include <poll.h>
@@ -228,6 +230,17 @@ Answer TollanServerTest::loadProject(const std::string& path) {
     ball.u32(32, 7);
     ball.raw(36, path.c_str(), path.size() + 1);
     return throwBall(ball);
+}
+
+std::string TollanServerTest::makeTwoNodeProject(const ProjectParts& parts) {
+    const std::string path = (home() / "plant.npj").string();
+    testing_support::ProjectContent content;
+    content.nodes = {{"PRESS1", kPressIp, 16}, {"RELAY2", kRelayIp, 77}};
+    for (auto [name, device] : parts.pressSymbols) content.symbols.push_back({kPressIp, name, device});
+    content.actions = parts.actions;
+    content.sheets = parts.sheets;
+    EXPECT_EQ(testing_support::writeProject(path, content), "");
+    return path;
 }
 
 }  // namespace tollan_test

@@ -5,6 +5,8 @@
 
 #include "tollan/tollan_server.h"
 
+#include "planbase/npj_records.h"
+
 #include "tolapi/connector.h"
 #include "tolapi/device_access_record.h"
 #include "tolapi/master_image.h"
@@ -58,6 +60,13 @@ private:
 // Pumps this thread's messages until `done` or the time-out; false on time-out.
 bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
 
+// What a test project holds besides the plant's two nodes.
+struct ProjectParts {
+    std::vector<std::pair<const char*, const char*>> pressSymbols{};  // symbol, device of PRESS1
+    std::vector<planbase::CActionDB> actions{};
+    std::vector<planbase::CSyncScheduleDB> sheets{};  // provide sheets
+};
+
 class TollanServerTest : public testing_support::SystemHomeTest {
 protected:
     void SetUp() override;
@@ -85,6 +94,10 @@ protected:
     Answer readDevices(const tolapi::CDevSpecification& spec);
     Answer writeDevices(const tolapi::CDevSpecification& spec, const Bytes& data);
     Answer loadProject(const std::string& path);
+
+    // "plant.npj" in the test's home, made with the project file database: the nodes PRESS1
+    // (type 16) and RELAY2 (type 77) and `parts`. Its path.
+    std::string makeTwoNodeProject(const ProjectParts& parts = {});
 
     bool m_withChildren = true;  // false: the test runs the server itself
     std::thread m_inProcess;

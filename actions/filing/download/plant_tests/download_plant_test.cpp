@@ -10,28 +10,14 @@
 
 #include "actions/filing/filing_parameter.h"
 
-#include "all_modes_image.h"
+#include "action_plant.h"
 #include "action_text_device.h"
-#include "demo_client.h"
+#include "all_modes_image.h"
 #include "image_builder.h"
 #include "image_reader.h"
-#include "node_program.h"
-#include "plant_install.h"
-#include "shared_log_lines.h"
 
 #include "cardkit/cardkit.h"
 #include "toleasy/toleasy.h"
-
-#include "planbase/base_project.h"
-#include "planbase/npj_records.h"
-#include "planbase/npj_tables.h"
-
-#include "tolapi/environment.h"
-#include "tolapi/system_log.h"
-
-#include "platform/system_home.h"
-
-#include "testing/system_home.h"
 
 #include <gtest/gtest.h>
 
@@ -107,66 +93,25 @@ struct DownloadRow {
     int16_t online = 0;
 };
 
-class DownloadPlantTest : public testing_support::SystemHomeTest {
+class DownloadPlantTest : public actions::testing::ActionPlantTest {
 protected:
+    DownloadPlantTest()
+        : ActionPlantTest("filingw", kPlant, FILINGW_PLANT_BIN_DIR, FILINGW_PLANT_TABLES_DIR) {}
+
     void SetUp() override {
-        SystemHomeTest::SetUp();
-        setenv("CORVANE_LANGUAGE", "en", 1);
-        std::string error;
-        ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(FILINGW_PLANT_BIN_DIR), error), 0) << error;
-        m_plant = home() / "filingw.plant";
-        m_portMap = platform::runDir() / "filingw-ports.map";
-        std::ofstream(m_plant) << kPlant;
-        demo::InstallSources sources;
-        sources.plantFile = m_plant;
-        sources.portMap = m_portMap;
-        ASSERT_EQ(demo::installPlant(sources, error), 0) << error;
-        ASSERT_EQ(m_nodes.start(fs::path(FILINGW_PLANT_BIN_DIR) / "corvane-nodes", m_plant,
-                                FILINGW_PLANT_TABLES_DIR, m_portMap, 20s, error),
-                  0)
-            << error;
-        m_client = std::make_unique<demo::DemoClient>();
-        ASSERT_EQ(m_client->start(), 0);
-        tolapi::CEnvironment environment;
-        tolapi::LogSystemInit(&environment, nullptr);
-        ASSERT_NE(tolapi::GetLogSystemCtrl(), nullptr);
+        ActionPlantTest::SetUp();
+        if (HasFatalFailure()) return;
         m_folder = home() / "recipes";
         fs::create_directories(m_folder);
     }
-    void TearDown() override {
-        if (m_client) {
-            std::string error;
-            if (m_client->GetServerStatus(0) != 0) {
-                EXPECT_EQ(m_client->stopServer(20s, error), 0) << error;
-            }
-            m_client.reset();
-        }
-        EasyTerm();
-        tolapi::LogSystemTem();
-        m_nodes.stop();
-        unsetenv("CORVANE_LANGUAGE");
-        SystemHomeTest::TearDown();
-    }
+    // TolEasy's client of the test program is on this test's server.
+    void afterServer() override { EasyTerm(); }
     std::string path(const std::string& name) const { return (home() / name).string(); }
 
     // A project of both nodes, the upload actions (positions 0..) and the download actions after
     // them, loaded into the server.
     void loadProject(const std::vector<UploadRow>& uploads, const std::vector<DownloadRow>& downloads) {
-        const std::string project = path("filingw.npj");
-        std::string message;
-        ASSERT_EQ(planbase::createBaseProject(project, &message), 0) << message;
-        NpjTableHandle handle = nullptr;
-        ASSERT_TRUE(CDBNodePropertyWriteOpen(&handle, project.c_str()));
-        for (const auto& [name, ip] : {std::pair{"KX1", kKx1Ip}, std::pair{"KX2", kKx2Ip}}) {
-            planbase::CNodePropertyDB node;
-            node.My = name;
-            node.IPAdr = static_cast<planbase::LONG>(ip);
-            node.PLCType = 16;
-            EXPECT_TRUE(CDBNodePropertyRecordWrite(handle, &node));
-        }
-        ASSERT_TRUE(CDBNodePropertyClose(handle));
-        ASSERT_TRUE(CDBActionWriteOpen(&handle, project.c_str()));
-        uint32_t number = 0xF000;
+        std::vector<planbase::CActionDB> actions;
         for (const UploadRow& u : uploads) {
             filing::FilingUploadParameter p;
             p.source = u.source;
@@ -176,8 +121,8 @@ protected:
             p.csv = 1;
             p.excel = u.excel;
             p.zeroSuppress = 1;
-            writeAction(handle, number++, u.name, "TolFiling.ActionContent",
-                        filing::MakeParameter(boundTolEasy(), p));
+            actions.push_back(actionRow(u.name, "TolFiling.ActionContent",
+                                        filing::MakeParameter(boundTolEasy(), p)));
         }
         for (const DownloadRow& d : downloads) {
             FilingDownloadParameter p;
@@ -187,34 +132,11 @@ protected:
             p.fileName = d.file;
             p.sourceKind = d.kind;
             p.online = d.online;
-            writeAction(handle, number++, d.name, "TolFilingW.ActionContent", MakeParameter(boundTolEasy(), p));
+            actions.push_back(
+                actionRow(d.name, "TolFilingW.ActionContent", MakeParameter(boundTolEasy(), p)));
         }
-        ASSERT_TRUE(CDBActionClose(handle));
-        ASSERT_EQ(m_client->LoadNetworkProject(project.c_str(), 0, 1), 0);
-    }
-    static void writeAction(NpjTableHandle handle, uint32_t number, const std::string& name,
-                            const char* object, const std::string& parameter) {
-        planbase::CActionDB row;
-        row.ActionName = name;
-        row.AttachmentObject = object;
-        row.ActionNo = static_cast<planbase::LONG>(number);
-        row.Parameter = parameter;
-        EXPECT_TRUE(CDBActionRecordWrite(handle, &row));
-    }
-
-    // Node `ip` writes `value` to the device of action `position`: the write's answer code.
-    int trigger(uint32_t ip, int position, uint16_t value) {
-        demo::DemoDevice device;
-        device.spec.nodeAddress = ip;
-        device.spec.device = {tolapi::kActionDevCode, static_cast<uint16_t>(0xF000 + position)};
-        device.spec.packUnit = tolapi::PackUnitWord16;
-        device.spec.count = 1;
-        return m_client->writeWord(device, value);
-    }
-    static std::string dump(const std::vector<LogLine>& lines) {
-        std::string out;
-        for (const LogLine& l : lines) out += std::to_string(l.level) + " " + l.text + "\n";
-        return out;
+        ActionPlantTest::loadProject(path("filingw.npj"), {{"KX1", kKx1Ip}, {"KX2", kKx2Ip}},
+                                     actions);
     }
     std::vector<std::string> temporaryFiles() const {
         std::vector<std::string> names;
@@ -230,11 +152,7 @@ protected:
         return image;
     }
 
-    fs::path m_plant;
-    fs::path m_portMap;
     fs::path m_folder;
-    demo::NodeProgram m_nodes;
-    std::unique_ptr<demo::DemoClient> m_client;
     actions::testing::SharedLogLines m_log{"TolFiling"};
 };
 
