@@ -148,6 +148,10 @@ void BM_MakeFilingFromCsv(benchmark::State& bench) {
             break;
         }
     }
+    if (const char* keep = std::getenv("TOLFILINGW_BENCH_KEEP_IMAGE")) {
+        std::error_code ec;
+        fs::copy_file(d.file("csv.bin"), keep, fs::copy_options::overwrite_existing, ec);
+    }
 }
 
 // The CSV file's lines read and split at every comma.

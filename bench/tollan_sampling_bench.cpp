@@ -4,6 +4,7 @@
 // stored" notice (0x40000), beside the two parts of that path in the same run: direct reads of the
 // same 64 words from the node program (NodeClient) and CDeviceDataFileSet::WriteRecord of the same
 // bodies. Goal: at least half of 1 / (1 / read rate + 1 / append rate); no sample of a burst lost.
+// Also the server's CPU time and runs per second while the K databases poll.
 #include "engine_database.h"
 #include "one_node_project.h"
 
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -154,6 +156,51 @@ void BM_SamplingThroughTheServer(benchmark::State& state) {
         static_cast<double>(state.iterations()) * kDatabases, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SamplingThroughTheServer)->Iterations(kBursts)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Time on a CPU (ns) and times put on a CPU of every thread of `pid`: the first and third
+// fields of /proc/<pid>/task/*/schedstat.
+struct ServerRun {
+    uint64_t cpuNs = 0;
+    uint64_t slices = 0;
+};
+ServerRun serverRun(pid_t pid) {
+    ServerRun run;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        uint64_t cpu = 0, wait = 0, slices = 0;
+        if (in >> cpu >> wait >> slices) {
+            run.cpuNs += cpu;
+            run.slices += slices;
+        }
+    }
+    return run;
+}
+
+// What the server costs while the K databases poll every second: its CPU time and how often its
+// threads were put on a CPU, per second of wall time (one iteration is one second).
+void BM_ServerWhilePolling(benchmark::State& state) {
+    SamplingFixture& f = fixture();
+    tolapi::CPitcCncSvr* pitcher = f.plant.client->GetPitcher();
+    const pid_t server = f.plant.serverProcess();
+    if (server == 0) fail("no server process");
+    for (void* db : f.databases)
+        if (int code = pitcher->DBCtrl(db, 1, nullptr, f.window, kNotice))
+            fail("polling start: " + std::to_string(code));
+    const ServerRun before = serverRun(server);
+    const auto start = Clock::now();
+    for (auto _ : state) {
+        const auto second = Clock::now() + std::chrono::seconds(1);
+        while (Clock::now() < second) f.waitAndPump();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const ServerRun after = serverRun(server);
+    for (void* db : f.databases) pitcher->DBCtrl(db, 2, nullptr, f.window, kNotice);
+    state.counters["server CPU ms/s"] =
+        static_cast<double>(after.cpuNs - before.cpuNs) / 1e6 / seconds;
+    state.counters["server runs/s"] = static_cast<double>(after.slices - before.slices) / seconds;
+}
+BENCHMARK(BM_ServerWhilePolling)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The same 64 words read from the node program directly, K per iteration.
 void BM_DirectNodeReads(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include "dbengine/data_base_engine.h"
 
 #include "dbengine/db_manager.h"
+#include "dbengine/engine_clock.h"
 #include "dbengine/engine_status_file.h"
 #include "dbengine/optimaize.h"
 #include "dbengine/system_error_codes.h"
@@ -21,10 +22,13 @@ namespace {
 
 std::atomic<DWORD> g_senderId{0};
 std::atomic<DWORD> g_sequence{0};
+std::atomic<void (*)()> g_heldNoticesPause{nullptr};
 
 }  // namespace
 
 DWORD GetSenderId() { return g_senderId.load(); }
+
+void SetHeldNoticesPauseForTest(void (*pause)()) { g_heldNoticesPause = pause; }
 
 WORD NextReadSequence() {
     DWORD current = g_sequence.load();
@@ -102,6 +106,7 @@ int CDataBaseEngine::StopDBEngine() {
 int CDataBaseEngine::StopDBEngineThread() {
     m_run = 0;
     m_stop = 1;
+    WakeWorker();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) m_thread.join();
     return 0;
 }
@@ -178,14 +183,24 @@ DWORD CDataBaseEngine::CreateDataBase(void*& handle, const char* settingsPath, E
 
 void CDataBaseEngine::ReleaseDataBase(void* handle) {
     if (handle == nullptr) return;
-    std::lock_guard<std::recursive_mutex> hold(m_lock);
     auto* access = static_cast<CDBAccess*>(handle);
-    for (CDBManager* database : m_databases) {
-        if (database->HasAccess(access)) {
-            database->RemoveAccess(access);
-            return;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        bool released = false;
+        for (CDBManager* database : m_databases) {
+            if (database->HasAccess(access)) {
+                database->RemoveAccess(access);
+                released = true;
+                break;
+            }
         }
+        if (!released) return;
     }
+    waitForHeldNotices();
+}
+
+void CDataBaseEngine::waitForHeldNotices() {
+    std::lock_guard<std::mutex> barrier(m_noticeOrder);
 }
 
 int CDataBaseEngine::GetUsedDBCount() {
@@ -225,6 +240,7 @@ void CDataBaseEngine::ReceivedProvidData(WORD sheetId) {
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     for (CDBManager* database : m_databases)
         if (database->GetProvideSheetId() == sheetId) database->MarkProvideTrigger();
+    WakeWorker();
 }
 
 int CDataBaseEngine::CheckDBAccessExistency(CDBAccess* access) {
@@ -250,6 +266,8 @@ int CDataBaseEngine::CloseDataBase(CDBManager* database) {
         removeDatabase(database);
         told = database->ClosingAccesses();
     }
+    // A pass that polled the database before it was taken off may still hold its notices.
+    waitForHeldNotices();
     // Sent outside the engine lock and with a time limit: a client that hangs delays this close
     // only, never the worker or the other databases.
     for (CDBAccess* access : told) access->SendNotify(kNotifyClosing);
@@ -376,6 +394,7 @@ void CDataBaseEngine::CheckReadStep3_ReadFinish(DWORD error, void* data, DWORD s
     for (CDBManager* database : m_databases)
         if (sequence != 0 && database->GetCheckSequence() == sequence)
             database->EvaluateCheckRead(error, data, size);
+    WakeWorker();
 }
 
 void CDataBaseEngine::AddAvtiveReq(SOptimaizeField* read) {
@@ -433,14 +452,33 @@ void CDataBaseEngine::TakeOffOpt(COptimaize* owner) {
 
 // ---- The worker --------------------------------------------------------------------------------
 
+DWORD CDataBaseEngine::msUntilNextPass() {
+    // A test's clock is looked at about once a millisecond, as it may move at any time.
+    if (!EngineClock().KeepsRealTime()) return 1;
+    DWORD pause = kLongestWorkerPauseMs;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        for (CDBManager* database : m_databases) pause = std::min(pause, database->MsUntilDue(pause));
+    }
+    // Never a pass straight after a pass: time() may lag the clock by a few milliseconds.
+    return std::max<DWORD>(pause, 1);
+}
+
 int CDataBaseEngine::DataBaseEngineProc() {
     while (m_run.load() != 0) {
         {
-            // The pass's notices are posted once the lock is left (see HeldNotices).
+            // The pass's notices are posted once the engine lock is left (see HeldNotices), in
+            // the notice order: never after a closing notice or a release of the same database.
+            std::lock_guard<std::mutex> order(m_noticeOrder);
             HeldNotices notices;
-            std::lock_guard<std::recursive_mutex> hold(m_lock);
-            for (size_t i = 0; i < m_databases.size() && !IsStopping(); ++i)
-                m_databases[i]->PollStep();
+            {
+                std::lock_guard<std::recursive_mutex> hold(m_lock);
+                for (size_t i = 0; i < m_databases.size() && !IsStopping(); ++i)
+                    m_databases[i]->PollStep();
+            }
+            if (void (*pause)() = g_heldNoticesPause.load(); pause != nullptr && notices.Count() != 0)
+                pause();
+            notices.Post();
         }
         for (CDBManager* database : Databases()) {
             if (IsStopping()) break;
@@ -451,14 +489,17 @@ int CDataBaseEngine::DataBaseEngineProc() {
             }
             if (!warning.empty() && m_server != nullptr) m_server->ShowWarningBox(warning);
         }
-        while (RunMsgMission() != 0) {
-        }
-        // About a millisecond between passes, less when a request or a read's answer arrives:
-        // a sample answered now is stored by the next pass, not a whole pause later.
+        bool ranRequests = false;
+        while (RunMsgMission() != 0) ranRequests = true;
+        // Until the next pass can do something: a due second, a check read's interval, a
+        // failed read's retry; at once when a request, a read's answer or provide data arrives
+        // (a sample answered now is stored by the next pass, not a whole pause later).
         PumpMessages(0);
+        // A request's effects (a started read, a warning) are looked at by the very next pass.
+        const DWORD pause = ranRequests ? 1 : msUntilNextPass();
         {
             std::unique_lock<std::mutex> wait(m_wakeLock);
-            m_wakeCv.wait_for(wait, std::chrono::milliseconds(1), [this] { return m_woken; });
+            m_wakeCv.wait_for(wait, std::chrono::milliseconds(pause), [this] { return m_woken; });
             m_woken = false;
         }
         PumpMessages(0);

@@ -49,10 +49,16 @@ HeldNotices::~HeldNotices() {
 
 void HeldNotices::Post() {
     if (t_held == nullptr) return;
+    // Under the keys lock: an access cannot be released between the look and the post.
+    std::lock_guard<std::mutex> hold(g_keysLock);
     for (const HeldNotice& n : *t_held)
-        platform::PostMessage(n.window, n.message, n.code, static_cast<platform::LPARAM>(n.key));
+        if (keys().count(n.key) != 0)
+            platform::PostMessage(n.window, n.message, n.code,
+                                  static_cast<platform::LPARAM>(n.key));
     t_held->clear();
 }
+
+size_t HeldNotices::Count() const { return t_held != nullptr ? t_held->size() : 0; }
 
 UINT ClosingNoticeTimeout() { return g_closingTimeout.load(); }
 void SetClosingNoticeTimeoutForTest(UINT ms) { g_closingTimeout = ms; }

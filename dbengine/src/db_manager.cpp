@@ -16,6 +16,7 @@
 #include "tolapi/message_boxes.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -382,6 +383,72 @@ void CDBManager::PollStep() {
             break;
         default:
             break;
+    }
+}
+
+namespace {
+
+// Milliseconds from now until the time of day `second` begins (0 when it has begun).
+DWORD msUntilSecond(LONG second, DWORD longest) {
+    const int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    const int64_t left = int64_t{second} * 1000 - nowMs;
+    if (left <= 0) return 0;
+    return static_cast<DWORD>(std::min<int64_t>(left, longest));
+}
+
+// Milliseconds until tick `at` (0 when it has come).
+DWORD msUntilTick(DWORD at, DWORD longest) {
+    const auto left = static_cast<int32_t>(at - EngineClock().Ticks());
+    if (left <= 0) return 0;
+    return std::min<DWORD>(static_cast<DWORD>(left), longest);
+}
+
+}  // namespace
+
+DWORD CDBManager::MsUntilDue(DWORD longest) {
+    switch (m_info.pollingState) {
+        case kStatePolling:
+            break;
+        case kStateSampling:
+        case kStateCancelling:
+            // The read's answers wake the worker; one that ended without them is stored now.
+            return m_optimaize.IsReadDone(nullptr) ? 0 : longest;
+        default:
+            return longest;
+    }
+    if (m_retryWait) {
+        const DWORD retry = msUntilTick(m_retryNotBefore, longest);
+        if (retry != 0) return retry;
+    }
+    const LONG now = EngineClock().Now();
+    switch (method()) {
+        case chartkit::kGatheringAlways:
+        case chartkit::kGatheringSchedule: {
+            const LONG next = asLong(m_info.nextTime);
+            return next == kNone ? longest : msUntilSecond(next, longest);
+        }
+        case chartkit::kGatheringDeviceChange: {
+            if (m_pollingKind == kDbPollingTest || m_pollingKind == kDbPollingOneTime) return 0;
+            // The trigger and the intro/back windows are decided by the second; the check read
+            // goes out by its own interval.
+            DWORD wait = msUntilSecond(now + 1, longest);
+            if (m_checkSequence == 0) {
+                const DWORD interval = m_settings.GetDeviceChangeProperty()->GetIntervalToCheck();
+                wait = !m_checkedOnce ? 0
+                                      : std::min(wait, msUntilTick(m_lastCheckTick + interval,
+                                                                   longest));
+            }
+            return wait;
+        }
+        case chartkit::kGatheringOnProvide:
+            if (m_pollingKind == kDbPollingTest || m_pollingKind == kDbPollingOneTime ||
+                m_triggerPending != 0)
+                return 0;
+            return m_provideSheetId == 0 ? longest : msUntilSecond(now + 1, longest);
+        default:
+            return longest;
     }
 }
 

@@ -13,6 +13,7 @@ class SystemClock : public IEngineClock {
 public:
     platform::LONG Now() override { return static_cast<platform::LONG>(std::time(nullptr)); }
     platform::DWORD Ticks() override { return platform::GetTickCount(); }
+    bool KeepsRealTime() const override { return true; }
 };
 
 SystemClock g_system;

@@ -1,6 +1,7 @@
 // The window and message calls: a table of this process's windows, and the routing of each call
 // to the calling thread's queue, to another thread's queue or to another process.
 #include "platform/window.h"
+#include "platform/window_title.h"
 
 #include "message_queue.h"
 #include "window_table.h"
@@ -165,6 +166,19 @@ BOOL IsWindow(HWND hwnd) {
     // nobody else can own this entry.
     detail::unregisterWindow(queue->dir(), hwnd);
     return FALSE_VALUE;
+}
+
+BOOL SetWindowText(HWND hwnd, const std::string& text) {
+    ThreadQueue* queue = ThreadQueue::current();
+    auto record = detail::findWindow(hwnd);
+    if (queue == nullptr || !record || record->destroying) return FALSE_VALUE;
+    return detail::writeWindowTitle(queue->dir(), hwnd, text) ? TRUE_VALUE : FALSE_VALUE;
+}
+
+std::string GetWindowText(HWND hwnd) {
+    ThreadQueue* queue = ThreadQueue::current();
+    if (queue == nullptr || !IsWindow(hwnd)) return {};
+    return detail::readWindowTitle(queue->dir(), hwnd);
 }
 
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {

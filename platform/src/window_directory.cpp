@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -28,6 +29,12 @@ constexpr HWND kFirstHandle = 0x00010000u;
 std::string windowEntryName(HWND hwnd) {
     char name[16];
     snprintf(name, sizeof(name), "w%08" PRIx32, hwnd);
+    return name;
+}
+
+std::string titleEntryName(HWND hwnd) {
+    char name[16];
+    snprintf(name, sizeof(name), "n%08" PRIx32, hwnd);
     return name;
 }
 
@@ -135,6 +142,35 @@ HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& addres
 
 void unregisterWindow(const std::filesystem::path& dir, HWND hwnd) {
     unlink((dir / windowEntryName(hwnd)).c_str());
+    unlink((dir / titleEntryName(hwnd)).c_str());
+}
+
+bool writeWindowTitle(const std::filesystem::path& dir, HWND hwnd, const std::string& text) {
+    if (hwnd == 0) return false;
+    const std::string kept = text.substr(0, kMaxTitle);
+    // Written whole under a name of its own, then put in place: a reader never sees half a title.
+    const std::string temp = (dir / titleEntryName(hwnd)).string() + "." +
+                             std::to_string(getpid()) + ".tmp";
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written =
+        write(fd, kept.data(), kept.size()) == static_cast<ssize_t>(kept.size());
+    close(fd);
+    if (!written || rename(temp.c_str(), (dir / titleEntryName(hwnd)).c_str()) != 0) {
+        unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string readWindowTitle(const std::filesystem::path& dir, HWND hwnd) {
+    if (hwnd == 0) return {};
+    int fd = open((dir / titleEntryName(hwnd)).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char text[kMaxTitle];
+    const ssize_t length = read(fd, text, sizeof(text));
+    close(fd);
+    return length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
 }
 
 size_t readWindowEntry(const std::filesystem::path& dir, HWND hwnd, char* text) {
@@ -216,13 +252,24 @@ size_t removeDeadEntries(const std::filesystem::path& dir) {
     while (dirent* entry = readdir(listing)) {
         const std::string name = entry->d_name;
         unsigned long long pid = 0;
+        if (name[0] == 'n' && name.size() >= 9) {
+            // A title (or a title being written) whose window entry is gone.
+            struct stat window {};
+            if (lstat((dir / ("w" + name.substr(1, 8))).c_str(), &window) != 0 &&
+                unlink((dir / name).c_str()) == 0)
+                ++removed;
+            continue;
+        }
         if ((name[0] == 'w' || name[0] == 't') && name.size() > 1) {
             if (auto address = readEntry(dir, name)) pid = address->processId;
         } else if (name.size() > 5 && name.compare(name.size() - 5, 5, ".sock") == 0 &&
                    validSocketName(name)) {
             pid = std::strtoull(name.c_str(), nullptr, 10);
         }
-        if (processGone(pid) && unlink((dir / name).c_str()) == 0) ++removed;
+        if (processGone(pid) && unlink((dir / name).c_str()) == 0) {
+            ++removed;
+            if (name[0] == 'w') unlink((dir / ("n" + name.substr(1))).c_str());
+        }
     }
     closedir(listing);
     return removed;

@@ -34,6 +34,12 @@ void unregisterWindow(const std::filesystem::path& dir, HWND hwnd);
 size_t readWindowEntry(const std::filesystem::path& dir, HWND hwnd, char* text);
 inline constexpr size_t kMaxEntryText = 200;
 
+// A window's title, kept beside its entry ("n" + hex handle) so that every process can read it;
+// unregisterWindow and the sweep of dead entries take it away. At most kMaxTitle bytes are kept.
+bool writeWindowTitle(const std::filesystem::path& dir, HWND hwnd, const std::string& text);
+std::string readWindowTitle(const std::filesystem::path& dir, HWND hwnd);
+inline constexpr size_t kMaxTitle = 511;
+
 // Entries of threads that have a queue, for PostThreadMessage.
 bool registerThread(const std::filesystem::path& dir, const QueueAddress& address);
 void unregisterThread(const std::filesystem::path& dir, DWORD threadId);

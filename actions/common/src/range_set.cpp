@@ -77,9 +77,8 @@ int32_t CRangeSet::SetWorkRange(int32_t lStartY, int32_t lStartX, int32_t lY, in
     if (lX < 1 || lY < 1 || !withinLimits(lY, lX)) return 0;
     const int64_t count = int64_t{lY} * lX;
     if (count > kMaxCells) return raise(kErrOverflow, "Overflow");
-    std::vector<automation::Variant> cells;
     try {
-        cells.resize(static_cast<size_t>(count));
+        m_cells.reset(static_cast<size_t>(count));
     } catch (const std::bad_alloc&) {
         return raise(kErrOutOfMemory, "Out of memory");
     }
@@ -87,7 +86,6 @@ int32_t CRangeSet::SetWorkRange(int32_t lStartY, int32_t lStartX, int32_t lY, in
     m_startX = lStartX;
     m_rows = lY;
     m_columns = lX;
-    m_cells = std::move(cells);
     return 0;
 }
 
@@ -97,17 +95,16 @@ int32_t CRangeSet::ReMakeWorkRange(int32_t lY, int32_t lX) {
     if (m_columns >= lX && m_rows >= lY) return 0;
     if (!withinLimits(lY, lX)) return 0;
     if (m_columns < 1 || m_rows < 1) return SetWorkRange(1, 1, lY, lX);
-    std::vector<automation::Variant> old = std::move(m_cells);
-    const int32_t oldRows = m_rows;
-    const int32_t oldColumns = m_columns;
-    if (int32_t error = SetWorkRange(m_startY, m_startX, std::max(lY, oldRows), std::max(lX, oldColumns))) {
-        m_cells = std::move(old);
-        return error;
+    const int32_t rows = std::max(lY, m_rows);
+    const int32_t columns = std::max(lX, m_columns);
+    if (int64_t{rows} * columns > kMaxCells) return raise(kErrOverflow, "Overflow");
+    try {
+        m_cells.regrow(m_rows, m_columns, rows, columns);
+    } catch (const std::bad_alloc&) {
+        return raise(kErrOutOfMemory, "Out of memory");
     }
-    for (int32_t r = 0; r < oldRows; ++r)
-        for (int32_t c = 0; c < oldColumns; ++c)
-            m_cells[static_cast<size_t>(r) * m_columns + c] =
-                std::move(old[static_cast<size_t>(r) * oldColumns + c]);
+    m_rows = rows;
+    m_columns = columns;
     return 0;
 }
 
@@ -121,7 +118,11 @@ int32_t CRangeSet::SetValue(int32_t lY, int32_t lX, const automation::Variant& v
     // A cell before the origin has no element; one beyond the block could not be grown to.
     if (row < 0 || column < 0 || row >= m_rows || column >= m_columns)
         return raise(kErrSubscript, "Subscript out of range");
-    m_cells[static_cast<size_t>(row * m_columns + column)] = automation::Variant(std::move(text));
+    try {
+        m_cells.setText(static_cast<size_t>(row * m_columns + column), text);
+    } catch (const std::bad_alloc&) {
+        return raise(kErrOutOfMemory, "Out of memory");
+    }
     return 0;
 }
 
@@ -138,7 +139,7 @@ int32_t CRangeSet::flashRows(const automation::DispatchPtr& sheet, bool skipSend
     for (size_t i = 0; i < rows.size(); ++i)
         for (int32_t c = 0; c < m_columns; ++c)
             *values.at(static_cast<int32_t>(i) + 1, c + 1) =
-                m_cells[static_cast<size_t>(rows[i] - 1) * m_columns + c];
+                m_cells.value(static_cast<size_t>(rows[i] - 1) * m_columns + c);
     SheetCall call;
     const automation::DispatchPtr area =
         areaOf(sheet, m_startY, m_startX, m_startY + static_cast<int32_t>(rows.size()) - 1,
@@ -178,13 +179,17 @@ int32_t CRangeSet::GetFlash(const automation::DispatchPtr& objWorkSheet) {
     // One cell comes as a single value, which the copy cannot index.
     const automation::SafeArray* array = values.isArray() ? values.asArray() : nullptr;
     if (array == nullptr || array->dims() != 2) return raise(kErrTypeMismatch, "Type mismatch");
-    for (int32_t r = 0; r < m_rows; ++r)
-        for (int32_t c = 0; c < m_columns; ++c) {
-            const automation::Variant* v =
-                array->at(array->lowerBound(0) + r, array->lowerBound(1) + c);
-            if (v == nullptr) return raise(kErrSubscript, "Subscript out of range");
-            m_cells[static_cast<size_t>(r) * m_columns + c] = *v;
-        }
+    try {
+        for (int32_t r = 0; r < m_rows; ++r)
+            for (int32_t c = 0; c < m_columns; ++c) {
+                const automation::Variant* v =
+                    array->at(array->lowerBound(0) + r, array->lowerBound(1) + c);
+                if (v == nullptr) return raise(kErrSubscript, "Subscript out of range");
+                m_cells.setValue(static_cast<size_t>(r) * m_columns + c, *v);
+            }
+    } catch (const std::bad_alloc&) {
+        return raise(kErrOutOfMemory, "Out of memory");
+    }
     return 0;
 }
 
@@ -208,9 +213,13 @@ int32_t CRangeSet::GetValue(int32_t lY, int32_t lX, std::string& text) {
     }
     if (index >= static_cast<int64_t>(m_cells.size()))
         return raise(kErrSubscript, "Subscript out of range");
+    const size_t cell = static_cast<size_t>(index);
+    if (m_cells.isText(cell)) {
+        text.assign(m_cells.text(cell));
+        return 0;
+    }
     std::string out;
-    if (automation::FAILED(m_cells[static_cast<size_t>(index)].toText(&out)))
-        return raise(kErrTypeMismatch, "Type mismatch");
+    if (automation::FAILED(m_cells.toText(cell, &out))) return raise(kErrTypeMismatch, "Type mismatch");
     text = std::move(out);
     return 0;
 }
@@ -253,18 +262,16 @@ int32_t CRangeSet::GetValueLNG(int32_t lY, int32_t lX, int32_t& value) {
 }
 
 int32_t CRangeSet::GetValueIntStr(int32_t lY, int32_t lX, std::string& text) {
-    std::string out;
-    if (int32_t error = GetValue(lY, lX, out)) return error;
-    text = out.empty() ? "0" : out;
+    if (int32_t error = GetValue(lY, lX, text)) return error;
+    if (text.empty()) text = "0";
     return 0;
 }
 
-const automation::Variant& CRangeSet::cell(int32_t row, int32_t column) const {
-    static const automation::Variant kEmpty;
+automation::Variant CRangeSet::cell(int32_t row, int32_t column) const {
     const int64_t r = int64_t{row} - m_startY;
     const int64_t c = int64_t{column} - m_startX;
-    if (r < 0 || c < 0 || r >= m_rows || c >= m_columns) return kEmpty;
-    return m_cells[static_cast<size_t>(r * m_columns + c)];
+    if (r < 0 || c < 0 || r >= m_rows || c >= m_columns) return automation::Variant();
+    return m_cells.value(static_cast<size_t>(r * m_columns + c));
 }
 
 }  // namespace actions

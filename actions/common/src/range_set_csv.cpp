@@ -5,9 +5,12 @@
 
 #include "actions/common/run_time_error.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <string>
 #include <system_error>
 
@@ -22,8 +25,10 @@ constexpr const char* kLineEnd = "\r\n";
 
 // True when `text` leaves a quoted field open (an odd number of double quotes).
 bool insideQuotes(const std::string& text) {
-    size_t quotes = 0;
-    for (char c : text) quotes += c == '"';
+    // Most records hold no quote at all: one memchr tells.
+    const char* at = static_cast<const char*>(std::memchr(text.data(), '"', text.size()));
+    if (at == nullptr) return false;
+    const size_t quotes = static_cast<size_t>(std::count(at, text.data() + text.size(), '"'));
     return quotes % 2 == 1;
 }
 
@@ -54,9 +59,10 @@ int32_t CRangeSet::writeCsvRow(int32_t row, std::string& out, const RangeSetLog&
         if (m_build.csvWriteLines) log.line(kLogError, kCsvWrite + log.text(kTextWriteDataError));
         return kTextWriteDataError;
     }
+    std::string text;
     for (int32_t c = 0; c < m_columns; ++c) {
-        std::string text;
-        m_cells[static_cast<size_t>(row - 1) * m_columns + c].toText(&text);
+        text.clear();
+        m_cells.toText(static_cast<size_t>(row - 1) * m_columns + c, &text);
         if (int32_t code = easy.StrToCSV(builder, text)) {
             const std::string reason = easy.EasyLoadErrorMessage(code);
             std::string ended;
@@ -121,7 +127,8 @@ int32_t CRangeSet::FlashCSV(const std::string& sPath, bool fAppend, const RangeS
     return 0;
 }
 
-int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, const RangeSetLog& log) {
+int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, std::string& field,
+                              const RangeSetLog& log) {
     TolEasyApi& easy = *log.easy;
     const uint32_t reader = easy.CSVToStart(record);
     if (reader == 0) {
@@ -129,9 +136,15 @@ int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, const Rang
         return kTextReadDataError;
     }
     for (int32_t c = 0; c < m_columns; ++c) {
-        std::string text;
-        const int32_t code = easy.CSVToStr(reader, text);
-        m_cells[static_cast<size_t>(row - 1) * m_columns + c] = automation::Variant(text);
+        // A field the record lacks is stored as an empty text.
+        field.clear();
+        const int32_t code = easy.CSVToStr(reader, field);
+        try {
+            m_cells.setText(static_cast<size_t>(row - 1) * m_columns + c, field);
+        } catch (const std::bad_alloc&) {
+            easy.CSVToEnd(reader);
+            throw;
+        }
         if (code != 0) {
             log.line(kLogError, log.text(kTextReadDataError) + easy.EasyLoadErrorMessage(code));
             easy.CSVToEnd(reader);
@@ -152,9 +165,19 @@ int32_t CRangeSet::GetFlashCSV(const std::string& sPath, const RangeSetLog& log)
     if (!fs::is_regular_file(sPath, error)) return errorLine(kErrFileNotFound, "File not found");
     std::ifstream in(sPath, std::ios::binary);
     if (!in) return errorLine(kErrPathFileAccess, "Path/File access error");
+    // The file's texts (less separators and line ends) fit in its size.
+    if (const auto size = fs::file_size(sPath, error); !error) {
+        try {
+            m_cells.reserveTexts(static_cast<size_t>(size));
+        } catch (const std::bad_alloc&) {
+            return errorLine(kErrOutOfMemory, "Out of memory");
+        }
+    }
+    // One record and one field buffer serve every row.
+    std::string record;
+    std::string field;
     for (int32_t r = 1; r <= m_rows; ++r) {
         // One record: a line, and the lines that follow while a quoted field is open.
-        std::string record;
         if (!std::getline(in, record)) {
             if (m_build.csvReadStopsAtEnd) return 0;
             return errorLine(kErrPastEndOfFile, "Input past end of file");
@@ -166,7 +189,11 @@ int32_t CRangeSet::GetFlashCSV(const std::string& sPath, const RangeSetLog& log)
             record += more;
         }
         if (!record.empty() && record.back() == '\r') record.pop_back();
-        if (readCsvRow(r, record, log) != 0) return kTextReadDataError;
+        try {
+            if (readCsvRow(r, record, field, log) != 0) return kTextReadDataError;
+        } catch (const std::bad_alloc&) {
+            return errorLine(kErrOutOfMemory, "Out of memory");
+        }
     }
     return 0;
 }

@@ -12,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace actions {
 namespace {
@@ -177,6 +180,61 @@ TEST(RangeSetTest, ACellRightOfTheBlockIsEmptyAndOneBelowItIsOutOfRange) {
     EXPECT_EQ(range.GetValue(2, 3, text), 0) << "right of the last row as well";
     EXPECT_EQ(text, "");
     EXPECT_EQ(range.GetValue(3, 1, text), kErrSubscript) << "below the block: after the last cell";
+}
+
+std::string tagged(int thread, int32_t row, int32_t column) {
+    return std::to_string(thread) + ":" + std::to_string(row) + "," + std::to_string(column);
+}
+
+// Fills a rows x columns block with the thread's texts and checks them back; false on the first
+// cell that is not the range's own.
+bool fillsAndReadsItsOwnCells(CRangeSet& range, int thread, int32_t rows, int32_t columns) {
+    range.SetWorkRange(1, 1, rows, columns);
+    for (int32_t r = 1; r <= rows; ++r)
+        for (int32_t c = 1; c <= columns; ++c)
+            if (!range.cell(r, c).isEmpty()) return false;
+    for (int32_t r = 1; r <= rows; ++r)
+        for (int32_t c = 1; c <= columns; ++c) range.SetValue(r, c, automation::Variant(tagged(thread, r, c)));
+    for (int32_t r = 1; r <= rows; ++r)
+        for (int32_t c = 1; c <= columns; ++c)
+            if (textAt(range, r, c) != tagged(thread, r, c)) return false;
+    return true;
+}
+
+TEST(RangeSetTest, RangesMadeOneAfterAnotherAndCopiesKeepTheirOwnCells) {
+    // A dropped range's buffers serve the next one on the thread: the next starts empty.
+    CRangeSet copy;
+    {
+        CRangeSet first;
+        ASSERT_TRUE(fillsAndReadsItsOwnCells(first, 1, 300, 4));
+        copy = first;
+        first.SetValue(1, 1, automation::Variant("changed"));
+        EXPECT_EQ(textAt(copy, 1, 1), tagged(1, 1, 1)) << "a copy has cells of its own";
+    }
+    CRangeSet second;
+    EXPECT_TRUE(fillsAndReadsItsOwnCells(second, 2, 100, 3));
+    CRangeSet moved = std::move(second);
+    EXPECT_EQ(textAt(moved, 100, 3), tagged(2, 100, 3));
+    for (int32_t r = 1; r <= 300; ++r)
+        for (int32_t c = 1; c <= 4; ++c) ASSERT_EQ(textAt(copy, r, c), tagged(1, r, c));
+    // Growing keeps texts and a worksheet's values beside them.
+    moved.ReMakeWorkRange(150, 5);
+    EXPECT_EQ(textAt(moved, 100, 3), tagged(2, 100, 3));
+    EXPECT_TRUE(moved.cell(150, 5).isEmpty());
+}
+
+TEST(RangeSetTest, RangesOfSeveralThreadsAtOnceKeepTheirOwnCells) {
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures] {
+            for (int turn = 0; turn < 20; ++turn) {
+                CRangeSet range(kDownloadRangeBuild);
+                if (!fillsAndReadsItsOwnCells(range, t, 50 + turn * 7, 2 + turn % 3)) ++failures;
+            }
+        });
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST(RangeSetTest, TheCsvBuildRefusesSizesAndCellsBeyondTheSheet) {

@@ -1,7 +1,7 @@
 // CDataBaseEngine, the engine behind CDataBaseEngineAPI: the open databases (one CDBManager
 // each), the request queue, the optimised device reads in flight, the status window and the
 // worker thread that polls every database, shows pending warnings, runs the queued requests and
-// pumps its messages about once a millisecond.
+// pumps its messages whenever a database may be due or a request or an answer arrives.
 #pragma once
 
 #include "dbengine/engine_interface.h"
@@ -33,7 +33,8 @@ CORVANE_DBENGINE_EXPORT void SetClosingNoticeTimeoutForTest(UINT ms);
 // While one lives, the notices the calling thread posts through CDBAccess are held, in order,
 // and posted when it ends: the worker holds a polling pass's notices until it has left the
 // engine lock, so that every read due in the pass goes out before the first notice and a read's
-// answer does not wait on the lock while notices are posted. Not nested.
+// answer does not wait on the lock while notices are posted. Not nested. A held notice of an
+// access released meanwhile is dropped: its client has said it wants no more.
 class CORVANE_DBENGINE_EXPORT HeldNotices {
 public:
     HeldNotices();
@@ -42,7 +43,11 @@ public:
     HeldNotices& operator=(const HeldNotices&) = delete;
     // Posts what is held now (also done at the end).
     void Post();
+    size_t Count() const;
 };
+// Called by the worker after it left the engine lock and before it posts a pass's held notices
+// (only when some are held), so that a test can act in between. Null: none.
+CORVANE_DBENGINE_EXPORT void SetHeldNoticesPauseForTest(void (*pause)());
 // An open access by its key, or null (any engine of the process).
 CORVANE_DBENGINE_EXPORT CDBAccess* DBAccessOfKey(DWORD key);
 
@@ -113,6 +118,8 @@ private:
     void removeDatabase(CDBManager* database);
     // The window-less keeper writes the status file after every open, close, start and stop.
     void noteStatusChanged();
+    // How long the worker may wait after a pass unless woken (1 ms with a test's clock).
+    DWORD msUntilNextPass();
 
     CWyrApiServer* m_server;
     SOptimaizeField* m_activeHead = nullptr;
@@ -128,7 +135,13 @@ private:
     std::string m_statusPath;
     // Serialises AddMsg against the worker's last drain.
     std::recursive_mutex m_endLock;
-    // The worker waits about a millisecond between passes, or until woken.
+    // Held by the worker from a polling pass until the pass's notices are posted; closing and
+    // releasing take it once after their locked section, so no notice of a pass that saw the
+    // database open reaches a client after the closing notice or the release.
+    std::mutex m_noticeOrder;
+    void waitForHeldNotices();
+    // The worker waits between passes until a database may be due or it is woken.
+    static constexpr DWORD kLongestWorkerPauseMs = 100;
     std::mutex m_wakeLock;
     std::condition_variable m_wakeCv;
     bool m_woken = false;

@@ -1,6 +1,6 @@
 // CDBManager, one open sampling database of the engine: its gathering settings (".#DB"), its
 // data file set, its read optimiser with the sampled field table, its clients' accesses and its
-// polling. The worker runs PollStep about once a millisecond: it decides by the gathering method
+// polling. The worker runs PollStep when it may have something to do: it decides by the gathering method
 // (1 always, 2 schedule, 3 device change, 4 provide sheet) whether a sample is due, starts the
 // optimised read, and once the read has ended writes the sample, computes the next time and
 // counts missed times.
@@ -77,6 +77,10 @@ public:
     SystemErrorCode StartPolling(DWORD pollingKind);
     void StopPolling();
     void PollStep();
+    // How long PollStep has nothing to do unless woken (a read's answer, a check read's answer,
+    // provide data, a request), at most `longest` ms; 0 when it should run again at once.
+    // Times of day are reckoned on the system clock.
+    DWORD MsUntilDue(DWORD longest);
     void CancelRead();
     // Starts the read of a sample again after a field-table change cancelled it.
     void RestartRead();

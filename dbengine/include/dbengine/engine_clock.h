@@ -12,6 +12,10 @@ public:
     virtual ~IEngineClock() = default;
     virtual platform::LONG Now() = 0;
     virtual platform::DWORD Ticks() = 0;
+    // True when Now() is the system's time of day: the worker may then sleep until a due
+    // second. A test's clock moves only when the test says so: the worker keeps looking at it
+    // about once a millisecond.
+    virtual bool KeepsRealTime() const { return false; }
 };
 
 // The clock in force: the system's unless a test installed another.

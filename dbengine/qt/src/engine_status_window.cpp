@@ -3,6 +3,7 @@
 #include "dbengine_qt/status_forms.h"
 
 #include "platform/window.h"
+#include "platform/window_title.h"
 
 #include <QApplication>
 
@@ -92,11 +93,14 @@ std::vector<AccessWindow> EngineStatusSource::accessWindows(void* access) {
         AccessWindow row;
         row.handle = static_cast<DWORD>(probe.window);
         row.isWindow = probe.window != 0 && platform::IsWindow(probe.window) != 0;
-        // Our windows have no titles: the process that owns the window names it.
+        // The window's title; a window nobody gave a title is named by the process owning it.
         if (row.isWindow) {
-            DWORD process = 0;
-            platform::GetWindowThreadProcessId(probe.window, &process);
-            row.title = "process " + std::to_string(process);
+            row.title = platform::GetWindowText(probe.window);
+            if (row.title.empty()) {
+                DWORD process = 0;
+                platform::GetWindowThreadProcessId(probe.window, &process);
+                row.title = "process " + std::to_string(process);
+            }
         }
         row.alive = probe.alive != 0;
         rows.push_back(row);

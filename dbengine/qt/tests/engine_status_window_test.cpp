@@ -13,6 +13,7 @@
 #include "platform/message_box.h"
 #include "platform/message_box_recorder.h"
 #include "platform/window.h"
+#include "platform/window_title.h"
 
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -203,6 +205,7 @@ TEST_F(EngineStatusWindowTest, TheWindowListsStartsStopsAndClosesTheEnginesDatab
               0u);
     ASSERT_TRUE(pumpUntil([&] { return cell(1) == "2"; }));
     EXPECT_FALSE(button(kIdcClose)->isEnabled());
+    ASSERT_EQ(platform::SetWindowText(client, "Trend 表示 line"), platform::TRUE_VALUE);
     QTest::mouseClick(button(kIdcDetail), Qt::LeftButton);
     ASSERT_NE(window.detail(), nullptr);
     auto* accesses = window.detail()->findChild<QTreeWidget*>("4016");
@@ -212,6 +215,10 @@ TEST_F(EngineStatusWindowTest, TheWindowListsStartsStopsAndClosesTheEnginesDatab
               static_cast<unsigned long>(window.GetWindowHandle()));
     EXPECT_EQ(accesses->topLevelItem(1)->text(0).toULong(), static_cast<unsigned long>(client));
     EXPECT_EQ(accesses->topLevelItem(1)->text(2), "Normal");
+    // The client's window by its title; the server's own window has none: its process names it.
+    EXPECT_EQ(accesses->topLevelItem(1)->text(1), QString::fromUtf8("Trend 表示 line"));
+    EXPECT_EQ(accesses->topLevelItem(0)->text(1),
+              QString::fromStdString("process " + std::to_string(::getpid())));
     // The probe reached the client as a liveness notice.
     ASSERT_TRUE(pumpUntil([&] {
         return std::find(notices.begin(), notices.end(), kNotifyAlive) != notices.end();

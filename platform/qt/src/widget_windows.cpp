@@ -1,6 +1,8 @@
 // The per-process table of window handle -> QWidget, and the window calls that act through it.
 #include "platform_qt_widgets/widget_windows.h"
 
+#include "platform/window_title.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -109,6 +111,8 @@ BOOL SetWindowText(HWND hwnd, const std::string& text) {
     QWidget* widget = widgetOfWindow(hwnd);
     if (widget == nullptr) return FALSE_VALUE;
     widget->setWindowTitle(QString::fromStdString(text));
+    // Other processes (the server's status window) read the title from the window itself.
+    platform::SetWindowText(hwnd, text);
     return TRUE_VALUE;
 }
 

@@ -2,6 +2,8 @@
 // for widgets, and the window calls (enable, title, restore, top-most) reaching the widget.
 #include "platform_qt_widgets/widget_windows.h"
 
+#include "platform/window_title.h"
+
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
@@ -98,6 +100,7 @@ TEST_F(WidgetWindowsTest, WindowCallsReachTheWidget) {
     EXPECT_EQ(qt::SetWindowText(hwnd, "Trend 表示"), TRUE_VALUE);
     EXPECT_EQ(frame.windowTitle(), QString::fromUtf8("Trend 表示"));
     EXPECT_EQ(qt::windowText(hwnd), "Trend 表示");
+    EXPECT_EQ(GetWindowText(hwnd), "Trend 表示") << "other processes read it from the window";
 
     frame.showMinimized();
     EXPECT_EQ(qt::ShowWindowRestored(hwnd), TRUE_VALUE);

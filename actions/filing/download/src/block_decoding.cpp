@@ -44,10 +44,11 @@ bool decimalValue(const std::string& text, double& value) {
 }
 
 // One cell of a 16-bit block; false when the format does not accept it.
-bool decode16(std::string text, int16_t mode, int16_t& out) {
+bool decode16(const std::string& cell, int16_t mode, int16_t& out) {
     switch (mode & kModeDisplayFormat) {
         case kFormatHex:
         case kFormatBcd: {
+            std::string text = cell;  // the checks upper-case it
             const bool accepted = text.size() < 5 && ((mode & kModeDisplayFormat) == kFormatHex
                                                           ? IsHexText(text)
                                                           : IsDigitText(text));
@@ -57,7 +58,7 @@ bool decode16(std::string text, int16_t mode, int16_t& out) {
         }
         case kFormatDecimal: {
             double value = 0;
-            if (!decimalValue(text, value)) return false;
+            if (!decimalValue(cell, value)) return false;
             if ((mode & kModeSigned) == 0 && value >= 32768 && value <= 65535) value -= 65536;
             if (value < -32768 || value > 32767) return false;
             out = static_cast<int16_t>(value);
@@ -70,10 +71,11 @@ bool decode16(std::string text, int16_t mode, int16_t& out) {
 
 // One cell of a 32-bit block. Hexadecimal and BCD texts are unsigned 32-bit patterns, however
 // few their digits ("FFFF" is 65535).
-bool decode32(std::string text, int16_t mode, int32_t& out) {
+bool decode32(const std::string& cell, int16_t mode, int32_t& out) {
     switch (mode & kModeDisplayFormat) {
         case kFormatHex:
         case kFormatBcd: {
+            std::string text = cell;  // the checks upper-case it
             const bool accepted = text.size() < 9 && ((mode & kModeDisplayFormat) == kFormatHex
                                                           ? IsHexText(text)
                                                           : IsDigitText(text));
@@ -83,7 +85,7 @@ bool decode32(std::string text, int16_t mode, int32_t& out) {
         }
         case kFormatDecimal: {
             double value = 0;
-            if (!decimalValue(text, value)) return false;
+            if (!decimalValue(cell, value)) return false;
             if ((mode & kModeSigned) == 0 && value >= 2147483648.0 && value <= 4294967295.0)
                 value -= 4294967296.0;
             if (value < -2147483648.0 || value > 2147483647.0) return false;
@@ -147,8 +149,8 @@ void CImageBuilder::setBlockName(const std::string& text) {
 
 int16_t CImageBuilder::ReadBlock16(CRangeSet& range, int32_t b, int32_t n, int16_t mode, int32_t r0) {
     m_words.assign(n > 0 ? n : 0, 0);
+    std::string text;
     for (int32_t i = 1; i <= n; ++i) {
-        std::string text;
         if (range.GetValueIntStr(r0 + i, b, text) != 0 || !decode16(text, mode, m_words[i - 1])) {
             dataError();
             return kDecodeDataError;
@@ -165,8 +167,8 @@ int16_t CImageBuilder::ReadBlock16(CRangeSet& range, int32_t b, int32_t n, int16
 
 int16_t CImageBuilder::ReadBlock32(CRangeSet& range, int32_t b, int32_t n, int16_t mode, int32_t r0) {
     m_longs.assign(n > 0 ? n : 0, 0);
+    std::string text;
     for (int32_t i = 1; i <= n; ++i) {
-        std::string text;
         if (range.GetValueIntStr(r0 + i, b, text) != 0 || !decode32(text, mode, m_longs[i - 1])) {
             dataError();
             return kDecodeDataError;

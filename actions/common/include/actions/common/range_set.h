@@ -10,6 +10,7 @@
 // there. No member throws.
 #pragma once
 
+#include "actions/common/range_cells.h"
 #include "actions/common/tol_easy.h"
 
 #include "automation/dispatch_ptr.h"
@@ -104,7 +105,7 @@ public:
     int32_t rows() const { return m_rows; }
     int32_t columns() const { return m_columns; }
     // The cell at a worksheet position inside the block (an empty variant when never set).
-    const automation::Variant& cell(int32_t row, int32_t column) const;
+    automation::Variant cell(int32_t row, int32_t column) const;
     // The description of the last error a member gave.
     const std::string& lastError() const { return m_lastError; }
 
@@ -115,14 +116,14 @@ private:
     // The element of a position, or -1 above or left of the origin, or size() below the block.
     int64_t element(int32_t row, int32_t column) const;
     int32_t writeCsvRow(int32_t row, std::string& out, const RangeSetLog& log);
-    int32_t readCsvRow(int32_t row, const std::string& record, const RangeSetLog& log);
+    int32_t readCsvRow(int32_t row, const std::string& record, std::string& field, const RangeSetLog& log);
 
     RangeSetBuild m_build;
     int32_t m_startY = 0;
     int32_t m_startX = 0;
     int32_t m_rows = 0;
     int32_t m_columns = 0;
-    std::vector<automation::Variant> m_cells;  // row-major
+    RangeCells m_cells;  // row-major
     std::string m_lastError;
 };
 

@@ -1,0 +1,122 @@
+// The work range's cells (see range_cells.h).
+#include "actions/common/range_cells.h"
+
+#include <new>
+#include <utility>
+
+namespace actions {
+
+struct RangeCells::Spare {
+    std::vector<Slot> slots;
+    std::string texts;
+};
+
+namespace {
+
+// The owner of a thread's spare buffers. The pointer and the flag are trivial thread-locals, so a
+// store dropped while its thread ends (or a static store at exit, after the main thread's
+// thread-locals) finds the spare gone instead of touching a destroyed object.
+thread_local void* t_spare = nullptr;
+thread_local bool t_spareGone = false;
+
+template <class Spare>
+struct SpareOwner {
+    ~SpareOwner() {
+        delete static_cast<Spare*>(t_spare);
+        t_spare = nullptr;
+        t_spareGone = true;
+    }
+};
+
+}  // namespace
+
+RangeCells::Spare* RangeCells::spare() {
+    if (t_spareGone) return nullptr;
+    if (t_spare == nullptr) {
+        thread_local SpareOwner<Spare> owner;
+        (void)&owner;
+        t_spare = new Spare;
+    }
+    return static_cast<Spare*>(t_spare);
+}
+
+RangeCells::~RangeCells() {
+    const size_t bytes = m_slots.capacity() * sizeof(Slot) + m_texts.capacity();
+    if (bytes == 0 || bytes > kKeptCellBytes) return;
+    Spare* kept = spare();
+    if (kept == nullptr) return;
+    // The larger buffers stay: they serve the next store without growing.
+    if (m_slots.capacity() > kept->slots.capacity()) {
+        m_slots.clear();
+        kept->slots.swap(m_slots);
+    }
+    if (m_texts.capacity() > kept->texts.capacity()) {
+        m_texts.clear();
+        kept->texts.swap(m_texts);
+    }
+}
+
+void RangeCells::reset(size_t count) {
+    if (m_slots.capacity() < count || m_texts.capacity() == 0) {
+        if (Spare* kept = spare()) {
+            if (kept->slots.capacity() > m_slots.capacity()) m_slots.swap(kept->slots);
+            if (kept->texts.capacity() > m_texts.capacity()) m_texts.swap(kept->texts);
+        }
+    }
+    m_slots.assign(count, Slot{kUnset, 0});
+    m_texts.clear();
+    m_values.clear();
+}
+
+void RangeCells::reserveTexts(size_t bytes) {
+    if (bytes > m_texts.capacity()) m_texts.reserve(bytes);
+}
+
+void RangeCells::regrow(int32_t rows, int32_t columns, int32_t newRows, int32_t newColumns) {
+    std::vector<Slot> grown(static_cast<size_t>(newRows) * static_cast<size_t>(newColumns),
+                            Slot{kUnset, 0});
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            grown[static_cast<size_t>(r) * newColumns + c] = m_slots[static_cast<size_t>(r) * columns + c];
+    m_slots.swap(grown);
+}
+
+void RangeCells::setText(size_t cell, std::string_view text) {
+    // Places up to kValue are free for texts.
+    if (text.size() > kValue - m_texts.size()) throw std::bad_alloc();
+    m_slots[cell] = Slot{static_cast<uint32_t>(m_texts.size()), static_cast<uint32_t>(text.size())};
+    m_texts.append(text);
+}
+
+void RangeCells::setValue(size_t cell, automation::Variant value) {
+    if (!value.isByRef() && !value.isArray()) {
+        if (value.type() == automation::VarType::Text) return setText(cell, value.asText());
+        if (value.type() == automation::VarType::Empty) {
+            m_slots[cell] = Slot{kUnset, 0};
+            return;
+        }
+    }
+    if (m_slots[cell].at == kValue) {
+        m_values[m_slots[cell].size] = std::move(value);
+        return;
+    }
+    m_slots[cell] = Slot{kValue, static_cast<uint32_t>(m_values.size())};
+    m_values.push_back(std::move(value));
+}
+
+automation::Variant RangeCells::value(size_t cell) const {
+    const Slot& slot = m_slots[cell];
+    if (slot.at == kUnset) return automation::Variant();
+    if (slot.at == kValue) return m_values[slot.size];
+    return automation::Variant(std::string(text(cell)));
+}
+
+automation::HRESULT RangeCells::toText(size_t cell, std::string* out) const {
+    const Slot& slot = m_slots[cell];
+    if (slot.at == kValue) return m_values[slot.size].toText(out);
+    if (slot.at == kUnset) return automation::Variant().toText(out);
+    out->assign(text(cell));
+    return automation::S_OK;
+}
+
+}  // namespace actions
