@@ -14,7 +14,6 @@
 
 #include <sqlite3.h>
 
-#include <poll.h>
 #include <signal.h>
 
 #include <atomic>
@@ -94,18 +93,6 @@ void setProjectVersion(const std::string& path, int major, int minor, int provis
     EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
     sqlite3_finalize(statement);
     sqlite3_close(db);
-}
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
 }
 
 void ServerTest::StartSuite(const std::function<void()>& beforeServer) {

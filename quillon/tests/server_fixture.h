@@ -6,6 +6,7 @@
 #pragma once
 
 #include "testing/child_process.h"
+#include "testing/message_pump.h"
 #include "testing/system_home.h"
 
 #include "tolapi/wyr_ctrl.h"
@@ -36,7 +37,9 @@ void writeProject(const std::string& path, const std::vector<TestNode>& nodes, i
 void setProjectVersion(const std::string& path, int major, int minor, int provisional);
 
 // Pumps this thread's messages until `done` or the time-out; false on time-out.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    return testing_support::pumpUntil(done, timeout);
+}
 
 class ServerTest : public ::testing::Test {
 protected:

@@ -16,7 +16,6 @@
 
 #include "testing/project_file.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -144,19 +143,6 @@ std::unique_ptr<PlantTest::Plant> PlantTest::s_plant;
 
 const fs::path& PlantTest::home() {
     return s_plant->home.path();
-}
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
-            platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
 }
 
 void PlantTest::SetUpTestSuite() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "testing/child_process.h"
+#include "testing/message_pump.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +61,8 @@ private:
 };
 
 // Pumps this thread's messages until `done` or the time-out; false on time-out.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s);
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 20s) {
+    return testing_support::pumpUntil(done, timeout);
+}
 
 }  // namespace toleasy_test

@@ -13,7 +13,6 @@
 #include "testing/project_file.h"
 #include "platform/window.h"
 
-#include <poll.h>
 #include <unistd.h>
 #include <csignal>
 #include <fstream>
@@ -87,19 +86,6 @@ BallBytes& BallBytes::raw(size_t offset, const void* data, size_t size) {
     if (offset + size > m_bytes.size()) std::abort();  // a wrong test
     std::memcpy(m_bytes.data() + offset, data, size);
     return *this;
-}
-
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        platform::MSG msg;
-        while (platform::PeekMessage(&msg, 0, 0, 0, platform::PM_REMOVE))
-            platform::DispatchMessage(&msg);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
 }
 
 void TollanServerTest::SetUp() {

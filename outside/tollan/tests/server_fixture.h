@@ -12,6 +12,7 @@
 #include "tolapi/master_image.h"
 
 #include "testing/child_process.h"
+#include "testing/message_pump.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,9 @@ private:
 };
 
 // Pumps this thread's messages until `done` or the time-out; false on time-out.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s);
+inline bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 30s) {
+    return testing_support::pumpUntil(done, timeout);
+}
 
 // What a test project holds besides the plant's two nodes.
 struct ProjectParts {
