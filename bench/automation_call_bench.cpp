@@ -5,6 +5,8 @@
 #include "automation/local_server.h"
 #include "automation/member_table.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -71,27 +73,9 @@ void BM_InProcessCallById(benchmark::State& state) {
 }
 BENCHMARK(BM_InProcessCallById);
 
-// A private CORVANE_HOME for the run, removed afterwards.
-class TemporaryHome {
-public:
-    TemporaryHome() {
-        char pattern[] = "/tmp/corvane-bench-XXXXXX";
-        if (mkdtemp(pattern)) m_path = pattern;
-        setenv("CORVANE_HOME", m_path.c_str(), 1);
-    }
-    ~TemporaryHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-        unsetenv("CORVANE_HOME");
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
 // The server runs on its own thread in a private system home, as a program's loop would run it.
 void BM_OutOfProcessRoundTrip(benchmark::State& state) {
-    TemporaryHome home;
+    bench_support::TempFolder home("corvane-bench", true);  // a private CORVANE_HOME for the run
     LocalServer server;
     if (FAILED(server.start("Bench.Adder", [] { return makeObject<AutomationAdder>(); })) ||
         FAILED(registerLocalClass("Bench.Adder", "{B0000000-0000-4000-8000-000000000001}",

@@ -3,11 +3,14 @@
 #include <benchmark/benchmark.h>
 
 #include <errno.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -82,6 +85,19 @@ void fail(const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, text.c_str());
     endAll();
     std::exit(1);
+}
+
+TempFolder::TempFolder(const std::string& prefix, bool asHome) : m_asHome(asHome) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) fail("no temporary folder " + pattern);
+    m_path = pattern;
+    if (m_asHome) setenv("CORVANE_HOME", m_path.c_str(), 1);
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+    if (m_asHome) unsetenv("CORVANE_HOME");
 }
 
 int runBenchmarks(int argc, char** argv) {

@@ -50,6 +50,23 @@ T& fixture() {
     return *made;
 }
 
+// A new folder "<prefix>-XXXXXX" under the temporary directory, removed with the object; with
+// `asHome` it is also CORVANE_HOME while the object lives.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix = "corvane-bench", bool asHome = false);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+    bool m_asHome;
+};
+
 // The main of a bench program: parses the options, runs the benchmarks, ends the fixtures and
 // what they started; 1 when an option is not known.
 int runBenchmarks(int argc, char** argv);

@@ -3,6 +3,8 @@
 #include "chartkit/binary_permancence.h"
 #include "chartkit/text_permancence.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -48,27 +50,8 @@ struct Table {
     }
 };
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "chartkit-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
-    }
-    std::string file(const char* name) const {
-        return (std::filesystem::path(m_path) / name).string();
-    }
-
-private:
-    std::string m_path;
-};
-
-TempFolder& folder() {
-    static TempFolder f;
+bench_support::TempFolder& folder() {
+    static bench_support::TempFolder f("chartkit-bench");
     return f;
 }
 

@@ -4,6 +4,8 @@
 #include "planbase/base_project.h"
 #include "planbase/npj_tables.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,23 +21,16 @@ using namespace planbase;
 constexpr int kNodes = 64;
 constexpr int kSymbols = 20000;
 
+// An empty project "bench.npj" in a folder of its own, removed with the object.
 class TempProject {
 public:
-    TempProject() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "planbase-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_folder = pattern;
-        m_path = m_folder + "/bench.npj";
+    TempProject() : m_path(m_folder.file("bench.npj")) {
         if (createBaseProject(m_path) != 0) m_path.clear();
-    }
-    ~TempProject() {
-        std::error_code ignored;
-        if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
     }
     const std::string& path() const { return m_path; }
 
 private:
-    std::string m_folder;
+    bench_support::TempFolder m_folder{"planbase-bench"};
     std::string m_path;
 };
 

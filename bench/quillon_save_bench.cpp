@@ -7,6 +7,8 @@
 #include "planbase/base_project.h"
 #include "planbase/npj_tables.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,23 +24,17 @@ using namespace planbase;
 constexpr int kNodes = 500;
 constexpr int kSymbols = 5000;
 
+// A folder of its own with an empty base project, removed with the object.
 class Folder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "quillon-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) m_path = pattern;
-        m_base = m_path + "/BaseNPJ.CVB";
+    Folder() : m_base(m_folder.file("BaseNPJ.CVB")) {
         if (createBaseProject(m_base) != 0) m_base.clear();
     }
-    ~Folder() {
-        std::error_code ignored;
-        if (!m_path.empty()) fs::remove_all(m_path, ignored);
-    }
-    std::string file(const char* name) const { return m_path + "/" + name; }
+    std::string file(const char* name) const { return m_folder.file(name); }
     const std::string& base() const { return m_base; }
 
 private:
-    std::string m_path;
+    bench_support::TempFolder m_folder{"quillon-bench"};
     std::string m_base;
 };
 

@@ -9,6 +9,8 @@
 #include "automation/dispatch.h"
 #include "automation/safe_array.h"
 
+#include "bench_fixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,22 +25,8 @@ using automation::Variant;
 constexpr int kSize = 100;
 
 // A private system home for the run, removed at exit.
-struct BenchHome {
-    BenchHome() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-        setenv("CORVANE_HOME", path.c_str(), 1);
-    }
-    ~BenchHome() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::string path;
-};
-
-BenchHome& home() {
-    static BenchHome h;
+bench_support::TempFolder& home() {
+    static bench_support::TempFolder h("corvane-bench", true);
     return h;
 }
 

@@ -10,13 +10,7 @@
 
 #include "paired_steps.h"
 
-#include "nodes/node_client.h"
-#include "nodes/plant_server.h"
-
-#include "platform/profile.h"
-#include "platform/system_home.h"
-
-#include "bench_fixture.h"
+#include "served_plant.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,48 +31,13 @@ constexpr uint32_t kLogKind = 0x4C5A;  // "ZL"
 constexpr int32_t kFileNo = 7;
 const std::string kEarlier = "1,2026/11/30,23:59:50,1,2\r\n";
 
-// A system home with "Tollan.INI" naming a one-node plant served on a thread of this process.
-struct PlantFixture {
-    fs::path home;
-    PlantServer server;
-    int stop[2] = {-1, -1};
-    std::thread thread;
-    bench_support::Ending leftovers;  // the folder, when the program fails before the end
-
-    PlantFixture() {
-        home = fs::temp_directory_path() / ("tolcsv_bench_" + std::to_string(::getpid()));
-        fs::create_directories(home / "install");
-        leftovers.arm([this] {
-            std::error_code ec;
-            std::filesystem::remove_all(home, ec);
-        });
-        ::setenv("CORVANE_HOME", home.c_str(), 1);
+bench_plant::ServedPlant& plant() {
+    static bench_plant::ServedPlant fixture = [] {
         ::setenv("CORVANE_LANGUAGE", "en", 1);
-        std::ofstream(home / "bench.plant") << "[node B]\naddress = " << kAddress << "\ntype = 16\n"
-                                            << "card-file = LOG/ZL00007.CSV csv 10000\n";
-        ServerOptions options;
-        options.plantFile = home / "bench.plant";
-        options.tablesDir = fs::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
-        options.portMapFile = home / "ports.map";
-        options.anyPort = true;
-        std::string error;
-        if (::pipe(stop) != 0 || !server.start(options, error) || !server.writePortMap(error))
-            bench_support::fail(error);
-        thread = std::thread([this] { server.run(stop[0]); });
-        platform::WritePrivateProfileString("Plant", "PortMap", (home / "ports.map").c_str(),
-                                            platform::installDir() / "Tollan.INI");
-    }
-    ~PlantFixture() {
-        (void)::write(stop[1], "x", 1);
-        thread.join();
-        ::close(stop[0]);
-        ::close(stop[1]);
-        fs::remove_all(home);
-    }
-};
-
-PlantFixture& plant() {
-    static PlantFixture fixture;
+        return bench_plant::ServedPlant(
+            "tolcsv_bench", std::string("[node B]\naddress = ") + kAddress + "\ntype = 16\n" +
+                                "card-file = LOG/ZL00007.CSV csv 10000\n");
+    }();
     return fixture;
 }
 
@@ -96,21 +55,13 @@ void restore(const fs::path& target) {
 
 // The node program's card read by the bare client, its bytes added at the target's end.
 bool bareAppend(const NodeDirectory& directory, const fs::path& target) {
-    NodeClient client;
-    NodeClient::CardFetched fetched;
-    if (client.connect(directory, kAddress) != NodeStatus::Ok ||
-        client.fetchCard(kLogKind, kFileNo, kFileNo, fetched) != NodeStatus::Ok || !fetched.found)
-        return false;
-    std::ofstream out(target, std::ios::binary | std::ios::app);
-    out.write(reinterpret_cast<const char*>(fetched.bytes.data()),
-              static_cast<std::streamsize>(fetched.bytes.size()));
-    return static_cast<bool>(out);
+    return bench_plant::bareCardCopy(directory, kAddress, kLogKind, kFileNo, target, std::ios::app);
 }
 
 // Both in turn in every iteration, each on a fresh copy of the earlier target; the counter
 // `ratio` is the action's fetch / the bare read.
 void BM_CardAppendBesideBareRead(benchmark::State& state) {
-    PlantFixture& fixture = plant();
+    bench_plant::ServedPlant& fixture = plant();
     NodeDirectory directory;
     std::string error;
     if (!directory.loadPortMap(fixture.home / "ports.map", error)) {

@@ -123,9 +123,8 @@ DWORD CDataSource::OnShowSourceWindow(int modal) {
     auto* view = GetTallyScope();
     auto* framework = view != nullptr ? dynamic_cast<CChartKit*>(view->framework) : nullptr;
     if (framework != nullptr && framework->IsDBAccessOk()) title = framework->GetDatabasePath();
-    // Without a hook the dialog runs modally here also for a modeless request.
     const int end = dataSourceWindowHook() ? dataSourceWindowHook()(*this, title, modal != 0)
-                                           : RunDefaultDataEdit(*this, title);
+                                           : RunDefaultDataEdit(*this, title, modal != 0);
     if (modal == 0) return 1;
     return end == platform::IDOK ? 0 : 1;
 }

@@ -34,6 +34,8 @@ constexpr platform::BYTE kLogWarning = 2;
 constexpr LONG kNone = -1;
 constexpr DWORD kMessageReadSettingsFailed = 283;
 constexpr int kIdOk = 1;
+// The engine's help-pane host dialog ("Wizard"), in which the settings are edited.
+constexpr platform::UINT kDlgMethodHost = 25035;
 
 std::mutex g_hookLock;
 EditSettingsHook& editHook() {
@@ -218,10 +220,12 @@ void CDBManager::EditSettings() {
         hook = editHook();
     }
     if (!hook) {
-        // ChartKit's sampling-method dialog, without the file choice (IDCANCEL without widgets).
+        // ChartKit's sampling-method dialog as the one page of the engine's own help-pane host
+        // (dialog 25035), without the file choice (IDCANCEL without widgets).
         hook = [](chartkit::CGatheringProperty& settings, const std::string& path) {
             std::string shown = path;
-            return chartkit::RunDefaultMethodSetting(shown, settings, 0);
+            return chartkit::RunDefaultMethodSetting(
+                shown, settings, 0, {kDlgMethodHost, dbengineStrings().text(kDlgMethodHost)});
         };
     }
     if (hook(copy, m_settingsPath) != kIdOk) return;

@@ -10,7 +10,7 @@
 #include "platform/utf8.h"
 
 #include <cctype>
-#include <cinttypes>
+#include <charconv>
 
 namespace quillon::backup_io {
 namespace {
@@ -124,22 +124,29 @@ uint32_t skipCsvHead(std::FILE* file) {
     return 0;
 }
 
-std::string valueText(uint32_t value, int format, uint32_t deviceLength) {
+void appendValueText(std::string& out, uint32_t value, int format, uint32_t deviceLength) {
     char buffer[24];
+    char* end = buffer;
     bool wide = deviceLength == kDeviceLength32;
     if (deviceLength == kDeviceLengthBit) {
-        std::snprintf(buffer, sizeof buffer, "%d", value ? 1 : 0);
+        *end++ = value ? '1' : '0';
     } else if (format == kBackupFormatSigned) {
-        if (wide) std::snprintf(buffer, sizeof buffer, "%" PRId32, static_cast<int32_t>(value));
-        else std::snprintf(buffer, sizeof buffer, "%hd", static_cast<short>(static_cast<int16_t>(value)));
+        end = wide ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<int32_t>(value)).ptr
+                   : std::to_chars(buffer, buffer + sizeof buffer, static_cast<int16_t>(value)).ptr;
     } else if (format == kBackupFormatHex) {
-        if (wide) std::snprintf(buffer, sizeof buffer, "%08" PRIX32, value);
-        else std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(value & 0xFFFF));
+        // Upper-case digits, zero-padded to the width ("%04X", "%08lX").
+        static constexpr char kDigits[] = "0123456789ABCDEF";
+        for (int shift = wide ? 28 : 12; shift >= 0; shift -= 4) *end++ = kDigits[(value >> shift) & 0xF];
     } else {
-        if (wide) std::snprintf(buffer, sizeof buffer, "%" PRIu32, value);
-        else std::snprintf(buffer, sizeof buffer, "%hu", static_cast<unsigned short>(value));
+        end = std::to_chars(buffer, buffer + sizeof buffer, wide ? value : (value & 0xFFFF)).ptr;
     }
-    return buffer;
+    out.append(buffer, end);
+}
+
+std::string valueText(uint32_t value, int format, uint32_t deviceLength) {
+    std::string text;
+    appendValueText(text, value, format, deviceLength);
+    return text;
 }
 
 bool parseValue(const std::string& line, int format, uint32_t deviceLength, uint32_t& value) {

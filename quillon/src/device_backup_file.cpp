@@ -45,6 +45,22 @@ bool putLittle(std::FILE* file, uint32_t value, size_t bytes) {
     return std::fwrite(out, 1, bytes, file) == bytes;
 }
 
+// One CSV value line, "<value>,'<device>'" or "<value>," without a name, made in `line` (its room
+// is kept from line to line).
+bool putValueLine(std::FILE* file, std::string& line, uint32_t value, int format, uint32_t length,
+                  const std::string* name) {
+    line.clear();
+    backup_io::appendValueText(line, value, format, length);
+    line += ',';
+    if (name != nullptr) {
+        line += '\'';
+        line += *name;
+        line += '\'';
+    }
+    line += "\r\n";
+    return std::fwrite(line.data(), 1, line.size(), file) == line.size();
+}
+
 // 1 read, 0 at the end of the file, -1 on a read error.
 int getLittle(std::FILE* file, uint32_t& value, size_t bytes) {
     unsigned char in[4];
@@ -138,12 +154,11 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
                 if (!putLittle(m_pFile, word, 2)) return kBackupWriteFailed;
         } else {
             std::string name;
+            std::string line;
             for (uint32_t k = 0; k < count; ++k) {
                 uint32_t bit = (words[k / 16] >> (k % 16)) & 1u;
-                std::string line = backup_io::valueText(bit, format, length) + ",";
-                if (m_devices.addDevName(node, device, name, static_cast<int32_t>(k), kind) == 0)
-                    line += "'" + name + "'";
-                if (std::fputs((line + "\r\n").c_str(), m_pFile) < 0) return kBackupWriteFailed;
+                bool named = m_devices.addDevName(node, device, name, static_cast<int32_t>(k), kind) == 0;
+                if (!putValueLine(m_pFile, line, bit, format, length, named ? &name : nullptr)) return kBackupWriteFailed;
             }
         }
         SetProgressPos(count);
@@ -154,6 +169,7 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
     std::vector<uint32_t> dwords(kBackupChunk);
     std::string chunkName;
     std::string valueName;
+    std::string line;  // one buffer for every line
     for (uint32_t done = 0; done < count;) {
         if (IsProgressCancelled()) return kBackupStopped;
         uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, kBackupChunk));
@@ -168,9 +184,8 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
                 if (!putLittle(m_pFile, value, width == kBackupWidth32 ? 4 : 2)) return kBackupWriteFailed;
                 continue;
             }
-            std::string line = backup_io::valueText(value, format, length) + ",";
-            if (m_devices.addDevName(node, chunkName, valueName, j, kind) == 0) line += "'" + valueName + "'";
-            if (std::fputs((line + "\r\n").c_str(), m_pFile) < 0) return kBackupWriteFailed;
+            bool named = m_devices.addDevName(node, chunkName, valueName, j, kind) == 0;
+            if (!putValueLine(m_pFile, line, value, format, length, named ? &valueName : nullptr)) return kBackupWriteFailed;
         }
         done += n;
         SetProgressPos(static_cast<int>(done));

@@ -29,8 +29,10 @@ uint32_t skipCsvHead(std::FILE* file);
 // The data type text of a CSV head for (format, device length).
 std::string dataTypeText(int format, uint32_t deviceLength);
 
-// One value's text as the writer prints it ("%hu", "%ld", "%08lX", ... at 16 or 32 bits).
+// One value's text as the writer prints it ("%hu", "%ld", "%08lX", ... at 16 or 32 bits);
+// appendValueText adds it to the end of `out`.
 std::string valueText(uint32_t value, int format, uint32_t deviceLength);
+void appendValueText(std::string& out, uint32_t value, int format, uint32_t deviceLength);
 // The value at the start of a CSV value line, parsed with fixed widths: decimal text outside the
 // width is refused, hexadecimal keeps its low 16 or 32 bits. False when the line holds no value.
 bool parseValue(const std::string& line, int format, uint32_t deviceLength, uint32_t& value);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -105,6 +106,71 @@ TEST_F(DeviceBackupFileTest, EveryMemberRoundTripsThroughItsFile) {
         CDeviceBackupFile restore(node);
         ASSERT_EQ(restore.ReadBackupFile(path(c.file), "PANEL1", "D100", head.count, head.format, c.width), 0u);
         EXPECT_EQ(node.words, before);
+    }
+}
+
+// The value lines are the printf texts of the Windows widths ("%hu", "%hd", "%04X", "%lu", "%ld",
+// "%08lX", bits "%d"), each with its device as a comment and CR LF: every 16-bit value, and 32-bit
+// edges and a spread of others.
+TEST_F(DeviceBackupFileTest, CsvValueLinesAreThePrintfTextsOfEveryValue) {
+    struct Case {
+        int format;
+        int width;
+        const char* form;
+    };
+    const Case cases[] = {
+        {kBackupFormatUnsigned, kBackupWidth16, "%hu"}, {kBackupFormatSigned, kBackupWidth16, "%hd"},
+        {kBackupFormatHex, kBackupWidth16, "%04X"},     {kBackupFormatUnsigned, kBackupWidth32, "%lu"},
+        {kBackupFormatSigned, kBackupWidth32, "%ld"},   {kBackupFormatHex, kBackupWidth32, "%08lX"},
+        {kBackupFormatUnsigned, kBackupWidthBit, "%d"},
+    };
+    std::vector<uint32_t> wide = {0, 1, 9, 10, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+    for (uint32_t i = 0; i < 4000; ++i) wide.push_back(i * 2654435761u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        node.words.clear();
+        uint16_t count = 0;
+        std::vector<uint32_t> values;
+        if (c.width == kBackupWidth16) {
+            count = 65535;
+            for (uint32_t i = 0; i < count; ++i) values.push_back(i == 0 ? 0xFFFF : i);
+            for (uint32_t i = 0; i < count; ++i) node.words[i] = static_cast<uint16_t>(values[i]);
+        } else if (c.width == kBackupWidth32) {
+            values = wide;
+            count = static_cast<uint16_t>(values.size());
+            for (uint32_t i = 0; i < count; ++i) {
+                node.words[2 * i] = static_cast<uint16_t>(values[i]);
+                node.words[2 * i + 1] = static_cast<uint16_t>(values[i] >> 16);
+            }
+        } else {
+            count = 37;
+            for (uint32_t i = 0; i < count; ++i) values.push_back((i * 7 % 3) == 0 ? 1 : 0);
+            for (uint32_t i = 0; i < count; ++i) node.words[i / 16] |= static_cast<uint16_t>(values[i] << (i % 16));
+        }
+        const std::string file = path("v.csv");
+        CDeviceBackupFile backup(node);
+        ASSERT_EQ(backup.WriteBackupFile("PANEL1", file, "D0", count, c.format, kStamp, c.width), 0u);
+        std::string expected;
+        for (uint32_t i = 0; i < count; ++i) {
+            char line[64];
+            const std::string name = "D" + std::to_string(c.width == kBackupWidth32 ? 2 * i : i);
+            if (c.width == kBackupWidth16 && c.format == kBackupFormatSigned)
+                std::snprintf(line, sizeof line, c.form, static_cast<short>(values[i]));
+            else if (c.width == kBackupWidth16)
+                std::snprintf(line, sizeof line, c.form, static_cast<unsigned short>(values[i]));
+            else if (c.width == kBackupWidth32 && c.format == kBackupFormatSigned)
+                std::snprintf(line, sizeof line, c.form, static_cast<long>(static_cast<int32_t>(values[i])));
+            else if (c.width == kBackupWidth32)
+                std::snprintf(line, sizeof line, c.form, static_cast<unsigned long>(values[i]));
+            else
+                std::snprintf(line, sizeof line, c.form, static_cast<int>(values[i]));
+            expected += std::string(line) + ",'" + name + "'\r\n";
+        }
+        const std::string written = readAll(file);
+        const size_t data = written.find("Data,Comment\r\n");
+        ASSERT_NE(data, std::string::npos);
+        EXPECT_TRUE(written.compare(data + 14, std::string::npos, expected) == 0)
+            << written.substr(data, 200) << "\nexpected\n" << expected.substr(0, 200);
     }
 }
 

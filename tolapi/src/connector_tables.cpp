@@ -62,8 +62,10 @@ int CConnector::RefrashProgram() {
 void CConnector::ShowEnd() {
     CSafeMasterLock lock(this);
     if (!m_block) return;
-    if (CConnectorContents* own = GetConnector())
+    if (CConnectorContents* own = GetConnector()) {
+        if ((own->flags & kSlotPublished) != 0) m_master->NoteTableChange();
         own->flags = static_cast<platform::WORD>(own->flags & ~kSlotPublished);
+    }
     m_block->DoInvalid();
     m_block.reset();
     platform::DWORD cursor = 1;

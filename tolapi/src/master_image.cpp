@@ -6,6 +6,8 @@
 #include "platform/window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdio>
 
 namespace tolapi {
@@ -193,7 +195,25 @@ platform::DWORD CWYRMaster::CreateBlock(CConnectorContents* slot, platform::DWOR
     slot->generation = generation;
     slot->sequence = NextSequence(slot->sequence);
     slot->flags = static_cast<platform::WORD>(slot->flags | flags);
+    // A published table's new block replaces what its readers derived from the old one.
+    if ((flags & kSlotPublished) != 0) NoteTableChange();
     return 0;
+}
+
+namespace {
+// The counter as an atomic (a packed field cannot be bound to a reference directly).
+std::atomic_ref<platform::DWORD> tableChangeCounter(CWYRMemImage* image) {
+    auto* at = reinterpret_cast<char*>(image) + offsetof(CWYRMemImage, tableChanges);
+    return std::atomic_ref<platform::DWORD>(*reinterpret_cast<platform::DWORD*>(at));
+}
+}  // namespace
+
+void CWYRMaster::NoteTableChange() const {
+    if (m_image != nullptr) tableChangeCounter(m_image).fetch_add(1, std::memory_order_release);
+}
+
+platform::DWORD CWYRMaster::TableChanges() const {
+    return m_image != nullptr ? tableChangeCounter(m_image).load(std::memory_order_acquire) : 0;
 }
 
 }  // namespace tolapi

@@ -147,6 +147,7 @@ int CWyrCtrl::AddNodeProperty(const CNodeProperty* record) {
     std::memcpy(chain.area + endOffset, &copy, sizeof(copy));
     const CChainRecordHead end{sizeof(CChainRecordHead), kChainEndFlag};
     std::memcpy(chain.area + endOffset + sizeof(copy), &end, sizeof(end));
+    m_master.NoteTableChange();
     DetachNodeProperty();
     return 0;
 }
@@ -195,6 +196,7 @@ int CWyrCtrl::AdjustmentNodeProperty(const CNodeProperty* newRecord,
         // overwrite a second node.
         result = kNodeNameRegistered;
     }
+    if (result == 0) m_master.NoteTableChange();
     DetachNodeProperty();
     return result;
 }
@@ -217,6 +219,7 @@ void CWyrCtrl::DeleteNodePropertyDirect(CNodeProperty* record) {
     const size_t tail = endOffset + sizeof(CChainRecordHead);
     if (offset >= endOffset || tail > chain.size) return;
     std::memmove(at, at + record->Size, tail - offset - record->Size);
+    m_master.NoteTableChange();
 }
 
 DWORD CWyrCtrl::GetProjectFlags() {
@@ -347,6 +350,7 @@ int CWyrCtrl::AddDevLimitTbl(const CDevLimitTbl* table) {
     reinterpret_cast<CDevLimitTbl*>(data + endOffset)->EndFlag = 0;
     const CChainRecordHead end{sizeof(CChainRecordHead), kChainEndFlag};
     std::memcpy(data + endOffset + table->Size, &end, sizeof(end));
+    m_master.NoteTableChange();
     DetachDevLimitTbl();
     return 0;
 }

@@ -30,11 +30,28 @@ std::string nameOf(const CName* name) {
     return name ? fieldText(name->text, sizeof(name->text)) : std::string();
 }
 
-// The "~DEV#" text of a device address.
-std::string deviceSymbolText(DEVADRSTR address) {
-    char text[32];
-    std::snprintf(text, sizeof(text), "~DEV#%04x%04x", address.devCode, address.address);
-    return text;
+// Whether a symbol's device field is the "~DEV#" text of `address` ("~DEV#%04x%04x"), letters
+// in any case. Reads the field without making a text: the device name of every value of a
+// backup asks this of every symbol.
+bool namesDevice(const CSymbol& s, DEVADRSTR address) {
+    constexpr size_t kPrefix = 5;
+    constexpr size_t kLength = kPrefix + 8;
+    if (strnlen(s.Device, sizeof(s.Device)) != kLength || s.Device[0] != '~' || s.Device[4] != '#')
+        return false;
+    static constexpr char kUpper[] = "DEV";
+    for (size_t i = 0; i < 3; ++i)
+        if ((s.Device[1 + i] & ~0x20) != kUpper[i]) return false;
+    const uint32_t wanted = static_cast<uint32_t>(address.devCode) << 16 | address.address;
+    for (size_t i = 0; i < 8; ++i) {
+        const char c = s.Device[kPrefix + i];
+        unsigned digit = 0;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = static_cast<unsigned>(c - 'A' + 10);
+        else return false;
+        if (digit != ((wanted >> (28 - 4 * i)) & 0xF)) return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -99,6 +116,7 @@ int CWyrCtrl::AddSymbol(const CSymbol* symbol) {
     }
     std::memcpy(symbols.at(count), symbol, sizeof(CSymbol));
     symbols.setCount(count + 1);
+    m_master.NoteTableChange();
     DetachSymbol();
     return 0;
 }
@@ -123,6 +141,7 @@ int CWyrCtrl::AdjustmentSymbol(const CSymbol* newSymbol, const CSymbol* oldSymbo
     } else {
         *old = *newSymbol;
     }
+    m_master.NoteTableChange();
     DetachSymbol();
     return result;
 }
@@ -146,6 +165,7 @@ void CWyrCtrl::DeleteSymbolDirect(CSymbol* symbol) {
     const DWORD i = static_cast<DWORD>(at / sizeof(CSymbol));
     std::memmove(symbols.at(i), symbols.at(i + 1), sizeof(CSymbol) * (n - i - 1));
     symbols.setCount(n - 1);
+    m_master.NoteTableChange();
 }
 
 int CWyrCtrl::AdjustmentSymbolIPAdr(DWORD newIp, DWORD oldIp) {
@@ -164,6 +184,7 @@ int CWyrCtrl::AdjustmentSymbolIPAdr(DWORD newIp, DWORD oldIp) {
     if (oldIp != 0)
         for (DWORD i = 0; i < kept; ++i)
             if (symbols.at(i)->IPAdr == oldIp) symbols.at(i)->IPAdr = newIp;
+    m_master.NoteTableChange();
     DetachSymbol();
     return 0;
 }
@@ -192,6 +213,7 @@ DWORD CWyrCtrl::DeleteQMRSymbol(DWORD ip) {
         return s.IPAdr == ip &&
                QMRDevCheck(fieldText(s.Device, sizeof(s.Device)).c_str(), &address, nullptr) != 0;
     });
+    m_master.NoteTableChange();
     DetachSymbol();
     return 0;
 }
@@ -203,6 +225,7 @@ DWORD CWyrCtrl::DeleteS1Symbol(DWORD ip) {
     compact(symbols, [&](const CSymbol& s) {
         return s.IPAdr == ip && std::strncmp(s.Device, "~DEV#", 5) == 0;
     });
+    m_master.NoteTableChange();
     DetachSymbol();
     return 0;
 }
@@ -257,16 +280,13 @@ int CWyrCtrl::GetAllSymbolsProperty(CSymbol* out, const char* node, WORD max, WO
 }
 
 int CWyrCtrl::DevToS1Symbol(char* name, DWORD ip, DEVADRSTR address) {
-    const std::string text = deviceSymbolText(address);
     if (AttachSymbol() != 0) return kIllegalSymbolName;
     SymbolArray symbols;
     symbols.area = area(m_lookSym.get(), symbols.size);
     int result = kIllegalSymbolName;
     for (DWORD i = 0, n = symbols.count(); i < n; ++i) {
         const CSymbol& s = *symbols.at(i);
-        if (s.IPAdr != ip ||
-            MbsICmp(fieldText(s.Device, sizeof(s.Device)).c_str(), text.c_str()) != 0)
-            continue;
+        if (s.IPAdr != ip || !namesDevice(s, address)) continue;
         if (name) MbsCopyN(name, fieldText(s.Name, sizeof(s.Name)).c_str(), 31);
         result = 0;
         break;
@@ -276,14 +296,13 @@ int CWyrCtrl::DevToS1Symbol(char* name, DWORD ip, DEVADRSTR address) {
 }
 
 bool CWyrCtrl::S1DevCheck(DEVADRSTR address, char* out) {
-    const std::string text = deviceSymbolText(address);
     if (AttachSymbol() != 0) return false;
     SymbolArray symbols;
     symbols.area = area(m_lookSym.get(), symbols.size);
     bool found = false;
     for (DWORD i = 0, n = symbols.count(); i < n && !found; ++i) {
         const CSymbol& s = *symbols.at(i);
-        if (MbsICmp(fieldText(s.Device, sizeof(s.Device)).c_str(), text.c_str()) != 0) continue;
+        if (!namesDevice(s, address)) continue;
         if (out) std::memcpy(out, s.Device, sizeof(s.Device));
         found = true;
     }

@@ -7,6 +7,7 @@
 
 #include "tolapi/ball_command.h"
 #include "tolapi/error_texts.h"
+#include "tolapi/safe_master_lock.h"
 #include "tolapi/tollan_attachment.h"
 #include "tolapi/wyr_ctrl.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using namespace tolapi;
 using namespace wyr_test;
@@ -318,6 +320,104 @@ TEST_F(WyrCtrlTest, SymbolsAreFoundChangedAndDeleted) {
     EXPECT_EQ(m_client->DevToS1Symbol(name, kNodes[1].ip, DEVADRSTR{0x7E00, 3}), 9455);
     EXPECT_EQ(m_client->DeleteS1Symbol(line1), 0u);
     EXPECT_FALSE(m_client->S1DevCheck(DEVADRSTR{0x7E00, 3}, nullptr));
+}
+
+TEST_F(WyrCtrlTest, EveryTableWriteAdvancesTheTableChangeCounterAndNoReadDoes) {
+    CWYRMaster* master = m_client->GetWyrMaster();
+    const DWORD line1 = kNodes[0].ip;
+    CSymbol found{};
+    CName temp = nameOf("TEMP");
+    WORD count = 0;
+    char name[32] = {};
+    struct Step {
+        const char* what;
+        bool writes;
+        std::function<void()> run;
+    };
+    const CSymbol added = makeSymbol(line1, "ADDED", "D7", 3);
+    const CSymbol moved = makeSymbol(line1, "ADDED", "D8", 3);
+    const CNodeProperty extra = makeNode("EXTRA", ipOf(192, 168, 0, 30), 16);
+    const CNodeProperty extraMoved = makeNode("EXTRA", ipOf(192, 168, 0, 31), 16);
+    std::vector<BYTE> limits(sizeof(CDevLimitTbl) + sizeof(CDevLimit));
+    auto* head = reinterpret_cast<CDevLimitTbl*>(limits.data());
+    head->Size = static_cast<DWORD>(limits.size());
+    head->KeyLow = 99;
+    head->WordCount = 1;
+    const CDevLimit word{0x3000, "ZZ", 0, 99, 1, 0};
+    std::memcpy(limits.data() + sizeof(CDevLimitTbl), &word, sizeof(word));
+    const Step steps[] = {
+        {"node look-up", false, [&] { m_client->GetIPAdr("LINE1", nullptr, nullptr); }},
+        {"symbol look-up", false, [&] { m_client->FindSymbol(found, line1, &temp, true, 0); }},
+        {"symbol count", false, [&] { m_client->GetAllSymbolsNo("LINE1", &count); }},
+        {"S1 and QMR searches", false,
+         [&] {
+             m_client->DevToS1Symbol(name, line1, DEVADRSTR{0x7E00, 3});
+             m_client->DevToQMRSymbol(name, line1, DEVADRSTR{0x4080, 10004}, 3);
+         }},
+        {"symbol added", true, [&] { m_client->AddSymbol(&added); }},
+        {"symbol changed", true, [&] { m_client->AdjustmentSymbol(&moved, &added); }},
+        {"symbol deleted", true, [&] { m_client->DeleteSymbol(&moved); }},
+        {"QMR symbols deleted", true, [&] { m_client->DeleteQMRSymbol(line1); }},
+        {"S1 symbols deleted", true, [&] { m_client->DeleteS1Symbol(line1); }},
+        {"symbols moved to another address", true,
+         [&] { m_client->AdjustmentSymbolIPAdr(ipOf(192, 168, 0, 40), line1); }},
+        {"node added (table grown)", true, [&] { m_client->AddNodeProperty(&extra); }},
+        {"node changed", true, [&] { m_client->AdjustmentNodeProperty(&extraMoved, &extra); }},
+        {"node deleted", true, [&] { m_client->DeleteNodeProperty(ipOf(192, 168, 0, 31), nullptr); }},
+        {"device limits added", true, [&] { m_client->AddDevLimitTbl(head); }},
+        {"symbol table republished by the server", true,
+         [&] {
+             const std::vector<BYTE> image = symbolImage();
+             CConnector* show = m_server.show(kSymbolTableId);
+             CSafeMasterLock lock(show);
+             ASSERT_EQ(show->CreateProgram(static_cast<DWORD>(image.size())), 0);
+             std::memcpy(show->GetBlock()->MemAccess(), image.data(), image.size());
+         }},
+        {"action table withdrawn", true, [&] { m_server.show(kActionTableId)->ShowEnd(); }},
+    };
+    for (const Step& step : steps) {
+        const DWORD before = master->TableChanges();
+        step.run();
+        if (step.writes)
+            EXPECT_NE(master->TableChanges(), before) << step.what;
+        else
+            EXPECT_EQ(master->TableChanges(), before) << step.what;
+    }
+    // The counter lives in the shared image: another opener of the image sees the same value.
+    CWYRMaster other;
+    ASSERT_EQ(other.Open(), 0u);
+    EXPECT_EQ(other.TableChanges(), master->TableChanges());
+    m_client->AddSymbol(&added);
+    EXPECT_EQ(other.TableChanges(), master->TableChanges());
+    other.Close();
+}
+
+TEST_F(WyrCtrlTest, DeviceSymbolsMatchTheirWholeDeviceTextInAnyCase) {
+    const DWORD line1 = kNodes[0].ip;
+    const DEVADRSTR device{0x7E0A, 0x00B3};
+    struct Case {
+        const char* text;
+        bool names;
+    };
+    const Case cases[] = {
+        {"~DEV#7e0a00b3", true},  {"~dev#7E0A00B3", true},  {"~Dev#7e0A00b3", true},
+        {"~DEV#7e0a00b4", false}, {"~DEV#7e0a00b", false},  {"~DEV#7e0a00b30", false},
+        {"~DEV#7e0a00bg", false}, {"~DEX#7e0a00b3", false}, {"-DEV#7e0a00b3", false},
+        {"~DEV:7e0a00b3", false}, {"~DEV#0b37e0a0", false},
+    };
+    for (const Case& c : cases) {
+        const CSymbol symbol = makeSymbol(line1, "DEVSYM", c.text, 3);
+        ASSERT_EQ(m_client->AdjustmentSymbol(&symbol, nullptr), 0) << c.text;
+        char name[32] = {};
+        char text[32] = {};
+        EXPECT_EQ(m_client->DevToS1Symbol(name, line1, device) == 0, c.names) << c.text;
+        EXPECT_EQ(m_client->S1DevCheck(device, text), c.names) << c.text;
+        if (c.names) {
+            EXPECT_STREQ(name, "DEVSYM");
+            EXPECT_STREQ(text, c.text);
+        }
+        m_client->DeleteSymbol(&symbol);
+    }
 }
 
 TEST_F(WyrCtrlTest, QmrSymbolsAreFoundByAddress) {

@@ -28,6 +28,7 @@ namespace chartkit {
 
 class CDataSource;
 class CDlgDataSource;
+class CBrowserDialog;
 
 using platform::UINT;
 
@@ -441,8 +442,16 @@ CORVANE_CHARTKIT_EXPORT int RunDeleteItemDialog(QWidget* parent = nullptr);
 // Shows the dialog for `source` in its help-pane host: the host's end code.
 CORVANE_CHARTKIT_EXPORT int ShowDataEditDialog(CDataSource& source, const std::string& path,
                                                IDataEditCalls& calls, QWidget* parent = nullptr);
+// The dialog for `source` in a modeless help-pane host made without parent that frees itself
+// (with the dialog, its calls and its working table) when it ends; the source counts as having
+// its Data Edit open until then. The host, shown; null without a widget application.
+CORVANE_CHARTKIT_EXPORT CBrowserDialog* OpenDataEditWindow(CDataSource& source,
+                                                          const std::string& path,
+                                                          std::unique_ptr<IDataEditCalls> calls);
 // What CDataSource::OnShowSourceWindow runs when no hook is set: the dialog over TolEasy when
-// the process has a widget application (IDCANCEL without one).
-CORVANE_CHARTKIT_EXPORT int RunDefaultDataEdit(CDataSource& source, const std::string& path);
+// the process has a widget application (IDCANCEL without one); modal: the host's end code;
+// modeless: the window opened (IDOK) or not (IDCANCEL).
+CORVANE_CHARTKIT_EXPORT int RunDefaultDataEdit(CDataSource& source, const std::string& path,
+                                               bool modal = true);
 
 }  // namespace chartkit

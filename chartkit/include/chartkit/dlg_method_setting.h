@@ -178,13 +178,23 @@ private:
     IMethodSettingView* m_view = nullptr;
 };
 
+// Which help-pane host shows the dialog: its dialog resource and caption. The framework's own
+// host is dialog 25055 with ChartKit's caption (an empty caption); a library with a host of its
+// own (the sampling engine's 25035) names it.
+struct MethodSettingHost {
+    platform::UINT templateId = 25055;
+    std::string caption;
+};
+
 // The dialog in a modal help-pane host; the host's end code (1 OK, 2 Cancel). `path` is the
 // settings file, changed when the user chose another one.
 CORVANE_CHARTKIT_EXPORT int ShowMethodSettingDialog(std::string& path, CGatheringProperty& settings,
-                                                    int fileChoice, QWidget* parent = nullptr);
-// What CChartKit::EditDBSettting runs when no hook is set: the dialog when the process has a
-// widget application, else IDCANCEL.
+                                                    int fileChoice, QWidget* parent = nullptr,
+                                                    const MethodSettingHost& host = {});
+// What CChartKit::EditDBSettting (and the engine's EditSettings) runs when no hook is set: the
+// dialog in `host` when the process has a widget application, else IDCANCEL.
 CORVANE_CHARTKIT_EXPORT int RunDefaultMethodSetting(std::string& path, CGatheringProperty& settings,
-                                                    int fileChoice);
+                                                    int fileChoice,
+                                                    const MethodSettingHost& host = {});
 
 }  // namespace chartkit

@@ -21,10 +21,14 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <memory>
 #include <set>
 
 namespace chartkit {
@@ -39,6 +43,52 @@ constexpr UINT kStrSearch = 3324;  // "Search"
 constexpr UINT kStrDelete = 3006;  // "Delete"
 constexpr int kRowHeight = 20;
 constexpr int kLabelWidth = 150;
+constexpr int kTextIndent = 6;
+// The template's hidden buttons of the item list (never shown; they move its selected rows).
+constexpr UINT kCtlDataEditLeft = 3007;
+constexpr UINT kCtlDataEditRight = 3008;
+
+// Both lists are drawn by their owner: every cell in the list's text and background colours
+// with its text 6 pixels in; the cell of the editing column (never column 0) filled with the
+// highlight colour in the highlight text colour while the list has the focus, else with the
+// inactive border colour (the button face) in the list's text colour. A cell's own text colour
+// (the item list's grey and blue fields) holds elsewhere. Qt's selection and focus marks are
+// not drawn.
+class EditingColumnDelegate : public QStyledItemDelegate {
+public:
+    EditingColumnDelegate(QWidget* list, std::function<int()> editingColumn)
+        : QStyledItemDelegate(list), m_list(list), m_editingColumn(std::move(editingColumn)) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QPalette& palette = m_list->palette();
+        QColor background = palette.color(QPalette::Active, QPalette::Base);
+        QColor foreground = palette.color(QPalette::Active, QPalette::Text);
+        const QVariant own = index.data(Qt::ForegroundRole);
+        if (own.canConvert<QBrush>()) foreground = own.value<QBrush>().color();
+        if (index.column() != 0 && index.column() == m_editingColumn()) {
+            if (m_list->hasFocus()) {
+                background = palette.color(QPalette::Active, QPalette::Highlight);
+                foreground = palette.color(QPalette::Active, QPalette::HighlightedText);
+            } else {
+                background = palette.color(QPalette::Active, QPalette::Button);
+                foreground = palette.color(QPalette::Active, QPalette::Text);
+            }
+        }
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->fillRect(option.rect, background);
+        painter->setPen(foreground);
+        painter->drawText(option.rect.adjusted(kTextIndent, 0, 0, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+    }
+
+private:
+    QWidget* m_list;
+    std::function<int()> m_editingColumn;
+};
 
 void fillRows(CEditListCtrl& list, int rows, int columns) {
     if (list.GetColumnCount() != columns) {
@@ -63,6 +113,8 @@ class FieldList : public CEditListCtrl {
 public:
     FieldList(CDlgDataSource& model, QWidget* parent) : CEditListCtrl(parent), m_model(model) {}
     int OnBeginCellEdit(int& item, int& subitem, DWORD& kind, DWORD& extra) override {
+        // The notified column is the editing column, whether or not an editor opens.
+        m_model.GetFieldList().SetEditingColumn(subitem);
         kind = m_model.GetFieldList().BeginCellEdit(item, subitem);
         extra = 0;
         return kind != kEditorNone ? 1 : 0;
@@ -89,6 +141,17 @@ public:
     int MoveNextRow() override { return move(&CFieldListCtrl::MoveNextRow); }
     int MovePrevRow() override { return move(&CFieldListCtrl::MovePrevRow); }
 
+protected:
+    // The editing column is drawn differently with and without the focus.
+    void focusInEvent(QFocusEvent* event) override {
+        CEditListCtrl::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        CEditListCtrl::focusOutEvent(event);
+        viewport()->update();
+    }
+
 private:
     int move(int (CFieldListCtrl::*step)(int&, int&)) {
         int row = GetCurrentItem(), column = GetCurrentSubItem();
@@ -105,6 +168,7 @@ class RecordList : public CEditListCtrl {
 public:
     RecordList(CDlgDataSource& model, QWidget* parent) : CEditListCtrl(parent), m_model(model) {}
     int OnBeginCellEdit(int& item, int& subitem, DWORD& kind, DWORD& extra) override {
+        m_model.GetRecordList().SetEditingColumn(subitem);
         std::string prior;
         if (!m_model.GetRecordList().BeginCellEdit(item, subitem, prior)) return 0;
         kind = kEditorEdit;
@@ -119,6 +183,16 @@ public:
     int MovePrevCell() override { return move(&CRecordListCtrl::MovePrevCell); }
     int MoveNextRow() override { return move(&CRecordListCtrl::MoveNextRow); }
     int MovePrevRow() override { return move(&CRecordListCtrl::MovePrevRow); }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        CEditListCtrl::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        CEditListCtrl::focusOutEvent(event);
+        viewport()->update();
+    }
 
 private:
     int move(int (CRecordListCtrl::*step)(int&, int&)) {
@@ -137,10 +211,22 @@ public:
     DataEditForm(CDlgDataSource& model) : CBrowserChild(kDlgDataSource, nullptr), m_model(model) {
         SetHelpURL(model.GetHelpURL());
     }
+    // A modeless window's form owns its dialog and calls and tells the source when it goes.
+    DataEditForm(std::unique_ptr<CDlgDataSource> model, std::unique_ptr<IDataEditCalls> calls,
+                 CDataSource* source)
+        : DataEditForm(*model) {
+        m_ownCalls = std::move(calls);
+        m_ownModel = std::move(model);
+        m_openSource = source;
+    }
     ~DataEditForm() override {
         m_model.SetView(nullptr);
         m_model.GetRecordList().SetChanged(nullptr);
         if (m_notices != 0) platform::DestroyWindow(m_notices);
+        // The dialog (which may still hold the surface and its time bar) goes before its calls.
+        m_ownModel.reset();
+        m_ownCalls.reset();
+        if (m_openSource != nullptr) m_openSource->SetDataEditOpen(false);
     }
 
     void Refresh() override {
@@ -196,6 +282,8 @@ protected:
         m_fields->setObjectName(name(kCtlDataEditFieldList));
         plainList(*m_fields);
         m_fields->setMinimumSize(5 * kColumnUnit + 4, 7 * kRowHeight + 4);
+        m_fields->setItemDelegate(new EditingColumnDelegate(
+            m_fields, [this] { return m_model.GetFieldList().GetEditingColumn(); }));
         layout->addWidget(m_fields, 1);
         auto* recordsRow = new QHBoxLayout;
         m_records = new RecordList(m_model, this);
@@ -204,6 +292,8 @@ protected:
         m_records->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_records->setSelectionMode(QAbstractItemView::ExtendedSelection);
         m_records->setMinimumSize(5 * kColumnUnit + 4, 10 * kRowHeight + 4);
+        m_records->setItemDelegate(new EditingColumnDelegate(
+            m_records, [this] { return m_model.GetRecordList().GetEditingColumn(); }));
         recordsRow->addWidget(m_records, 1);
         m_vBar = new QScrollBar(Qt::Vertical, this);
         m_vBar->setObjectName(name(kCtlDataEditVScroll));
@@ -223,6 +313,20 @@ protected:
         m_ok = button(platform::IDOK, text(kStrOk), buttons);
         m_cancel = button(platform::IDCANCEL, text(kStrCancel), buttons);
         layout->addLayout(buttons);
+        // Made hidden, as the template makes them; nothing shows them.
+        for (UINT id : {kCtlDataEditLeft, kCtlDataEditRight}) {
+            auto* hidden = new QPushButton(id == kCtlDataEditLeft ? "Left" : "Right", this);
+            hidden->setObjectName(name(id));
+            hidden->hide();
+            connect(hidden, &QPushButton::clicked, this, [this, id] {
+                m_fields->EndEdit();
+                if (id == kCtlDataEditLeft) {
+                    m_fields->MoveSelectedUp();
+                } else {
+                    m_fields->MoveSelectedDown();
+                }
+            });
+        }
 
         connect(m_append, &QPushButton::clicked, this, [this] { onAppend(); });
         connect(m_delete, &QPushButton::clicked, this, [this] {
@@ -364,6 +468,9 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     platform::HWND m_notices = 0;
+    std::unique_ptr<IDataEditCalls> m_ownCalls;
+    std::unique_ptr<CDlgDataSource> m_ownModel;
+    CDataSource* m_openSource = nullptr;
 };
 
 }  // namespace
@@ -407,10 +514,25 @@ int ShowDataEditDialog(CDataSource& source, const std::string& path, IDataEditCa
     return end;
 }
 
-int RunDefaultDataEdit(CDataSource& source, const std::string& path) {
+CBrowserDialog* OpenDataEditWindow(CDataSource& source, const std::string& path,
+                                   std::unique_ptr<IDataEditCalls> calls) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || calls == nullptr)
+        return nullptr;
+    auto model = std::make_unique<CDlgDataSource>(&source, path.c_str(), *calls);
+    auto* host = new CBrowserDialog(kDlgBrowserHost, nullptr);
+    host->SetBrowserChild(new DataEditForm(std::move(model), std::move(calls), &source));
+    source.SetDataEditOpen(true);
+    host->Create(kDlgBrowserHost, nullptr, true);
+    return host;
+}
+
+int RunDefaultDataEdit(CDataSource& source, const std::string& path, bool modal) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
         return platform::IDCANCEL;
     std::unique_ptr<IDataEditCalls> calls = EasyDataEditCalls(source);
+    if (!modal)
+        return OpenDataEditWindow(source, path, std::move(calls)) != nullptr ? platform::IDOK
+                                                                            : platform::IDCANCEL;
     return ShowDataEditDialog(source, path, *calls);
 }
 

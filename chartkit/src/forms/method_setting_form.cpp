@@ -493,18 +493,21 @@ std::vector<std::string> ProvideSheets() {
 }  // namespace
 
 int ShowMethodSettingDialog(std::string& path, CGatheringProperty& settings, int fileChoice,
-                            QWidget* parent) {
+                            QWidget* parent, const MethodSettingHost& hostTemplate) {
     CDlgMethodSetting model(path, &settings, fileChoice);
-    CBrowserDialog host(kDlgBrowserHost, parent);
+    CBrowserDialog host(hostTemplate.templateId, parent);
+    if (!hostTemplate.caption.empty())
+        host.setWindowTitle(QString::fromStdString(hostTemplate.caption));
     host.SetBrowserChild(new MethodSettingForm(model, ProvideSheets()));
     const int end = host.DoModal();
     if (end == QDialog::Accepted) path = model.GetPath();
     return end == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
 }
 
-int RunDefaultMethodSetting(std::string& path, CGatheringProperty& settings, int fileChoice) {
+int RunDefaultMethodSetting(std::string& path, CGatheringProperty& settings, int fileChoice,
+                            const MethodSettingHost& host) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return platform::IDCANCEL;
-    return ShowMethodSettingDialog(path, settings, fileChoice, nullptr);
+    return ShowMethodSettingDialog(path, settings, fileChoice, nullptr, host);
 }
 
 }  // namespace chartkit

@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -27,6 +29,9 @@ using forms::name;
 using forms::text;
 
 constexpr platform::UINT kStrPrompt = 3015;
+constexpr platform::UINT kCtlPicture = 3016;
+constexpr int kPictureWidth = 96;
+constexpr int kPictureHeight = 160;
 constexpr platform::UINT kStrNode = 3360;
 constexpr platform::UINT kStrDevice = 3361;
 constexpr platform::UINT kStrType = 3362;
@@ -35,6 +40,50 @@ constexpr platform::UINT kStrDeviceHint = 3364;
 constexpr platform::UINT kStrListHint = 3365;
 constexpr platform::UINT kStrAppendHint = 3366;
 
+
+// Picture 3016 of the method and device pages: the PC above, a controller node below, the
+// line between them on which the data comes.
+QPixmap SamplingPicture() {
+    QPixmap picture(kPictureWidth, kPictureHeight);
+    picture.fill(QColor(0, 64, 128));
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The PC: screen and keyboard.
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor(200, 220, 240));
+    p.drawRect(24, 14, 48, 34);
+    p.setBrush(QColor(40, 110, 180));
+    p.drawRect(30, 20, 36, 22);
+    p.setBrush(QColor(200, 220, 240));
+    p.drawRect(20, 54, 56, 8);
+    // The line, with the data moving up it.
+    p.setPen(QPen(QColor(255, 200, 0), 3, Qt::DashLine));
+    p.drawLine(48, 64, 48, 104);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 200, 0));
+    const QPointF arrow[3] = {QPointF(40, 76), QPointF(56, 76), QPointF(48, 66)};
+    p.drawPolygon(arrow, 3);
+    // The controller node: a rack with its lamps.
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(QColor(160, 170, 180));
+    p.drawRect(18, 106, 60, 40);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 4; ++i) {
+        p.setBrush(i % 2 == 0 ? QColor(0, 200, 80) : QColor(230, 60, 40));
+        p.drawEllipse(QPointF(28 + i * 13, 118), 4, 4);
+    }
+    p.setBrush(QColor(90, 100, 110));
+    p.drawRect(26, 130, 44, 8);
+    return picture;
+}
+
+QLabel* PictureLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name(kCtlPicture));
+    label->setPixmap(SamplingPicture());
+    label->setFixedSize(kPictureWidth, kPictureHeight);
+    return label;
+}
 
 class MethodPage : public CBrowserPage {
 public:
@@ -51,7 +100,10 @@ public:
 
 protected:
     void OnInitDialog() override {
-        auto* layout = new QVBoxLayout(this);
+        auto* page = new QHBoxLayout(this);
+        page->addWidget(PictureLabel(this), 0, Qt::AlignTop);
+        auto* layout = new QVBoxLayout;
+        page->addLayout(layout, 1);
         layout->addWidget(new QLabel(text(kStrPrompt), this));
         const platform::UINT ids[2] = {kCtlDirectInput, kCtlServerInput};
         for (int i = 0; i < 2; ++i) {
@@ -87,7 +139,10 @@ public:
 
 protected:
     void OnInitDialog() override {
-        auto* grid = new QGridLayout(this);
+        auto* page = new QHBoxLayout(this);
+        page->addWidget(PictureLabel(this), 0, Qt::AlignTop);
+        auto* grid = new QGridLayout;
+        page->addLayout(grid, 1);
         grid->addWidget(new QLabel(text(kStrDeviceHint), this), 0, 0, 1, 3);
         grid->addWidget(new QLabel(text(kStrNode), this), 1, 0);
         auto* node = new QComboBox(this);

@@ -11,11 +11,16 @@
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
+#include "chartkit/browser_dialog.h"
+
 #include <QApplication>
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +127,168 @@ TEST_F(DataEditFormTest, EditValueDeleteRecordAndItemThenOkWithScreenshots) {
         EXPECT_EQ(db.surfaceUpdates, 1);
         EXPECT_FALSE(source.IsDataEditOpen());
     }
+}
+
+// The colour drawn inside a cell, away from its text (at its right end).
+QColor cellColour(CEditListCtrl* list, int row, int column) {
+    const QRect cell = list->visualRect(list->model()->index(row, column));
+    const QImage image = list->viewport()->grab().toImage();
+    return image.pixelColor(cell.right() - 3, cell.top() + 3);
+}
+
+TEST_F(DataEditFormTest, TheListsDrawTheirEditingColumnThemselvesAndNotTheSelection) {
+    platform::MessageBoxRecorder boxes;
+    TestSource source;
+    const std::vector<std::string> items{"D0", "D1", "D2", "D3"};
+    for (const std::string& item : items) source.addItem("Line1", item.c_str(), 3, 1);
+    FakeDataEditDatabase db;
+    db.sampled = items;
+    db.files.push_back(FakeDataEditDatabase::file(12, kStart, 0, items));
+    bool checked = false;
+    testing_support::onNextModal([&](QWidget* window) {
+        auto* fields = child<CEditListCtrl>(window, kCtlDataEditFieldList);
+        auto* records = child<CEditListCtrl>(window, kCtlDataEditRecordList);
+        ASSERT_TRUE(fields && records);
+        window->activateWindow();
+        QApplication::processEvents();
+        const QPalette palette = fields->palette();
+        const QColor base = palette.color(QPalette::Active, QPalette::Base);
+        const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+        const QColor inactive = palette.color(QPalette::Active, QPalette::Button);
+        ASSERT_NE(highlight, base);
+        ASSERT_NE(inactive, base);
+
+        // No editing column yet: every cell on the list's background.
+        EXPECT_EQ(cellColour(fields, 2, 2), base);
+        // An edit of column 2 ended: column 2 is the editing column, highlighted while the
+        // list has the focus, in the button face once another control has it.
+        fields->BeginEdit(1, 2);
+        ASSERT_TRUE(fields->EndEdit());
+        fields->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(fields->hasFocus());
+        for (int row : {0, 1, 3}) EXPECT_EQ(cellColour(fields, row, 2), highlight) << row;
+        EXPECT_EQ(cellColour(fields, 1, 1), base);
+        EXPECT_EQ(cellColour(fields, 1, 0), base) << "the labels are never highlighted";
+        records->setFocus();
+        QApplication::processEvents();
+        ASSERT_FALSE(fields->hasFocus());
+        EXPECT_EQ(cellColour(fields, 1, 2), inactive);
+        EXPECT_EQ(cellColour(fields, 1, 3), base);
+
+        // A selected record row is not marked: only the record list's own editing column is.
+        records->selectRow(2);
+        QApplication::processEvents();
+        EXPECT_EQ(cellColour(records, 2, 1), base);
+        EXPECT_EQ(cellColour(records, 2, 3), base);
+
+        // The template's "Left" and "Right" buttons exist hidden; pressing one ends the item
+        // list's open edit.
+        auto* left = child<QPushButton>(window, 3007);
+        auto* right = child<QPushButton>(window, 3008);
+        ASSERT_TRUE(left && right);
+        EXPECT_TRUE(left->isHidden());
+        EXPECT_TRUE(right->isHidden());
+        fields->BeginEdit(1, 3);
+        ASSERT_NE(fields->GetEditor(), nullptr);
+        left->click();
+        EXPECT_EQ(fields->GetEditor(), nullptr);
+        EXPECT_FALSE(testing_support::saveScreenshot(*window, "chartkit-data-edit-column-en").empty());
+        checked = true;
+        child<QPushButton>(window, platform::IDCANCEL)->click();
+    });
+    EXPECT_EQ(ShowDataEditDialog(source, "/plant/line.#DB", db, nullptr), platform::IDCANCEL);
+    EXPECT_TRUE(checked);
+}
+
+// The calls of a modeless window, which the window owns: what they saw is kept when they go.
+struct SeenCalls {
+    bool deleted = false;
+    int surfaceUpdates = 0, surfaceCancels = 0, serversDeleted = 0, barsDestroyed = 0;
+};
+class OwnedDatabase : public FakeDataEditDatabase {
+public:
+    explicit OwnedDatabase(SeenCalls& seen) : m_seen(seen) {}
+    ~OwnedDatabase() override {
+        m_seen = {true, surfaceUpdates, surfaceCancels, serversDeleted, barsDestroyed};
+    }
+
+private:
+    SeenCalls& m_seen;
+};
+
+QWidget* dataEditWindow() {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == QString::number(kDlgBrowserHost) && top->isVisible() &&
+            top->findChild<QWidget*>(QString::number(kDlgDataSource)) != nullptr)
+            return top;
+    }
+    return nullptr;
+}
+
+TEST_F(DataEditFormTest, AModelessRequestOpensAWindowThatFreesItselfWhenItEnds) {
+    platform::MessageBoxRecorder boxes;
+    // Through the source's own request: no database (no view), so no time bar; the call
+    // returns at once with 1 and the window stays open without a modal loop.
+    {
+        TestSource source;
+        source.addItem("Line1", "D0", 3, 1);
+        // Should the request run a modal loop, the guard ends it (and the test fails).
+        bool modal = false;
+        QTimer guard;
+        guard.setInterval(20);
+        QObject::connect(&guard, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                modal = true;
+                dialog->done(platform::IDCANCEL);
+            }
+        });
+        guard.start();
+        EXPECT_EQ(source.OnShowSourceWindow(0), 1u);
+        EXPECT_FALSE(modal);
+        QPointer<QWidget> window = dataEditWindow();
+        ASSERT_FALSE(window.isNull());
+        EXPECT_FALSE(window->isModal());
+        EXPECT_EQ(window->parentWidget(), nullptr);
+        EXPECT_TRUE(source.IsDataEditOpen());
+        EXPECT_FALSE(source.OnIsDestroyTallyScope()) << "the view stays while it is open";
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        child<QPushButton>(window, platform::IDCANCEL)->click();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull()) << "the window freed itself";
+        EXPECT_FALSE(source.IsDataEditOpen());
+    }
+    // On a database: a value changed and OK; the dialog, its time bar and its calls go with the
+    // window after the values reached the database.
+    TestSource source;
+    const std::vector<std::string> items{"D0", "D1"};
+    for (const std::string& item : items) source.addItem("Line1", item.c_str(), 3, 1);
+    const size_t boxesBefore = boxes.shown().size();
+    SeenCalls seen;
+    auto db = std::make_unique<OwnedDatabase>(seen);
+    db->sampled = items;
+    db->files.push_back(FakeDataEditDatabase::file(6, kStart, 0, items));
+    OwnedDatabase* calls = db.get();
+    QPointer<CBrowserDialog> host = OpenDataEditWindow(source, "/plant/line.#DB", std::move(db));
+    ASSERT_FALSE(host.isNull());
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(calls->serversMade, 1);
+    auto* records = child<CEditListCtrl>(host, kCtlDataEditRecordList);
+    child<QPushButton>(host, kCtlDataEditEdit)->click();
+    records->BeginEdit(0, 2);
+    auto* box = dynamic_cast<QLineEdit*>(records->GetEditor());
+    ASSERT_NE(box, nullptr);
+    box->setText("77");
+    ASSERT_TRUE(records->EndEdit());
+    child<QPushButton>(host, platform::IDOK)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(host.isNull());
+    EXPECT_TRUE(seen.deleted);
+    EXPECT_EQ(seen.surfaceUpdates, 1);
+    EXPECT_EQ(seen.serversDeleted, 1);
+    EXPECT_EQ(seen.barsDestroyed, 1);
+    EXPECT_FALSE(source.IsDataEditOpen());
+    EXPECT_EQ(boxes.shown().size(), boxesBefore);
 }
 
 }  // namespace

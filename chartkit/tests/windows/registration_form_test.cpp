@@ -9,11 +9,15 @@
 
 #include <QComboBox>
 #include <QItemSelectionModel>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace chartkit {
 namespace {
@@ -59,6 +63,21 @@ T* child(QWidget* window, platform::UINT id) {
     return found;
 }
 
+// The page's picture 3016 as shown: drawn (not one plain colour), whole beside the controls.
+void expectPicture(QWidget* sheet) {
+    QLabel* shown = nullptr;
+    for (QLabel* label : sheet->findChildren<QLabel*>("3016"))
+        if (label->isVisible()) shown = label;
+    ASSERT_NE(shown, nullptr);
+    const QImage image = shown->pixmap().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(shown->size(), image.size());
+    std::set<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 4)
+        for (int x = 0; x < image.width(); x += 4) colours.insert(image.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u);
+}
+
 TEST(RegistrationFormTest, InputWizardTypedIntoWithScreenshots) {
     testing_support::offscreenApplication();
     for (const char* language : {"en", "ja"}) {
@@ -72,6 +91,7 @@ TEST(RegistrationFormTest, InputWizardTypedIntoWithScreenshots) {
             EXPECT_FALSE(testing_support::saveScreenshot(
                              *sheet, std::string("chartkit-input-method-") + language)
                              .empty());
+            expectPicture(sheet);
             child<QRadioButton>(sheet, kCtlServerInput)->click();
             child<QPushButton>(sheet, 6006)->click();
             child<QComboBox>(sheet, kCtlInputNode)->setEditText("Line1");
@@ -82,6 +102,7 @@ TEST(RegistrationFormTest, InputWizardTypedIntoWithScreenshots) {
             ASSERT_EQ(boxes.shown().size(), 1u);  // 266, the page stays
             EXPECT_TRUE(count->isVisible());
             count->setText("4");
+            expectPicture(sheet);
             EXPECT_FALSE(testing_support::saveScreenshot(
                              *sheet, std::string("chartkit-input-device-") + language)
                              .empty());

@@ -103,6 +103,7 @@ protected:
         ASSERT_EQ(settings.SavePermancenc(settingsPath().c_str()), 0u);
     }
     void TearDown() override {
+        unsetenv("CORVANE_LANGUAGE");
         if (m_engine != nullptr) m_engine->DeleteDataBaseEngine();
         m_engine = nullptr;
         m_server.reset();
@@ -265,10 +266,16 @@ TEST_F(EngineStatusWindowTest, ThePropertyCommandEditsTheSettingsInTheMethodDial
     ASSERT_EQ(window.source().openDatabase(settingsPath()), 0u);
     ASSERT_TRUE(pumpUntil([&] { return list()->topLevelItemCount() == 1; }));
     list()->setCurrentItem(list()->topLevelItem(0));
-    // ChartKit's dialog on the database's settings, without the file choice: typed, OK.
+    // ChartKit's dialog on the database's settings, without the file choice, as the one page of
+    // the engine's own help-pane host (dialog 25035): typed, OK.
     bool shown = false;
     testing_support::onNextModal([&](QWidget* dialog) {
         shown = true;
+        EXPECT_EQ(dialog->objectName(), "25035");
+        EXPECT_EQ(dialog->windowTitle(), "Sampling method");
+        EXPECT_NE(dialog->findChild<QWidget*>("6002"), nullptr) << "the host's child frame";
+        EXPECT_NE(dialog->findChild<QWidget*>("25066"), nullptr) << "the method page";
+        EXPECT_FALSE(testing_support::saveScreenshot(*dialog, "dbengine_property_en").empty());
         auto* change = dialog->findChild<QPushButton*>("3045");
         ASSERT_NE(change, nullptr);
         EXPECT_FALSE(change->isEnabled());
@@ -307,6 +314,28 @@ TEST_F(EngineStatusWindowTest, ThePropertyCommandEditsTheSettingsInTheMethodDial
     EXPECT_EQ(fileText(settingsPath()), before);
     QTest::mouseClick(button(kIdcStop), Qt::LeftButton);
     ASSERT_TRUE(pumpUntil([&] { return cell(4) == "Stop"; }));
+}
+
+TEST_F(EngineStatusWindowTest, ThePropertyDialogInJapaneseAndItsCancelLeavesTheSettings) {
+    setenv("CORVANE_LANGUAGE", "ja", 1);
+    createEngine();
+    m_engine->DispDB();
+    ASSERT_EQ(m_server->window->source().openDatabase(settingsPath()), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return list()->topLevelItemCount() == 1; }));
+    list()->setCurrentItem(list()->topLevelItem(0));
+    const std::string before = fileText(settingsPath());
+    bool shown = false;
+    testing_support::onNextModal([&](QWidget* dialog) {
+        shown = true;
+        EXPECT_EQ(dialog->objectName(), "25035");
+        EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8("収集方法"));
+        dialog->findChild<QSpinBox*>("3175")->setValue(7);
+        EXPECT_FALSE(testing_support::saveScreenshot(*dialog, "dbengine_property_ja").empty());
+        dialog->findChild<QPushButton*>("2")->click();
+    });
+    QTest::mouseClick(button(kIdcProperty), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(fileText(settingsPath()), before);
 }
 
 TEST_F(EngineStatusWindowTest, ALibraryWithoutTheHelpersMakesNoWindow) {

@@ -5,7 +5,8 @@
 #include "laddertab/laddertab.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 
 namespace outside::laddertab {
 
@@ -146,13 +147,26 @@ std::optional<std::string> formatDeviceText(const ControllerTable& table, const 
             if (station < table.minStation || station > table.maxStation) return std::nullopt;
         }
         if (value < e.lowest || value > e.highest) return std::nullopt;
-        char buffer[LTAB_DEVTEXT_SIZE + 16];
-        int n = 0;
-        if (table.machineMode) n = std::snprintf(buffer, sizeof buffer, "%02u/", station);
-        n += std::snprintf(buffer + n, sizeof buffer - n, e.hexAddress() ? "%s%X" : "%s%u",
-                           e.name.c_str(), value);
-        if (withBit) n += std::snprintf(buffer + n, sizeof buffer - n, ".%u", bit);
-        return std::string(buffer, static_cast<size_t>(n));
+        // "[%02u/]<name>%u" or "%X", then ".%u" for a bit; made without printf (a backup names
+        // every value it writes).
+        std::string text;
+        text.reserve(e.name.size() + 16);
+        char number[16];
+        if (table.machineMode) {
+            if (station < 10) text += '0';
+            text.append(number, std::to_chars(number, number + sizeof number, station).ptr);
+            text += '/';
+        }
+        text += e.name;
+        char* end = std::to_chars(number, number + sizeof number, value, e.hexAddress() ? 16 : 10).ptr;
+        if (e.hexAddress())
+            for (char* c = number; c != end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+        text.append(number, end);
+        if (withBit) {
+            text += '.';
+            text.append(number, std::to_chars(number, number + sizeof number, bit).ptr);
+        }
+        return text;
     }
     return std::nullopt;
 }

@@ -155,18 +155,40 @@ Reply NodeClient::request(RequestKind kind, const std::vector<uint8_t>& payload,
     return receive(id, timeout);
 }
 
-uint32_t NodeClient::send(RequestKind kind, const std::vector<uint8_t>& payload, NodeStatus& status,
-                          Timeout timeout) {
+uint32_t NodeClient::appendFrame(RequestKind kind, const std::vector<uint8_t>& payload,
+                                 std::vector<uint8_t>& frames) {
     FrameHead head;
     head.id = m_nextId++;
     if (head.id == 0) head.id = m_nextId++;  // 0 stands for a failed send
     head.kind = static_cast<uint16_t>(kind);
     head.length = static_cast<uint32_t>(payload.size());
-    std::vector<uint8_t> frame(kFrameHeadSize);
-    encodeHead(head, frame.data());
-    frame.insert(frame.end(), payload.begin(), payload.end());
+    const size_t at = frames.size();
+    frames.resize(at + kFrameHeadSize);
+    encodeHead(head, frames.data() + at);
+    frames.insert(frames.end(), payload.begin(), payload.end());
+    return head.id;
+}
+
+uint32_t NodeClient::send(RequestKind kind, const std::vector<uint8_t>& payload, NodeStatus& status,
+                          Timeout timeout) {
+    std::vector<uint8_t> frame;
+    const uint32_t id = appendFrame(kind, payload, frame);
     status = sendFrame(frame, Clock::now() + timeout);
-    return status == NodeStatus::Ok ? head.id : 0;
+    return status == NodeStatus::Ok ? id : 0;
+}
+
+bool NodeClient::sendBoth(RequestKind firstKind, const std::vector<uint8_t>& firstPayload,
+                          RequestKind secondKind, const std::vector<uint8_t>& secondPayload,
+                          uint32_t& first, uint32_t& second, NodeStatus& status, Timeout timeout) {
+    std::vector<uint8_t> frames;
+    frames.reserve(2 * kFrameHeadSize + firstPayload.size() + secondPayload.size());
+    const uint32_t a = appendFrame(firstKind, firstPayload, frames);
+    const uint32_t b = appendFrame(secondKind, secondPayload, frames);
+    status = sendFrame(frames, Clock::now() + timeout);
+    if (status != NodeStatus::Ok) return false;
+    first = a;
+    second = b;
+    return true;
 }
 
 Reply NodeClient::requestRaw(const std::vector<uint8_t>& frame, uint32_t id, Timeout timeout) {

@@ -145,6 +145,38 @@ TEST_F(NodeProgramTest, MalformedFramesAreRefusedAndTheProgramServesOn) {
     EXPECT_EQ(in.u16(), 77);
 }
 
+TEST_F(NodeProgramTest, TwoRequestsSentInOneWriteAreAnsweredInOrder) {
+    startProgram();
+    NodeClient client = connect(kRelay);
+    ByteWriter clockSet;
+    clockSet.i64(1893456000000);  // 2030-01-01
+    uint32_t first = 0;
+    uint32_t second = 0;
+    NodeStatus status = NodeStatus::BadReply;
+    ASSERT_TRUE(client.sendBoth(RequestKind::Identity, {}, RequestKind::ClockSet, clockSet.data(),
+                                first, second, status));
+    EXPECT_EQ(status, NodeStatus::Ok);
+    EXPECT_NE(first, second);
+    const Reply identity = client.receive(first);
+    ASSERT_EQ(identity.status, NodeStatus::Ok);
+    ByteReader in(identity.payload);
+    EXPECT_EQ(in.text(64).value_or(""), "RELAY2");
+    EXPECT_EQ(client.receive(second).status, NodeStatus::Ok);
+    int64_t nodeMs = 0, programMs = 0;
+    ASSERT_EQ(client.clock(nodeMs, programMs), NodeStatus::Ok);
+    EXPECT_GE(nodeMs, 1893456000000) << "the second request was served too";
+    // A second pair where the second is refused: each reply keeps its own status.
+    ASSERT_TRUE(client.sendBoth(RequestKind::Identity, {}, RequestKind::ClockSet, {}, first, second,
+                                status));
+    EXPECT_EQ(client.receive(first).status, NodeStatus::Ok);
+    EXPECT_EQ(client.receive(second).status, NodeStatus::BadPayload);
+    // On a closed connection nothing goes out.
+    client.close();
+    EXPECT_FALSE(client.sendBoth(RequestKind::Identity, {}, RequestKind::Identity, {}, first, second,
+                                 status));
+    EXPECT_EQ(status, NodeStatus::ConnectionClosed);
+}
+
 TEST_F(NodeProgramTest, ClockKeepsTheTimeItWasSet) {
     startProgram();
     NodeClient client = connect(kLine);

@@ -11,6 +11,7 @@
 #include "tolapi/safe_master_lock.h"
 #include "tolapi/system_log.h"
 
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -147,6 +148,33 @@ int EasyPitcher::throwOwnRequest(platform::WORD kind, const std::vector<uint8_t>
     return last.code();
 }
 
+tolapi::CCmdLine* EasyPitcher::keptSplit(const char* node, const char* start, uint16_t kind, int& code) {
+    const char* nodeText = node != nullptr ? node : "";
+    tolapi::CWYRMaster* master = GetMaster();
+    if (master == nullptr) {
+        code = 9451;  // no node without the server's tables
+        return nullptr;
+    }
+    // A plain load: every table writer advances the counter under the master lock, and what is
+    // kept was made under it, so an unchanged counter means unchanged tables.
+    if (m_kept.valid && m_kept.kind == kind && m_kept.tableChanges == master->TableChanges() &&
+        m_kept.start == start && m_kept.node == nodeText) {
+        code = 0;
+        return m_kept.line.get();
+    }
+    tolapi::CSafeMasterLock lock(this);
+    m_kept.valid = false;
+    m_kept.tableChanges = master->TableChanges();
+    if (!m_kept.line) m_kept.line = std::make_unique<tolapi::CCmdLine>(this);
+    code = m_kept.line->SplitCmdLine(nodeText[0] != '\0' ? nodeText : nullptr, start, kind, 0);
+    if (code != 0) return nullptr;
+    m_kept.node = nodeText;
+    m_kept.start = start;
+    m_kept.kind = kind;
+    m_kept.valid = true;
+    return m_kept.line.get();
+}
+
 std::unique_ptr<tolapi::CPitcCncSvr> EasyClient::MakePitcher() {
     return std::make_unique<EasyPitcher>(this);
 }
@@ -173,12 +201,25 @@ bool initialisedByCall() {
 
 namespace {
 
+// Advanced whenever thread pitchers are ended by another thread (EasyTerm): a thread's remembered
+// pitcher is good only while it stays.
+std::atomic<uint64_t> g_pitcherEpoch{1};
+
+// The calling thread's pitcher as threadPitcher last found it, so that the calls made per value
+// (AddDevName) skip the lock and the look-up.
+struct RememberedPitcher {
+    EasyPitcher* pitcher = nullptr;
+    uint64_t epoch = 0;
+};
+thread_local RememberedPitcher t_pitcher;
+
 // Ends, on the thread itself, what TolEasy made for a thread when the thread ends: its pitcher and
 // the server handles it made (their windows belong to it, and a later thread may get its id).
 struct ThreadExit {
     bool armed = false;
     ~ThreadExit() {
         if (!armed) return;
+        t_pitcher = {};
         std::lock_guard lock(stateMutex());
         ProcessState& s = state();
         const auto self = std::this_thread::get_id();
@@ -196,7 +237,12 @@ void armThreadExit() {
 }  // namespace
 
 EasyPitcher* threadPitcher(int& code) {
+    if (t_pitcher.pitcher != nullptr && t_pitcher.epoch == g_pitcherEpoch.load(std::memory_order_acquire)) {
+        code = 0;
+        return t_pitcher.pitcher;
+    }
     std::lock_guard lock(stateMutex());
+    const uint64_t epoch = g_pitcherEpoch.load(std::memory_order_relaxed);
     EasyClient* c = client(code);
     if (c == nullptr) return nullptr;
     ProcessState& s = state();
@@ -212,6 +258,7 @@ EasyPitcher* threadPitcher(int& code) {
         slot = std::move(made);
         armThreadExit();
     }
+    t_pitcher = {slot.get(), epoch};
     return slot.get();
 }
 
@@ -248,6 +295,7 @@ int initClient() {
 void terminateClient() {
     std::lock_guard lock(stateMutex());
     ProcessState& s = state();
+    g_pitcherEpoch.fetch_add(1, std::memory_order_release);
     s.handles.clear();
     s.threadPitchers.clear();
     s.client.reset();

@@ -69,6 +69,12 @@ public:
     void OnBackupDataWriteFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
     void OnCheckBall(platform::DWORD ballResult, void* ball) override;
 
+    // The command-line split of (node, start, kind) that AddDevName names devices from: the one
+    // kept from the last call when it was of the same texts and kind and no published table
+    // changed since (the master image's table change counter is where it was), else made now
+    // under the master lock and kept. null with `code` when the split fails (nothing kept).
+    tolapi::CCmdLine* keptSplit(const char* node, const char* start, uint16_t kind, int& code);
+
     // Throws a request of the server stand-in's own kinds: `body` from offset 32 of the ball (after
     // the request size and the answer code), `answerRoom` further bytes for the answer. The
     // answer's bytes from offset 32 land in `last.data`. 0 or the code.
@@ -77,6 +83,16 @@ public:
 
 private:
     void record(platform::DWORD ballResult, platform::DWORD answerCode);
+
+    struct KeptSplit {
+        bool valid = false;
+        platform::DWORD tableChanges = 0;
+        std::string node;  // empty: the node came with the start text
+        std::string start;
+        uint16_t kind = 0;
+        std::unique_ptr<tolapi::CCmdLine> line;
+    };
+    KeptSplit m_kept;
 };
 
 class EasyClient : public tolapi::CWyrCtrl {

@@ -161,17 +161,19 @@ int32_t EasyGetAppKind(const char* node, const char* device, uint16_t* kind) {
 int32_t AddDevName(const char* node, const char* start, char* name, uint32_t size, int32_t offset,
                    uint16_t kind) {
     if (start == nullptr || name == nullptr || size == 0) return kTolEasyIllegalParameter;
-    return toleasy::withPitcher(0, [&](EasyPitcher& pitcher) {
-        tolapi::CCmdLine line(&pitcher);
-        const char* nodeText = node != nullptr && node[0] != '\0' ? node : nullptr;
-        if (int code = line.SplitCmdLine(nodeText, start, kind, 0)) return code;
-        std::string text;
-        if (int code = line.MakeNextDeviceName(text, offset, 1)) return code;
-        // The device alone: the node is the caller's.
-        const size_t bang = text.find('!');
-        if (bang != std::string::npos) text.erase(0, bang + 1);
-        return toleasy::copyText(text, name, size);
-    });
+    // A backup names every value from its chunk's first device: the thread's pitcher and its
+    // split are kept from call to call.
+    int code = 0;
+    EasyPitcher* pitcher = toleasy::threadPitcher(code);
+    if (pitcher == nullptr) return code;
+    tolapi::CCmdLine* line = pitcher->keptSplit(node, start, kind, code);
+    if (line == nullptr) return code;
+    std::string text;
+    if ((code = line->MakeNextDeviceName(text, offset, 1)) != 0) return code;
+    // The device alone: the node is the caller's.
+    const size_t bang = text.find('!');
+    if (bang != std::string::npos) text.erase(0, bang + 1);
+    return toleasy::copyText(text, name, size);
 }
 
 int32_t DevNameToSymbol(const char* node, const char* device, uint16_t kind, char* symbol,

@@ -15,6 +15,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <csignal>
@@ -122,6 +124,17 @@ int main(int argc, char** argv) {
     // Without a display the boxes go to the log and standard error and take their default button.
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         platform::qt::installQtMessageBoxPresenter();
+
+    // A modal window of the engine (the status window's Property dialog) runs Qt's own loop
+    // until it ends. As a dialog's loop dispatches the server's messages on Windows, requests
+    // are served from that loop meanwhile; the loop below runs Qt's events without a loop of
+    // its own (level 0), so the timer serves only inside a modal one.
+    QTimer servingInModal;
+    servingInModal.setInterval(2);
+    QObject::connect(&servingInModal, &QTimer::timeout, [&server] {
+        if (QThread::currentThread()->loopLevel() > 0) server.serveOnce(0);
+    });
+    servingInModal.start();
 
     std::printf("READY\n");
     std::fflush(stdout);

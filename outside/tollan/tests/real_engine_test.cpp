@@ -132,16 +132,23 @@ TEST_F(RealEngineTest, ARestartedServerResumesPollingFromTheEnginesStatusFile) {
     // The old server closed our pitcher's slot: a new one for the new server.
     m_pitcher = std::make_unique<tolapi::CConnector>();
     ASSERT_EQ(m_pitcher->Init(&m_master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);
-    // The database is open and polling again before any client asks for it.
+    // The database is open again before any client asks for it, and polls again: the engine
+    // queues the resumed start for its worker when it reads the status file, so a client that
+    // asks at once may still see it stopped (a busy machine may run the worker late).
     const uint32_t again = open();
-    const uint32_t state = control(again, 9).u32(48);
-    EXPECT_TRUE(state == 1 || state == 2) << state;
+    uint32_t state = 0;
+    EXPECT_TRUE(pumpUntil([&] {
+        state = control(again, 9).u32(48);
+        return state == 1 || state == 2;
+    }, 10s)) << state;
     EXPECT_EQ(control(again, 1).answerCode, 9591u);
     EXPECT_EQ(control(again, 2).answerCode, 0u);
     EXPECT_EQ(stopServer(), 0);
 }
 
 TEST_F(RealEngineTest, ATimeBarOpensTheDatabaseAndItsPollingNoticesReachTheCaller) {
+    // TolEasy's client is the process's: one an earlier test left would name that test's server.
+    EasyTerm();
     // The caller's window: TolEasy passes the engine's notices on to it as its own message.
     constexpr platform::UINT kNotice = 0x0400 + 77;
     std::vector<platform::WPARAM> notices;
@@ -170,6 +177,7 @@ TEST_F(RealEngineTest, ATimeBarOpensTheDatabaseAndItsPollingNoticesReachTheCalle
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
     platform::DestroyWindow(caller);
+    EasyTerm();
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ inline void raise(SocketState& state, uint32_t event, uint32_t a, uint32_t b) {
 inline void dropLink(SocketState& state) {
     state.link.close();
     state.pendingIdentity = 0;
+    state.identityUnsent = false;
     state.downloading = false;
     state.record->openChannels = 0;
 }
@@ -55,10 +56,22 @@ inline nodes::NodeStatus identityOf(const nodes::Reply& identity, const std::str
                                                : nodes::NodeStatus::ConnectFailed;
 }
 
-// Reads the identity reply an open left pending. False when the node there is not the one
+// Reads the identity reply an open left pending (sending the request first when the open left
+// it unsent). False when the node there is not the one
 // configured or the link failed: the link is dropped, the port's node is asked again at the next
 // open, and `result` is the call's result.
 inline bool identitySettled(SocketState& state, uint32_t& result) {
+    if (state.identityUnsent) {
+        state.identityUnsent = false;
+        nodes::NodeStatus sent = nodes::NodeStatus::Ok;
+        state.pendingIdentity = state.link.send(nodes::RequestKind::Identity, {}, sent, kRequestTimeout);
+        if (state.pendingIdentity == 0) {
+            forgetNodeAt(state.address, state.where);
+            dropLink(state);
+            result = nodeFailure(state, sent);
+            return false;
+        }
+    }
     if (state.pendingIdentity == 0) return true;
     const uint32_t id = state.pendingIdentity;
     state.pendingIdentity = 0;

@@ -87,11 +87,11 @@ uint32_t OpenDorERID(MtoMSocket* socket, uint32_t channel, const char* address) 
         }
         // A port map left by an earlier node program may name a port that another node took
         // since, so the node is asked who it is (another node: ConnectFailed, the link dropped).
-        // At a port whose node answered before, the open does not wait: the reply is read with
-        // the next request's, and every request but a card read waits for it first.
+        // At a port whose node answered before, the open does not wait: the request goes out in
+        // one write with the next request (a card read) or before it (every other request, which
+        // waits for the reply first), and the reply is read before the request's own.
         if (where.met) {
-            state.pendingIdentity =
-                state.link.send(nd::RequestKind::Identity, {}, status, kRequestTimeout);
+            state.identityUnsent = true;
         } else {
             status = identityOf(state.link.request(nd::RequestKind::Identity, {}, kRequestTimeout),
                                 address);

@@ -26,6 +26,9 @@ struct SocketState {
     // The id of the identity request of an open that did not wait for its reply (the node at
     // that port answered before): read with the reply of the next request, 0 when none.
     uint32_t pendingIdentity = 0;
+    // The open left the identity request to go out with the next request (in the same write),
+    // or before it, for a request that waits for the identity first.
+    bool identityUnsent = false;
     bool downloading = false;  // MtoMDLE_Communication started a download on this link
 };
 

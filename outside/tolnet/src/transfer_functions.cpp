@@ -164,11 +164,20 @@ uint32_t MtoMDLE_FileReadCard(MtoMSocket* socket, uint32_t channel, const uint32
             *count = 0;
             if (info) std::memset(info, 0, 4 * sizeof(uint32_t));
             nd::NodeStatus status = nd::NodeStatus::Ok;
-            const uint32_t id = state.link.send(
-                nd::RequestKind::CardFetch,
-                nd::NodeClient::cardFetchPayload(static_cast<uint16_t>(request[0]), request[1],
-                                                 request[2]),
-                status, kRequestTimeout);
+            const std::vector<uint8_t> payload = nd::NodeClient::cardFetchPayload(
+                static_cast<uint16_t>(request[0]), request[1], request[2]);
+            uint32_t id = 0;
+            if (state.identityUnsent) {
+                // The open's identity request and this one in one write.
+                state.identityUnsent = false;
+                if (!state.link.sendBoth(nd::RequestKind::Identity, {}, nd::RequestKind::CardFetch,
+                                         payload, state.pendingIdentity, id, status, kRequestTimeout)) {
+                    forgetNodeAt(state.address, state.where);
+                    return nodeFailure(state, status);
+                }
+            } else {
+                id = state.link.send(nd::RequestKind::CardFetch, payload, status, kRequestTimeout);
+            }
             if (id == 0) return nodeFailure(state, status);
             uint32_t result = kMtoMResultOk;
             if (!identitySettled(state, result)) return result;

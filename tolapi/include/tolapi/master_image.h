@@ -39,7 +39,9 @@ struct CWYRMemImage {
     platform::WORD version;       // kMasterImageVersion
     platform::WORD reserved1;
     platform::DWORD slotsInUse;
-    platform::DWORD reserved2;
+    // Advanced by every change of a published table (see CWYRMaster::NoteTableChange); was a
+    // reserved DWORD, 0 in an image whose processes never change a table.
+    platform::DWORD tableChanges;
     platform::DWORD slotCount;  // 0 until the creator has initialised the image
     platform::DWORD nextFree;   // where the search for a free slot starts
     CConnectorContents slots[kMaxSlots];
@@ -60,6 +62,7 @@ static_assert(offsetof(CWYRMemImage, serverValueCount) == 16 &&
                   offsetof(CWYRMemImage, accessLevel) == 60 &&
                   offsetof(CWYRMemImage, version) == 64 &&
                   offsetof(CWYRMemImage, slotsInUse) == 68 &&
+                  offsetof(CWYRMemImage, tableChanges) == 72 &&
                   offsetof(CWYRMemImage, slotCount) == 76 &&
                   offsetof(CWYRMemImage, nextFree) == 80 && offsetof(CWYRMemImage, slots) == 84,
               "master header offsets");
@@ -112,6 +115,14 @@ public:
     CWYRMemImage* GetImage() const { return m_image; }
     // Slot count bounded by what the block holds: the header is written by other processes.
     platform::DWORD SlotCount() const;
+
+    // The table change counter. Every writer of a published table (nodes, symbols, actions,
+    // device limits, controller types, action modules: a block made anew or an edit in place)
+    // calls NoteTableChange while it holds the master lock, so a reader that keeps what it derived
+    // from the tables can tell with one load that they did not change since it looked (under the
+    // master lock). The block's data area starts 8 bytes into a page, so the counter is aligned.
+    void NoteTableChange() const;
+    platform::DWORD TableChanges() const;
 
     // The master lock (recursive per thread; fatal 9331 after 20000 ms).
     int ComLock() { return m_memory.ComLock(); }

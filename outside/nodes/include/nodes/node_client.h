@@ -69,6 +69,11 @@ public:
     uint32_t send(RequestKind kind, const std::vector<uint8_t>& payload, NodeStatus& status,
                   Timeout timeout = kDefaultTimeout);
     Reply receive(uint32_t id, Timeout timeout = kDefaultTimeout);
+    // Two requests sent in one write (one segment on a local link), answered in order: their ids
+    // in `first` and `second`, or false with `status` set and the connection closed.
+    bool sendBoth(RequestKind firstKind, const std::vector<uint8_t>& firstPayload,
+                  RequestKind secondKind, const std::vector<uint8_t>& secondPayload, uint32_t& first,
+                  uint32_t& second, NodeStatus& status, Timeout timeout = kDefaultTimeout);
     // Sends raw bytes (tests of malformed frames) and reads one reply.
     Reply requestRaw(const std::vector<uint8_t>& frame, uint32_t id, Timeout timeout = kDefaultTimeout);
 
@@ -152,6 +157,8 @@ public:
 
 private:
     NodeStatus sendFrame(const std::vector<uint8_t>& frame, std::chrono::steady_clock::time_point deadline);
+    // Appends a request's frame to `frames`; its id.
+    uint32_t appendFrame(RequestKind kind, const std::vector<uint8_t>& payload, std::vector<uint8_t>& frames);
 
     uint32_t m_nextId = 1;
     int m_fd = -1;
