@@ -49,12 +49,14 @@ HeldNotices::~HeldNotices() {
 
 void HeldNotices::Post() {
     if (t_held == nullptr) return;
-    // Under the keys lock: an access cannot be released between the look and the post.
-    std::lock_guard<std::mutex> hold(g_keysLock);
+    {
+        // Notices of accesses released since they were held are dropped. The posts themselves go
+        // out without the keys lock: a post to a client whose queue is full may wait.
+        std::lock_guard<std::mutex> hold(g_keysLock);
+        std::erase_if(*t_held, [](const HeldNotice& n) { return keys().count(n.key) == 0; });
+    }
     for (const HeldNotice& n : *t_held)
-        if (keys().count(n.key) != 0)
-            platform::PostMessage(n.window, n.message, n.code,
-                                  static_cast<platform::LPARAM>(n.key));
+        platform::PostMessage(n.window, n.message, n.code, static_cast<platform::LPARAM>(n.key));
     t_held->clear();
 }
 

@@ -125,6 +125,7 @@ bool ThreadQueue::open(const std::string& home) {
     m_forkGeneration = forkGeneration();
     m_dir = messageDir();
     sweepOnce(m_dir);
+    m_removals = std::make_unique<RemovalCount>(m_dir);
     m_address.processId = static_cast<DWORD>(getpid());
     m_address.threadId = static_cast<DWORD>(gettid());
     m_address.socketName = newSocketName(m_address.processId, m_address.threadId);
@@ -326,6 +327,7 @@ bool ThreadQueue::writeFrames(Connection* connection, const WireFrame* frames, s
     auto bytes = reinterpret_cast<const uint8_t*>(frames);
     const size_t size = count * sizeof(WireFrame);
     size_t offset = 0;
+    connection->mayHoldUnread = true;
     while (offset < size) {
         if (connection->dead) return false;
         ssize_t written =
@@ -351,10 +353,13 @@ bool ThreadQueue::writeFrames(Connection* connection, const WireFrame* frames, s
     return true;
 }
 
-bool ThreadQueue::unread(const Connection& connection) {
+bool ThreadQueue::unread(Connection& connection) {
+    if (!connection.mayHoldUnread) return false;
     int bytes = 0;
     // Unknown counts as unread: the post then goes the way that keeps order without a look.
-    return ioctl(connection.fd, SIOCOUTQ, &bytes) != 0 || bytes > 0;
+    if (ioctl(connection.fd, SIOCOUTQ, &bytes) != 0 || bytes > 0) return true;
+    connection.mayHoldUnread = false;
+    return false;
 }
 
 bool ThreadQueue::carryBack(const QueueAddress& target, const WireFrame& frame) {
@@ -526,18 +531,42 @@ bool ThreadQueue::sendTo(const QueueAddress& target, HWND hwnd, UINT message, WP
 }
 
 const QueueAddress* ThreadQueue::directoryAddress(HWND hwnd) {
+    if (hwnd == 0) return nullptr;
+    // While no window entry went since this thread read the handle's entry, the entry still says
+    // what it said: no read of the directory per message. (Handles are never given twice.)
+    const bool counted = m_removals && m_removals->valid();
+    const DWORD removals = counted ? m_removals->load() : 0;
+    if (counted)
+        for (const KnownEntry& known : m_known)
+            if (known.hwnd == hwnd && known.removals == removals) return &known.address;
     char text[kMaxEntryText];
     const size_t length = readWindowEntry(m_dir, hwnd, text);
     if (length == 0) return nullptr;
     const std::string_view entry(text, length);
-    for (const KnownEntry& known : m_known)
-        if (!known.text.empty() && known.text == entry) return &known.address;
-    auto address = QueueAddress::parse(std::string(entry));
-    if (!address) return nullptr;
+    // The same text read for another handle (another window of that thread) is taken as parsed,
+    // into a slot of its own so that both handles stay remembered.
+    const KnownEntry* parsed = nullptr;
+    for (KnownEntry& known : m_known) {
+        if (known.text.empty() || known.text != entry) continue;
+        if (!counted || known.hwnd == hwnd || known.hwnd == 0) {
+            known.hwnd = counted ? hwnd : 0;
+            known.removals = removals;
+            return &known.address;
+        }
+        parsed = &known;
+    }
     KnownEntry& slot = m_known[m_knownNext];
     m_knownNext = (m_knownNext + 1) % kKnownEntries;
-    slot.text.assign(entry);
-    slot.address = std::move(*address);
+    if (parsed != nullptr) {
+        if (parsed != &slot) slot = *parsed;
+    } else {
+        auto address = QueueAddress::parse(std::string(entry));
+        if (!address) return nullptr;
+        slot.text.assign(entry);
+        slot.address = std::move(*address);
+    }
+    slot.hwnd = counted ? hwnd : 0;
+    slot.removals = removals;
     return &slot.address;
 }
 

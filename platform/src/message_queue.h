@@ -75,6 +75,9 @@ private:
     struct Connection {
         int fd = -1;
         bool dead = false;
+        // Something was written since the peer was last seen to have read everything: only then
+        // is the kernel asked (SIOCOUTQ) whether bytes are still unread.
+        bool mayHoldUnread = false;
         std::string peer;  // outgoing: the socket name it reaches
         FrameReader reader;
         // Incoming: posts to the thread at the other end that go out with the next reply on it.
@@ -141,7 +144,7 @@ private:
     // Writes what `entry`'s connection holds back, if anything.
     void writeCarried(const CarriedTo& entry);
     // Bytes written on the connection that its reader has not taken yet.
-    static bool unread(const Connection& connection);
+    static bool unread(Connection& connection);
     void updateSignal();
     // Arms the timer descriptor for the earliest timer. Lazily: a descriptor armed earlier than
     // needed and not yet due is left (it wakes a poller once, and the next getMessage re-arms it),
@@ -181,11 +184,15 @@ private:
     epoll_event m_ready[kReadyRoom];
     int m_readyCount = 0;
 
-    // Entries this thread read lately, with their parsed addresses (replaced in turn).
+    // Entries this thread read lately, with their parsed addresses (replaced in turn), the handle
+    // they were read for and the directory's removal count before the read.
     struct KnownEntry {
         std::string text;
         QueueAddress address;
+        HWND hwnd = 0;
+        DWORD removals = 0;
     };
+    std::unique_ptr<RemovalCount> m_removals;
     static constexpr size_t kKnownEntries = 8;
     KnownEntry m_known[kKnownEntries];
     size_t m_knownNext = 0;

@@ -4,6 +4,7 @@
 
 #include "platform/system_home.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cinttypes>
 #include <climits>
@@ -16,6 +17,7 @@
 #include <signal.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -140,9 +142,49 @@ HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& addres
     return hwnd;
 }
 
+namespace {
+constexpr const char* kRemovalFile = "removed";
+constexpr size_t kRemovalFileSize = 4096;
+
+// The mapped count of the directory's file, made on demand; null when it cannot be.
+DWORD* mapRemovalCount(const std::filesystem::path& dir) {
+    int fd = open((dir / kRemovalFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    // A file shorter than the page (just made) is grown; growing keeps the bytes already there.
+    if (fstat(fd, &info) != 0 ||
+        (info.st_size < static_cast<off_t>(kRemovalFileSize) && ftruncate(fd, kRemovalFileSize) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    void* at = mmap(nullptr, kRemovalFileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    return at == MAP_FAILED ? nullptr : static_cast<DWORD*>(at);
+}
+
+// After the entry is gone: a reader that still sees the old count read the entry before it went.
+void countRemoval(const std::filesystem::path& dir) {
+    if (DWORD* count = mapRemovalCount(dir)) {
+        std::atomic_ref<DWORD>(*count).fetch_add(1, std::memory_order_release);
+        munmap(count, kRemovalFileSize);
+    }
+}
+}  // namespace
+
 void unregisterWindow(const std::filesystem::path& dir, HWND hwnd) {
     unlink((dir / windowEntryName(hwnd)).c_str());
     unlink((dir / titleEntryName(hwnd)).c_str());
+    countRemoval(dir);
+}
+
+RemovalCount::RemovalCount(const std::filesystem::path& dir) : m_count(mapRemovalCount(dir)) {}
+
+RemovalCount::~RemovalCount() {
+    if (m_count != nullptr) munmap(m_count, kRemovalFileSize);
+}
+
+DWORD RemovalCount::load() const {
+    return m_count != nullptr ? std::atomic_ref<DWORD>(*m_count).load(std::memory_order_acquire) : 0;
 }
 
 bool writeWindowTitle(const std::filesystem::path& dir, HWND hwnd, const std::string& text) {
@@ -268,7 +310,10 @@ size_t removeDeadEntries(const std::filesystem::path& dir) {
         }
         if (processGone(pid) && unlink((dir / name).c_str()) == 0) {
             ++removed;
-            if (name[0] == 'w') unlink((dir / ("n" + name.substr(1))).c_str());
+            if (name[0] == 'w') {
+                unlink((dir / ("n" + name.substr(1))).c_str());
+                countRemoval(dir);
+            }
         }
     }
     closedir(listing);

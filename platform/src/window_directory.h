@@ -29,6 +29,23 @@ std::filesystem::path messageDir();
 // Gives a new handle, unique in the system, whose entry names `address`; 0 on failure.
 HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& address);
 void unregisterWindow(const std::filesystem::path& dir, HWND hwnd);
+
+// How many window entries were taken away in the directory (a DWORD in its file "removed",
+// advanced after each removal), mapped for reading: a thread that remembers what a handle's entry
+// said may use it again while the count stays, instead of reading the entry for every message.
+class RemovalCount {
+public:
+    explicit RemovalCount(const std::filesystem::path& dir);
+    ~RemovalCount();
+    RemovalCount(const RemovalCount&) = delete;
+    RemovalCount& operator=(const RemovalCount&) = delete;
+    // False when the file could not be mapped: then nothing may be remembered.
+    bool valid() const { return m_count != nullptr; }
+    DWORD load() const;
+
+private:
+    DWORD* m_count = nullptr;
+};
 // The text of `hwnd`'s entry, read into `text` (room for kMaxEntryText bytes, no NUL added): its
 // length, or 0 when there is no entry. Allocates nothing; QueueAddress::parse reads the text.
 size_t readWindowEntry(const std::filesystem::path& dir, HWND hwnd, char* text);

@@ -439,9 +439,9 @@ int CCmdLine::MakeCmdLine(std::string& out) const {
     return 0;
 }
 
-int CCmdLine::MakeNextDeviceName(std::string& out, int offset, WORD count) {
+int CCmdLine::MakeNextDeviceName(std::string& out, int offset, WORD count, bool lookUpSymbols) {
     if (int code = MakeDevSpecification(offset, count)) return code;
-    return m_pitcher->MakeDeviceName(out, m_ip, m_spec.device, m_kind, m_plcType);
+    return m_pitcher->MakeDeviceName(out, m_ip, m_spec.device, m_kind, m_plcType, lookUpSymbols);
 }
 
 void CCmdLine::GetAppKindStr(char* out, size_t size) const {

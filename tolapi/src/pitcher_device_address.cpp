@@ -145,13 +145,15 @@ const CDevLimit* CPitcCncSvr::GetDevLimit(DWORD key, WORD kind, DEVADRSTR addres
 }
 
 int CPitcCncSvr::MakeDeviceName(std::string& out, DWORD ip, DEVADRSTR address, WORD kind,
-                                DWORD type) {
-    CSafeMasterLock lock(this);
+                                DWORD type, bool lookUpSymbols) {
     char name[64] = {};
-    if (m_owner->DevToQMRSymbol(name, ip, address, kind) == 0 ||
-        m_owner->DevToS1Symbol(name, ip, address) == 0) {
-        out = name;
-        return 0;
+    if (lookUpSymbols) {
+        CSafeMasterLock lock(this);
+        if (m_owner->DevToQMRSymbol(name, ip, address, kind) == 0 ||
+            m_owner->DevToS1Symbol(name, ip, address) == 0) {
+            out = name;
+            return 0;
+        }
     }
     if (DevAdrToStr(name, sizeof(name), &address, type, kind)) {
         out = name;

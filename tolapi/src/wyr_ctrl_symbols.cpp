@@ -295,6 +295,17 @@ int CWyrCtrl::DevToS1Symbol(char* name, DWORD ip, DEVADRSTR address) {
     return result;
 }
 
+bool CWyrCtrl::HasDeviceSymbols(DWORD ip) {
+    if (AttachSymbol() != 0) return true;
+    SymbolArray symbols;
+    symbols.area = area(m_lookSym.get(), symbols.size);
+    bool found = false;
+    for (DWORD i = 0, n = symbols.count(); i < n && !found; ++i)
+        found = symbols.at(i)->IPAdr == ip && symbols.at(i)->Device[0] == '~';
+    DetachSymbol();
+    return found;
+}
+
 bool CWyrCtrl::S1DevCheck(DEVADRSTR address, char* out) {
     if (AttachSymbol() != 0) return false;
     SymbolArray symbols;

@@ -36,7 +36,9 @@ protected:
         setenv("QT_PLUGIN_PATH", CHARTKIT_UI_DRIVER_DIR, 1);
         setenv("QT_QPA_GENERIC_PLUGINS", "corvaneuidriver", 1);
         setenv("CORVANE_UI_SCRIPT", script.c_str(), 1);
+        if (!m_language.empty()) setenv("CORVANE_LANGUAGE", m_language.c_str(), 1);
         EnginePlantTest::SetUp();
+        unsetenv("CORVANE_LANGUAGE");
         unsetenv("CORVANE_UI_SCRIPT");
         unsetenv("QT_QPA_GENERIC_PLUGINS");
         unsetenv("QT_PLUGIN_PATH");
@@ -52,6 +54,7 @@ protected:
         return saved.GetAlwaysGatheringInterval()->GetGatheringInterval();
     }
     std::string m_script;
+    std::string m_language;  // the server's, when not the default
 };
 
 class PropertyThroughServerTest : public MethodDialogServerTest {
@@ -113,6 +116,41 @@ TEST_F(PropertyThroughServerTest, ThePropertyCommandEditsTheDatabasesSettingsInT
     ASSERT_EQ(control(db, 2).answerCode, 0u);
     fs::remove(report);
     fs::remove(goPath());
+}
+
+// The server started in Japanese: the dialog's host carries the page's Japanese title; Cancel
+// leaves the settings file as it was.
+class JapanesePropertyThroughServerTest : public MethodDialogServerTest {
+protected:
+    JapanesePropertyThroughServerTest() {
+        m_language = "ja";
+        m_script = "report-file " + report().string() +
+                   "\nwindow 25001\nrows 4001 1\nselect 4001 0\nclick 4017\n"
+                   "window 25035\nreport\nset 3175 5\nshot " + screenshot() +
+                   "\nclick 2\nwindow 25001\nreport\n";
+    }
+    static fs::path report() {
+        return fs::temp_directory_path() / ("ui-report-ja-" + std::to_string(::getpid()) + ".txt");
+    }
+    static std::string screenshot() {
+        return std::string(CORVANE_SCREENSHOT_DIR) + "/chartkit-method-through-server-ja.png";
+    }
+};
+
+TEST_F(JapanesePropertyThroughServerTest, TheDialogIsTitledInJapaneseAndCancelKeepsTheSettings) {
+    fs::remove(report());
+    const std::string before = fileText(settingsPath());
+    const uint32_t db = open();
+    ASSERT_EQ(throwBall(BallBytes(264, 24 + 8, 8)).answerCode, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return fileText(report()).find("25001|") != std::string::npos; },
+                          30s))
+        << fileText(report()) << m_server.output();
+    EXPECT_EQ(fileText(report()).substr(0, fileText(report()).find('\n') + 1),
+              "25035|収集方法\n");
+    EXPECT_TRUE(fs::exists(screenshot()));
+    EXPECT_EQ(fileText(settingsPath()), before);
+    EXPECT_EQ(stateOf(db), 0u) << "the server answers after the dialog";
+    fs::remove(report());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include "chartkit/device_registration.h"
 #include "chartkit/edit_list_ctrl.h"
 
+#include "wizard_test_support.h"
+
 #include "platform/message_box_recorder.h"
 #include "testing_qt/offscreen_widgets.h"
 
@@ -22,23 +24,7 @@
 namespace chartkit {
 namespace {
 
-const SPropertyFoundation kProperties[] = {
-    {kPropItemName, ""}, {kPropNodeName, ""}, {kPropDeviceName, ""}, {kPropDeviceDataType, "16 Bit(Signed)"},
-    {kPropDeviceCount, "1"}, {kPropValue, "0"}, {0, nullptr}};
-
-class WizardSource : public CDataSource {
-public:
-    DWORD OnInputWizard() override { return 0; }
-    void OnSourceTypeChanged() override {}
-    void SetSourceType(DWORD type) override { StoreSourceType(type); }
-    DWORD InitFieldProperties(CGDBField* field) override { return field->AddFieldPropretys(kProperties); }
-    DWORD GetPropertyCount() override { return 5; }
-    DWORD GetPropertyID(DWORD index) override {
-        static const DWORD kIds[] = {kPropItemName, kPropNodeName, kPropDeviceName, kPropDeviceDataType,
-                                     kPropValue};
-        return index < 5 ? kIds[index] : 0;
-    }
-};
+using chartkit_test::WizardSource;
 
 class PlantCalls : public IRegistrationCalls {
 public:
@@ -58,9 +44,7 @@ public:
 
 template <typename T>
 T* child(QWidget* window, platform::UINT id) {
-    auto* found = window->findChild<T*>(QString::number(id));
-    EXPECT_NE(found, nullptr) << id;
-    return found;
+    return chartkit_test::formChild<T>(window, id);
 }
 
 // The page's picture 3016 as shown: drawn (not one plain colour), whole beside the controls.

@@ -148,7 +148,8 @@ int EasyPitcher::throwOwnRequest(platform::WORD kind, const std::vector<uint8_t>
     return last.code();
 }
 
-tolapi::CCmdLine* EasyPitcher::keptSplit(const char* node, const char* start, uint16_t kind, int& code) {
+tolapi::CCmdLine* EasyPitcher::keptSplit(const char* node, const char* start, uint16_t kind, int& code,
+                                         bool& deviceSymbols) {
     const char* nodeText = node != nullptr ? node : "";
     tolapi::CWYRMaster* master = GetMaster();
     if (master == nullptr) {
@@ -160,6 +161,7 @@ tolapi::CCmdLine* EasyPitcher::keptSplit(const char* node, const char* start, ui
     if (m_kept.valid && m_kept.kind == kind && m_kept.tableChanges == master->TableChanges() &&
         m_kept.start == start && m_kept.node == nodeText) {
         code = 0;
+        deviceSymbols = m_kept.deviceSymbols;
         return m_kept.line.get();
     }
     tolapi::CSafeMasterLock lock(this);
@@ -171,6 +173,9 @@ tolapi::CCmdLine* EasyPitcher::keptSplit(const char* node, const char* start, ui
     m_kept.node = nodeText;
     m_kept.start = start;
     m_kept.kind = kind;
+    auto* owner = dynamic_cast<tolapi::CWyrCtrl*>(GetOwner());
+    m_kept.deviceSymbols = owner == nullptr || owner->HasDeviceSymbols(m_kept.line->GetIPAdr());
+    deviceSymbols = m_kept.deviceSymbols;
     m_kept.valid = true;
     return m_kept.line.get();
 }

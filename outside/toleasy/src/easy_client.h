@@ -73,7 +73,10 @@ public:
     // kept from the last call when it was of the same texts and kind and no published table
     // changed since (the master image's table change counter is where it was), else made now
     // under the master lock and kept. null with `code` when the split fails (nothing kept).
-    tolapi::CCmdLine* keptSplit(const char* node, const char* start, uint16_t kind, int& code);
+    // `deviceSymbols`: whether the node has symbols that device names are looked up by (kept with
+    // the split, under the same counter).
+    tolapi::CCmdLine* keptSplit(const char* node, const char* start, uint16_t kind, int& code,
+                                bool& deviceSymbols);
 
     // Throws a request of the server stand-in's own kinds: `body` from offset 32 of the ball (after
     // the request size and the answer code), `answerRoom` further bytes for the answer. The
@@ -90,6 +93,7 @@ private:
         std::string node;  // empty: the node came with the start text
         std::string start;
         uint16_t kind = 0;
+        bool deviceSymbols = true;  // the node has symbols that may name its devices
         std::unique_ptr<tolapi::CCmdLine> line;
     };
     KeptSplit m_kept;

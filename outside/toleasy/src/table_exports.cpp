@@ -166,10 +166,11 @@ int32_t AddDevName(const char* node, const char* start, char* name, uint32_t siz
     int code = 0;
     EasyPitcher* pitcher = toleasy::threadPitcher(code);
     if (pitcher == nullptr) return code;
-    tolapi::CCmdLine* line = pitcher->keptSplit(node, start, kind, code);
+    bool deviceSymbols = true;
+    tolapi::CCmdLine* line = pitcher->keptSplit(node, start, kind, code, deviceSymbols);
     if (line == nullptr) return code;
     std::string text;
-    if ((code = line->MakeNextDeviceName(text, offset, 1)) != 0) return code;
+    if ((code = line->MakeNextDeviceName(text, offset, 1, deviceSymbols)) != 0) return code;
     // The device alone: the node is the caller's.
     const size_t bang = text.find('!');
     if (bang != std::string::npos) text.erase(0, bang + 1);

@@ -26,7 +26,8 @@ constexpr uint16_t kUnsignedWord = 3;
 
 // Edits the plant's tables through a client handle of its own, as the editor does:
 // "symbol <name> <device>" moves a symbol of PRESS1 to another device, "node <old> <new>" renames
-// a node. Prints "DONE <code>".
+// a node, "add <name> <device>" and "delete <name>" add and delete a symbol of PRESS1. Prints
+// "DONE <code>".
 CORVANE_TEST_CHILD(kept_split_table_editor) {
     tolapi::CWyrCtrl client;
     int code = client.Init(0, kEditorApplicationId);
@@ -55,6 +56,21 @@ CORVANE_TEST_CHILD(kept_split_table_editor) {
             std::snprintf(renamed.NodeName, sizeof renamed.NodeName, "%s", args[2].c_str());
             code = client.AdjustmentNodeProperty(&renamed, &old);
         }
+    } else if (code == 0 && args.size() == 3 && args[0] == "add") {
+        tolapi::CSymbol symbol{};
+        symbol.IPAdr = kPressAddress;
+        std::snprintf(symbol.Name, sizeof symbol.Name, "%s", args[1].c_str());
+        std::snprintf(symbol.Device, sizeof symbol.Device, "%s", args[2].c_str());
+        symbol.Property = kUnsignedWord;
+        code = client.AddSymbol(&symbol);
+    } else if (code == 0 && args.size() == 2 && args[0] == "delete") {
+        tolapi::CName name{};
+        std::snprintf(name.text, sizeof name.text, "%s", args[1].c_str());
+        tolapi::CSymbol found{};
+        if (client.FindSymbol(found, kPressAddress, &name, false, 0))
+            client.DeleteSymbol(&found);
+        else
+            code = -2;
     } else if (code == 0) {
         code = -1;
     }
@@ -96,6 +112,23 @@ TEST_F(KeptSplitTest, EditsOfAnotherProcessShowAtTheNextName) {
     nameAt("PRESSX", "Speed", 5, &code);
     EXPECT_EQ(code, kNoNodeName);
     EXPECT_EQ(nameAt("PRESS1", "Speed", 7), "D107");
+}
+
+TEST_F(KeptSplitTest, ADeviceSymbolAddedByAnotherProcessNamesItsDeviceAtTheNextCall) {
+    EXPECT_EQ(nameAt("PRESS1", "D100", 5), "D105");
+    const uint32_t handle = CreateTollanHandle();
+    ASSERT_NE(handle, 0u);
+    tolapi::DEVADRSTR address{};
+    ASSERT_NE(EasyStrToDevAdrM(handle, "D105", &address, 16, kUnsignedWord), 0);
+    EXPECT_EQ(DeleteTollanHandle(handle), 0);
+    char text[32];
+    std::snprintf(text, sizeof text, "~DEV#%04x%04x", address.devCode, address.address);
+
+    edit({"add", "Valve", text});
+    EXPECT_EQ(nameAt("PRESS1", "D100", 5), "Valve");
+    EXPECT_EQ(nameAt("PRESS1", "D100", 6), "D106");
+    edit({"delete", "Valve"});
+    EXPECT_EQ(nameAt("PRESS1", "D100", 5), "D105");
 }
 
 TEST_F(KeptSplitTest, AnotherStartKindOrNodeIsSplitAfresh) {

@@ -37,7 +37,9 @@ public:
 
     int GetNodeName(std::string& out) const;
     int MakeCmdLine(std::string& out) const;
-    int MakeNextDeviceName(std::string& out, int offset, platform::WORD count);
+    // `lookUpSymbols` as CPitcCncSvr::MakeDeviceName's.
+    int MakeNextDeviceName(std::string& out, int offset, platform::WORD count,
+                           bool lookUpSymbols = true);
     int NodeNameToIPAdr(const char* node, platform::DWORD* address);
     int GetDeviceProperty();
 

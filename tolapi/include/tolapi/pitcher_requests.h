@@ -201,8 +201,10 @@ public:
     // The limit entry of an address; the fixed QMR and "~DEV#" entries are this pitcher's own
     // copies, valid until the next call.
     const CDevLimit* GetDevLimit(platform::DWORD key, platform::WORD kind, DEVADRSTR address);
+    // The name of a device: its QMR or "~DEV#" symbol's, else the controller type's text. A caller
+    // that knows the node has no such symbol (CWyrCtrl::HasDeviceSymbols) may skip their look-up.
     int MakeDeviceName(std::string& out, platform::DWORD ip, DEVADRSTR address, platform::WORD kind,
-                       platform::DWORD type);
+                       platform::DWORD type, bool lookUpSymbols = true);
 
 protected:
     // The ball's data area while a request is set up or answered; null otherwise.

@@ -127,6 +127,9 @@ public:
     int GetAllSymbolsProperty(CSymbol* out, const char* node, platform::WORD max,
                               platform::WORD* count);
     int DevToS1Symbol(char* name, platform::DWORD ip, DEVADRSTR address) override;
+    // Whether a symbol of the node names its device by a "~" text (the "~DEV#" and "~QMR#" forms
+    // that device names are looked up by); true when the table cannot be read.
+    bool HasDeviceSymbols(platform::DWORD ip);
     bool S1DevCheck(DEVADRSTR address, char* out) override;
     int DevToQMRSymbol(char* name, platform::DWORD ip, DEVADRSTR address,
                        platform::WORD kind) override;
