@@ -86,6 +86,7 @@ void COutBook::Cmd_GoGroup(const std::string& group, const std::string& paramete
     PrepareExcel();
     int32_t found = 0;
     int32_t index = 1;
+    if (m_parts != nullptr) m_parts->BeginGroupRun(*this);
     try {
         while (ISelector* area = requireObject(m_objSelectors.get())->Search(group, index)) {
             ++found;

@@ -1,5 +1,5 @@
 // The area rows of the Action Report sheet during a group run: read in blocks, written back when
-// the run ends, a block per run of neighbouring rows.
+// the run ends, a block per run of neighbouring rows; the run's output sheets.
 #include "report/out_book_sheets.h"
 
 #include "report/action_report_rows.h"
@@ -43,8 +43,16 @@ void COutBookSheets::WriteEreaInfo(int32_t arsNo, const std::vector<Variant>& va
     m_writtenRows[arsNo] = values;
 }
 
+void COutBookSheets::BeginGroupRun(COutBook& outBook) {
+    m_book = &outBook;
+    m_heldOutSheets.clear();
+    m_groupRun = true;
+}
+
 void COutBookSheets::EndGroupRun(COutBook& outBook) {
     m_book = &outBook;
+    m_heldOutSheets.clear();
+    m_groupRun = false;
     std::map<int32_t, std::vector<Variant>> rows;
     rows.swap(m_writtenRows);
     m_readRows.clear();

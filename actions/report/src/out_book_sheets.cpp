@@ -248,9 +248,29 @@ DispatchPtr COutBookSheets::GetActiveOutSheet(const std::string& templateSheet) 
     book().PrepareOutBook();
     const COutSheet* record = records().Search(templateSheet);
     if (record == nullptr) return Cmd_CopySheet(templateSheet);
-    if (DispatchPtr sheet = sheetNamed(book().OutSheets(), record->LastOutSheetName())) return sheet;
+    const DispatchPtr& sheets = book().OutSheets();
+    if (m_groupRun) {
+        auto held = m_heldOutSheets.find(templateSheet);
+        if (held != m_heldOutSheets.end() && held->second.lastOutSheet == record->LastOutSheetName() &&
+            held->second.sheets.get() == sheets.get())
+            return held->second.sheet;
+    }
+    if (DispatchPtr sheet = sheetNamed(sheets, record->LastOutSheetName())) {
+        if (m_groupRun)
+            m_heldOutSheets[templateSheet] = HeldOutSheet{record->LastOutSheetName(), sheets, sheet, {}};
+        return sheet;
+    }
     // The user deleted the latest copy or gave it another name.
     return Cmd_CopySheet(templateSheet);
+}
+
+std::string COutBookSheets::OutSheetName(const DispatchPtr& sheet) {
+    for (auto& [templateSheet, held] : m_heldOutSheets) {
+        if (held.sheet.get() != sheet.get()) continue;
+        if (!held.name) held.name = IAreaBook::OutSheetName(sheet);
+        return *held.name;
+    }
+    return IAreaBook::OutSheetName(sheet);
 }
 
 void COutBookSheets::RemoveAreaControls(const DispatchPtr& sheet) {

@@ -185,7 +185,7 @@ void CSelector::RefrashEreaInfo(const DispatchPtr& outSheet) {
 
 void CSelector::GoErea(const std::string& parameter) {
     DispatchPtr sheet = book().GetActiveOutSheet(m_strTemplateSheet);
-    const std::string sheetName = textOf(xl::get(sheet, "Name"));
+    const std::string sheetName = book().OutSheetName(sheet);
     // The area row is read once: its column 4 says whether the area writes into the same sheet
     // as before, its column 3 counts the updates.
     std::optional<int32_t> updates;
@@ -207,8 +207,7 @@ void CSelector::GoErea(const std::string& parameter) {
     // The row is written also after a failed write: it records what reached the sheet.
     std::optional<ReportError> rowError;
     try {
-        UpdateAreaRow(sheet.get() == before.get() ? sheetName : textOf(xl::get(sheet, "Name")),
-                      updates);
+        UpdateAreaRow(sheet.get() == before.get() ? sheetName : book().OutSheetName(sheet), updates);
     } catch (const ReportError& e) {
         rowError = e;
     }
@@ -389,6 +388,8 @@ void CSelector::UpdateAreaRow(const std::string& sheetName, std::optional<int32_
 }
 
 // ---- The area rows one at a time (a book that holds them back overrides these) --------------
+
+std::string IAreaBook::OutSheetName(const DispatchPtr& sheet) { return textOf(xl::get(sheet, "Name")); }
 
 std::vector<Variant> IAreaBook::ReadEreaInfo(int32_t arsNo) {
     const int32_t y = GetEreaInfoY(arsNo);

@@ -21,6 +21,9 @@ public:
     // The output sheet that currently receives the template sheet's data (a copy is made when
     // there is none); throws ReportError when it cannot be had.
     virtual automation::DispatchPtr GetActiveOutSheet(const std::string& templateSheet) = 0;
+    // The name of an output sheet this book gave out. Here asked of the office; a book may keep
+    // the names of its group run's sheets.
+    virtual std::string OutSheetName(const automation::DispatchPtr& sheet);
     // A new copy of the template sheet; every area of that template sheet starts afresh in it.
     virtual automation::DispatchPtr Cmd_CopySheet(const std::string& templateSheet) = 0;
     virtual automation::DispatchPtr ActionReportSheet() = 0;

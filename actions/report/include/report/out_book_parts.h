@@ -58,6 +58,8 @@ public:
                                   const std::string& parameter) = 0;
     virtual std::unique_ptr<ISelectors> MakeSelectors(COutBook& book) = 0;
     virtual std::unique_ptr<IOutSheets> MakeOutSheets(COutBook& book) = 0;
+    // A group command's areas start running: within the run a book may keep what it looked up.
+    virtual void BeginGroupRun(COutBook& book) { (void)book; }
     // A group command's areas have all run (or one failed): area rows held back are written.
     virtual void EndGroupRun(COutBook& book) { (void)book; }
 };

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,11 +55,18 @@ public:
                           const std::string& parameter) override;
     std::unique_ptr<ISelectors> MakeSelectors(COutBook& book) override;
     std::unique_ptr<IOutSheets> MakeOutSheets(COutBook& book) override;
-    // Writes the area rows held during the group run, a block per run of neighbouring rows.
+    // Starts holding the output sheets the group run's areas look up.
+    void BeginGroupRun(COutBook& book) override;
+    // Writes the area rows held during the group run, a block per run of neighbouring rows, and
+    // forgets the run's output sheets.
     void EndGroupRun(COutBook& book) override;
 
     // ---- IAreaBook ----
+    // During a group run a template sheet's output sheet is looked up once and kept while its
+    // record names the same latest copy in the same book (a copy made meanwhile is looked up);
+    // its name is asked once. Between runs every call asks the office.
     automation::DispatchPtr GetActiveOutSheet(const std::string& templateSheet) override;
+    std::string OutSheetName(const automation::DispatchPtr& sheet) override;
     automation::DispatchPtr Cmd_CopySheet(const std::string& templateSheet) override;
     automation::DispatchPtr ActionReportSheet() override;
     int32_t GetEreaInfoY(int32_t arsNo) override;
@@ -109,6 +117,16 @@ private:
     CTL* m_reader;
     INodeFileFetch* m_fetch;
     COutBook* m_book = nullptr;
+    // An output sheet kept during a group run: the record's latest copy name it was found by, the
+    // book's sheet collection it was found in, and its name once asked.
+    struct HeldOutSheet {
+        std::string lastOutSheet;
+        automation::DispatchPtr sheets;
+        automation::DispatchPtr sheet;
+        std::optional<std::string> name;
+    };
+    bool m_groupRun = false;
+    std::map<std::string, HeldOutSheet> m_heldOutSheets;  // by template sheet
     // The area rows of the group run: as read, and as written since (both by row number).
     automation::DispatchPtr m_rowsSheet;
     std::map<int32_t, std::vector<automation::Variant>> m_readRows;

@@ -156,6 +156,33 @@ TEST_F(SheetCommandsOfficeTest, CopiesAndAreaRowsAreRecordedAndABookReopenedCont
     }
 }
 
+TEST_F(SheetCommandsOfficeTest, AnAreaAfterACopyInTheSameGroupRunWritesIntoTheNewCopy) {
+    // Two areas of one group on one template sheet: the first appends and fills after two runs,
+    // the second overwrites its cell. The third run's first area makes the copy Data2; the
+    // second area of that run must find Data2, not the sheet it wrote before.
+    const std::string templ = file("Two.xlt");
+    Props overwrite = parameterArea("G3", 2);
+    overwrite["WriteMethod"] = "0";
+    makeAreaTemplate(templ, {"Data%n"},
+                     {{"Data%n", "B2:B3", parameterArea("G3", 1)}, {"Data%n", "C2", overwrite}});
+    auto a = action("Two.xls", templ);
+    EXPECT_EQ(a->book.Cmd_ActionGo("G3 a,G3 b", ""), 0);
+    EXPECT_EQ(sheetCell(*a, "Data1", 2, 3), "b");
+    EXPECT_EQ(a->book.Cmd_ActionGo("G3 c", ""), 0);
+    EXPECT_EQ(sheetNames(a->book.OutBook()), (Strings{"Data1", "Data2", "Action Report"}));
+    EXPECT_EQ(sheetCell(*a, "Data2", 2, 2), "c");
+    EXPECT_EQ(sheetCell(*a, "Data2", 2, 3), "c");
+    EXPECT_EQ(sheetCell(*a, "Data1", 2, 3), "b") << "the earlier copy keeps its last value";
+    // One template row: the area rows start at row 10.
+    EXPECT_EQ(row(*a, 10, 7), (Strings{"1", "Data%n", "3", "Data2", "1", "G3", "1"}));
+    EXPECT_EQ(row(*a, 11, 7), (Strings{"2", "Data%n", "3", "Data2", "2", "G3", "1"}));
+    // The next run finds Data2 again for both areas.
+    EXPECT_EQ(a->book.Cmd_ActionGo("G3 d", ""), 0);
+    EXPECT_EQ(sheetCell(*a, "Data2", 3, 2), "d");
+    EXPECT_EQ(sheetCell(*a, "Data2", 2, 3), "d");
+    EXPECT_EQ(row(*a, 11, 7), (Strings{"2", "Data%n", "4", "Data2", "2", "G3", "1"}));
+}
+
 TEST_F(SheetCommandsOfficeTest, ABrokenActionReportSheetFailsAndTheBookIsKept) {
     const std::string templ = file("Rep.xlt");
     makeAreaTemplate(templ, {"Data%n", "Other"}, {});
