@@ -5,8 +5,13 @@
 // same 64 words from the node program (NodeClient) and CDeviceDataFileSet::WriteRecord of the same
 // bodies. Goal: at least half of 1 / (1 / read rate + 1 / append rate); no sample of a burst lost.
 // Also the server's CPU time and runs per second while the K databases poll.
+// With BENCH_SAMPLING_ROAD=1 the databases are those of the sampling road (e2e.sampling_road):
+// three word fields D100 to D102 of a node whose D100 counts, D101 swings and D102 walks as the
+// demo plant's press does, gathered as its view registers them (sampling method dialog's model:
+// always, every second, no cache, files of one small "mega" rolling to the next file).
 #include "engine_database.h"
 #include "one_node_project.h"
+#include "sampling_road.h"
 
 #include "chartkit/gathering_property.h"
 #include "chartkit/gdb_field.h"
@@ -15,6 +20,8 @@
 
 #include "nodes/node_client.h"
 
+#include "platform/message_box.h"
+#include "platform/registry.h"
 #include "platform/window.h"
 
 #include <benchmark/benchmark.h>
@@ -37,7 +44,27 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDatabases = 8;
-constexpr uint16_t kWords = 64;
+
+// What each database samples: 64 words from D0, or the road's three words from D100.
+struct Shape {
+    bool road = false;
+    uint16_t first = 0;
+    uint16_t words = 64;
+};
+const Shape& shape() {
+    static const Shape chosen = [] {
+        const char* road = std::getenv("BENCH_SAMPLING_ROAD");
+        return road != nullptr && std::string(road) == "1" ? Shape{true, 100, 3} : Shape{};
+    }();
+    return chosen;
+}
+// The demo plant's press generators, for the road's databases.
+constexpr const char* kRoadGenerators =
+    "generator = D100 counter start=0 step=1 period-ms=1000\n"
+    "generator = D101 sine amplitude=1000 offset=2000 period-ms=10000\n"
+    "generator = D102 random-walk start=50 step=5 min=0 max=100 seed=7 period-ms=500\n";
+// Three records of the road's three words a data file (as in the road's test).
+constexpr platform::DWORD kRoadOneMega = 2048 + 750;
 constexpr platform::UINT kNotice = platform::WM_USER + 90;
 constexpr platform::WPARAM kSampleStarted = 16384;
 constexpr platform::WPARAM kSampleStored = 0x40000;
@@ -59,7 +86,14 @@ struct SamplingFixture {
     int stored = 0;
 
     SamplingFixture() {
-        if (std::string error = plant.start("tollan_sampling_bench"); !error.empty()) fail(error);
+        if (std::string error = plant.start("tollan_sampling_bench", shape().road ? kRoadGenerators : "");
+            !error.empty())
+            fail(error);
+        // The engine reads its "mega" when the first database opens.
+        if (shape().road &&
+            platform::regWriteDword(platform::HKEY_CURRENT_USER, demo::kEngineEnvironmentKey,
+                                    demo::kOneMegaValue, kRoadOneMega) != 0)
+            fail("OneMegaDefinition not written");
         if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
             fail(error);
         std::string error;
@@ -88,19 +122,27 @@ struct SamplingFixture {
 
     void* openDatabase(int i) {
         chartkit::CGatheringProperty settings;
-        bench_plant::sampleEverySecond(settings);
-        const std::string path = (plant.home / ("db" + std::to_string(i) + ".#DB")).string();
-        if (settings.SavePermancenc(path.c_str()) != 0) fail("settings not written");
-        // The field table: D0 to D63 of the node.
+        std::string path = (plant.home / ("db" + std::to_string(i) + ".#DB")).string();
+        if (shape().road) {
+            if (demo::enterGatheringSettings(path, settings, 1) != platform::IDOK) fail("settings not written");
+        } else {
+            bench_plant::sampleEverySecond(settings);
+            if (settings.SavePermancenc(path.c_str()) != 0) fail("settings not written");
+        }
+        // The field table: D0 to D63 of the node in one field, or the road's D100, D101, D102.
         chartkit::CGDBTable table;
-        chartkit::CGDBField* field = nullptr;
-        table.AddField(chartkit::kFieldTypeItem, field);
-        field->AddFieldProprety(0x0200, "words");
-        field->AddFieldProprety(0x0300, bench_plant::kNodeName);
-        field->AddFieldProprety(0x0400, "D0");
-        field->AddFieldProprety(0x0500, uint16_t{2});
-        field->AddFieldProprety(0x0A00, kWords);
-        field->AddFieldProprety(0x0F00, uint32_t{0});
+        const int fields = shape().road ? shape().words : 1;
+        for (int f = 0; f < fields; ++f) {
+            chartkit::CGDBField* field = nullptr;
+            table.AddField(chartkit::kFieldTypeItem, field);
+            const std::string device = "D" + std::to_string(shape().first + f);
+            field->AddFieldProprety(0x0200, shape().road ? device.c_str() : "words");
+            field->AddFieldProprety(0x0300, bench_plant::kNodeName);
+            field->AddFieldProprety(0x0400, device.c_str());
+            field->AddFieldProprety(0x0500, uint16_t{2});
+            field->AddFieldProprety(0x0A00, static_cast<uint16_t>(shape().road ? 1 : shape().words));
+            field->AddFieldProprety(0x0F00, uint32_t{0});
+        }
         return bench_plant::openDatabaseWithFields(*plant.client->GetPitcher(), path, table, window,
                                                    kNotice);
     }
@@ -208,8 +250,8 @@ void BM_DirectNodeReads(benchmark::State& state) {
     std::vector<uint32_t> values;
     for (auto _ : state) {
         for (int i = 0; i < kDatabases; ++i)
-            if (f.direct.readDevice(DEVADRSTR{0x1000, 0}, outside::nodes::DeviceUnit::Word16, kWords,
-                                    values) != outside::nodes::NodeStatus::Ok)
+            if (f.direct.readDevice(DEVADRSTR{0x1000, shape().first}, outside::nodes::DeviceUnit::Word16,
+                                    shape().words, values) != outside::nodes::NodeStatus::Ok)
                 fail("direct read failed");
         benchmark::DoNotOptimize(values.data());
     }
@@ -227,15 +269,19 @@ void BM_AppendRecords(benchmark::State& state) {
     std::vector<std::unique_ptr<dbengine::CDeviceDataFileSet>> sets;
     for (int i = 0; i < kDatabases; ++i) {
         settings.push_back(std::make_unique<chartkit::CGatheringProperty>());
-        settings.back()->SetGatheringMethod(chartkit::kGatheringAlways);
-        const std::string path = (dir / ("db" + std::to_string(i) + ".#DB")).string();
-        settings.back()->SavePermancenc(path.c_str());
+        std::string path = (dir / ("db" + std::to_string(i) + ".#DB")).string();
+        if (shape().road) {  // the road's files, rolling over every three records
+            demo::enterGatheringSettings(path, *settings.back(), 1);
+        } else {
+            settings.back()->SetGatheringMethod(chartkit::kGatheringAlways);
+            settings.back()->SavePermancenc(path.c_str());
+        }
         sets.push_back(
             std::make_unique<dbengine::CDeviceDataFileSet>(settings.back()->GetFileSizeProperty()));
         sets.back()->Open(path);
     }
     // The body the engine stores: one segment (id, result, 64 words).
-    std::vector<platform::BYTE> body(8 + kWords * 2, 0x5A);
+    std::vector<platform::BYTE> body(8 + shape().words * 2, 0x5A);
     body[0] = 1;
     std::fill(body.begin() + 1, body.begin() + 8, 0);
     platform::DWORD now = 1700000000;

@@ -462,14 +462,35 @@ bool CDBManager::isDue(LONG now, bool* late, DWORD* windowKind) {
     const LONG next = asLong(m_info.nextTime);
     switch (method()) {
         case chartkit::kGatheringAlways:
-        case chartkit::kGatheringSchedule:
+        case chartkit::kGatheringSchedule: {
             if (next == kNone) return false;
-            if (now == next) return true;
-            if (now > next) {
-                *late = true;
-                return true;
+            if (now < next) return false;
+            // A sample is stamped with its scheduled time: one read later than the following
+            // scheduled time (a failed read retried after the node was gone for a while) would
+            // give that time values of another. The times passed are skipped as missed, and the
+            // read is for the newest scheduled time not after now.
+            LONG at = next;
+            DWORD skipped = 0;
+            for (;;) {
+                LONG following = at;
+                if (!m_settings.GetNextPollingTime(following, at, 0, 1) || following == kNone ||
+                    following <= at || following > now)
+                    break;
+                at = following;
+                ++skipped;
             }
-            return false;
+            if (skipped != 0) {
+                // A late try of the first time passed already counted it.
+                const DWORD missed = m_overrunCountedFor == next ? skipped - 1 : skipped;
+                m_info.nextTime = static_cast<DWORD>(at);
+                if (missed != 0) {
+                    m_info.overrunCount += missed;
+                    NotifyAll(kNotifyOverrun);
+                }
+            }
+            *late = now > at;
+            return true;
+        }
         case chartkit::kGatheringDeviceChange: {
             if (m_pollingKind == kDbPollingTest || m_pollingKind == kDbPollingOneTime) {
                 m_info.nextTime = static_cast<DWORD>(now);

@@ -114,6 +114,49 @@ TEST_F(DBManagerTest, FailedReadIsRetriedOncePerSecondAndCountsOneOverrun) {
     EXPECT_EQ(stamps(), (std::vector<LONG>{t0}));
 }
 
+// A node gone for longer than the interval: the read tried again when it answers is for the
+// newest scheduled time, never stamped with a time long past (its values are not of that time);
+// the times in between are missed, each counted once (a late read of its time counts too).
+TEST_F(DBManagerTest, AReadFailingLongerThanTheIntervalSkipsTheMissedTimes) {
+    struct Case {
+        DWORD interval;
+        int secondsGone;
+        LONG stampAfter;  // the stored sample's stamp, from t0
+        DWORD overruns;
+    };
+    for (const Case& c : {Case{1, 4, 4, 4}, Case{10, 4, 0, 1}, Case{10, 14, 10, 2},
+                          Case{2, 7, 6, 4}}) {
+        SCOPED_TRACE(c.interval);
+        SCOPED_TRACE(c.secondsGone);
+        ASSERT_NE(openWith([&](chartkit::CGatheringProperty& settings) {
+                      settings.GetAlwaysGatheringInterval()->SetGatheringInterval(c.interval);
+                  }, ("gone" + std::to_string(c.interval) + "_" + std::to_string(c.secondsGone)).c_str()),
+                  nullptr);
+        const LONG t0 = clock.now;
+        ASSERT_EQ(start(), 0u);
+        step();
+        server.answerOne(engine, 0, 9506);  // the node does not answer
+        step();
+        for (int second = 1; second <= c.secondsGone; ++second) {
+            clock.ticks += 1000;
+            clock.now += 1;
+            step();
+            if (second < c.secondsGone) {
+                server.answerOne(engine, 0, 9506);
+                step();
+            }
+        }
+        server.answerAll(engine);
+        step();
+        EXPECT_EQ(stamps(), (std::vector<LONG>{t0 + c.stampAfter}));
+        EXPECT_EQ(db->GetOverrunCount(), c.overruns);
+        EXPECT_GT(db->GetNextTime(), static_cast<DWORD>(clock.now - 1));
+        engine->DeleteDataBaseEngine();
+        engine = nullptr;
+        server.pending.clear();
+    }
+}
+
 TEST_F(DBManagerTest, StartingTwiceIs9591AndStoppingAStoppedDatabasePostsNothing) {
     ASSERT_NE(openWith(nullptr), nullptr);
     RecordingCompletion stop;

@@ -47,6 +47,18 @@ CName nameOf(const char* text) {
     return name;
 }
 
+// A device-limit table of key 99 with one word device "ZZ" (code 0x3000, 0 to 99).
+std::vector<BYTE> oneWordLimitTable() {
+    std::vector<BYTE> record(sizeof(CDevLimitTbl) + sizeof(CDevLimit));
+    auto* head = reinterpret_cast<CDevLimitTbl*>(record.data());
+    head->Size = static_cast<DWORD>(record.size());
+    head->KeyLow = 99;
+    head->WordCount = 1;
+    const CDevLimit word{0x3000, "ZZ", 0, 99, 1, 0};
+    std::memcpy(record.data() + sizeof(CDevLimitTbl), &word, sizeof(word));
+    return record;
+}
+
 class WyrCtrlTest : public testing_support::SystemHomeTest {
 protected:
     void SetUp() override {
@@ -234,13 +246,8 @@ TEST_F(WyrCtrlTest, FullNodeAndDeviceLimitTablesAreRepublishedLarger) {
     ASSERT_EQ(m_client->GetIPAdr("SECOND", nullptr, nullptr), 0);
 
     const size_t limits = tableSize(kDevLimitTableId);
-    std::vector<BYTE> record(sizeof(CDevLimitTbl) + sizeof(CDevLimit));
+    std::vector<BYTE> record = oneWordLimitTable();
     auto* head = reinterpret_cast<CDevLimitTbl*>(record.data());
-    head->Size = static_cast<DWORD>(record.size());
-    head->KeyLow = 99;
-    head->WordCount = 1;
-    const CDevLimit word{0x3000, "ZZ", 0, 99, 1, 0};
-    std::memcpy(record.data() + sizeof(CDevLimitTbl), &word, sizeof(word));
     ASSERT_EQ(m_client->AddDevLimitTbl(head), 0);
     EXPECT_EQ(tableSize(kDevLimitTableId), limits + record.size() + 36520);
     EXPECT_NE(m_client->GetLookDev()->GetDevLimit(99, 0, DEVADRSTR{0x3000, 5}), nullptr);
@@ -338,13 +345,8 @@ TEST_F(WyrCtrlTest, EveryTableWriteAdvancesTheTableChangeCounterAndNoReadDoes) {
     const CSymbol moved = makeSymbol(line1, "ADDED", "D8", 3);
     const CNodeProperty extra = makeNode("EXTRA", ipOf(192, 168, 0, 30), 16);
     const CNodeProperty extraMoved = makeNode("EXTRA", ipOf(192, 168, 0, 31), 16);
-    std::vector<BYTE> limits(sizeof(CDevLimitTbl) + sizeof(CDevLimit));
+    std::vector<BYTE> limits = oneWordLimitTable();
     auto* head = reinterpret_cast<CDevLimitTbl*>(limits.data());
-    head->Size = static_cast<DWORD>(limits.size());
-    head->KeyLow = 99;
-    head->WordCount = 1;
-    const CDevLimit word{0x3000, "ZZ", 0, 99, 1, 0};
-    std::memcpy(limits.data() + sizeof(CDevLimitTbl), &word, sizeof(word));
     const Step steps[] = {
         {"node look-up", false, [&] { m_client->GetIPAdr("LINE1", nullptr, nullptr); }},
         {"symbol look-up", false, [&] { m_client->FindSymbol(found, line1, &temp, true, 0); }},

@@ -2,11 +2,15 @@
 // throw returns; the pitcher below keeps what its result operation was given.
 #include "demo_client.h"
 
+#include "nodes/plant_file.h"
 #include "tolapi/ball_command.h"
 
 #include "platform/window.h"
 
+#include <arpa/inet.h>
+
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -167,6 +171,34 @@ int DemoClient::stopServer(std::chrono::milliseconds timeout, std::string& error
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+}
+
+int enterPlantNodes(tolapi::CWyrCtrl& client, const std::filesystem::path& plantFile,
+                    std::string& error) {
+    outside::nodes::PlantConfig plant;
+    if (!outside::nodes::readPlantFile(plantFile, plant, error)) {
+        error = "plant file " + plantFile.string() + ": " + error;
+        return 1;
+    }
+    for (const auto& node : plant.nodes) {
+        platform::DWORD ip = 0;
+        if (client.GetIPAdr(node.name.c_str(), &ip, nullptr) == 0) continue;
+        in_addr address{};
+        if (inet_pton(AF_INET, node.address.c_str(), &address) != 1) {
+            error = "node " + node.name + " has no IPv4 address";
+            return 1;
+        }
+        tolapi::CNodeProperty record{};
+        record.Size = tolapi::kNodePropertyFullSize;
+        record.IPAdr = ntohl(address.s_addr);
+        record.PLCType = node.type;
+        std::snprintf(record.NodeName, sizeof(record.NodeName), "%s", node.name.c_str());
+        if (int code = client.AddNodeProperty(&record)) {
+            error = "node " + node.name + " cannot be entered";
+            return code;
+        }
+    }
+    return 0;
 }
 
 }  // namespace demo

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,11 @@ public:
 protected:
     std::unique_ptr<tolapi::CPitcCncSvr> MakePitcher() override;
 };
+
+// The server publishes no nodes until a project is loaded: enters every node of the plant file
+// `plantFile` into the server's node table (those already there are left), so command lines,
+// views and databases can name them. 0, or the first failure's code with `error` naming it.
+int enterPlantNodes(tolapi::CWyrCtrl& client, const std::filesystem::path& plantFile,
+                    std::string& error);
 
 }  // namespace demo

@@ -67,21 +67,10 @@ std::string ipText(DWORD ip) {
            std::to_string((ip >> 8) & 0xFF) + "." + std::to_string(ip & 0xFF);
 }
 
-// The server publishes no nodes until a project is loaded: the plant's nodes are entered into
-// the node table here, so command lines can name them.
-int enterNodes(DemoClient& client, const outside::nodes::PlantConfig& plant) {
-    for (const auto& node : plant.nodes) {
-        DWORD ip = 0;
-        if (client.GetIPAdr(node.name.c_str(), &ip, nullptr) == 0) continue;
-        tolapi::CNodeProperty record{};
-        record.Size = tolapi::kNodePropertyFullSize;
-        record.IPAdr = toIp(node.address);
-        record.PLCType = node.type;
-        std::snprintf(record.NodeName, sizeof(record.NodeName), "%s", node.name.c_str());
-        if (int code = client.AddNodeProperty(&record))
-            return fail("node " + node.name + " cannot be entered", code);
-    }
-    return 0;
+int enterNodes(DemoClient& client, const DemoOptions& options) {
+    std::string error;
+    const int code = enterPlantNodes(client, options.plantFile, error);
+    return code == 0 ? 0 : fail(error, code);
 }
 
 int printNodes(DemoClient& client, const outside::nodes::PlantConfig& plant) {
@@ -179,7 +168,7 @@ int stopped() {
 int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, const DemoOptions& options,
               const fs::path& portMap) {
     const int seconds = options.seconds;
-    if (int code = enterNodes(client, plant)) return code;
+    if (int code = enterNodes(client, options)) return code;
     if (stopSignal() != 0) return stopped();
     if (int code = printNodes(client, plant)) return code;
     std::vector<DemoDevice> devices;
@@ -191,7 +180,11 @@ int runClient(DemoClient& client, const outside::nodes::PlantConfig& plant, cons
     if (word == devices.end()) return fail("the plant generates no word device to write near");
     if (int code = writeAndReadBack(client, *word)) return code;
     if (stopSignal() != 0) return stopped();
-    return options.report ? runReportRoad(client, plant, portMap) : 0;
+    if (options.report) {
+        if (int code = runReportRoad(client, plant, portMap)) return code;
+        if (stopSignal() != 0) return stopped();
+    }
+    return options.afterRoads ? options.afterRoads() : 0;
 }
 
 // Whether a data server already serves this home (its catcher's process lives and its status word

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace demo {
 
@@ -10,6 +11,9 @@ struct DemoOptions {
     std::filesystem::path plantFile;  // default: the shipped demo plant
     int seconds = 5;                  // how long values are read
     bool report = false;              // then the report road (report_road.h)
+    // Then this, with the server and the node program still running (the sampling road of
+    // sampling_demo.h): 0, or the exit code of its failure.
+    std::function<int()> afterRoads;
 };
 
 // Runs the demo, printing to standard output (errors to standard error): the exit code. SIGTERM

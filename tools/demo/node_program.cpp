@@ -39,7 +39,8 @@ int endChild(pid_t pid, std::chrono::milliseconds timeout) {
 
 int NodeProgram::start(const std::filesystem::path& program, const std::filesystem::path& plant,
                        const std::filesystem::path& tables, const std::filesystem::path& portMap,
-                       std::chrono::milliseconds timeout, std::string& error) {
+                       std::chrono::milliseconds timeout, std::string& error,
+                       const std::vector<std::string>& moreArgs) {
     std::error_code ec;
     std::filesystem::remove(portMap, ec);
     int pipeFds[2];
@@ -49,6 +50,7 @@ int NodeProgram::start(const std::filesystem::path& program, const std::filesyst
     }
     std::vector<std::string> args = {program.string(), plant.string(), "--tables", tables.string(),
                                      "--any-port",     "--port-map",   portMap.string()};
+    args.insert(args.end(), moreArgs.begin(), moreArgs.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -96,6 +98,17 @@ int NodeProgram::start(const std::filesystem::path& program, const std::filesyst
     if (!output.empty()) error += ":\n" + output;
     stop();
     return 1;
+}
+
+int NodeProgram::kill() {
+    if (m_pid <= 0) return -1;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    ::waitpid(m_pid, &status, 0);
+    m_pid = -1;
+    if (m_output >= 0) ::close(m_output);
+    m_output = -1;
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 int NodeProgram::stop() {

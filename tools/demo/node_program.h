@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -17,13 +18,17 @@ public:
     NodeProgram& operator=(const NodeProgram&) = delete;
     ~NodeProgram() { stop(); }
 
-    // Starts `program` on `plant` with free ports, the map at `portMap`, and waits for READY:
-    // 0, or 1 with `error` (the program's own output included when it ended).
+    // Starts `program` on `plant` with free ports, the map at `portMap` and `moreArgs`, and waits
+    // for READY: 0, or 1 with `error` (the program's own output included when it ended).
     int start(const std::filesystem::path& program, const std::filesystem::path& plant,
               const std::filesystem::path& tables, const std::filesystem::path& portMap,
-              std::chrono::milliseconds timeout, std::string& error);
+              std::chrono::milliseconds timeout, std::string& error,
+              const std::vector<std::string>& moreArgs = {});
     // Ends it: its exit code, or -1 when none ran.
     int stop();
+    // Kills it with SIGKILL (a crash: nothing of it runs after) and reaps it; its exit code.
+    int kill();
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;

@@ -13,10 +13,13 @@ namespace {
 void usage(FILE* out = stderr) {
     std::fprintf(out,
                  "usage: corvane-nodes PLANT-FILE [--tables DIR] [--state FILE] [--port-map FILE] [--any-port]\n"
+                 "                     [--read-log FILE]\n"
                  "  --tables DIR     folder of the controller-type tables (default: install/LadderTab)\n"
                  "  --state FILE     load at start when it exists; saved on request and at SIGTERM\n"
                  "  --port-map FILE  write \"address = port\" lines once every node listens\n"
-                 "  --any-port       every node listens on a free port (port 0)\n");
+                 "  --any-port       every node listens on a free port (port 0)\n"
+                 "  --read-log FILE  append a line per answered device read: unix ms, node, code,\n"
+                 "                   address, unit, count, then the values\n");
 }
 
 }  // namespace
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
         else if (arg == "--state" && hasValue) options.stateFile = argv[++i];
         else if (arg == "--port-map" && hasValue) options.portMapFile = argv[++i];
         else if (arg == "--any-port") options.anyPort = true;
+        else if (arg == "--read-log" && hasValue) options.readLogFile = argv[++i];
         else if (!arg.empty() && arg[0] != '-' && options.plantFile.empty()) options.plantFile = arg;
         else {
             usage();

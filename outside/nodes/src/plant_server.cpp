@@ -95,6 +95,7 @@ bool PlantServer::start(const ServerOptions& options, std::string& error) {
     if (!options.stateFile.empty() && std::filesystem::exists(options.stateFile) &&
         !readStateFile(options.stateFile, m_nodes, error))
         return false;
+    if (!options.readLogFile.empty() && !m_readLog.open(options.readLogFile, error)) return false;
 
     for (const auto& node : m_nodes) {
         auto listener = std::make_unique<Listener>();
@@ -183,6 +184,8 @@ void PlantServer::answer(Connection& c, const FrameHead& head, const std::vector
         status = NodeStatus::BadPayload;
     } else {
         status = c.node->handle(c.id, kind, payload, steadyMs() - m_startMs, reply);
+        if (kind == RequestKind::ReadDevice && status == NodeStatus::Ok)
+            m_readLog.record(c.node->config().name, payload, reply);
     }
     c.out.append(head.id, head.kind, static_cast<uint16_t>(status), reply);
 }

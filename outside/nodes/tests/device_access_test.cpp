@@ -1,8 +1,12 @@
 // Device reads and writes over the protocol on nodes of different controller types: round trips
-// by unit, bit continuity across words, refused addresses, and the value generators.
+// by unit, bit continuity across words, refused addresses, the value generators, and the log
+// of answered reads.
 #include "node_fixture.h"
 
+#include "nodes/read_log.h"
+
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace outside::nodes::test {
@@ -212,6 +216,64 @@ TEST(GeneratorValue, FollowsItsKind) {
         EXPECT_EQ(randomWalkAdvance(walk, step - 1, previous, step), v);
         previous = v;
     }
+}
+
+}  // namespace
+}  // namespace outside::nodes::test
+
+namespace outside::nodes::test {
+namespace {
+
+// Every answered read is a line of the read log with the wall-clock time, the device and the
+// values the reply carried; refused reads leave no line.
+TEST_F(NodeProgramTest, TheReadLogHoldsEveryAnsweredReadWithItsValues) {
+    const std::filesystem::path log = home() / "reads.log";
+    m_moreArgs = {"--read-log", log.string()};
+    startProgram();
+    NodeClient client = connect(kPress);
+    const auto wallMs = [] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const int64_t before = wallMs();
+    std::vector<std::vector<uint32_t>> answered;
+    for (int i = 0; i < 3; ++i) {
+        std::vector<uint32_t> values;
+        ASSERT_EQ(client.readDevice(device(16, "D10", 0), DeviceUnit::Word16, 4, values), NodeStatus::Ok);
+        answered.push_back(values);
+    }
+    std::vector<uint32_t> dword;
+    ASSERT_EQ(client.readDevice(device(16, "DL20", 0), DeviceUnit::Word32, 1, dword), NodeStatus::Ok);
+    std::vector<uint32_t> refused;
+    EXPECT_NE(client.readDevice(device(16, "D10", 0), DeviceUnit::Word16, 0, refused), NodeStatus::Ok);
+    const int64_t after = wallMs();
+    EXPECT_EQ(stopProgram(), 0);
+
+    std::ifstream in(log);
+    std::vector<ReadLogLine> lines;
+    for (std::string text; std::getline(in, text);) {
+        ReadLogLine line;
+        ASSERT_TRUE(parseReadLogLine(text, line)) << text;
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 4u);
+    const DEVADRSTR d10 = device(16, "D10", 0);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].node, "PRESS1");
+        EXPECT_EQ(lines[i].code, d10.code);
+        EXPECT_EQ(lines[i].address, d10.address);
+        EXPECT_EQ(lines[i].unit, 1);
+        EXPECT_EQ(lines[i].values, answered[i]);
+        EXPECT_GE(lines[i].unixMs, before);
+        EXPECT_LE(lines[i].unixMs, after);
+        EXPECT_GE(lines[i].unixMs, i == 0 ? before : lines[i - 1].unixMs);
+    }
+    EXPECT_EQ(lines[3].unit, 2);
+    EXPECT_EQ(lines[3].values, (std::vector<uint32_t>{0xFFFFFFFEu}));
+    ReadLogLine bad;
+    EXPECT_FALSE(parseReadLogLine("12 PRESS1 1 2 1 3: 4 5", bad)) << "fewer values than the count";
 }
 
 }  // namespace

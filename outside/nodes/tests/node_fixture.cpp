@@ -44,6 +44,7 @@ void NodeProgramTest::startProgram(const std::string& plantText, bool withState)
         args.push_back("--state");
         args.push_back(statePath().string());
     }
+    args.insert(args.end(), m_moreArgs.begin(), m_moreArgs.end());
     m_program = testing_support::ChildProcess::start("node_program", args);
     ASSERT_TRUE(m_program.waitForLine("READY", 20s)) << m_program.output();
     std::string error;

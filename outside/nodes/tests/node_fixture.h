@@ -71,6 +71,8 @@ protected:
     // The DEVADRSTR of a device text of `type` (1 bit access, 0 word access).
     DEVADRSTR device(uint16_t type, const std::string& text, int codeType) const;
 
+    // Further arguments of the next startProgram.
+    std::vector<std::string> m_moreArgs;
     testing_support::ChildProcess m_program;
     NodeDirectory m_directory;
     std::map<uint16_t, laddertab::ControllerTable> m_tables;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "nodes/plant_file.h"
+#include "nodes/read_log.h"
 #include "nodes/sim_node.h"
 
 #include <filesystem>
@@ -21,6 +22,7 @@ struct ServerOptions {
     std::filesystem::path stateFile;   // empty: no state file
     std::filesystem::path portMapFile; // empty: none written
     bool anyPort = false;              // every node listens on a free port (port 0)
+    std::filesystem::path readLogFile; // empty: no log of the answered device reads
 };
 
 class PlantServer {
@@ -66,6 +68,7 @@ private:
     std::map<std::string, uint16_t> m_ports;
     uint64_t m_nextConnection = 1;
     int64_t m_startMs = 0;
+    ReadLog m_readLog;
 };
 
 // The program's clock: milliseconds since the process's steady clock began (monotonic).

@@ -1,0 +1,521 @@
+// The sampling road, for real: the system installed by its installer, the node program on the
+// demo plant (PRESS1's D100 counts, D101 swings, D102 walks), TOLLAN.EXE started by a client as
+// for a user and loading the engine from the install folder, the device view program made by the
+// launcher host from its description file. The view registers a database (the sampling method
+// dialog's model: always, every second, files that roll over by size) and starts polling; the
+// data files on disk are read back and held against the node program's own log of what it
+// answered; the view lists the stored samples and draws its bars; the data edit dialog changes a
+// sample; the CSV export holds what the files hold; the node program is killed for three seconds
+// and restarted while the engine keeps polling; the server ended with SIGTERM leaves readable
+// files holding every sample taken.
+#include "demo_client.h"
+#include "node_program.h"
+#include "plant_install.h"
+#include "sampling_road.h"
+#include "sampling_road_data_edit.h"
+
+#include "nodes/read_log.h"
+
+#include "unitchart/chart_geometry.h"
+#include "unitchart/unit_chart.h"
+#include "unitchart/unit_chart_wnd.h"
+
+#include "chartkit/chart_kit.h"
+#include "chartkit/common_helpers.h"
+#include "chartkit/device_registration.h"
+#include "chartkit/browser_sheet.h"
+#include "chartkit/edit_history.h"
+#include "chartkit/field_property.h"
+#include "chartkit/graph_frame.h"
+
+#include "dbengine/device_data_file.h"
+
+#include "launcher/launcher_host.h"
+#include "tallyscope/program_file.h"
+#include "tallyscope/view.h"
+#include "toleasy/toleasy.h"
+
+#include "platform/message_box_recorder.h"
+#include "platform/registry.h"
+#include "platform/system_home.h"
+#include "platform/window.h"
+#include "platform_qt/qt_message_pump.h"
+
+#include "testing/system_home.h"
+#include "testing_qt/offscreen_widgets.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using demo::StoredSample;
+
+constexpr const char* kNode = "PRESS1";
+constexpr const char* kFirstDevice = "D100";
+constexpr int kDevices = 3;  // D100 counter, D101 sine, D102 random walk
+// A record of three words takes 94 bytes: head, link block and trailer (80) and the body, the
+// read's id and result (8) and the words (6). The engine starts the next file when the file, the
+// body and 500 spare bytes no longer fit: a "mega" of 2048 + 750 bytes holds three records a file
+// (2 x 94 + 14 + 500 fit in 750, 3 x 94 + 14 + 500 do not).
+constexpr int kRecordsPerFile = 3;
+constexpr uint32_t kOneMega = 2048 + 750;
+// A read of a sample starts at its scheduled second; on a loaded machine the node may answer it
+// late, never before.
+constexpr int64_t kReadSlackMs = 2000;
+// A read the node did not answer (its segment's result in the stored sample).
+constexpr uint32_t kNodeSilent = 9506;
+
+int64_t wallMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Platform messages and Qt events until `done`, looking at most every 5 ms.
+bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        chartkit::PumpWaitingMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
+        poll(&fd, 1, 5);
+    }
+}
+
+// The pids of the processes whose command line holds `program` and whose home is `home`.
+std::vector<pid_t> processesOf(const fs::path& home, const std::string& program) {
+    std::vector<pid_t> pids;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ifstream cmd(entry.path() / "cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
+        if (cmdline.find(program) != std::string::npos &&
+            environ.find("CORVANE_HOME=" + home.string() + '\0') != std::string::npos)
+            pids.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    return pids;
+}
+
+std::vector<outside::nodes::ReadLogLine> readLog(const fs::path& file) {
+    std::vector<outside::nodes::ReadLogLine> lines;
+    std::ifstream in(file);
+    for (std::string text; std::getline(in, text);) {
+        outside::nodes::ReadLogLine line;
+        if (outside::nodes::parseReadLogLine(text, line)) lines.push_back(line);
+    }
+    return lines;
+}
+
+template <typename T>
+T* child(QWidget* window, platform::UINT id) {
+    auto* found = window->findChild<T*>(QString::number(id));
+    EXPECT_NE(found, nullptr) << id;
+    return found;
+}
+
+class SamplingRoadTest : public testing_support::SystemHomeTest {
+protected:
+    void SetUp() override {
+        SystemHomeTest::SetUp();
+        setenv("CORVANE_LANGUAGE", "en", 1);
+        testing_support::offscreenApplication();
+        std::string error;
+        ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(E2E_BIN_DIR), error), 0) << error;
+        // Small files: the engine's "mega" is a registry setting of the user.
+        ASSERT_EQ(platform::regWriteDword(platform::HKEY_CURRENT_USER, demo::kEngineEnvironmentKey,
+                                          demo::kOneMegaValue, kOneMega),
+                  0);
+        m_sources.plantFile = E2E_DEMO_PLANT;
+        m_sources.portMap = home() / "ports.map";
+        ASSERT_EQ(demo::installPlant(m_sources, error), 0) << error;
+        startNodes();
+        if (HasFatalFailure()) return;
+        // The client opens the home's shared blocks when made: only now that the home exists.
+        m_client = std::make_unique<demo::DemoClient>();
+        ASSERT_EQ(m_client->start(), 0);
+        ASSERT_EQ(demo::enterPlantNodes(*m_client, m_sources.plantFile, error), 0) << error;
+        m_serverPids = processesOf(home(), "TOLLAN.EXE");
+        ASSERT_EQ(m_serverPids.size(), 1u);
+
+        // The view launcher's host in this process, on the installed programs.
+        tallyscope::setHostFolderForTest(platform::installDir());
+        chartkit::RegistrationMemory() = chartkit::SRegistrationMemory{};
+        m_pump = std::make_unique<platform::qt::QtMessagePump>();
+        m_host = std::make_unique<outside::launcher::LauncherHost>();
+        // The user's choices in the database's dialogs.
+        const fs::path database = settingsPath();
+        fs::create_directories(database.parent_path());
+        chartkit::SetSaveFileDialogHook([database](const chartkit::SFileDialogRequest&, std::string& path) {
+            path = database.string();
+            return true;
+        });
+        chartkit::SetMethodSettingHook([database](std::string& name, chartkit::CGatheringProperty& settings,
+                                                  int fileChoice) {
+            name = database.string();  // the file chosen in the dialog
+            return demo::enterGatheringSettings(name, settings, fileChoice);
+        });
+    }
+    void TearDown() override {
+        for (platform::DWORD key = 1; key < 200; ++key) {
+            if (tallyscope::STallyScope* view = ts_GetTallyScopeFromKey(key)) {
+                static_cast<chartkit::CChartKit*>(view->framework)->ClearModify();
+                m_boxes.answerWith({platform::IDOK, platform::IDOK});
+                ts_DestroyTallyScope(view);
+            }
+        }
+        m_host.reset();
+        m_pump.reset();
+        chartkit::SetMethodSettingHook(nullptr);
+        chartkit::SetSaveFileDialogHook({});
+        std::string error;
+        if (m_client && !processesOf(home(), "TOLLAN.EXE").empty()) m_client->stopServer(20s, error);
+        m_client.reset();
+        EasyTerm();
+        m_nodes.stop();
+        unsetenv("CORVANE_LANGUAGE");
+        SystemHomeTest::TearDown();
+    }
+
+    fs::path settingsPath() const { return home() / "road" / "press.#DB"; }
+    fs::path logPath() const { return home() / "reads.log"; }
+
+    void startNodes() {
+        std::string error;
+        ASSERT_EQ(m_nodes.start(fs::path(E2E_BIN_DIR) / "corvane-nodes", m_sources.plantFile,
+                                E2E_TABLES_DIR, m_sources.portMap, 20s, error,
+                                {"--read-log", logPath().string()}),
+                  0)
+            << error;
+    }
+
+    // A new "Device Table" view of PRESS1's D100 to D102, its wizard answered offscreen.
+    tallyscope::STallyScope* newView() {
+        testing_support::onNextModal([](QWidget* sheet) {
+            EXPECT_EQ(child<QComboBox>(sheet, chartkit::kCtlInputNode)->currentText(), kNode);
+            child<QLineEdit>(sheet, chartkit::kCtlInputDevice)->setText(kFirstDevice);
+            child<QLineEdit>(sheet, chartkit::kCtlInputCount)->setText(QString::number(kDevices));
+            child<QPushButton>(sheet, chartkit::kCtlSheetNext)->click();
+            child<QPushButton>(sheet, chartkit::kCtlSheetOK)->click();
+        });
+        if (m_host->startProgram("Device Table", kNode) != 0) return nullptr;
+        for (platform::DWORD key = 1; key < 200; ++key) {
+            if (tallyscope::STallyScope* view = ts_GetTallyScopeFromKey(key)) return view;
+        }
+        return nullptr;
+    }
+
+    uint32_t pollingStatus(chartkit::CChartKit& framework) {
+        platform::DWORD status = 0;
+        return framework.GetPollingStatus(&status) == 0 ? status : 0xFFFFFFFF;
+    }
+    bool stopPolling(chartkit::CChartKit& framework) {
+        return framework.PollingStop() == 0 &&
+               pumpUntil([&] { return pollingStatus(framework) == 0; }, 20s);
+    }
+
+    // What a failure message shows of the road: the polling state and the boxes shown so far.
+    std::string state(chartkit::CChartKit& framework) {
+        std::string text = "; polling status " + std::to_string(pollingStatus(framework));
+        for (const auto& box : m_boxes.shown()) text += "; box: " + box.text;
+        std::vector<StoredSample> stored;
+        std::string error;
+        demo::readStoredSamples(settingsPath(), stored, error);
+        text += "; " + std::to_string(stored.size()) + " samples on disk " + error + "; " +
+                std::to_string(readLog(logPath()).size()) + " reads logged";
+        for (const fs::path& file : demo::dataFiles(settingsPath()))
+            text += " " + file.filename().string() + " (" + std::to_string(fs::file_size(file)) + " bytes)";
+        if (!stored.empty())
+            text += "; first sample: read " + std::to_string(stored[0].readId) + ", " +
+                    std::to_string(stored[0].words.size()) + " words";
+        std::ifstream log(home() / "System.log");
+        std::string line;
+        for (int n = 0; std::getline(log, line) && n < 40; ++n) text += "\n  log: " + line;
+        return text;
+    }
+
+    // Each stored sample whose read succeeded holds the words of one read the node answered for
+    // its devices, in the samples' order, at or after the sample's scheduled second and not long
+    // after it. A sample whose read failed carries the failure (the node did not answer) and is
+    // shown as an error by every reader, so its words are nobody's values.
+    void expectSamplesAsTheNodeAnswered(const std::vector<StoredSample>& samples) {
+        const std::vector<outside::nodes::ReadLogLine> reads = readLog(logPath());
+        size_t next = 0;
+        for (const StoredSample& sample : samples) {
+            SCOPED_TRACE("sample of " + chartkit::FormatDateTime(sample.time) + " in file " +
+                         std::to_string(sample.file) + " at " + std::to_string(sample.index));
+            if (sample.readResult != 0) {
+                EXPECT_EQ(sample.readResult, kNodeSilent);
+                continue;
+            }
+            ASSERT_EQ(sample.words.size(), static_cast<size_t>(kDevices));
+            const int64_t from = int64_t{sample.time} * 1000;
+            bool found = false;
+            for (size_t i = next; i < reads.size() && reads[i].unixMs < from + 1000 + kReadSlackMs; ++i) {
+                const auto& read = reads[i];
+                if (read.node != kNode || read.address != 100 || read.unit != 1 ||
+                    read.values.size() != static_cast<size_t>(kDevices) || read.unixMs < from)
+                    continue;
+                if (std::equal(read.values.begin(), read.values.end(), sample.words.begin())) {
+                    found = true;
+                    next = i + 1;
+                    break;
+                }
+            }
+            EXPECT_TRUE(found) << "no read of the node gave " << sample.words[0] << " "
+                               << sample.words[1] << " " << sample.words[2] << " then";
+        }
+    }
+
+    demo::InstallSources m_sources;
+    demo::NodeProgram m_nodes;
+    std::unique_ptr<demo::DemoClient> m_client;
+    std::vector<pid_t> m_serverPids;
+    platform::MessageBoxRecorder m_boxes;
+    std::unique_ptr<platform::qt::QtMessagePump> m_pump;
+    std::unique_ptr<outside::launcher::LauncherHost> m_host;
+};
+
+TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswered) {
+    // ---- the device view, its database and polling
+    tallyscope::STallyScope* view = newView();
+    ASSERT_NE(view, nullptr) << "the launcher host made no view";
+    auto* framework = static_cast<chartkit::CChartKit*>(view->framework);
+    auto* display = dynamic_cast<unitchart::CUnitChart*>(framework->GetGraphDisplay());
+    auto* source = static_cast<chartkit::CDataSource*>(view->source);
+    ASSERT_NE(display, nullptr);
+    ASSERT_EQ(source->GetTable().GetFieldCount(chartkit::kFieldTypeItem), static_cast<platform::DWORD>(kDevices));
+    chartkit::CGraphFrame* frame = chartkit::GraphFrameOf(framework->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    // The items' limits, as set on the item list: the bars span 0 to 3000, alarms above 2000.
+    for (platform::DWORD i = 0; i < source->GetTable().GetFieldCount(); ++i) {
+        chartkit::CGDBField* field = source->GetTable().GetField(i);
+        ASSERT_EQ(field->AddFieldProprety(chartkit::kPropUpperLimit, 3000.0), 0u);
+        ASSERT_EQ(field->AddFieldProprety(chartkit::kPropAlarmUpperLimit, 2000.0), 0u);
+        ASSERT_EQ(field->AddFieldProprety(chartkit::kPropAlarmLowerLimit, 0.0), 0u);
+        ASSERT_EQ(field->AddFieldProprety(chartkit::kPropLowerLimit, 0.0), 0u);
+    }
+    // "Poll continuously": a new database is asked for (yes), chosen and set up, then polled.
+    m_boxes.answerWith({platform::IDYES});
+    ASSERT_TRUE(frame->OnCommand(chartkit::kButtonPollContinuously));
+    ASSERT_EQ(framework->GetDatabasePath(), settingsPath().string());
+    ASSERT_TRUE(framework->IsDBAccessOk());
+    ASSERT_EQ(m_boxes.shown().size(), 1u) << "only the new database's question";
+    EXPECT_EQ(m_boxes.shown()[0].flags & 0xF, static_cast<platform::UINT>(platform::MB_YESNO));
+    const uint32_t timeBar = framework->DisplayScreenTypeToDSHnale(0)->timeBar;
+    ASSERT_TRUE(pumpUntil([&] { return demo::databaseRecords(timeBar) >= 2 * kRecordsPerFile + 1; }, 60s))
+        << demo::databaseRecords(timeBar) << " records" << state(*framework);
+
+    // ---- the node program killed and restarted while the engine polls
+    const int64_t killedMs = wallMs();
+    ASSERT_EQ(m_nodes.kill(), 128 + SIGKILL);
+    const uint32_t beforeGap = demo::databaseRecords(timeBar);
+    pumpUntil([] { return false; }, 3s);  // the plant is gone for three seconds
+    startNodes();
+    const int64_t backMs = wallMs();
+    // Three samples read from the restarted node.
+    const auto readSince = [&](int64_t ms) {
+        std::vector<StoredSample> stored;
+        std::string why;
+        demo::readStoredSamples(settingsPath(), stored, why);
+        return std::count_if(stored.begin(), stored.end(), [&](const StoredSample& s) {
+            return s.readResult == 0 && int64_t{s.time} * 1000 >= ms;
+        });
+    };
+    ASSERT_TRUE(pumpUntil([&] { return readSince(backMs) >= 3; }, 60s))
+        << "the engine did not resume: " << demo::databaseRecords(timeBar) << " records" << state(*framework);
+    EXPECT_GT(demo::databaseRecords(timeBar), beforeGap);
+    EXPECT_EQ(processesOf(home(), "TOLLAN.EXE"), m_serverPids) << "the server was not restarted";
+    ASSERT_TRUE(stopPolling(*framework));
+
+    // ---- the files on disk
+    std::vector<StoredSample> samples;
+    std::string error;
+    ASSERT_TRUE(demo::readStoredSamples(settingsPath(), samples, error)) << error;
+    ASSERT_EQ(samples.size(), demo::databaseRecords(timeBar));
+    const std::vector<fs::path> files = demo::dataFiles(settingsPath());
+    EXPECT_GE(files.size(), 3u) << "the files roll over by size";
+    // Every file but the newest is full with three records.
+    for (const StoredSample& sample : samples) {
+        EXPECT_LT(sample.index, static_cast<uint32_t>(kRecordsPerFile));
+        if (sample.file + 1 < files.size() && sample.index == 0)
+            EXPECT_EQ(std::count_if(samples.begin(), samples.end(),
+                                    [&](const StoredSample& s) { return s.file == sample.file; }),
+                      kRecordsPerFile)
+                << "file " << sample.file;
+    }
+    expectSamplesAsTheNodeAnswered(samples);
+    // The gap: the seconds the node was gone hold no value, only samples that carry the failed
+    // read; failed reads only then; good samples before and after it.
+    const int32_t gapFrom = static_cast<int32_t>((killedMs + 999) / 1000);
+    const int32_t gapTo = static_cast<int32_t>(backMs / 1000) - 1;
+    int before = 0, failed = 0, after = 0;
+    size_t lastBefore = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const StoredSample& sample = samples[i];
+        if (sample.time >= gapFrom && sample.time <= gapTo)
+            EXPECT_NE(sample.readResult, 0u) << "a value of " << chartkit::FormatDateTime(sample.time)
+                                             << " while the node was gone";
+        if (sample.readResult != 0) {
+            ++failed;
+            EXPECT_GE(int64_t{sample.time} * 1000 + 1000 + kReadSlackMs, killedMs)
+                << "a failed read before the node was killed";
+            EXPECT_LE(int64_t{sample.time} * 1000, backMs) << "a failed read after the node was back";
+        } else if (sample.time < gapFrom) {
+            ++before;
+            lastBefore = i;
+        } else {
+            ++after;
+        }
+    }
+    EXPECT_GE(before, 2 * kRecordsPerFile);
+    EXPECT_GE(after, 3);
+    EXPECT_GE(failed + (gapTo - gapFrom + 1 > 0 ? 0 : 1), 1) << "no sample marks the gap";
+    // The counter restarted with the node program: the samples after the gap hold its new values.
+    EXPECT_LT(samples.back().words[0], samples[lastBefore].words[0]);
+
+    // ---- the view lists the stored samples and draws its bars
+    unitchart::CUnitChartWnd* table = display->GetMainWindow();
+    ASSERT_NE(table, nullptr);
+    auto* calculator = framework->GetCalculator();
+    ASSERT_NE(calculator, nullptr);
+    for (const StoredSample& sample : samples) {
+        SCOPED_TRACE(chartkit::FormatDateTime(sample.time));
+        ASSERT_EQ(EasySetTimeBarPositionIndex(timeBar, sample.file, sample.index), 0);
+        ASSERT_EQ(calculator->OneTimeRead(0, false), 0u);
+        calculator->UpdateData(0);
+        pumpUntil([] { return false; }, 0ms);
+        ASSERT_EQ(table->GetRowCount(), kDevices);
+        for (int row = 0; row < kDevices; ++row) {
+            EXPECT_EQ(table->RowField(row)->GetErrorCode(), sample.readResult);
+            EXPECT_EQ(table->RowText(row, chartkit::kPropDeviceName), "D" + std::to_string(100 + row));
+            if (sample.readResult == 0)
+                EXPECT_EQ(std::stod(table->RowText(row, chartkit::kPropValue)), sample.words[row]);
+            else
+                EXPECT_EQ(unitchart::CellText(chartkit::kPropValue, table->RowField(row)->GetErrorCode(),
+                                              table->RowText(row, chartkit::kPropValue)),
+                          " ####");
+        }
+    }
+    // The last sample (a good one) shown: each row has its bar.
+    ASSERT_EQ(samples.back().readResult, 0u);
+    for (int row = 0; row < kDevices; ++row) {
+        const chartkit::CGDBField* field = table->RowField(row);
+        unitchart::SBarInput bar;
+        bar.dataType = field->GetPropertyDeviceDataType();
+        bar.upper = field->GetUpperLimitValue();
+        bar.alarmUpper = field->GetUpperAlarmLimitValue();
+        bar.alarmLower = field->GetUpperAlarmLowerLimitValue();
+        bar.lower = field->GetLowerLimitValue();
+        bar.value = field->GetPropertyValue();
+        const unitchart::SBarDrawing drawn = unitchart::BarOf(bar, chartkit::RECT{0, 0, 200, 20}, table->GetSettings());
+        EXPECT_NE(drawn.shape, unitchart::EBarShape::None) << row;
+    }
+    // The bar column shown, as the Display page of the settings shows it (hidden at first).
+    unitchart::CUnitScopeData& columns = table->GetColumns();
+    for (unitchart::SUnitScopeColumn& column : columns.columns) {
+        if (column.propertyId == 0) column.visible = 1;
+    }
+    unitchart::ComputeStarts(columns);
+    table->Apply();
+    // Wide enough for the table and its bar column.
+    frame->GetHost()->resize(1200, 420);
+    pumpUntil([] { return false; }, 200ms);
+    EXPECT_FALSE(testing_support::saveScreenshot(*frame->GetHost(), "e2e-sampling-road-device-view").empty());
+
+    // ---- the data edit dialog changes one sample
+    const StoredSample changed = samples[1];
+    ASSERT_EQ(changed.readResult, 0u);
+    const SampleEdit edit = editOneSample(*source, settingsPath().string(), 1, 2, "4242");
+    EXPECT_TRUE(edit.heldSurface);
+    ASSERT_EQ(edit.columnBefore.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        EXPECT_EQ(edit.columnBefore[i], samples[i].readResult == 0 ? std::to_string(samples[i].words[1])
+                                                                   : "Error(" + std::to_string(kNodeSilent) + ")")
+            << i;
+    ASSERT_TRUE(edit.historyMade);
+    EXPECT_EQ(edit.prior, std::to_string(changed.words[1]));
+    ASSERT_EQ(edit.historyEntries, 1u);
+    EXPECT_EQ(edit.command, static_cast<uint32_t>(chartkit::DB_HISTORY_CHANGE_VALUE));
+    EXPECT_EQ(edit.file, changed.file);
+    EXPECT_EQ(edit.index, changed.index);
+    EXPECT_EQ(edit.oldText, edit.prior);
+    EXPECT_EQ(edit.newText, "4242");
+    EXPECT_EQ(edit.endCode, platform::IDOK);
+    for (size_t i = 1; i < m_boxes.shown().size(); ++i) ADD_FAILURE() << "message box: " << m_boxes.shown()[i].text;
+    std::vector<StoredSample> edited;
+    ASSERT_TRUE(demo::readStoredSamples(settingsPath(), edited, error)) << error;
+    ASSERT_EQ(edited.size(), samples.size());
+    for (size_t i = 0; i < samples.size(); ++i) {
+        std::vector<uint16_t> expected = samples[i].words;
+        if (i == 1) expected[1] = 4242;
+        EXPECT_EQ(edited[i].words, expected) << i;
+        EXPECT_EQ(edited[i].time, samples[i].time) << i;
+    }
+
+    // ---- the CSV export holds what the files hold
+    const fs::path csv = home() / "press.csv";
+    ASSERT_EQ(demo::exportSamples(source->GetTable(), settingsPath(), csv, error), 0u) << error;
+    std::ifstream in(csv, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), 7 + edited.size());
+    EXPECT_EQ(lines[0], "Node,PRESS1,PRESS1,PRESS1");
+    EXPECT_EQ(lines[1], "Device,D100,D101,D102");
+    for (size_t i = 0; i < edited.size(); ++i) {
+        const StoredSample& s = edited[i];
+        const auto value = [&](int word) { return s.readResult == 0 ? std::to_string(s.words[word]) : "####"; };
+        EXPECT_EQ(lines[7 + i], chartkit::FormatDateTime(s.time) + "," + value(0) + "," + value(1) + "," + value(2))
+            << i;
+    }
+
+    // ---- the server ended with SIGTERM while it polls
+    ASSERT_EQ(framework->GoPollingStart(), 0u);
+    const uint32_t polled = demo::databaseRecords(timeBar);
+    ASSERT_TRUE(pumpUntil([&] { return demo::databaseRecords(timeBar) >= polled + 2; }, 60s));
+    const uint32_t taken = demo::databaseRecords(timeBar);
+    ASSERT_EQ(m_client->stopServer(20s, error), 0) << error;
+    ASSERT_TRUE(pumpUntil([&] { return processesOf(home(), "TOLLAN.EXE").empty(); }, 20s));
+    std::vector<StoredSample> ended;
+    ASSERT_TRUE(demo::readStoredSamples(settingsPath(), ended, error)) << error;
+    EXPECT_GE(ended.size(), taken) << "a sample taken before the end is missing";
+    for (size_t i = 0; i < edited.size() && i < ended.size(); ++i) EXPECT_EQ(ended[i].words, edited[i].words) << i;
+    std::vector<StoredSample> fresh(ended.begin() + static_cast<std::ptrdiff_t>(edited.size()), ended.end());
+    expectSamplesAsTheNodeAnswered(fresh);
+    // The engine's own reader opens every file and walks all its records.
+    for (const fs::path& file : demo::dataFiles(settingsPath())) {
+        dbengine::CDeviceDataFile data;
+        ASSERT_TRUE(data.Open(file.string(), false)) << file;
+        EXPECT_EQ(data.GetReachableCount(), data.GetRecordCount()) << file;
+        EXPECT_FALSE(data.DamageMet()) << file;
+    }
+}
+
+}  // namespace
+}  // namespace e2e
