@@ -8,6 +8,7 @@
 #include "plant_install.h"
 #include "report_road.h"
 #include "shared_log_lines.h"
+#include "home_processes.h"
 
 #include "quillon/action_dialog.h"
 #include "quillon/action_items.h"
@@ -89,19 +90,7 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 // The pids of the offices whose command line names `home` (the module's office among them).
 std::vector<pid_t> officesOf(const fs::path& home) {
-    std::vector<pid_t> pids;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "environ", std::ios::binary);
-        const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ifstream cmd(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
-        if (cmdline.find("soffice") != std::string::npos &&
-            environ.find("CORVANE_HOME=" + home.string()) != std::string::npos)
-            pids.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return pids;
+    return processesOf(home, "soffice");
 }
 
 // The user of the registration dialog: names the action and picks the report module by its

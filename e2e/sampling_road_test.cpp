@@ -12,7 +12,9 @@
 #include "node_program.h"
 #include "plant_install.h"
 #include "sampling_road.h"
+#include "sampling_demo.h"
 #include "sampling_road_data_edit.h"
+#include "home_processes.h"
 
 #include "nodes/read_log.h"
 
@@ -88,36 +90,6 @@ int64_t wallMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
-}
-
-// Platform messages and Qt events until `done`, looking at most every 5 ms.
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        chartkit::PumpWaitingMessages();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        pollfd fd{platform::messageQueueFd(), POLLIN, 0};
-        poll(&fd, 1, 5);
-    }
-}
-
-// The pids of the processes whose command line holds `program` and whose home is `home`.
-std::vector<pid_t> processesOf(const fs::path& home, const std::string& program) {
-    std::vector<pid_t> pids;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "environ", std::ios::binary);
-        const std::string environ((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::ifstream cmd(entry.path() / "cmdline", std::ios::binary);
-        const std::string cmdline((std::istreambuf_iterator<char>(cmd)), std::istreambuf_iterator<char>());
-        if (cmdline.find(program) != std::string::npos &&
-            environ.find("CORVANE_HOME=" + home.string() + '\0') != std::string::npos)
-            pids.push_back(static_cast<pid_t>(std::stoi(name)));
-    }
-    return pids;
 }
 
 std::vector<outside::nodes::ReadLogLine> readLog(const fs::path& file) {
@@ -234,7 +206,7 @@ protected:
     }
     bool stopPolling(chartkit::CChartKit& framework) {
         return framework.PollingStop() == 0 &&
-               pumpUntil([&] { return pollingStatus(framework) == 0; }, 20s);
+               demo::pumpViewsUntil([&] { return pollingStatus(framework) == 0; }, 20s);
     }
 
     // What a failure message shows of the road: the polling state and the boxes shown so far.
@@ -326,14 +298,14 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     ASSERT_EQ(m_boxes.shown().size(), 1u) << "only the new database's question";
     EXPECT_EQ(m_boxes.shown()[0].flags & 0xF, static_cast<platform::UINT>(platform::MB_YESNO));
     const uint32_t timeBar = framework->DisplayScreenTypeToDSHnale(0)->timeBar;
-    ASSERT_TRUE(pumpUntil([&] { return demo::databaseRecords(timeBar) >= 2 * kRecordsPerFile + 1; }, 60s))
+    ASSERT_TRUE(demo::pumpViewsUntil([&] { return demo::databaseRecords(timeBar) >= 2 * kRecordsPerFile + 1; }, 60s))
         << demo::databaseRecords(timeBar) << " records" << state(*framework);
 
     // ---- the node program killed and restarted while the engine polls
     const int64_t killedMs = wallMs();
     ASSERT_EQ(m_nodes.kill(), 128 + SIGKILL);
     const uint32_t beforeGap = demo::databaseRecords(timeBar);
-    pumpUntil([] { return false; }, 3s);  // the plant is gone for three seconds
+    demo::pumpViewsUntil([] { return false; }, 3s);  // the plant is gone for three seconds
     startNodes();
     const int64_t backMs = wallMs();
     // Three samples read from the restarted node.
@@ -345,7 +317,7 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
             return s.readResult == 0 && int64_t{s.time} * 1000 >= ms;
         });
     };
-    ASSERT_TRUE(pumpUntil([&] { return readSince(backMs) >= 3; }, 60s))
+    ASSERT_TRUE(demo::pumpViewsUntil([&] { return readSince(backMs) >= 3; }, 60s))
         << "the engine did not resume: " << demo::databaseRecords(timeBar) << " records" << state(*framework);
     EXPECT_GT(demo::databaseRecords(timeBar), beforeGap);
     EXPECT_EQ(processesOf(home(), "TOLLAN.EXE"), m_serverPids) << "the server was not restarted";
@@ -407,7 +379,7 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
         ASSERT_EQ(EasySetTimeBarPositionIndex(timeBar, sample.file, sample.index), 0);
         ASSERT_EQ(calculator->OneTimeRead(0, false), 0u);
         calculator->UpdateData(0);
-        pumpUntil([] { return false; }, 0ms);
+        demo::pumpViewsUntil([] { return false; }, 0ms);
         ASSERT_EQ(table->GetRowCount(), kDevices);
         for (int row = 0; row < kDevices; ++row) {
             EXPECT_EQ(table->RowField(row)->GetErrorCode(), sample.readResult);
@@ -443,7 +415,7 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     table->Apply();
     // Wide enough for the table and its bar column.
     frame->GetHost()->resize(1200, 420);
-    pumpUntil([] { return false; }, 200ms);
+    demo::pumpViewsUntil([] { return false; }, 200ms);
     EXPECT_FALSE(testing_support::saveScreenshot(*frame->GetHost(), "e2e-sampling-road-device-view").empty());
 
     // ---- the data edit dialog changes one sample
@@ -498,10 +470,10 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     // ---- the server ended with SIGTERM while it polls
     ASSERT_EQ(framework->GoPollingStart(), 0u);
     const uint32_t polled = demo::databaseRecords(timeBar);
-    ASSERT_TRUE(pumpUntil([&] { return demo::databaseRecords(timeBar) >= polled + 2; }, 60s));
+    ASSERT_TRUE(demo::pumpViewsUntil([&] { return demo::databaseRecords(timeBar) >= polled + 2; }, 60s));
     const uint32_t taken = demo::databaseRecords(timeBar);
     ASSERT_EQ(m_client->stopServer(20s, error), 0) << error;
-    ASSERT_TRUE(pumpUntil([&] { return processesOf(home(), "TOLLAN.EXE").empty(); }, 20s));
+    ASSERT_TRUE(demo::pumpViewsUntil([&] { return processesOf(home(), "TOLLAN.EXE").empty(); }, 20s));
     std::vector<StoredSample> ended;
     ASSERT_TRUE(demo::readStoredSamples(settingsPath(), ended, error)) << error;
     EXPECT_GE(ended.size(), taken) << "a sample taken before the end is missing";

@@ -263,6 +263,7 @@ int CDataBaseEngine::CloseDataBase(CDBManager* database) {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         if (std::find(m_databases.begin(), m_databases.end(), database) == m_databases.end())
             return 0;
+        if (database->IsEditingSettings()) return kErrorSurfaceLocked;
         removeDatabase(database);
         told = database->ClosingAccesses();
     }
@@ -283,8 +284,10 @@ int CDataBaseEngine::CloseAllDataBases() {
         CDBManager* last = nullptr;
         {
             std::lock_guard<std::recursive_mutex> hold(m_lock);
-            if (m_databases.empty()) break;
-            last = m_databases.back();
+            // A database whose settings dialog is open stays: its dialog still uses it.
+            for (auto at = m_databases.rbegin(); at != m_databases.rend() && last == nullptr; ++at)
+                if (!(*at)->IsEditingSettings()) last = *at;
+            if (last == nullptr) break;
         }
         CloseDataBase(last);
     }
@@ -469,10 +472,14 @@ int CDataBaseEngine::DataBaseEngineProc() {
         {
             // The pass's notices are posted once the engine lock is left (see HeldNotices), in
             // the notice order: never after a closing notice or a release of the same database.
-            std::lock_guard<std::mutex> order(m_noticeOrder);
+            // The order lock is taken only once the engine lock is held: a thread holding the
+            // engine lock (a dialog's modal loop serving a release) may wait for the order lock,
+            // so the worker must never wait for the engine lock while it holds the order lock.
             HeldNotices notices;
+            std::unique_lock<std::mutex> order;
             {
                 std::lock_guard<std::recursive_mutex> hold(m_lock);
+                order = std::unique_lock<std::mutex>(m_noticeOrder);
                 for (size_t i = 0; i < m_databases.size() && !IsStopping(); ++i)
                     m_databases[i]->PollStep();
             }

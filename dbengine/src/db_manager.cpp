@@ -209,6 +209,12 @@ void CDBManager::GetScheduleText(std::string& text) const {
 }
 
 void CDBManager::EditSettings() {
+    // Counted, not flagged: the dialog's loop may open this database's dialog once more.
+    struct Editing {
+        int& count;
+        explicit Editing(int& c) : count(c) { ++count; }
+        ~Editing() { --count; }
+    } editing(m_settingsEditors);
     chartkit::CGatheringProperty copy;
     if (copy.LoadPermancenc(m_settingsPath.c_str(), nullptr, false) != 0) {
         tolapi::ResErrorBox(dbengineStrings(), kMessageReadSettingsFailed, m_settingsPath);

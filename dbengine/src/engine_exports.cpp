@@ -75,8 +75,7 @@ DWORD DBEngineCloseDataBaseOf(CDataBaseEngineAPI* api, DWORD key) {
         if (database == nullptr) return kErrorNotOpened;
     }
     // CloseDataBase checks again that the engine lists it, and sends 512 outside the lock.
-    engine->CloseDataBase(database);
-    return 0;
+    return static_cast<DWORD>(engine->CloseDataBase(database));
 }
 
 DWORD DBEnginePollingOf(CDataBaseEngineAPI* api, DWORD key, IDBCtrlBlock* completion,
@@ -98,7 +97,8 @@ DWORD DBEngineEditSettingsOf(CDataBaseEngineAPI* api, DWORD key) {
     CDataBaseEngine* engine = engineOf(api);
     if (engine == nullptr) return kErrorIllegalParameter;
     // The lock is held while the dialog is open: the worker must not sample with settings that
-    // are being reloaded, and the database cannot be closed under the dialog.
+    // are being reloaded. It is recursive, so a close request served by the dialog's own loop
+    // still gets in; CloseDataBase refuses a database whose dialog is open.
     std::lock_guard<std::recursive_mutex> hold(engine->Lock());
     CDBManager* database = databaseOf(*engine, key);
     if (database == nullptr) return kErrorNotOpened;

@@ -3,6 +3,10 @@
 
 #include "dbengine/system_error_codes.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -240,6 +244,70 @@ TEST_F(EngineOpenTest, DispDBWithoutAWindowDoesNothing) {
     makeEngine();
     engine->DispDB();
     EXPECT_EQ(engine->GetDBController()->GetWindowHandle(), 0u);
+}
+
+// The settings dialog's modal loop serves requests on its own thread, with the engine lock held
+// (recursively) for the dialog: a close served there is refused, not a free under the dialog.
+TEST_F(EngineOpenTest, ADatabaseIsNotClosedUnderItsOpenSettingsDialog) {
+    makeEngine();
+    NotifyWindow window;
+    CDBAccess* access = nullptr;
+    CDBManager* db = open(makeSettings("editing", nullptr), &access, window.hwnd);
+    ASSERT_NE(db, nullptr);
+    const DWORD key = access->GetKey();
+    DWORD closedInDialog = 0;
+    SetEditSettingsHook([&](chartkit::CGatheringProperty&, const std::string&) {
+        closedInDialog = DBEngineCloseDataBaseOf(engine, key);
+        return 2;  // cancelled
+    });
+    EXPECT_EQ(DBEngineEditSettingsOf(engine, key), 0u);
+    SetEditSettingsHook(nullptr);
+    EXPECT_EQ(closedInDialog, kErrorSurfaceLocked);
+    EXPECT_EQ(engine->GetDBCount(), 1);
+    EXPECT_EQ(window.count(kNotifyClosing), 0);
+
+    // Once the dialog is gone the same close goes through.
+    std::atomic<DWORD> closed{1};
+    std::thread closer([&] { closed = DBEngineCloseDataBaseOf(engine, key); });
+    while (engine->GetDBCount() != 0 || window.count(kNotifyClosing) == 0) window.pump();
+    closer.join();
+    EXPECT_EQ(closed.load(), 0u);
+}
+
+// A release served from the dialog's loop waits for the worker's notices while this thread
+// holds the engine lock; the worker must not be waiting for that lock with the notices' order
+// held, or both wait forever.
+TEST_F(EngineOpenTest, AReleaseServedUnderTheSettingsDialogDoesNotWaitForTheWorkerForever) {
+    makeEngine();
+    NotifyWindow window;
+    CDBAccess* access = nullptr;
+    CDBManager* db = open(makeSettings("served", nullptr), &access, window.hwnd);
+    ASSERT_NE(db, nullptr);
+    CDBAccess* other = nullptr;
+    ASSERT_EQ(open(path("served.#DB"), &other, window.hwnd), db);
+    const DWORD otherKey = other->GetKey();
+    engine->StartDBEngineThread();
+    SetEditSettingsHook([&](chartkit::CGatheringProperty&, const std::string&) {
+        // Long enough for the worker (a pass a millisecond on the test clock) to reach the lock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        engine->ReleaseDataBase(other);
+        return 2;
+    });
+    std::atomic<bool> done{false};
+    std::thread dialog([&] {
+        DBEngineEditSettingsOf(engine, access->GetKey());
+        done = true;
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < limit) window.pump();
+    if (!done) {
+        // Both threads wait for each other: nothing can end this process cleanly.
+        std::fputs("deadlock: a release under the settings dialog never returned\n", stderr);
+        std::abort();
+    }
+    dialog.join();
+    SetEditSettingsHook(nullptr);
+    EXPECT_EQ(DBAccessOfKey(otherKey), nullptr);
 }
 
 }  // namespace

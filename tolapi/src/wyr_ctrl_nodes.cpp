@@ -167,6 +167,8 @@ int CWyrCtrl::AdjustmentNodeProperty(const CNodeProperty* newRecord,
         copy.Size = kNodePropertyFullSize;
         copy.EndFlag = 0;
         std::memcpy(target, &copy, sizeof(copy));
+        // Counted at the write itself: a later step that fails leaves the record changed.
+        m_master.NoteTableChange();
     };
     int result = 0;
     if (byIp == nullptr && byName == nullptr) {
@@ -196,7 +198,6 @@ int CWyrCtrl::AdjustmentNodeProperty(const CNodeProperty* newRecord,
         // overwrite a second node.
         result = kNodeNameRegistered;
     }
-    if (result == 0) m_master.NoteTableChange();
     DetachNodeProperty();
     return result;
 }

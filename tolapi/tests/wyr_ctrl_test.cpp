@@ -394,6 +394,33 @@ TEST_F(WyrCtrlTest, EveryTableWriteAdvancesTheTableChangeCounterAndNoReadDoes) {
     other.Close();
 }
 
+TEST_F(WyrCtrlTest, NodeEditWhoseSymbolMoveFailsStillAdvancesTheTableChangeCounter) {
+    // The node record is rewritten before its symbols are moved; with the symbol table
+    // withdrawn the move fails, yet readers must still learn that the node table changed.
+    CWYRMaster* master = m_client->GetWyrMaster();
+    m_server.show(kSymbolTableId)->ShowEnd();
+    const CNodeProperty old = makeNode("LINE1", kNodes[0].ip, 16);
+    const CNodeProperty moved = makeNode("LINE1", ipOf(192, 168, 0, 60), 16);
+    const CNodeProperty renamedAndMoved = makeNode("LINE7", ipOf(192, 168, 0, 61), 16);
+    struct Case {
+        const char* what;
+        const CNodeProperty* edited;
+        const CNodeProperty* previous;
+    };
+    const Case cases[] = {
+        {"address changed", &moved, &old},
+        {"name and address changed", &renamedAndMoved, &moved},
+    };
+    for (const Case& c : cases) {
+        const DWORD before = master->TableChanges();
+        EXPECT_NE(m_client->AdjustmentNodeProperty(c.edited, c.previous), 0) << c.what;
+        DWORD ip = 0;
+        ASSERT_EQ(m_client->GetIPAdr(c.edited->NodeName, &ip, nullptr), 0) << c.what;
+        EXPECT_EQ(ip, c.edited->IPAdr) << c.what << ": the node record was rewritten";
+        EXPECT_NE(master->TableChanges(), before) << c.what;
+    }
+}
+
 TEST_F(WyrCtrlTest, DeviceSymbolsMatchTheirWholeDeviceTextInAnyCase) {
     const DWORD line1 = kNodes[0].ip;
     const DEVADRSTR device{0x7E0A, 0x00B3};

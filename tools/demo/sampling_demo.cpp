@@ -51,7 +51,9 @@ int fail(const std::string& what) {
     return 1;
 }
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+}  // namespace
+
+bool pumpViewsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         chartkit::PumpWaitingMessages();
@@ -62,6 +64,8 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
         poll(&fd, 1, 5);
     }
 }
+
+namespace {
 
 // The process's widget application, offscreen unless a platform is chosen.
 void ensureApplication() {
@@ -206,10 +210,10 @@ int runSamplingRoad(const std::string& node, const std::string& device, int seco
                 device.c_str(), kDevices - 1, database.c_str());
     const uint32_t timeBar = framework->DisplayScreenTypeToDSHnale(0)->timeBar;
     const uint32_t wanted = static_cast<uint32_t>(seconds < 3 ? 3 : seconds);
-    const bool sampled = pumpUntil([&] { return databaseRecords(timeBar) >= wanted; }, kWait);
+    const bool sampled = pumpViewsUntil([&] { return databaseRecords(timeBar) >= wanted; }, kWait);
     platform::DWORD status = 1;
     framework->PollingStop();
-    pumpUntil([&] { return framework->GetPollingStatus(&status) != 0 || status == 0; }, kWait);
+    pumpViewsUntil([&] { return framework->GetPollingStatus(&status) != 0 || status == 0; }, kWait);
     if (!sampled) {
         destroy();
         return fail("fewer than " + std::to_string(wanted) + " samples within a minute");
@@ -235,7 +239,7 @@ int runSamplingRoad(const std::string& node, const std::string& device, int seco
         calculator->OneTimeRead(0, false);
         calculator->UpdateData(0);
     }
-    pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    pumpViewsUntil([] { return false; }, std::chrono::milliseconds(100));
     const fs::path picture = folder / "device-view.png";
     QWidget* window = frame->GetHost();
     const bool saved = window != nullptr && window->grab().save(QString::fromStdString(picture.string()), "PNG");

@@ -5,13 +5,19 @@
 // and a PNG of the view.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace demo {
 
 // The folder of the road's database, CSV file and picture, under the system home.
 std::filesystem::path samplingRoadFolder();
+
+// Handles platform messages and Qt events until `done` (looking at least every 5 ms) or the
+// time-out: whether `done` came.
+bool pumpViewsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
 
 // Runs the road with the server and node program that run now; the view is of `node`'s
 // `device` and the next two words. 0, or 1 with the failure printed to standard error.

@@ -1,6 +1,7 @@
 // The work range's cells (see range_cells.h).
 #include "actions/common/range_cells.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -66,10 +67,18 @@ void RangeCells::reset(size_t count) {
     m_slots.assign(count, Slot{kUnset, 0});
     m_texts.clear();
     m_values.clear();
+    m_deadBytes = 0;
+    m_freeValues.clear();
 }
 
-void RangeCells::reserveTexts(size_t bytes) {
-    if (bytes > m_texts.capacity()) m_texts.reserve(bytes);
+void RangeCells::reserveTexts(size_t bytes) noexcept {
+    bytes = std::min(bytes, kKeptCellBytes);
+    if (bytes <= m_texts.capacity()) return;
+    try {
+        m_texts.reserve(bytes);
+    } catch (const std::bad_alloc&) {
+        // Only a hint: the texts grow as they come.
+    }
 }
 
 void RangeCells::regrow(int32_t rows, int32_t columns, int32_t newRows, int32_t newColumns) {
@@ -81,9 +90,49 @@ void RangeCells::regrow(int32_t rows, int32_t columns, int32_t newRows, int32_t 
     m_slots.swap(grown);
 }
 
+void RangeCells::release(size_t cell) {
+    Slot& slot = m_slots[cell];
+    if (slot.at == kValue) {
+        m_values[slot.size] = automation::Variant();
+        m_freeValues.push_back(slot.size);
+    } else if (slot.at != kUnset) {
+        m_deadBytes += slot.size;
+    }
+    slot = Slot{kUnset, 0};
+}
+
+void RangeCells::packTexts() {
+    std::string packed;
+    packed.reserve(m_texts.size() - m_deadBytes);
+    for (Slot& slot : m_slots) {
+        if (slot.at >= kValue) continue;
+        const uint32_t at = static_cast<uint32_t>(packed.size());
+        packed.append(m_texts, slot.at, slot.size);
+        slot.at = at;
+    }
+    m_texts.swap(packed);
+    m_deadBytes = 0;
+}
+
 void RangeCells::setText(size_t cell, std::string_view text) {
+    Slot& slot = m_slots[cell];
+    if (slot.at < kValue && text.size() <= slot.size) {
+        // The former text's place holds the new one; its tail is dead.
+        if (!text.empty()) m_texts.replace(slot.at, text.size(), text);
+        m_deadBytes += slot.size - text.size();
+        slot.size = static_cast<uint32_t>(text.size());
+        return;
+    }
+    release(cell);
+    // Small buffers are not worth packing; past that, packing when dead bytes pass live ones
+    // costs at most as much as the appends that made them.
+    constexpr size_t kPackFrom = 4096;
+    if (m_deadBytes > kPackFrom && m_deadBytes > m_texts.size() - m_deadBytes) packTexts();
     // Places up to kValue are free for texts.
-    if (text.size() > kValue - m_texts.size()) throw std::bad_alloc();
+    if (text.size() > kValue - m_texts.size()) {
+        if (m_deadBytes > 0) packTexts();
+        if (text.size() > kValue - m_texts.size()) throw std::bad_alloc();
+    }
     m_slots[cell] = Slot{static_cast<uint32_t>(m_texts.size()), static_cast<uint32_t>(text.size())};
     m_texts.append(text);
 }
@@ -92,7 +141,7 @@ void RangeCells::setValue(size_t cell, automation::Variant value) {
     if (!value.isByRef() && !value.isArray()) {
         if (value.type() == automation::VarType::Text) return setText(cell, value.asText());
         if (value.type() == automation::VarType::Empty) {
-            m_slots[cell] = Slot{kUnset, 0};
+            release(cell);
             return;
         }
     }
@@ -100,8 +149,18 @@ void RangeCells::setValue(size_t cell, automation::Variant value) {
         m_values[m_slots[cell].size] = std::move(value);
         return;
     }
-    m_slots[cell] = Slot{kValue, static_cast<uint32_t>(m_values.size())};
+    // An entry a former value left serves first.
+    if (!m_freeValues.empty()) {
+        const uint32_t entry = m_freeValues.back();
+        m_values[entry] = std::move(value);
+        m_freeValues.pop_back();
+        release(cell);
+        m_slots[cell] = Slot{kValue, entry};
+        return;
+    }
     m_values.push_back(std::move(value));
+    release(cell);
+    m_slots[cell] = Slot{kValue, static_cast<uint32_t>(m_values.size() - 1)};
 }
 
 automation::Variant RangeCells::value(size_t cell) const {

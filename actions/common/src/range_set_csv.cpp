@@ -165,14 +165,10 @@ int32_t CRangeSet::GetFlashCSV(const std::string& sPath, const RangeSetLog& log)
     if (!fs::is_regular_file(sPath, error)) return errorLine(kErrFileNotFound, "File not found");
     std::ifstream in(sPath, std::ios::binary);
     if (!in) return errorLine(kErrPathFileAccess, "Path/File access error");
-    // The file's texts (less separators and line ends) fit in its size.
-    if (const auto size = fs::file_size(sPath, error); !error) {
-        try {
-            m_cells.reserveTexts(static_cast<size_t>(size));
-        } catch (const std::bad_alloc&) {
-            return errorLine(kErrOutOfMemory, "Out of memory");
-        }
-    }
+    // The file's texts (less separators and line ends) fit in its size; the store takes that as
+    // a capped hint, since the range may cover only the file's first rows.
+    if (const auto size = fs::file_size(sPath, error); !error)
+        m_cells.reserveTexts(static_cast<size_t>(std::min<uintmax_t>(size, SIZE_MAX)));
     // One record and one field buffer serve every row.
     std::string record;
     std::string field;

@@ -1,6 +1,7 @@
 // The work range: sizes and growth (values keep their cells, an empty block grows from origin 0),
 // the builds' differences, reading cells back with the automation conversions, the worksheet
 // members (one assignment each way) and the CSV members with the real packed strings.
+#include "actions/common/range_cells.h"
 #include "actions/common/range_set.h"
 #include "actions/common/run_time_error.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -218,9 +220,57 @@ TEST(RangeSetTest, RangesMadeOneAfterAnotherAndCopiesKeepTheirOwnCells) {
     for (int32_t r = 1; r <= 300; ++r)
         for (int32_t c = 1; c <= 4; ++c) ASSERT_EQ(textAt(copy, r, c), tagged(1, r, c));
     // Growing keeps texts and a worksheet's values beside them.
+    auto [sheet, content] = testing::makeRecordingSheet();
+    for (int32_t r = 1; r <= 100; ++r)
+        for (int32_t c = 1; c <= 3; ++c) content->values[{r, c}] = automation::Variant(tagged(2, r, c));
+    content->values[{50, 2}] = automation::Variant(int32_t{7});
+    ASSERT_EQ(moved.GetFlash(sheet), 0);
     moved.ReMakeWorkRange(150, 5);
     EXPECT_EQ(textAt(moved, 100, 3), tagged(2, 100, 3));
+    EXPECT_EQ(moved.cell(50, 2).type(), automation::VarType::I4);
+    EXPECT_EQ(textAt(moved, 50, 2), "7");
+    EXPECT_EQ(textAt(moved, 50, 3), tagged(2, 50, 3));
     EXPECT_TRUE(moved.cell(150, 5).isEmpty());
+}
+
+TEST(RangeCellsTest, WritingOneCellAgainAndAgainKeepsTheStoreBounded) {
+    // Texts of changing length and values of other kinds take turns in one cell among others;
+    // the store holds about the live texts, whatever the number of writes.
+    RangeCells cells;
+    cells.reset(4);
+    cells.setText(0, "first");
+    cells.setText(3, "last");
+    size_t mostBytes = 0;
+    size_t mostEntries = 0;
+    std::string text;
+    for (int turn = 0; turn < 1000000; ++turn) {
+        const size_t cell = 1 + turn % 2;
+        if (turn % 5 == 4) {
+            cells.setValue(cell, automation::Variant(int32_t{turn}));
+        } else {
+            text.assign(1 + static_cast<size_t>(turn) * 7919 % 200, static_cast<char>('a' + turn % 26));
+            cells.setText(cell, text);
+            ASSERT_EQ(cells.text(cell), text) << "turn " << turn;
+        }
+        mostBytes = std::max(mostBytes, cells.textBytes());
+        mostEntries = std::max(mostEntries, cells.valueEntries());
+    }
+    EXPECT_LE(mostBytes, 8192u);
+    EXPECT_LE(mostEntries, 2u);
+    EXPECT_EQ(cells.text(0), "first");
+    EXPECT_EQ(cells.text(3), "last");
+    // The last turns: 999999 (a value in cell 2) and 999998 (a text in cell 1).
+    EXPECT_EQ(cells.value(2).type(), automation::VarType::I4);
+    std::string last;
+    ASSERT_EQ(cells.toText(2, &last), automation::S_OK);
+    EXPECT_EQ(last, "999999");
+    EXPECT_EQ(cells.text(1), std::string(1 + size_t{999998} * 7919 % 200, static_cast<char>('a' + 999998 % 26)));
+    // A value gives way to a text and an empty value unsets the cell; packing keeps the others.
+    cells.setText(2, "back to text");
+    cells.setValue(1, automation::Variant());
+    EXPECT_FALSE(cells.isSet(1));
+    EXPECT_EQ(cells.text(2), "back to text");
+    EXPECT_EQ(cells.text(0), "first");
 }
 
 TEST(RangeSetTest, RangesOfSeveralThreadsAtOnceKeepTheirOwnCells) {
@@ -408,6 +458,26 @@ TEST_F(RangeSetCsvTest, WriteFailuresAreLoggedByTheBuildsOwnLines) {
     ASSERT_EQ(easy.log.size(), 1u);
     EXPECT_EQ(easy.log[0].text, path("ok.csv") + " : NEW");
     EXPECT_EQ(easy.log[0].level, kLogInformation);
+}
+
+TEST_F(RangeSetCsvTest, AFewRowsOfAHugeFileAreReadWithoutRoomForTheWholeFile) {
+    {
+        std::ofstream file(path("huge.csv"), std::ios::binary);
+        file << "a,b\r\nc,d\r\n";
+    }
+    // A sparse tail: 6 GiB on paper, no blocks on disk.
+    fs::resize_file(path("huge.csv"), uintmax_t{6} << 30);
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 2, 2);
+    EXPECT_EQ(range.GetFlashCSV(path("huge.csv"), realLog), 0);
+    EXPECT_EQ(textAt(range, 1, 2), "b");
+    EXPECT_EQ(textAt(range, 2, 1), "c");
+    // The size is only a hint: one past any reach is taken without a failure.
+    RangeCells cells;
+    cells.reset(1);
+    EXPECT_NO_THROW(cells.reserveTexts(SIZE_MAX));
+    cells.setText(0, "x");
+    EXPECT_EQ(cells.text(0), "x");
 }
 
 TEST_F(RangeSetCsvTest, ReadingFewerLinesThanRowsFailsInTheUploadBuildAndStopsInTheDownloadBuild) {

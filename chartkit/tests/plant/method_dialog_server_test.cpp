@@ -153,4 +153,32 @@ TEST_F(JapanesePropertyThroughServerTest, TheDialogIsTitledInJapaneseAndCancelKe
     fs::remove(report());
 }
 
+// Asked to end while the Property dialog is open (nobody ends the dialog): the server closes the
+// dialog and ends as usual, its clients told.
+class StopWithPropertyOpenTest : public MethodDialogServerTest {
+protected:
+    StopWithPropertyOpenTest() {
+        m_script = "report-file " + report().string() +
+                   "\nwindow 25001\nrows 4001 1\nselect 4001 0\nclick 4017\n"
+                   "window 25035\nreport\nwait-file " + never().string() + "\n";
+    }
+    static fs::path report() {
+        return fs::temp_directory_path() / ("ui-report-stop-" + std::to_string(::getpid()) + ".txt");
+    }
+    static fs::path never() {
+        return fs::temp_directory_path() / ("ui-never-" + std::to_string(::getpid()));
+    }
+};
+
+TEST_F(StopWithPropertyOpenTest, SigtermClosesTheOpenDialogAndEndsTheServer) {
+    fs::remove(report());
+    fs::remove(never());
+    open();
+    ASSERT_EQ(throwBall(BallBytes(264, 24 + 8, 8)).answerCode, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return !fileText(report()).empty(); }, 30s)) << m_server.output();
+    EXPECT_EQ(fileText(report()), "25035|Sampling method\n");
+    EXPECT_EQ(stopServer(), 0) << "the server went on with the dialog open\n" << m_server.output();
+    fs::remove(report());
+}
+
 }  // namespace

@@ -135,7 +135,8 @@ private:
     std::string m_statusPath;
     // Serialises AddMsg against the worker's last drain.
     std::recursive_mutex m_endLock;
-    // Held by the worker from a polling pass until the pass's notices are posted; closing and
+    // Held by the worker from a polling pass until the pass's notices are posted (taken only
+    // while the worker holds m_lock, never waited for the other way round); closing and
     // releasing take it once after their locked section, so no notice of a pass that saw the
     // database open reaches a client after the closing notice or the release.
     std::mutex m_noticeOrder;

@@ -111,6 +111,9 @@ public:
     void GetStatusText(std::string& text) const;
     void GetScheduleText(std::string& text) const;
     void EditSettings();
+    // True while a settings dialog of this database is open: its modal loop may serve a close
+    // request on the same thread, which must not free the database under the dialog.
+    bool IsEditingSettings() const { return m_settingsEditors != 0; }
     void ShowWarning(const std::string& text);
 
     const std::string& GetName() const { return m_name; }
@@ -169,6 +172,7 @@ private:
     DWORD m_retryNotBefore = 0;
     bool m_retryWait = false;
     LONG m_overrunCountedFor = -1;
+    int m_settingsEditors = 0;
 };
 
 }  // namespace dbengine

@@ -129,10 +129,31 @@ int main(int argc, char** argv) {
     // until it ends. As a dialog's loop dispatches the server's messages on Windows, requests
     // are served from that loop meanwhile; the loop below runs Qt's events without a loop of
     // its own (level 0), so the timer serves only inside a modal one.
+    // A box opened while a request is served runs a modal loop too: the request in hand is not
+    // served into again from there.
+    bool serving = false;
+    auto serve = [&server, &serving](int waitMs) {
+        if (serving) return;
+        serving = true;
+        server.serveOnce(waitMs);
+        serving = false;
+    };
     QTimer servingInModal;
     servingInModal.setInterval(2);
-    QObject::connect(&servingInModal, &QTimer::timeout, [&server] {
-        if (QThread::currentThread()->loopLevel() > 0) server.serveOnce(0);
+    QObject::connect(&servingInModal, &QTimer::timeout, [&serve] {
+        if (QThread::currentThread()->loopLevel() == 0) return;
+        if (g_stop.load()) {
+            // Asked to end while a modal window is open: it is closed (one a tick, innermost
+            // first), so the loop below sees the stop and ends the server the usual way.
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* dialog = qobject_cast<QDialog*>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
+            return;
+        }
+        serve(0);
     });
     servingInModal.start();
 
@@ -140,7 +161,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     uint64_t lastQt = 0;
     while (!g_stop.load()) {
-        server.serveOnce(2);
+        serve(2);
         const uint64_t now = platform::GetTickCount64();
         if (now - lastQt >= kQtEventsEveryMs) {
             lastQt = now;

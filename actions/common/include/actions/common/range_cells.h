@@ -33,14 +33,21 @@ public:
 
     // `count` cells, none set; former cells dropped. Throws std::bad_alloc.
     void reset(size_t count);
-    // Room for `bytes` of texts without growing. Throws std::bad_alloc.
-    void reserveTexts(size_t bytes);
+    // Room for `bytes` of texts without growing (a hint: at most kKeptCellBytes are reserved,
+    // and a reserve that finds no memory is skipped).
+    void reserveTexts(size_t bytes) noexcept;
     // The cells of a `rows` x `columns` block laid out again as a block of `newRows` x
     // `newColumns` (not smaller); cells keep their row and column. Throws std::bad_alloc.
     void regrow(int32_t rows, int32_t columns, int32_t newRows, int32_t newColumns);
     size_t size() const { return m_slots.size(); }
+    // Bytes the text buffer holds, live and dead, and value entries held (for checks of growth).
+    size_t textBytes() const { return m_texts.size(); }
+    size_t valueEntries() const { return m_values.size(); }
 
-    // Throws std::bad_alloc when the texts would pass the buffer's 32-bit reach.
+    // A text that fits in the cell's former text takes its place; otherwise it is appended, and
+    // the buffer is packed once dead bytes outnumber live ones, so writing a cell again and
+    // again does not grow the store. Throws std::bad_alloc when the texts would pass the
+    // buffer's 32-bit reach.
     void setText(size_t cell, std::string_view text);
     // A text value goes into the text buffer, an empty one leaves the cell unset, any other is
     // kept as it is.
@@ -66,6 +73,13 @@ private:
     static constexpr uint32_t kValue = UINT32_MAX - 1;
     struct Spare;  // the buffers a thread keeps
     static Spare* spare();
+    // The cell's text bytes or value entry, given up as the cell takes something else.
+    void release(size_t cell);
+    // The live texts again side by side from the buffer's start.
+    void packTexts();
+
+    size_t m_deadBytes = 0;                // bytes of m_texts no slot points at
+    std::vector<uint32_t> m_freeValues;   // entries of m_values no slot points at
 
     std::vector<Slot> m_slots;
     std::string m_texts;
