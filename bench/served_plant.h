@@ -59,7 +59,8 @@ struct ServedPlant {
         thread.join();
         ::close(stop[0]);
         ::close(stop[1]);
-        std::filesystem::remove_all(home);
+        std::error_code ignored;  // a destructor must not throw
+        std::filesystem::remove_all(home, ignored);
     }
 
     std::filesystem::path portMap() const { return home / "ports.map"; }

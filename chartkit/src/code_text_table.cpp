@@ -9,14 +9,9 @@
 #include <cstring>
 
 namespace chartkit {
-namespace {
-
-const bool g_japaneseUser = platform::currentLanguage() == platform::Language::Japanese;
-
-}  // namespace
-
 bool IsJapaneseUser() {
-    return g_japaneseUser;
+    // Read at each call: the texts made after a switch of the user's language follow it.
+    return platform::currentLanguage() == platform::Language::Japanese;
 }
 
 CCodeTextTable::CCodeTextTable(SCodeText* entries) : m_entries(entries) {

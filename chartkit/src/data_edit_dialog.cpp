@@ -40,7 +40,7 @@ CDlgDataSource::~CDlgDataSource() {
 }
 
 std::string CDlgDataSource::GetHelpURL() const {
-    return "TallyScope/UnitScope/IDD_DLG_DATA_SOURCE.htm";
+    return "./TallyScope/UnitScope/IDD_DLG_DATA_SOURCE.htm";
 }
 
 void CDlgDataSource::message(UINT id) {

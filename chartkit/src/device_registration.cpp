@@ -232,8 +232,8 @@ void CDlgManualInput::LoadData() {
 
 std::string CDlgManualInput::GetHelpURL() const {
     const bool direct = m_source != nullptr && m_source->GetLgcType() == 0;
-    return direct ? "TallyScope/UnitScope/IDD_DLG_MANUAL_INPUT_1.htm"
-                  : "TallyScope/UnitScope/IDD_DLG_MANUAL_INPUT.htm";
+    return direct ? "./TallyScope/UnitScope/IDD_DLG_MANUAL_INPUT_1.htm"
+                  : "./TallyScope/UnitScope/IDD_DLG_MANUAL_INPUT.htm";
 }
 
 bool CDlgManualInput::IsImportShown() const {

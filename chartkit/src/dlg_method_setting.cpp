@@ -168,7 +168,7 @@ void CDlgMethodSetting::ChooseMethod(int button) {
 
 std::string CDlgMethodSetting::GetHelpURL() const {
     if (m_button < 0) return kHelpMethodSetting;
-    return "TallyScope/UnitScope/IDD_METHOD_SETTING_" + std::to_string(m_button + 1) + ".htm";
+    return "./TallyScope/UnitScope/IDD_METHOD_SETTING_" + std::to_string(m_button + 1) + ".htm";
 }
 
 void CDlgMethodSetting::RefreshSavingText() {

@@ -189,7 +189,7 @@ TEST_F(RegistrationTest, TablePageRowsEditsAndFinishThroughTheTable) {
     page.LoadData();
     EXPECT_EQ(page.Columns().size(), 6u);
     EXPECT_TRUE(page.IsImportShown());
-    EXPECT_EQ(page.GetHelpURL(), "TallyScope/UnitScope/IDD_DLG_MANUAL_INPUT_1.htm");
+    EXPECT_EQ(page.GetHelpURL(), "./TallyScope/UnitScope/IDD_DLG_MANUAL_INPUT_1.htm");
     for (int i = 0; i < 4; ++i) page.Append(nullptr);
     ASSERT_EQ(page.Rows().size(), 4u);
     EXPECT_EQ(page.Rows()[0].cells[0], "Sample0");

@@ -130,11 +130,11 @@ TEST_F(MethodSettingTest, PageChecksInOrderWithTheirFocus) {
     // No method: no page, OK disabled, the general help page.
     EXPECT_FALSE(dialog.IsOkEnabled());
     EXPECT_EQ(view.shown.back(), 0u);
-    EXPECT_EQ(dialog.GetHelpURL(), "TallyScope/UnitScope/IDD_METHOD_SETTING.htm");
+    EXPECT_EQ(dialog.GetHelpURL(), "./TallyScope/UnitScope/IDD_METHOD_SETTING.htm");
     EXPECT_FALSE(dialog.IsFileChangeEnabled());
 
     dialog.ChooseMethod(2);  // device change, everything empty
-    EXPECT_EQ(dialog.GetHelpURL(), "TallyScope/UnitScope/IDD_METHOD_SETTING_3.htm");
+    EXPECT_EQ(dialog.GetHelpURL(), "./TallyScope/UnitScope/IDD_METHOD_SETTING_3.htm");
     dialog.change.node.clear();
     dialog.change.device.clear();
     dialog.change.typeIndex = -1;

@@ -106,8 +106,10 @@ DWORD CFastChart::OnAttach(chartkit::STallyScope* view, platform::HWND parent) {
 DWORD CFastChart::CreateGJ(chartkit::STallyScope* view, platform::HWND parent) {
     SQuickSourceMembers* members = GetCQuickSource();
     if (members == nullptr) return kErrorViewerConfig;
-    QWidget* parentWidget = platform::qt::widgetOfWindow(parent);
-    auto* host = new CSnapFrameHost(view, *this, parentWidget);
+    // The host is a modeless dialog of its own template on the view's parent window (the
+    // frame's graph area), which the frame fills with it and tells of its moves.
+    auto* host = new CSnapFrameHost(view, *this, nullptr);
+    host->CreateAsChild(kDlgHost, platform::qt::widgetOfWindow(parent));
     m_host = host;
     if (!members->ownFolder) {
         const std::string file = m_framework != nullptr ? m_framework->GetTallyScopeFileName() : "";
@@ -116,7 +118,6 @@ DWORD CFastChart::CreateGJ(chartkit::STallyScope* view, platform::HWND parent) {
     if (!ReadSnapViewerConfig(members->screenFolder.c_str(), members->config))
         return kErrorViewerConfig;
     if (DWORD r = host->StartViewer(members->screenFolder)) return r;
-    host->show();
     if (m_framework != nullptr) {
         if (chartkit::CGraphFrame* frame = chartkit::GraphFrameOf(m_framework->GetFrame())) {
             QWidget* window = frame->window();

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -27,6 +30,8 @@ namespace platform::detail {
 namespace {
 
 constexpr HWND kFirstHandle = 0x00010000u;
+
+DWORD* keptRemovalCount(const std::filesystem::path& dir);
 
 std::string windowEntryName(HWND hwnd) {
     char name[16];
@@ -112,10 +117,13 @@ std::optional<QueueAddress> QueueAddress::parse(const std::string& text) {
 std::filesystem::path messageDir() {
     auto dir = runDir() / "msg";
     ensurePrivateDir(dir);
+    keptRemovalCount(dir);
     return dir;
 }
 
 HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& address) {
+    // A window whose removal could not be counted would stay alive to threads that remember it.
+    if (keptRemovalCount(dir) == nullptr) return 0;
     int fd = open((dir / "handles").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
     if (flock(fd, LOCK_EX) != 0) {
@@ -146,7 +154,7 @@ namespace {
 constexpr const char* kRemovalFile = "removed";
 constexpr size_t kRemovalFileSize = 4096;
 
-// The mapped count of the directory's file, made on demand; null when it cannot be.
+// The mapped count of the directory's file; null when it cannot be made.
 DWORD* mapRemovalCount(const std::filesystem::path& dir) {
     int fd = open((dir / kRemovalFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
@@ -162,26 +170,38 @@ DWORD* mapRemovalCount(const std::filesystem::path& dir) {
     return at == MAP_FAILED ? nullptr : static_cast<DWORD*>(at);
 }
 
+// Each directory's count is mapped once per process and kept to its end, so that counting a
+// removal never needs a descriptor or memory it may not get. A failed mapping is tried again on
+// the next call and never remembered.
+DWORD* keptRemovalCount(const std::filesystem::path& dir) {
+    // Never destroyed: threads still ending while the process exits may take their windows away.
+    static auto* mutex = new std::mutex;
+    static auto* kept = new std::unordered_map<std::string, DWORD*>;
+    std::lock_guard lock(*mutex);
+    auto it = kept->find(dir.string());
+    if (it != kept->end()) return it->second;
+    DWORD* count = mapRemovalCount(dir);
+    if (count != nullptr) kept->emplace(dir.string(), count);
+    return count;
+}
+
 // After the entry is gone: a reader that still sees the old count read the entry before it went.
-void countRemoval(const std::filesystem::path& dir) {
-    if (DWORD* count = mapRemovalCount(dir)) {
-        std::atomic_ref<DWORD>(*count).fetch_add(1, std::memory_order_release);
-        munmap(count, kRemovalFileSize);
-    }
+void countRemoval(DWORD* count) {
+    std::atomic_ref<DWORD>(*count).fetch_add(1, std::memory_order_release);
 }
 }  // namespace
 
+// Only a process holding the count removes window entries or hands out handles: every removal is
+// then counted, and a thread that remembers an entry can rely on the count.
 void unregisterWindow(const std::filesystem::path& dir, HWND hwnd) {
+    DWORD* count = keptRemovalCount(dir);
+    if (count == nullptr) return;
     unlink((dir / windowEntryName(hwnd)).c_str());
     unlink((dir / titleEntryName(hwnd)).c_str());
-    countRemoval(dir);
+    countRemoval(count);
 }
 
-RemovalCount::RemovalCount(const std::filesystem::path& dir) : m_count(mapRemovalCount(dir)) {}
-
-RemovalCount::~RemovalCount() {
-    if (m_count != nullptr) munmap(m_count, kRemovalFileSize);
-}
+RemovalCount::RemovalCount(const std::filesystem::path& dir) : m_count(keptRemovalCount(dir)) {}
 
 DWORD RemovalCount::load() const {
     return m_count != nullptr ? std::atomic_ref<DWORD>(*m_count).load(std::memory_order_acquire) : 0;
@@ -191,8 +211,9 @@ bool writeWindowTitle(const std::filesystem::path& dir, HWND hwnd, const std::st
     if (hwnd == 0) return false;
     const std::string kept = text.substr(0, kMaxTitle);
     // Written whole under a name of its own, then put in place: a reader never sees half a title.
+    // The thread id is in the name: two threads of one process may title the same window at once.
     const std::string temp = (dir / titleEntryName(hwnd)).string() + "." +
-                             std::to_string(getpid()) + ".tmp";
+                             std::to_string(getpid()) + "." + std::to_string(gettid()) + ".tmp";
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool written =
@@ -288,6 +309,7 @@ bool processGone(unsigned long long pid) {
 }  // namespace
 
 size_t removeDeadEntries(const std::filesystem::path& dir) {
+    DWORD* count = keptRemovalCount(dir);
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr) return 0;
     size_t removed = 0;
@@ -308,11 +330,13 @@ size_t removeDeadEntries(const std::filesystem::path& dir) {
                    validSocketName(name)) {
             pid = std::strtoull(name.c_str(), nullptr, 10);
         }
+        // A dead window's entry stays until a process that can count its removal takes it.
+        if (name[0] == 'w' && count == nullptr) continue;
         if (processGone(pid) && unlink((dir / name).c_str()) == 0) {
             ++removed;
             if (name[0] == 'w') {
                 unlink((dir / ("n" + name.substr(1))).c_str());
-                countRemoval(dir);
+                countRemoval(count);
             }
         }
     }

@@ -27,18 +27,17 @@ struct QueueAddress {
 std::filesystem::path messageDir();
 
 // Gives a new handle, unique in the system, whose entry names `address`; 0 on failure.
+// Both need the process's kept mapping of the directory's removal count (below): without it no
+// handle is given and no entry is taken away, so that no removal ever goes uncounted.
 HWND registerWindow(const std::filesystem::path& dir, const QueueAddress& address);
 void unregisterWindow(const std::filesystem::path& dir, HWND hwnd);
 
 // How many window entries were taken away in the directory (a DWORD in its file "removed",
-// advanced after each removal), mapped for reading: a thread that remembers what a handle's entry
+// advanced after each removal), read through the process's kept mapping: a thread that remembers what a handle's entry
 // said may use it again while the count stays, instead of reading the entry for every message.
 class RemovalCount {
 public:
     explicit RemovalCount(const std::filesystem::path& dir);
-    ~RemovalCount();
-    RemovalCount(const RemovalCount&) = delete;
-    RemovalCount& operator=(const RemovalCount&) = delete;
     // False when the file could not be mapped: then nothing may be remembered.
     bool valid() const { return m_count != nullptr; }
     DWORD load() const;

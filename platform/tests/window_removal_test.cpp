@@ -3,12 +3,15 @@
 // where it lives), while the process's other window still gets them.
 #include "platform/window.h"
 
+#include "platform/system_home.h"
+
 #include "testing/child_process.h"
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -84,6 +87,19 @@ TEST_F(WindowRemovalTest, MessagesToAWindowDestroyedByItsLivingProcessFailAtOnce
     EXPECT_EQ(result, 8);
     ASSERT_TRUE(PostMessage(second, kStop, 0, 0));
     EXPECT_EQ(peer.wait(20s), 0) << peer.output();
+}
+
+// Where the directory's removal count cannot be kept (here: a folder sits in its file's place),
+// a window taken away could not be counted, and threads remembering it would take it for alive:
+// so no handle is given there at all.
+TEST_F(WindowRemovalTest, NoWindowIsMadeWhereItsRemovalCouldNotBeCounted) {
+    const std::filesystem::path dir = runDir() / "msg";
+    ASSERT_TRUE(ensurePrivateDir(dir));
+    std::filesystem::create_directory(dir / "removed");
+    HWND made = 1;
+    std::thread([&] { made = CreateWindow(0, DefWindowProc); }).join();
+    EXPECT_EQ(made, 0u);
+    EXPECT_EQ(IsWindow(made), FALSE_VALUE);
 }
 
 }  // namespace

@@ -87,4 +87,24 @@ TEST_F(WindowTitleTest, OwnWindowsTitleIsReplacedBoundedAndGoesWithTheWindow) {
     EXPECT_EQ(SetWindowText(0, "none"), FALSE_VALUE);
 }
 
+TEST_F(WindowTitleTest, TwoThreadsTitlingOneWindowAtOnceBothSucceedWithWholeTitles) {
+    const HWND hwnd = CreateWindow(0, DefWindowProc);
+    ASSERT_NE(hwnd, 0u);
+    const std::string texts[2] = {std::string(400, 'a'), std::string(400, 'b')};
+    int failures[2] = {0, 0};
+    std::thread writers[2];
+    for (int w = 0; w < 2; ++w)
+        writers[w] = std::thread([&, w] {
+            for (int i = 0; i < 300; ++i)
+                if (SetWindowText(hwnd, texts[w]) != TRUE_VALUE) ++failures[w];
+        });
+    for (std::thread& writer : writers) writer.join();
+    EXPECT_EQ(failures[0], 0);
+    EXPECT_EQ(failures[1], 0);
+    const std::string title = GetWindowText(hwnd);
+    EXPECT_TRUE(title == texts[0] || title == texts[1]) << title;
+    EXPECT_EQ(titleEntries(), 1) << "no half-written title left beside it";
+    DestroyWindow(hwnd);
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "unitchart/unit_chart_wnd.h"
 
 #include "unitchart/strings.h"
+#include "unitchart/table_text.h"
 #include "unitchart/unit_chart.h"
 #include "qt_colors.h"
 
@@ -69,9 +70,13 @@ CUnitChartWnd::~CUnitChartWnd() {
     chartkit::CGraphCalculator::FreeCalculateSimpleTypeResult(m_result);
 }
 
+bool CUnitChartWnd::IsVerticalFace() const {
+    return TableFaceOf(m_settings->faceName).vertical;
+}
+
 QFont CUnitChartWnd::TableFont() const {
     QFont f = font();
-    f.setFamily(QString::fromStdString(m_settings->faceName));
+    f.setFamily(TableFaceOf(m_settings->faceName).family);
     const int dpi = logicalDpiY() > 0 ? logicalDpiY() : 96;
     // -(size x dpi / 72) rounded in one step, as a pixel height.
     const int pixels = static_cast<int>(std::lround(m_settings->faceSize * dpi / 72.0));
@@ -217,15 +222,15 @@ void CUnitChartWnd::Paint(QPainter& p) {
     p.fillRect(QRect(0, 0, width(), height()), Qt::white);
     p.fillRect(QRect(0, 0, kPageWidth, kPageHeight), Qt::white);
     p.setClipRect(QRect(0, 0, width(), height()));
-    p.setFont(TableFont());
-    const int baseline = QFontMetrics(TableFont()).ascent();
+    const QFont font = TableFont();
+    const bool vertical = IsVerticalFace();
     auto drawCell = [&](const RECT& cell, const std::string& t, COLORREF fore, COLORREF back) {
         const QRect r = rectOf(cell);
         p.fillRect(r, colorOf(back));
         p.save();
         p.setClipRect(r, Qt::IntersectClip);
         p.setPen(colorOf(fore));
-        p.drawText(r.left(), r.top() + s.lineFeedSize + baseline, QString::fromStdString(t));
+        DrawTableText(p, font, vertical, r.left(), r.top() + s.lineFeedSize, QString::fromStdString(t));
         p.restore();
     };
     // Title row.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 
 namespace unitchart {
 namespace {
@@ -72,6 +73,33 @@ TEST_F(UnitChartTest, ANewTableShowsTheDefaultColumnsAndFillsThePage) {
     EXPECT_EQ(w.pos(), QPoint(5, 5));
     // The item column widened to its longest text.
     EXPECT_GE(v.display->GetColumns(0).columns[0].width, TextCells(v.display->GetColumns(0).columns[0].title) + 1);
+}
+
+TEST_F(UnitChartTest, ANewTableTakesTheTitlesAndFontOfTheLanguageInForce) {
+    // The language switched back and forth within one process: each new table follows it.
+    struct Case {
+        const char* language;
+        const char* item;
+        const char* value;
+        const char* face;
+    };
+    const Case cases[] = {{"en", " Item name", " Value", "MS Sans Serif"},
+                          {"ja", " 項目名", " 値", "ＭＳ ゴシック"},
+                          {"en", " Item name", " Value", "MS Sans Serif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        setenv("CORVANE_LANGUAGE", c.language, 1);
+        ViewFixture v;
+        v.addItems(2);
+        v.attach();
+        std::map<DWORD, std::string> titles;
+        for (const SUnitScopeColumn& column : v.display->GetColumns(0).columns)
+            titles[column.propertyId] = column.title;
+        EXPECT_EQ(titles[chartkit::kPropItemName], c.item);
+        EXPECT_EQ(titles[chartkit::kPropValue], c.value);
+        EXPECT_EQ(v.display->GetSettings(0).faceName, c.face);
+    }
+    unsetenv("CORVANE_LANGUAGE");
 }
 
 TEST_F(UnitChartTest, TwentyFiveFieldsPageByTenWithBackAndNext) {

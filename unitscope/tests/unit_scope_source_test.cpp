@@ -4,6 +4,7 @@
 #include "unitscope/unit_scope_source.h"
 
 #include "chartkit/browser_sheet.h"
+#include "chartkit/common_helpers.h"
 #include "chartkit/device_registration.h"
 #include "chartkit/permancence_stream.h"
 #include "chartkit/text_permancence.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -109,7 +111,17 @@ TEST(UnitScopeSourceTest, TheWizardPreselectsTheStartBlocksNodeAndFinishMakesThe
             child<QLineEdit>(sheet, kCtlInputCount)->setText("25");
             EXPECT_FALSE(testing_support::saveScreenshot(
                              *sheet, std::string("unitscope-wizard-device-") + language).empty());
+            // The help pane finds each page's topic in the program folder, also after a page
+            // was shown (a relative address is sent every time).
+            auto* host = dynamic_cast<CBrowserSheet*>(sheet);
+            ASSERT_NE(host, nullptr);
+            child<QToolButton>(sheet, kCtlPaneButton)->click();
+            ASSERT_NE(host->GetWebBrowser(), nullptr);
+            const std::string help = std::string(GetExeDirectory()) + "TallyScope/UnitScope/";
+            EXPECT_EQ(host->GetWebBrowser()->GetLocationURL(), help + "IDD_INPUT_DEVICE.htm");
             child<QPushButton>(sheet, chartkit::kCtlSheetNext)->click();
+            EXPECT_EQ(host->GetWebBrowser()->GetLocationURL(), help + "IDD_DLG_MANUAL_INPUT.htm");
+            child<QToolButton>(sheet, kCtlPaneButton)->click();
             EXPECT_FALSE(testing_support::saveScreenshot(
                              *sheet, std::string("unitscope-wizard-table-") + language).empty());
             child<QPushButton>(sheet, chartkit::kCtlSheetOK)->click();

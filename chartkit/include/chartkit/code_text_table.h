@@ -67,7 +67,7 @@ private:
     SCodeText* m_entries;
 };
 
-// True when the user's language is Japanese; read once, when the library is loaded.
+// True when the user's language is Japanese (platform::currentLanguage, read at each call).
 CORVANE_CHARTKIT_EXPORT bool IsJapaneseUser();
 
 }  // namespace chartkit

@@ -20,7 +20,7 @@ class CChartKit;
 class CDataSource;
 
 constexpr platform::UINT kDlgDBExport = 3320;
-constexpr const char* kHelpDBExport = "TallyScope/UnitScope/IDD_DLG_DB_EXPORT.htm";
+constexpr const char* kHelpDBExport = "./TallyScope/UnitScope/IDD_DLG_DB_EXPORT.htm";
 // Controls.
 constexpr platform::UINT kCtlExportStartDate = 3068;
 constexpr platform::UINT kCtlExportStartTime = 3054;

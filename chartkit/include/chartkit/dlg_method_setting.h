@@ -75,8 +75,8 @@ constexpr platform::UINT kMsgNoProvider = 293;
 constexpr platform::UINT kMsgLocked = 317;
 constexpr platform::UINT kMsgBadFileSize = 25198;
 constexpr platform::UINT kMsgNodeNotSet = 264;
-constexpr const char* kHelpMethodSetting = "TallyScope/UnitScope/IDD_METHOD_SETTING.htm";
-constexpr const char* kHelpSaveMethod = "TallyScope/UnitScope/IDD_SET_MAX_FILESIZE.htm";
+constexpr const char* kHelpMethodSetting = "./TallyScope/UnitScope/IDD_METHOD_SETTING.htm";
+constexpr const char* kHelpSaveMethod = "./TallyScope/UnitScope/IDD_SET_MAX_FILESIZE.htm";
 
 // The string id of a schedule code (first match; 0 when none).
 CORVANE_CHARTKIT_EXPORT platform::UINT GetMethodStringTemplateID(DWORD code);

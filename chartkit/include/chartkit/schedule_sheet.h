@@ -48,8 +48,8 @@ constexpr platform::UINT kStrSheetEdit = 321;
 constexpr platform::UINT kMsgNoWeekday = 273;
 constexpr platform::UINT kMsgBadDayOfMonth = 274;
 constexpr platform::UINT kMsgBadTimeInput = 275;
-constexpr const char* kHelpScheduleDay = "TallyScope/UnitScope/IDD_WIZARD_SET_DAY.htm";
-constexpr const char* kHelpScheduleTime = "TallyScope/UnitScope/IDD_WIZARD_SET_TIME.htm";
+constexpr const char* kHelpScheduleDay = "./TallyScope/UnitScope/IDD_WIZARD_SET_DAY.htm";
+constexpr const char* kHelpScheduleTime = "./TallyScope/UnitScope/IDD_WIZARD_SET_TIME.htm";
 
 // Where a page puts the focus after a refused input (the form moves the keyboard focus).
 class IPageFocus {

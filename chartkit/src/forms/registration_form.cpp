@@ -89,7 +89,7 @@ class MethodPage : public CBrowserPage {
 public:
     explicit MethodPage(CDlgSelectInputMethod& model) : CBrowserPage(kDlgSelectInputMethod, nullptr), m_model(model) {
         SetTitle(chartkitStrings().text(kDlgSelectInputMethod));
-        SetHelpURL("TallyScope/UnitScope/IDD_DLG_SELECT_INPUT_METHOD.htm");
+        SetHelpURL("./TallyScope/UnitScope/IDD_DLG_SELECT_INPUT_METHOD.htm");
     }
     bool OnSetActive() override {
         SetWizardButtons(kWizardNext);
@@ -365,7 +365,7 @@ private:
 int RunDevicePageSheet(CDlgInputDevice& page, QWidget* parent) {
     CBrowserSheet sheet(kDlgBrowserSheet, parent);
     sheet.SetTitle(chartkitStrings().text(kStrAppendTitle));
-    sheet.AddPage(new DevicePage(page, "TallyScope/UnitScope/IDD_INPUT_DEVICE_1.htm"));
+    sheet.AddPage(new DevicePage(page, "./TallyScope/UnitScope/IDD_INPUT_DEVICE_1.htm"));
     return sheet.DoModal();
 }
 
@@ -375,7 +375,7 @@ int RunInputWizard(CDataSource& source, IRegistrationCalls& calls, QWidget* pare
     CDlgManualInput table(&source, calls);
     CBrowserSheet sheet(kDlgBrowserSheet, parent);
     sheet.AddPage(new MethodPage(method));
-    sheet.AddPage(new DevicePage(device, "TallyScope/UnitScope/IDD_INPUT_DEVICE.htm"));
+    sheet.AddPage(new DevicePage(device, "./TallyScope/UnitScope/IDD_INPUT_DEVICE.htm"));
     sheet.AddPage(new TablePage(table, &source, calls));
     sheet.SetWizardMode();
     return sheet.DoModal() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;
@@ -387,7 +387,7 @@ int RunDeviceInputWizard(CDataSource& source, IRegistrationCalls& calls,
     CDlgInputDevice device(&source, 1, calls);
     device.SetDefaultNode(defaultNode.c_str());
     CBrowserSheet sheet(kDlgBrowserSheet, parent);
-    sheet.AddPage(new DevicePage(device, "TallyScope/UnitScope/IDD_INPUT_DEVICE.htm"));
+    sheet.AddPage(new DevicePage(device, "./TallyScope/UnitScope/IDD_INPUT_DEVICE.htm"));
     sheet.AddPage(new TablePage(table, &source, calls));
     sheet.SetWizardMode();
     return sheet.DoModal() == QDialog::Accepted ? platform::IDOK : platform::IDCANCEL;

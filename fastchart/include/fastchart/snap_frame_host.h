@@ -1,4 +1,6 @@
-// CSnapFrameHost, the window of a panel-screen view in which the outside viewer runs: it creates
+// CSnapFrameHost, the window of a panel-screen view in which the outside viewer runs (a modeless
+// dialog of template 25119 made on the view's parent window, the frame's graph area, which the
+// frame fills with it as its browser child and tells of every scroll and size): it creates
 // the viewer control, starts the viewer with the view's screen data and configuration, captures
 // the viewer's top-level window as its own child, keeps the control panel and the recording
 // buttons in step every 100 ms, registers the shown screen's devices for recording, recompiles
@@ -93,6 +95,7 @@ public:
     bool WaitWhile(const std::function<bool()>& condition, DWORD limitMs, const char* name);
 
 protected:
+    // The template has no controls: the viewer's window, captured at the start, is the content.
     void OnInitDialog() override {}
 
 private:

@@ -37,6 +37,7 @@
 #include <QToolBar>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QWidget>
 
@@ -304,6 +305,41 @@ TEST_F(ViewerHostTest, NewViewCapturesTheViewerAfterMarkingOtherViewerWindows) {
     ASSERT_GE(calls.size(), 3u);
     EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
               (std::vector<std::string>{"PauseDrawCycle", "StopPolling", "EndViewer"}));
+}
+
+TEST_F(ViewerHostTest, TheHostIsADialogOfItsOwnThatTheFrameFillsAndScrolls) {
+    tallyscope::STallyScope* view = nullptr;
+    CSnapFrameHost* host = pollingNewView(&view);
+    ASSERT_NE(host, nullptr);
+    auto* frame =
+        chartkit::GraphFrameOf(dynamic_cast<chartkit::CChartKit*>(view->framework)->GetFrame());
+    ASSERT_NE(frame, nullptr);
+    QWidget* area = frame->GetGraphArea();
+    // Made from its own template on the graph area, as the frame's browser child.
+    EXPECT_TRUE(host->HasWindow());
+    EXPECT_EQ(host->GetTemplateID(), fastchart::kDlgHost);
+    EXPECT_EQ(host->objectName(), QString::number(fastchart::kDlgHost));
+    EXPECT_EQ(host->GetBrowserDialog(), nullptr);
+    EXPECT_EQ(host->parentWidget(), area);
+    EXPECT_FALSE(host->isWindow());
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_EQ(display(view)->OnGetBrowserChild(), host);
+    EXPECT_EQ(host->geometry(), area->rect());
+
+    // A smaller view: the host follows the graph area; scrolling moves the viewer's screen.
+    QWidget* window = frame->window();
+    window->resize(260, 200);
+    QApplication::processEvents();
+    ASSERT_LT(area->width(), 320);
+    EXPECT_EQ(host->geometry(), area->rect());
+    frame->OnScroll(false, chartkit::kScrollThumbPosition, 40);
+    frame->OnScroll(true, chartkit::kScrollThumbPosition, 30);
+    SnapFrameControl* viewer = control(host);
+    EXPECT_EQ(viewer->ScrolledXForTest(), 40);
+    EXPECT_EQ(viewer->ScrolledYForTest(), frame->GetScrollBar(true)->value());
+    EXPECT_GT(viewer->ScrolledYForTest(), 0);
+    EXPECT_EQ(host->geometry(), area->rect());
+    ASSERT_EQ(destroy(view), tallyscope::kDestroyDone);
 }
 
 TEST_F(ViewerHostTest, PicturesTheHostWithItsPanelInBothLanguages) {

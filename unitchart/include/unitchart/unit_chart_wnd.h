@@ -59,6 +59,8 @@ public:
     QPushButton* GetNextButton() const { return m_next; }
     // The table font built from the settings.
     QFont TableFont() const;
+    // The face was written with a leading "@": the texts run top to bottom.
+    bool IsVerticalFace() const;
     SChartMetrics Metrics() const;
     // The field of a data row (0 .. row count - 1) of the last result, or null.
     chartkit::CGDBField* RowField(int row) const;

@@ -2,6 +2,7 @@
 // the line style buttons and preview, the font button (QFontDialog), the display parameter list
 // with check boxes and drag and drop, and the spin buttons of the number edits.
 #include "unitchart/settings_pages.h"
+#include "unitchart/table_text.h"
 #include "unitchart/strings.h"
 #include "unitchart/unit_chart.h"
 #include "unitchart/unit_chart_wnd.h"
@@ -393,7 +394,8 @@ private:
             if (fontHook()) {
                 ok = fontHook()(face, tenths, italic, weight);
             } else {
-                QFont initial(QString::fromStdString(m_model.face));
+                // A vertical face ("@...") opens the dialog on its plain face.
+                QFont initial(TableFaceOf(m_model.face).family);
                 initial.setPointSize(std::max(1, static_cast<int>(m_model.size)));
                 initial.setItalic(italic);
                 initial.setWeight(weight == 700 ? QFont::Bold : QFont::Normal);

@@ -130,6 +130,9 @@ public:
     void SetClickState(bool pressed) { m_click = pressed; }
     // Marks the current screen's devices registered (or not) without a framework.
     void SetRegisteredForTest(bool registered) { m_registeredScreen = registered ? m_screen : 0; }
+    // The scroll position last given by Move (the screen is painted that far up and left).
+    int ScrolledXForTest() const { return m_moveX; }
+    int ScrolledYForTest() const { return m_moveY; }
 
 private:
     bool checkHandle(automation::Call& call, size_t index = 0);
