@@ -338,6 +338,9 @@ void CDlgDataSource::OnOKSub() {
     m_recordList.SetState(kFillClosing);
     ++okRuns;
     m_table->CopyTo(m_source->GetTable());
+    // A modeless window has no caller to mark the view changed on OK; a modal one's caller
+    // marking it again does no harm.
+    m_calls.MarkViewModified();
     if (!m_noSurface) m_calls.UpdateAndUnlockSurface(m_window);
     if (m_recordList.IsEditMode() && m_history) {
         DWORD i = 0;

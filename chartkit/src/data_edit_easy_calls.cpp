@@ -104,6 +104,10 @@ public:
             view != nullptr ? dynamic_cast<CGraphCalculator*>(view->calculator) : nullptr;
         if (calculator != nullptr) calculator->UpdateDatas();
     }
+    void MarkViewModified() override {
+        CChartKit* kit = framework();
+        if (kit != nullptr) kit->SetModify();
+    }
 
 private:
     CChartKit* framework() const {

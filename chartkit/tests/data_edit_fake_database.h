@@ -46,6 +46,7 @@ public:
 
     int serversMade = 0, serversDeleted = 0, barsMade = 0, barsDestroyed = 0, unlinks = 0;
     int pollingStops = 0, surfaceUpdates = 0, surfaceCancels = 0, recalculations = 0;
+    int modifiedMarks = 0;
     int reads = 0;
     std::vector<Overwritten> overwritten;
     std::vector<std::string> handedOver;      // names given to UpdateDataRecord
@@ -140,6 +141,7 @@ public:
         return updateResult;
     }
     void Recalculate() override { ++recalculations; }
+    void MarkViewModified() override { ++modifiedMarks; }
 
     // `count` records a minute apart from `start`, value "10 * file + index" for each item.
     static std::vector<EditRecord> file(int count, int32_t start, int fileNo,

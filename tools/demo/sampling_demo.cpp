@@ -1,6 +1,7 @@
 // The demo's sampling road: the view, its database and polling, then the table, CSV and PNG.
 #include "sampling_demo.h"
 #include "sampling_road.h"
+#include "demo_run.h"
 
 #include "chartkit/browser_sheet.h"
 #include "chartkit/chart_kit.h"
@@ -210,13 +211,23 @@ int runSamplingRoad(const std::string& node, const std::string& device, int seco
                 device.c_str(), kDevices - 1, database.c_str());
     const uint32_t timeBar = framework->DisplayScreenTypeToDSHnale(0)->timeBar;
     const uint32_t wanted = static_cast<uint32_t>(seconds < 3 ? 3 : seconds);
-    const bool sampled = pumpViewsUntil([&] { return databaseRecords(timeBar) >= wanted; }, kWait);
+    // One sample a second, plus a minute for the engine to start on a busy machine; a signal
+    // ends the wait the way it ends the report's.
+    const bool sampled = pumpViewsUntil(
+        [&] { return stopSignal() != 0 || databaseRecords(timeBar) >= wanted; },
+        std::chrono::seconds(wanted) + kWait);
     platform::DWORD status = 1;
     framework->PollingStop();
     pumpViewsUntil([&] { return framework->GetPollingStatus(&status) != 0 || status == 0; }, kWait);
+    if (stopSignal() != 0) {
+        destroy();
+        std::fprintf(stderr, "corvane-demo: ended by signal %d\n", stopSignal());
+        return 128 + stopSignal();
+    }
     if (!sampled) {
         destroy();
-        return fail("fewer than " + std::to_string(wanted) + " samples within a minute");
+        return fail("fewer than " + std::to_string(wanted) + " samples within " +
+                    std::to_string(wanted + kWait.count()) + " seconds");
     }
 
     std::vector<StoredSample> samples;

@@ -93,13 +93,14 @@ void COutBook::Cmd_GoGroup(const std::string& group, const std::string& paramete
             StampCommandTime();
             area->GoErea(parameter);
         }
-    } catch (const ReportError&) {
+    } catch (...) {
         // The rows of the areas that ran, the failed one's too, still record what they wrote;
-        // the area's failure is the command's result.
+        // the area's failure is the command's result. Whatever ended the run, the sheets held
+        // for it are let go: a later command outside a group must not use them.
         if (m_parts != nullptr) {
             try {
                 m_parts->EndGroupRun(*this);
-            } catch (const ReportError&) {
+            } catch (...) {
             }
         }
         throw;

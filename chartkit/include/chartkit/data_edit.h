@@ -142,6 +142,8 @@ public:
     virtual DWORD UnlockCancelSurface(platform::HWND window) = 0;
     virtual DWORD UpdateDataRecord(const BYTE* name, DWORD length) = 0;
     virtual void Recalculate() = 0;
+    // The view's document holds changes (OK copied the edited items into it).
+    virtual void MarkViewModified() = 0;
 };
 
 // TolEasy's calls and the framework of `source`'s view.

@@ -223,11 +223,19 @@ public:
         m_model.SetView(nullptr);
         m_model.GetRecordList().SetChanged(nullptr);
         if (m_notices != 0) platform::DestroyWindow(m_notices);
+        // The lists and their delegates refer to the dialog: they go first, not with QWidget's
+        // children after the dialog below.
+        delete m_fields;
+        delete m_records;
+        m_fields = nullptr;
+        m_records = nullptr;
         // The dialog (which may still hold the surface and its time bar) goes before its calls.
         m_ownModel.reset();
         m_ownCalls.reset();
         if (m_openSource != nullptr) m_openSource->SetDataEditOpen(false);
     }
+
+    bool edits(const CDataSource& source) const { return m_model.GetDataSource() == &source; }
 
     void Refresh() override {
         if (m_fields == nullptr) return;
@@ -502,8 +510,30 @@ int RunDeleteItemDialog(QWidget* parent) {
     return r == QDialog::Rejected ? platform::IDCANCEL : r;
 }
 
+namespace {
+
+// One Data Edit per data source: a second request brings the open one to the front instead of
+// opening another on the same items (the first to close would clear the source's open mark
+// while the other still uses the source).
+bool raiseOpenDataEdit(CDataSource& source) {
+    if (!source.IsDataEditOpen()) return false;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (auto* form : top->findChildren<QWidget*>()) {
+            auto* edit = dynamic_cast<DataEditForm*>(form);
+            if (edit == nullptr || !edit->edits(source)) continue;
+            top->raise();
+            top->activateWindow();
+            return true;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 int ShowDataEditDialog(CDataSource& source, const std::string& path, IDataEditCalls& calls,
                        QWidget* parent) {
+    if (raiseOpenDataEdit(source)) return platform::IDCANCEL;
     CDlgDataSource model(&source, path.c_str(), calls);
     CBrowserDialog host(kDlgBrowserHost, parent);
     auto* child = new DataEditForm(model);
@@ -518,6 +548,7 @@ CBrowserDialog* OpenDataEditWindow(CDataSource& source, const std::string& path,
                                    std::unique_ptr<IDataEditCalls> calls) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr || calls == nullptr)
         return nullptr;
+    if (raiseOpenDataEdit(source)) return nullptr;
     auto model = std::make_unique<CDlgDataSource>(&source, path.c_str(), *calls);
     auto* host = new CBrowserDialog(kDlgBrowserHost, nullptr);
     host->SetBrowserChild(new DataEditForm(std::move(model), std::move(calls), &source));

@@ -46,7 +46,12 @@ protected:
     static fs::path scriptPath() { return fs::temp_directory_path() / ("ui-" + std::to_string(::getpid()) + ".txt"); }
     void TearDown() override {
         EnginePlantTest::TearDown();
-        fs::remove(scriptPath());
+        // The driver's files, also when a check ended the test early.
+        const std::string pid = std::to_string(::getpid());
+        for (const std::string& name :
+             {"ui-" + pid + ".txt", "ui-go-" + pid, "ui-report-" + pid + ".txt",
+              "ui-report-ja-" + pid + ".txt"})
+            fs::remove(fs::temp_directory_path() / name);
     }
     uint32_t interval() {
         chartkit::CGatheringProperty saved;
@@ -99,12 +104,14 @@ TEST_F(PropertyThroughServerTest, ThePropertyCommandEditsTheDatabasesSettingsInT
         for (int i = 0; i < 200 && !answered.load(); ++i) std::this_thread::sleep_for(50ms);
         if (!answered.load()) std::ofstream(goPath()) << "go";
     });
-    const uint32_t state = stateOf(db);
+    const Answer status = control(db, 9);
     const bool inTime = !fs::exists(goPath());
     answered.store(true);
     watchdog.join();
     EXPECT_TRUE(inTime) << "the server stood still while the dialog was open";
-    EXPECT_EQ(state, 0u);
+    ASSERT_EQ(status.throwResult, 0) << "no answer at all: " << m_server.output();
+    EXPECT_EQ(status.answerCode, 0u);
+    EXPECT_EQ(status.u32(48), 0u) << "the database is not polling yet";
     std::ofstream(goPath()) << "go";
     // Typed into and ended with OK: the settings file holds the new interval.
     EXPECT_TRUE(pumpUntil([&] { return interval() == 9u; }, 30s)) << m_server.output();

@@ -205,12 +205,14 @@ TEST_F(DataEditFormTest, TheListsDrawTheirEditingColumnThemselvesAndNotTheSelect
 struct SeenCalls {
     bool deleted = false;
     int surfaceUpdates = 0, surfaceCancels = 0, serversDeleted = 0, barsDestroyed = 0;
+    int modifiedMarks = 0;
 };
 class OwnedDatabase : public FakeDataEditDatabase {
 public:
     explicit OwnedDatabase(SeenCalls& seen) : m_seen(seen) {}
     ~OwnedDatabase() override {
-        m_seen = {true, surfaceUpdates, surfaceCancels, serversDeleted, barsDestroyed};
+        m_seen = {true,           surfaceUpdates, surfaceCancels,
+                  serversDeleted, barsDestroyed,  modifiedMarks};
     }
 
 private:
@@ -285,10 +287,43 @@ TEST_F(DataEditFormTest, AModelessRequestOpensAWindowThatFreesItselfWhenItEnds) 
     EXPECT_TRUE(host.isNull());
     EXPECT_TRUE(seen.deleted);
     EXPECT_EQ(seen.surfaceUpdates, 1);
+    EXPECT_EQ(seen.modifiedMarks, 1) << "OK marks the view changed: no caller does it for a window";
     EXPECT_EQ(seen.serversDeleted, 1);
     EXPECT_EQ(seen.barsDestroyed, 1);
     EXPECT_FALSE(source.IsDataEditOpen());
     EXPECT_EQ(boxes.shown().size(), boxesBefore);
+}
+
+
+TEST_F(DataEditFormTest, ASecondRequestWhileAWindowIsOpenBringsThatWindowForwardInstead) {
+    platform::MessageBoxRecorder boxes;
+    TestSource source;
+    const std::vector<std::string> items{"D0"};
+    source.addItem("Line1", "D0", 3, 1);
+    SeenCalls seen;
+    auto db = std::make_unique<OwnedDatabase>(seen);
+    db->sampled = items;
+    db->files.push_back(FakeDataEditDatabase::file(2, kStart, 0, items));
+    QPointer<CBrowserDialog> first = OpenDataEditWindow(source, "/plant/line.#DB", std::move(db));
+    ASSERT_FALSE(first.isNull());
+
+    // Another window on the same source is refused; so is a modal dialog, which would clear the
+    // source's open mark when it ended while the window still uses the source.
+    FakeDataEditDatabase other;
+    other.sampled = items;
+    auto second = std::make_unique<FakeDataEditDatabase>();
+    EXPECT_EQ(OpenDataEditWindow(source, "/plant/line.#DB", std::move(second)), nullptr);
+    EXPECT_EQ(ShowDataEditDialog(source, "/plant/line.#DB", other, nullptr), platform::IDCANCEL);
+    EXPECT_EQ(other.serversMade, 0) << "the refused dialog never started";
+    EXPECT_TRUE(source.IsDataEditOpen());
+    EXPECT_FALSE(source.OnIsDestroyTallyScope()) << "the view still stays while the window is open";
+    EXPECT_FALSE(first.isNull());
+
+    child<QPushButton>(first, platform::IDCANCEL)->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_FALSE(source.IsDataEditOpen());
+    EXPECT_EQ(seen.modifiedMarks, 0) << "Cancel leaves the view as it was";
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ public:
         return handOverResult;
     }
     void Recalculate() override {}
+    void MarkViewModified() override {}
 
     int surfaceUpdates = 0, surfaceCancels = 0, handOvers = 0;
     DWORD handOverResult = 0;
