@@ -37,6 +37,8 @@ struct Drawn {
 };
 
 Drawn draw(const QString& text, bool vertical) {
+    // Fonts need the application, also when this case runs in a process of its own.
+    testing_support::offscreenApplication();
     QImage image(600, 600, QImage::Format_RGB32);
     image.fill(Qt::white);
     QFont font("DejaVu Sans");
