@@ -109,9 +109,25 @@ void plainList(CEditListCtrl& list) {
     list.setShowGrid(true);
 }
 
-class FieldList : public CEditListCtrl {
+// A list whose editing column is drawn differently with and without the focus.
+class FocusDrawnList : public CEditListCtrl {
 public:
-    FieldList(CDlgDataSource& model, QWidget* parent) : CEditListCtrl(parent), m_model(model) {}
+    using CEditListCtrl::CEditListCtrl;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        CEditListCtrl::focusInEvent(event);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        CEditListCtrl::focusOutEvent(event);
+        viewport()->update();
+    }
+};
+
+class FieldList : public FocusDrawnList {
+public:
+    FieldList(CDlgDataSource& model, QWidget* parent) : FocusDrawnList(parent), m_model(model) {}
     int OnBeginCellEdit(int& item, int& subitem, DWORD& kind, DWORD& extra) override {
         // The notified column is the editing column, whether or not an editor opens.
         m_model.GetFieldList().SetEditingColumn(subitem);
@@ -141,17 +157,6 @@ public:
     int MoveNextRow() override { return move(&CFieldListCtrl::MoveNextRow); }
     int MovePrevRow() override { return move(&CFieldListCtrl::MovePrevRow); }
 
-protected:
-    // The editing column is drawn differently with and without the focus.
-    void focusInEvent(QFocusEvent* event) override {
-        CEditListCtrl::focusInEvent(event);
-        viewport()->update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        CEditListCtrl::focusOutEvent(event);
-        viewport()->update();
-    }
-
 private:
     int move(int (CFieldListCtrl::*step)(int&, int&)) {
         int row = GetCurrentItem(), column = GetCurrentSubItem();
@@ -164,9 +169,9 @@ private:
     CDlgDataSource& m_model;
 };
 
-class RecordList : public CEditListCtrl {
+class RecordList : public FocusDrawnList {
 public:
-    RecordList(CDlgDataSource& model, QWidget* parent) : CEditListCtrl(parent), m_model(model) {}
+    RecordList(CDlgDataSource& model, QWidget* parent) : FocusDrawnList(parent), m_model(model) {}
     int OnBeginCellEdit(int& item, int& subitem, DWORD& kind, DWORD& extra) override {
         m_model.GetRecordList().SetEditingColumn(subitem);
         std::string prior;
@@ -183,16 +188,6 @@ public:
     int MovePrevCell() override { return move(&CRecordListCtrl::MovePrevCell); }
     int MoveNextRow() override { return move(&CRecordListCtrl::MoveNextRow); }
     int MovePrevRow() override { return move(&CRecordListCtrl::MovePrevRow); }
-
-protected:
-    void focusInEvent(QFocusEvent* event) override {
-        CEditListCtrl::focusInEvent(event);
-        viewport()->update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        CEditListCtrl::focusOutEvent(event);
-        viewport()->update();
-    }
 
 private:
     int move(int (CRecordListCtrl::*step)(int&, int&)) {
