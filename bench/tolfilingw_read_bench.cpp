@@ -142,6 +142,12 @@ void BM_MakeFilingFromCsv(benchmark::State& bench) {
     BenchData& d = data();
     if (!d.ready) return bench.SkipWithError("no CSV set");
     for (auto _ : bench) {
+        // The action converts into a fresh temporary name and deletes the image after its
+        // transfer: so here too, the deleting outside the timing.
+        bench.PauseTiming();
+        std::error_code ec;
+        fs::remove(d.file("csv.bin"), ec);
+        bench.ResumeTiming();
         actions::filing_download::CImageBuilder builder(d.context);
         if (builder.MakeFilingFromCSV(d.file("data.cvg"), d.file("csv.bin")) != 0) {
             bench.SkipWithError("the conversion failed");

@@ -127,31 +127,22 @@ int32_t CRangeSet::FlashCSV(const std::string& sPath, bool fAppend, const RangeS
     return 0;
 }
 
-int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, std::string& field,
+int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, PackedRow& fields,
                               const RangeSetLog& log) {
     TolEasyApi& easy = *log.easy;
-    const uint32_t reader = easy.CSVToStart(record);
-    if (reader == 0) {
+    // The row's fields at once: the packed-text reader's CSVToStr per column, as one call.
+    const int32_t code = easy.CSVToStrs(record, static_cast<uint32_t>(m_columns), fields);
+    if (code == kNoPackedReader) {
         log.line(kLogError, log.text(kTextReadDataError));
         return kTextReadDataError;
     }
-    for (int32_t c = 0; c < m_columns; ++c) {
-        // A field the record lacks is stored as an empty text.
-        field.clear();
-        const int32_t code = easy.CSVToStr(reader, field);
-        try {
-            m_cells.setText(static_cast<size_t>(row - 1) * m_columns + c, field);
-        } catch (const std::bad_alloc&) {
-            easy.CSVToEnd(reader);
-            throw;
-        }
-        if (code != 0) {
-            log.line(kLogError, log.text(kTextReadDataError) + easy.EasyLoadErrorMessage(code));
-            easy.CSVToEnd(reader);
-            return kTextReadDataError;
-        }
+    // Every field given is stored, the one that stopped the row too.
+    const size_t first = static_cast<size_t>(row - 1) * m_columns;
+    m_cells.setTexts(first, fields.texts, fields.ends.data(), fields.size());
+    if (code != 0) {
+        log.line(kLogError, log.text(kTextReadDataError) + easy.EasyLoadErrorMessage(code));
+        return kTextReadDataError;
     }
-    easy.CSVToEnd(reader);
     return 0;
 }
 
@@ -169,9 +160,9 @@ int32_t CRangeSet::GetFlashCSV(const std::string& sPath, const RangeSetLog& log)
     // a capped hint, since the range may cover only the file's first rows.
     if (const auto size = fs::file_size(sPath, error); !error)
         m_cells.reserveTexts(static_cast<size_t>(std::min<uintmax_t>(size, SIZE_MAX)));
-    // One record and one field buffer serve every row.
+    // One record and one row of fields serve every row.
     std::string record;
-    std::string field;
+    PackedRow fields;
     for (int32_t r = 1; r <= m_rows; ++r) {
         // One record: a line, and the lines that follow while a quoted field is open.
         if (!std::getline(in, record)) {
@@ -186,7 +177,7 @@ int32_t CRangeSet::GetFlashCSV(const std::string& sPath, const RangeSetLog& log)
         }
         if (!record.empty() && record.back() == '\r') record.pop_back();
         try {
-            if (readCsvRow(r, record, field, log) != 0) return kTextReadDataError;
+            if (readCsvRow(r, record, fields, log) != 0) return kTextReadDataError;
         } catch (const std::bad_alloc&) {
             return errorLine(kErrOutOfMemory, "Out of memory");
         }
