@@ -593,6 +593,26 @@ TEST_F(RangeSetCsvTest, RowsReadAtOnceKeepQuotesEmptyFieldsAndBothLineEnds) {
     }
 }
 
+TEST_F(RangeSetCsvTest, LinesLongerThanTheFilesReadBlocksAreWholeRows) {
+    // Lines of 80 KB and more (the file is read 64 KiB at a time), one a record of two lines.
+    std::string many;
+    for (int i = 0; i < 40000; ++i) many += "z,";
+    {
+        std::ofstream file(path("long.csv"), std::ios::binary);
+        file << "1,2," << many << "\r\n"
+             << "\"open\n" << std::string(60000, 'q') << "\",x," << many << "\n"
+             << "c,d,e";
+    }
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 3, 3);
+    ASSERT_EQ(range.GetFlashCSV(path("long.csv"), realLog), 0);
+    EXPECT_EQ(textAt(range, 1, 3), "z");
+    EXPECT_EQ(textAt(range, 2, 1), "open\n" + std::string(60000, 'q'));
+    EXPECT_EQ(textAt(range, 2, 2), "x");
+    EXPECT_EQ(textAt(range, 3, 1), "c");
+    EXPECT_EQ(textAt(range, 3, 3), "e");
+}
+
 TEST_F(RangeSetCsvTest, ARowShortOfFieldsStopsTheReadingAndIsLogged) {
     {
         std::ofstream file(path("cut.csv"), std::ios::binary);
