@@ -88,6 +88,9 @@ constexpr int kRecordsPerFile = demo::kRoadRecordsPerFile;
 // A read of a sample starts at its scheduled second; on a loaded machine the node may answer it
 // late, never before.
 constexpr int64_t kReadSlackMs = 2000;
+// How long a dialog may take to show on a loaded machine (the data edit dialog reads its first
+// page of records from the server before it shows).
+constexpr int kDialogWaitMs = 60000;
 // A read the node did not answer (its segment's result in the stored sample).
 constexpr uint32_t kNodeSilent = 9506;
 
@@ -155,7 +158,7 @@ std::string fillSamplingMethod(QWidget* window) {
                 if (auto* no = child<QPushButton>(sizes, platform::IDCANCEL)) no->click();
             }
         },
-        window);
+        window, kDialogWaitMs);
     saving->click();
     if (auto* text = child<QLabel>(window, chartkit::kCtlMethodSavingText)) savingText = text->text().toStdString();
     EXPECT_FALSE(testing_support::saveScreenshot(*window, "e2e-sampling-road-method").empty());
@@ -330,13 +333,15 @@ protected:
 
     // A new "Device Table" view of PRESS1's D100 to D102, its wizard answered offscreen.
     tallyscope::STallyScope* newView() {
-        testing_support::onNextModal([](QWidget* sheet) {
-            EXPECT_EQ(child<QComboBox>(sheet, chartkit::kCtlInputNode)->currentText(), kNode);
-            child<QLineEdit>(sheet, chartkit::kCtlInputDevice)->setText(kFirstDevice);
-            child<QLineEdit>(sheet, chartkit::kCtlInputCount)->setText(QString::number(kDevices));
-            child<QPushButton>(sheet, chartkit::kCtlSheetNext)->click();
-            child<QPushButton>(sheet, chartkit::kCtlSheetOK)->click();
-        });
+        testing_support::onNextModal(
+            [](QWidget* sheet) {
+                EXPECT_EQ(child<QComboBox>(sheet, chartkit::kCtlInputNode)->currentText(), kNode);
+                child<QLineEdit>(sheet, chartkit::kCtlInputDevice)->setText(kFirstDevice);
+                child<QLineEdit>(sheet, chartkit::kCtlInputCount)->setText(QString::number(kDevices));
+                child<QPushButton>(sheet, chartkit::kCtlSheetNext)->click();
+                child<QPushButton>(sheet, chartkit::kCtlSheetOK)->click();
+            },
+            nullptr, kDialogWaitMs);
         if (m_host->startProgram("Device Table", kNode) != 0) return nullptr;
         for (platform::DWORD key = 1; key < 200; ++key) {
             if (tallyscope::STallyScope* view = ts_GetTallyScopeFromKey(key)) return view;
@@ -438,10 +443,12 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     // method dialog, then polled.
     std::string savingText;
     bool methodShown = false;
-    testing_support::onNextModal([&](QWidget* window) {
-        methodShown = true;
-        savingText = fillSamplingMethod(window);
-    });
+    testing_support::onNextModal(
+        [&](QWidget* window) {
+            methodShown = true;
+            savingText = fillSamplingMethod(window);
+        },
+        nullptr, kDialogWaitMs);
     m_boxes.answerWith({platform::IDYES});
     ASSERT_TRUE(frame->OnCommand(chartkit::kButtonPollContinuously));
     ASSERT_TRUE(methodShown);
@@ -603,7 +610,8 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     ASSERT_EQ(changed.readResult, 0u);
     framework->ClearModify();
     SampleEdit edit;
-    testing_support::onNextModal([&](QWidget* window) { edit = editInForm(window, 1, 2, "4242"); });
+    testing_support::onNextModal([&](QWidget* window) { edit = editInForm(window, 1, 2, "4242"); },
+                                 nullptr, kDialogWaitMs);
     ASSERT_TRUE(frame->OnCommand(chartkit::kCmdDataEdit));
     ASSERT_TRUE(edit.shown);
     EXPECT_TRUE(framework->IsModified()) << "the dialog's OK reached the view";
