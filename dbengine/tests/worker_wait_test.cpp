@@ -107,20 +107,21 @@ TEST_F(WorkerWaitTest, ACheckReadDueBeforeTheNextSecondSetsTheWaitAlone) {
     for (int tries = 0; tries < 5; ++tries) {
         while (nowMs() % 1000 > 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const DWORD sent = EngineClock().Ticks();
-        step();  // a check read goes out
+        step();  // a check read goes out, stamped between `sent` and `stepped`
+        const DWORD stepped = EngineClock().Ticks();
         ASSERT_NE(db->GetCheckSequence(), 0);
         ASSERT_EQ(server.answerAll(engine), 1);
         ASSERT_EQ(db->GetCheckSequence(), 0);
         const int64_t msIntoSecond = nowMs() % 1000;
         const DWORD asked = EngineClock().Ticks();
         const DWORD wait = db->MsUntilDue(kLongest);
-        if (msIntoSecond > 500 || asked - sent >= kCheckEvery) {
+        if (msIntoSecond > 500 || asked - stepped >= kCheckEvery) {
             // The machine stalled this pass past the interval: try again at a later second
             // (the next check read is due by then).
             std::this_thread::sleep_for(std::chrono::milliseconds(kCheckEvery));
             continue;
         }
-        EXPECT_LE(wait, kCheckEvery - (asked - sent)) << "woken for the check read";
+        EXPECT_LE(wait, kCheckEvery - (asked - stepped)) << "woken for the check read";
         EXPECT_GE(wait + (EngineClock().Ticks() - sent), kCheckEvery)
             << "not before the check read is due";
         // Once the interval has passed the database is due with nothing else to do.
