@@ -159,7 +159,7 @@ tolapi::CCmdLine* EasyPitcher::keptSplit(const char* node, const char* start, ui
     // A plain load: every table writer advances the counter under the master lock, and what is
     // kept was made under it, so an unchanged counter means unchanged tables.
     if (m_kept.valid && m_kept.kind == kind && m_kept.tableChanges == master->TableChanges() &&
-        m_kept.start == start && m_kept.node == nodeText) {
+        std::strcmp(m_kept.start.c_str(), start) == 0 && std::strcmp(m_kept.node.c_str(), nodeText) == 0) {
         code = 0;
         deviceSymbols = m_kept.deviceSymbols;
         return m_kept.line.get();
