@@ -49,13 +49,20 @@ void appendLittle(std::string& out, uint32_t value, size_t bytes) {
 // Appends one CSV value line, "<value>,'<device>'" or "<value>," without a name, ended by CR LF.
 void appendValueLine(std::string& out, uint32_t value, int format, uint32_t length, const std::string* name) {
     backup_io::appendValueText(out, value, format, length);
-    out += ',';
-    if (name != nullptr) {
-        out += '\'';
-        out += *name;
-        out += '\'';
+    if (name == nullptr) {
+        out.append(",\r\n", 3);
+        return;
     }
-    out += "\r\n";
+    // ",'" name "'\r\n" with one growth check.
+    const size_t at = out.size();
+    out.resize(at + name->size() + 5);
+    char* p = out.data() + at;
+    *p++ = ',';
+    *p++ = '\'';
+    p = std::copy(name->begin(), name->end(), p);
+    *p++ = '\'';
+    *p++ = '\r';
+    *p = '\n';
 }
 
 // Hands what `block` holds to the file in one write and empties it (its room is kept).
