@@ -73,7 +73,7 @@ bool writeBlock(std::FILE* file, std::string& block) {
 }
 
 // The file's own buffer: a backup's chunks go out in a few large writes.
-constexpr size_t kFileBuffer = size_t{1} << 16;
+constexpr size_t kFileBuffer = size_t{1} << 18;
 
 // Reads up to `units` little-endian values of `bytes` bytes each into `out` (uint16_t or uint32_t
 // by `bytes`) in one read: the number of whole values read, or -1 on a read error. A value cut by
@@ -108,7 +108,13 @@ CDeviceBackupFile::CDeviceBackupFile(BackupDevices& devices, ProgressViewFactory
 
 CDeviceBackupFile::~CDeviceBackupFile() {
     m_pProgress.reset();
+    closeFile();
+}
+
+void CDeviceBackupFile::closeFile() {
     if (m_pFile) std::fclose(m_pFile);
+    m_pFile = nullptr;
+    m_fileBuffer.reset();
 }
 
 void CDeviceBackupFile::openProgress(uint32_t messageId, uint16_t total) {
@@ -146,9 +152,12 @@ uint32_t CDeviceBackupFile::WriteBackupFile(const std::string& node, const std::
     openProgress(kBackupPreparingBackup, count);
     if (m_devices.getAddress(node) != 0) return kBackupNoAddress;
     if (!validFormat(format)) return kBackupUnscheduled;
+    closeFile();
     m_pFile = std::fopen(path.c_str(), format == kBackupFormatBin ? "wb" : "w");
     if (!m_pFile) return kBackupOpenFailed;
-    std::setvbuf(m_pFile, nullptr, _IOFBF, kFileBuffer);
+    // The C library takes no size without a buffer: the file's own, freed after the close.
+    m_fileBuffer = std::make_unique<char[]>(kFileBuffer);
+    std::setvbuf(m_pFile, m_fileBuffer.get(), _IOFBF, kFileBuffer);
     uint32_t length = deviceLengthOf(width);
     bool headWritten = format == kBackupFormatBin ? backup_io::writeBinHead(m_pFile, node, device, count, length)
                                                   : backup_io::writeCsvHead(m_pFile, node, device, count, length,
@@ -228,6 +237,7 @@ uint32_t CDeviceBackupFile::ReadBackupFile(const std::string& path, const std::s
     openProgress(kBackupPreparingRestore, count);
     if (m_devices.getAddress(node) != 0) return kBackupNoAddress;
     if (!validFormat(format)) return kBackupWrongFileType;
+    closeFile();
     m_pFile = std::fopen(path.c_str(), format == kBackupFormatBin ? "rb" : "r");
     if (!m_pFile) return kBackupOpenFailed;
     if (IsProgressCancelled()) return kBackupStopped;

@@ -124,6 +124,9 @@ private:
     BackupDevices& m_devices;
     ProgressViewFactory m_views;
     std::unique_ptr<CProgressDlg> m_pProgress;
+    void closeFile();
+
+    std::unique_ptr<char[]> m_fileBuffer;  // a written file's buffer, kept until its file is closed
     std::FILE* m_pFile = nullptr;
 };
 
