@@ -216,12 +216,18 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
         int32_t code = width == kBackupWidth32 ? m_devices.read32(node, chunkName, dwords.data(), n)
                                                : m_devices.read16(node, chunkName, words.data(), n);
         if (code != 0) return deviceFailure(code, kBackupDeviceReadFailed);
-        for (uint16_t j = 0; j < n; ++j) {
-            uint32_t value = width == kBackupWidth32 ? dwords[j] : words[j];
-            if (!csv) {
-                appendLittle(block, value, valueBytes);
-                continue;
+        if (!csv) {
+            // The chunk's values as little-endian bytes, made in place.
+            const size_t at = block.size();
+            block.resize(at + size_t{n} * valueBytes);
+            auto* out = reinterpret_cast<unsigned char*>(block.data() + at);
+            for (uint16_t j = 0; j < n; ++j, out += valueBytes) {
+                const uint32_t value = width == kBackupWidth32 ? dwords[j] : words[j];
+                for (size_t b = 0; b < valueBytes; ++b) out[b] = static_cast<unsigned char>(value >> (8 * b));
             }
+        }
+        for (uint16_t j = 0; csv && j < n; ++j) {
+            uint32_t value = width == kBackupWidth32 ? dwords[j] : words[j];
             bool named = m_devices.addDevName(node, chunkName, valueName, j, kind) == 0;
             appendValueLine(block, value, format, length, named ? &valueName : nullptr);
         }
