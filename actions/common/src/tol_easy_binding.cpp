@@ -297,19 +297,21 @@ int32_t TolEasyApi::CSVToStrs(const std::string& text, uint32_t count, PackedRow
     row.clear();
     const uint32_t reader = CSVToStart(text);
     if (reader == 0) return kNoPackedReader;
-    std::string field;
-    for (uint32_t c = 0; c < count; ++c) {
-        field.clear();
-        const int32_t code = CSVToStr(reader, field);
-        row.texts += field;
-        row.ends.push_back(static_cast<uint32_t>(row.texts.size()));
-        if (code != 0) {
-            CSVToEnd(reader);
-            return code;
+    int32_t code = 0;
+    try {
+        std::string field;
+        for (uint32_t c = 0; c < count && code == 0; ++c) {
+            field.clear();
+            code = CSVToStr(reader, field);
+            row.texts += field;
+            row.ends.push_back(static_cast<uint32_t>(row.texts.size()));
         }
+    } catch (...) {
+        CSVToEnd(reader);  // no reader is left open by a failed allocation
+        throw;
     }
     CSVToEnd(reader);
-    return 0;
+    return code;
 }
 
 TolEasyApi& boundTolEasy() {
