@@ -97,24 +97,21 @@ void COutBookSheets::EndGroupRun(COutBook& outBook) {
     m_newAreaRows = 0;
     // Rows of a sheet that is no longer held went with their book.
     if (!sheet || sheet.get() != outBook.ActionReportSheet().get()) return;
-    // The rows there were first (the new ones come after them and move nothing), then the new
-    // rows are added and written.
-    const auto firstNew = rows.upper_bound(outBook.EreaInfoCount() - newRows);
-    WriteAreaRows(sheet, rows.cbegin(), firstNew);
-    if (newRows > 0) {
+    // The new rows first: they go after the rows there are and move nothing. Then every row is
+    // written, neighbouring rows in one call.
+    try {
+        if (newRows > 0) AddNewAreaRows(sheet, newRows);
+        WriteAreaRows(sheet, rows.cbegin(), rows.cend());
+    } catch (const ReportError&) {
+        // Rows that could not be added or written: the count and the areas' numbers must not
+        // run ahead of the sheet, so its rows, and the areas' numbers and records with them, are
+        // read again, as when the book is opened.
         try {
-            AddNewAreaRows(sheet, newRows);
+            ReadActionReportSheet();
         } catch (const ReportError&) {
-            // Rows that could not be added: the sheet's rows, and the areas' numbers with them,
-            // are read again, as when the book is opened.
-            try {
-                ReadActionReportSheet();
-            } catch (const ReportError&) {
-            }
-            throw;
         }
+        throw;
     }
-    WriteAreaRows(sheet, firstNew, rows.cend());
 }
 
 }  // namespace report

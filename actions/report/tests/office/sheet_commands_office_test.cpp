@@ -5,6 +5,8 @@
 #include "area_book_double.h"
 #include "report_office_fixture.h"
 
+#include "automation/dispatch.h"
+
 #include "report/action_report_rows.h"
 #include "report/error_model.h"
 #include "report/out_book_sheets.h"
@@ -14,7 +16,9 @@
 #include "tolapi/system_log.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <memory>
 
 namespace report_office_test {
 namespace {
@@ -30,6 +34,65 @@ Props parameterArea(const std::string& group, int key) {
 void putNumber(const DispatchPtr& sheet, int32_t row, int32_t column, int32_t value) {
     xl::put(xl::getObject(sheet, "Cells", {Variant(row), Variant(column)}), "Value", Variant(value));
 }
+
+// An office object seen through a stand-in that passes every call on, except the `Value` writes
+// it is told to refuse (as an office refuses a write, or a call times out, while it still runs):
+// the n-th write from the moment it is armed fails with 1004. Objects it hands out are seen the
+// same way; objects handed to the office go as themselves.
+class RefusingObject : public automation::IDispatch {
+public:
+    struct Writes {
+        int refuse = 0;  // the write to refuse, counted from 1; 0 refuses none
+        int seen = 0;    // writes since armed
+        int refused = 0;
+        void arm(int nth) { refuse = nth, seen = 0; }
+    };
+    static DispatchPtr wrap(DispatchPtr inner, std::shared_ptr<Writes> writes) {
+        return DispatchPtr(new RefusingObject(std::move(inner), std::move(writes)));
+    }
+    uint32_t AddRef() override { return ++m_refs; }
+    uint32_t Release() override {
+        const uint32_t left = --m_refs;
+        if (left == 0) delete this;
+        return left;
+    }
+    automation::DISPID GetIDOfName(std::string_view name) override {
+        const automation::DISPID id = m_inner->GetIDOfName(name);
+        if (id != automation::DISPID_UNKNOWN) m_names[id] = std::string(name);
+        return id;
+    }
+    automation::HRESULT Invoke(automation::DISPID id, uint16_t kind, automation::DispParams& params,
+                               Variant* result, automation::ErrorInfo* error) override {
+        if ((kind & automation::DISPATCH_PROPERTYPUT) != 0 &&
+            automation::sameName(m_names[id], "Value") && m_writes->refuse > 0 &&
+            ++m_writes->seen == m_writes->refuse) {
+            ++m_writes->refused;
+            if (error != nullptr) *error = {"Office", "The write was refused", kRefusedCode};
+            return automation::DISP_E_EXCEPTION;
+        }
+        for (Variant& arg : params.args) unwrap(arg);
+        for (automation::NamedArg& arg : params.named) unwrap(arg.value);
+        const automation::HRESULT hr = m_inner->Invoke(id, kind, params, result, error);
+        if (result != nullptr && !result->isByRef() && result->type() == automation::VarType::Object &&
+            result->asObject())
+            *result = Variant(wrap(result->asObject(), m_writes));
+        return hr;
+    }
+    static constexpr automation::HRESULT kRefusedCode = 1004;
+
+private:
+    RefusingObject(DispatchPtr inner, std::shared_ptr<Writes> writes)
+        : m_inner(std::move(inner)), m_writes(std::move(writes)) {}
+    static void unwrap(Variant& value) {
+        if (value.isByRef() || value.type() != automation::VarType::Object) return;
+        if (auto* seen = dynamic_cast<RefusingObject*>(value.asObject().get()))
+            value = Variant(seen->m_inner);
+    }
+    std::atomic<uint32_t> m_refs{0};
+    DispatchPtr m_inner;
+    std::shared_ptr<Writes> m_writes;
+    std::map<automation::DISPID, std::string> m_names;
+};
 
 // One report action on the real sheet commands; the action report book comes from the build.
 struct RealAction {
@@ -251,6 +314,83 @@ TEST_F(SheetCommandsOfficeTest, NewAreaRowsOfAGroupRunEqualRowsAddedOneRunAtATim
     }
     EXPECT_EQ(together.texts.back(), Strings(kAreaRowColumns - 1, "")) << "the model row follows";
     EXPECT_EQ(together.formats[static_cast<size_t>(GetEreaInfoY(1, 2) - kFirstTemplateRow)][1], "@");
+}
+
+// A group run whose area rows the office refuses to write while it still runs: the command fails
+// with the refusal and the sheet's rows, the row count and the areas' rows are read again, as when
+// the book is opened, so the next run adds its new row after the rows the sheet holds, as a copy of
+// the model row, with the model row still after it, and a reopened book reads every row. The run
+// that fails writes key 1's row (1) and numbers key 2's (3); which of its two writes is refused
+// decides which records the sheet kept.
+TEST_F(SheetCommandsOfficeTest, AreaRowsARunCouldNotWriteAreReadAgainAndTheNextRowsGoInPlace) {
+    makeAreaTemplate(file("First.xlt"), {"Data"}, {{"Data", "B2:B9", parameterArea("G", 1)}});
+    makeAreaTemplate(file("Rep.xlt"), {"Data"},
+                     {{"Data", "B2:B9", parameterArea("G", 1)},
+                      {"Data", "C2:C9", parameterArea("G", 2)},
+                      {"Data", "D2:D9", parameterArea("H", 3)}});
+    struct Case {
+        int refuse;          // the refused write of the run: 1 row 1, 2 row 3
+        int key1Records;     // key 1's records (and updates) its row kept
+    };
+    for (const Case& c : {Case{1, 1}, Case{2, 2}}) {
+        SCOPED_TRACE("write " + std::to_string(c.refuse) + " refused");
+        const std::string book = "Out" + std::to_string(c.refuse) + ".xls";
+        auto y = [](int32_t areaRow) { return GetEreaInfoY(areaRow, 1); };
+        {
+            // Key 1's row from a template that had only that area.
+            auto a = action(book, file("First.xlt"));
+            ASSERT_EQ(a->book.Cmd_ActionGo("G a", ""), 0);
+            xl::call(a->book.OutBook(), "Save");
+        }
+        auto writes = std::make_shared<RefusingObject::Writes>();
+        {
+            auto a = action(book, file("Rep.xlt"));
+            ASSERT_EQ(a->book.Cmd_ActionGo("H x", ""), 0);
+            ASSERT_EQ(a->book.EreaInfoCount(), 2);
+            a->book.ActionReportSheet() = RefusingObject::wrap(a->book.ActionReportSheet(), writes);
+            writes->arm(c.refuse);
+            EXPECT_EQ(a->book.Cmd_ActionGo("G b", ""), RefusingObject::kRefusedCode);
+            EXPECT_EQ(writes->refused, 1);
+            EXPECT_EQ(a->book.EreaInfoCount(), 2) << "the count is the sheet's again";
+            writes->arm(0);
+
+            ASSERT_EQ(a->book.Cmd_ActionGo("G c", ""), 0);
+            EXPECT_EQ(a->book.EreaInfoCount(), 3);
+            const std::string kept = std::to_string(c.key1Records);
+            EXPECT_EQ(sheetCell(*a, "Data", 2 + c.key1Records, 2), "c")
+                << "key 1 goes on after the records its row kept";
+            EXPECT_EQ(sheetCell(*a, "Data", 2, 3), "c") << "key 2 starts afresh";
+            EXPECT_EQ(row(*a, y(1), 7),
+                      (Strings{"1", "Data", std::to_string(c.key1Records + 1), "Data", "1", "G",
+                               std::to_string(c.key1Records + 1)}));
+            EXPECT_EQ(row(*a, y(2), 7), (Strings{"2", "Data", "1", "Data", "3", "H", "1"}));
+            EXPECT_EQ(row(*a, y(3), 7), (Strings{"3", "Data", "1", "Data", "2", "G", "1"}));
+            EXPECT_EQ(row(*a, y(4), 7), Strings(7, "")) << "a blank row ends the area rows";
+            // The new row has the formats of a row added as a copy of the model row.
+            const DispatchPtr sheet = reportSheet(*a);
+            for (int32_t column = 1; column <= kAreaRowColumns; ++column) {
+                auto format = [&](int32_t r) {
+                    return xl::get(xl::getObject(sheet, "Cells", {Variant(r), Variant(column)}),
+                                   "NumberFormat")
+                        .asText();
+                };
+                EXPECT_EQ(format(y(3)), format(y(1))) << "column " << column;
+            }
+            EXPECT_EQ(xl::get(xl::getObject(sheet, "Cells", {Variant(y(3)), Variant(2)}),
+                              "NumberFormat")
+                          .asText(),
+                      "@");
+            xl::call(a->book.OutBook(), "Save");
+        }
+        {
+            // Reopened: every row is read, key 2's included.
+            auto a = action(book, file("Rep.xlt"));
+            ASSERT_EQ(a->book.Cmd_ActionGo("G d", ""), 0);
+            EXPECT_EQ(a->book.EreaInfoCount(), 3);
+            EXPECT_EQ(sheetCell(*a, "Data", 3, 3), "d");
+            EXPECT_EQ(row(*a, y(3), 7), (Strings{"3", "Data", "2", "Data", "2", "G", "2"}));
+        }
+    }
 }
 
 TEST_F(SheetCommandsOfficeTest, ABrokenActionReportSheetFailsAndTheBookIsKept) {
