@@ -3,6 +3,7 @@
 // know, or without the words a step needs, is not played at all but named in its report, so a
 // typo in a test's script fails that test.
 #include "testing/child_process.h"
+#include "testing/file_text.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include <QApplication>
@@ -22,19 +23,12 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string fileText(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::fileText;
 
 // A program whose window "driven" holds an edit box "name" and a list "items" of three rows,
 // with the driver loaded from the build's plug-in folder; it prints the edit box's text and the
