@@ -343,7 +343,7 @@ TOLEASY_API int32_t EasyGetTimeBarGatheringStatus(uint32_t timeBar, uint32_t* st
                                                   uint32_t count);
 // 0 when the position follows the newest record.
 TOLEASY_API int32_t EasyGetTimeBarPositionStatus(uint32_t timeBar, uint32_t* status);
-// Times of the first and last records (0 and 0 when empty), the file count and the record count.
+// The first and last records' times (0 and 0 when empty), the file count, all files' records.
 TOLEASY_API int32_t EasyGetTimeBarRange(uint32_t timeBar, int32_t* first, int32_t* last,
                                         uint32_t* files, uint32_t* records);
 TOLEASY_API int32_t EasySetTimeBarPositionTime(uint32_t timeBar, int32_t time);
