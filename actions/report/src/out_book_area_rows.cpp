@@ -1,5 +1,5 @@
-// The area rows of the Action Report sheet during a group run: read in blocks, written back when
-// the run ends, a block per run of neighbouring rows; the run's output sheets.
+// The area rows of the Action Report sheet during a group run: read in blocks, new ones added and
+// all written back when the run ends, a block per run of neighbouring rows; the run's output sheets.
 #include "report/out_book_sheets.h"
 
 #include "report/action_report_rows.h"
@@ -16,8 +16,11 @@ using automation::Variant;
 
 void COutBookSheets::keepRowsOf(const DispatchPtr& sheet) {
     if (sheet.get() == m_rowsSheet.get()) return;
+    // Rows of another sheet (its book went away during the run) went with it; the new sheet's
+    // rows were read with it.
     m_readRows.clear();
     m_writtenRows.clear();
+    m_newAreaRows = 0;
     m_rowsSheet = sheet;
 }
 

@@ -153,7 +153,8 @@ int formatDeviceTextInto(const ControllerTable& table, const DeviceEntry& e, con
     }
     if (value < e.lowest || value > e.highest) return -1;
     // "[%02u/]<name>%u" or "%X", then ".%u" for a bit; made without printf (a backup names every
-    // value it writes). The longest text: "NN/" (up to 5 digits), a name, 10 digits, "." and 2.
+    // value it writes). The longest text: a station of up to 5 digits and "/", a name of at most
+    // 16 letters (table files give at most 5), 10 digits, "." and 2.
     char text[8 + 16 + 16];
     if (e.name.size() > 16) return -1;
     char* at = text;

@@ -74,7 +74,8 @@ public:
     // the last few kept when it was of the same texts and kind and no published table changed
     // since (the master image's table change counter is where it was), else made now under the
     // master lock and kept in place of the one used longest ago. A backup alternates between its
-    // start device (each chunk's first name) and the chunk's first device (the chunk's values). null with `code` when the split fails (nothing kept).
+    // start device (each chunk's first name) and the chunk's first device (the chunk's values).
+    // null with `code` when the split fails (nothing kept).
     // `deviceSymbols`: whether the node has symbols that device names are looked up by (kept with
     // the split, under the same counter).
     tolapi::CCmdLine* keptSplit(const char* node, const char* start, uint16_t kind, int& code,
