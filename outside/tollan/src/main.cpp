@@ -77,6 +77,14 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt wants a private runtime folder; a server started without a desktop session has none,
+    // so it gets one in the system's run folder instead of a warning on the terminal. The
+    // environment is changed here, before the server's threads start: a setenv may move the
+    // environment while another thread's getenv reads it.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
+        if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -113,12 +121,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Qt starts once the server serves: a server that lost a start race ends without it, and
-    // the engine's windows are made from the serving loop, which runs after this. Qt wants a private runtime folder; a server started without a desktop session has none,
-    // so it gets one in the system's run folder instead of a warning on the terminal.
-    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-        const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
-        if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
+    // the engine's windows are made from the serving loop, which runs after this.
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);  // the server ends by signal only
     // Without a display the boxes go to the log and standard error and take their default button.
