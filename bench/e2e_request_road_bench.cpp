@@ -5,6 +5,10 @@
 // blocks of 1 x 10 cells into the same template, with and without a save after each round.
 // Commands per second; the ratios are the road's time over each baseline's. Counters: CPU
 // milliseconds per command of TOLLAN.EXE and of its office, and of the layer's own office.
+// Last, the first command of a new output book (a freshly loaded action: its office starts, it
+// finds the template's areas, makes the book with its Action Report rows and fills it) beside the
+// layer starting an office, copying the template sheet into a new book, writing the same blocks
+// and saving it.
 #include "one_node_plant.h"
 #include "process_cpu.h"
 #include "report_road.h"
@@ -56,22 +60,32 @@ struct RoadWorld {
         if (!error.empty()) return;
         templatePath = plant.home / "road.xls";
         if (!makeTemplate()) return;
-        const fs::path project = plant.home / "road.npj";
-        if (!writeProject(project)) return;
-        if (int code = plant.client->LoadNetworkProject(project.c_str(), 0, 1)) {
-            error = "load: " + std::to_string(code);
-            return;
-        }
+        projectPath = plant.home / "road.npj";
+        if (!writeProject(projectPath) || !load()) return;
         // The first command makes the output book with its Action Report rows, one per area,
         // which takes longer than a node waits: it goes the command panel's way, which waits.
-        const uint32_t easy = CreateTollanHandle();
-        const std::string first = "ROAD";
-        const int32_t answer = WriteDeviceStrDM(easy, kPcAddress, "ROAD", first.c_str(),
-                                                static_cast<uint32_t>(first.size()));
-        DeleteTollanHandle(easy);
-        if (answer != 0) error = "first command: " + std::to_string(answer);
+        if (const int32_t answer = panelCommand(); answer != 0)
+            error = "first command: " + std::to_string(answer);
         serverPid = plant.serverProcess();
         if (serverPid > 0) serverOffices = bench_cpu::descendantsNamed(serverPid, "soffice.bin");
+    }
+
+    // (Re)loads the project: the server ends the actions it has (their books closed, their
+    // offices quit) and makes the report action anew.
+    bool load() {
+        if (int code = plant.client->LoadNetworkProject(projectPath.c_str(), 0, 1))
+            return fail("load: " + std::to_string(code));
+        return true;
+    }
+
+    // The command sent as the command panel's button sends it (TolEasy waits for the answer).
+    int32_t panelCommand() {
+        const uint32_t easy = CreateTollanHandle();
+        const std::string text = "ROAD";
+        const int32_t answer = WriteDeviceStrDM(easy, kPcAddress, "ROAD", text.c_str(),
+                                                static_cast<uint32_t>(text.size()));
+        DeleteTollanHandle(easy);
+        return answer;
     }
     ~RoadWorld() { plant.stop(); }
 
@@ -143,6 +157,7 @@ struct RoadWorld {
         return false;
     }
 
+    fs::path projectPath;
     std::optional<nd::NodeClient> pressLink;
     pid_t serverPid = 0;
     std::vector<pid_t> serverOffices;  // the report module's office
@@ -229,6 +244,87 @@ void BM_LayerBlocks(benchmark::State& state) { layerBlocks(state, false); }
 void BM_LayerBlocksAndSave(benchmark::State& state) { layerBlocks(state, true); }
 BENCHMARK(BM_LayerBlocks)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 BENCHMARK(BM_LayerBlocksAndSave)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The first command of a new output book: per iteration (untimed) the output folder is emptied
+// and the project loaded again, so the timed command meets a new action with no office, no areas
+// found yet and no book, as a new user's first report does.
+void BM_FirstCommand(benchmark::State& state) {
+    RoadWorld& w = world();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    const fs::path out = w.plant.home / "out";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(out, ec)) fs::remove_all(entry.path(), ec);
+        const bool loaded = w.load();
+        state.ResumeTiming();
+        if (!loaded) {
+            state.SkipWithError(w.error.c_str());
+            break;
+        }
+        if (w.panelCommand() != 0 || !fs::exists(out / "Road.xls")) {
+            state.SkipWithError("the first command failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FirstCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+
+// The layer's plain way to the same book: an office started, the template opened, its sheet
+// copied into a new book, the 100 blocks written and the book saved under a new name.
+void BM_FirstBookLayer(benchmark::State& state) {
+    RoadWorld& w = world();
+    if (!w.error.empty()) {
+        state.SkipWithError(w.error.c_str());
+        return;
+    }
+    spreadsheet::CellBlock block(1, kValues);
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        const fs::path path = w.plant.home / ("layer_first_" + std::to_string(round) + ".xls");
+        spreadsheet::Application app = spreadsheet::Application::create();
+        auto templateBook = app.openWorkbook(w.templatePath.string());
+        auto book = app.addWorkbook();
+        bool ok = templateBook.ok() && book.ok();
+        std::optional<spreadsheet::Worksheet> sheet;
+        if (ok) {
+            auto first = book.value().worksheet(1);
+            auto source = templateBook.value().worksheet("Values");
+            ok = first.ok() && source.ok();
+            if (ok) {
+                auto copy = source.value().copyBefore(first.value());
+                ok = copy.ok();
+                if (ok) sheet = copy.value();
+            }
+        }
+        for (int i = 0; ok && i < kAreas; ++i) {
+            for (int v = 0; v < kValues; ++v)
+                block.at(0, v) = spreadsheet::CellValue::fromNumber(round * 1000 + i * kValues + v);
+            const int top = 2 + i * kValues;
+            auto range = sheet->range("B" + std::to_string(top) + ":K" + std::to_string(top));
+            ok = range.ok() && range.value().setValue(block).ok();
+        }
+        ok = ok && book.value().saveAs(path.string()).ok();
+        state.PauseTiming();
+        if (book.ok()) book.value().close(false);
+        if (templateBook.ok()) templateBook.value().close(false);
+        app.quit();
+        std::error_code ec;
+        fs::remove(path, ec);
+        state.ResumeTiming();
+        if (!ok) {
+            state.SkipWithError("the layer's book failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FirstBookLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 }  // namespace
 

@@ -63,8 +63,6 @@ constexpr const char* kRoadGenerators =
     "generator = D100 counter start=0 step=1 period-ms=1000\n"
     "generator = D101 sine amplitude=1000 offset=2000 period-ms=10000\n"
     "generator = D102 random-walk start=50 step=5 min=0 max=100 seed=7 period-ms=500\n";
-// Three records of the road's three words a data file (as in the road's test).
-constexpr platform::DWORD kRoadOneMega = 2048 + 750;
 constexpr platform::UINT kNotice = platform::WM_USER + 90;
 constexpr platform::WPARAM kSampleStarted = 16384;
 constexpr platform::WPARAM kSampleStored = 0x40000;
@@ -92,7 +90,7 @@ struct SamplingFixture {
         // The engine reads its "mega" when the first database opens.
         if (shape().road &&
             platform::regWriteDword(platform::HKEY_CURRENT_USER, demo::kEngineEnvironmentKey,
-                                    demo::kOneMegaValue, kRoadOneMega) != 0)
+                                    demo::kOneMegaValue, demo::kRoadOneMega) != 0)
             fail("OneMegaDefinition not written");
         if (std::string error = bench_plant::loadProjectNamingNode(plant); !error.empty())
             fail(error);

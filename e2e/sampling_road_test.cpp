@@ -2,10 +2,10 @@
 // demo plant (PRESS1's D100 counts, D101 swings, D102 walks), TOLLAN.EXE started by a client as
 // for a user and loading the engine from the install folder, the device view program made by the
 // launcher host from its description file. The view registers a database (the sampling method
-// dialog's model: always, every second, files that roll over by size) and starts polling; the
-// data files on disk are read back and held against the node program's own log of what it
-// answered; the view lists the stored samples and draws its bars; the data edit dialog changes a
-// sample; the CSV export holds what the files hold; the node program is killed for three seconds
+// dialog's form filled in offscreen: always, every second, files that roll over by size) and
+// starts polling; the data files on disk are read back and held against the node program's own
+// log of what it answered; the view lists the stored samples and draws its bars; the data edit
+// dialog's form changes a sample as a user types it; the CSV export holds what the files hold; the node program is killed for three seconds
 // and restarted while the engine keeps polling; the server ended with SIGTERM leaves readable
 // files holding every sample taken.
 #include "demo_client.h"
@@ -13,7 +13,6 @@
 #include "plant_install.h"
 #include "sampling_road.h"
 #include "sampling_demo.h"
-#include "sampling_road_data_edit.h"
 #include "home_processes.h"
 
 #include "nodes/read_log.h"
@@ -24,7 +23,10 @@
 
 #include "chartkit/chart_kit.h"
 #include "chartkit/common_helpers.h"
+#include "chartkit/data_edit.h"
 #include "chartkit/device_registration.h"
+#include "chartkit/dlg_method_setting.h"
+#include "chartkit/edit_list_ctrl.h"
 #include "chartkit/browser_sheet.h"
 #include "chartkit/edit_history.h"
 #include "chartkit/field_property.h"
@@ -46,10 +48,16 @@
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +69,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -74,15 +83,14 @@ using demo::StoredSample;
 constexpr const char* kNode = "PRESS1";
 constexpr const char* kFirstDevice = "D100";
 constexpr int kDevices = 3;  // D100 counter, D101 sine, D102 random walk
-// A record of three words takes 94 bytes: head, link block and trailer (80) and the body, the
-// read's id and result (8) and the words (6). The engine starts the next file when the file, the
-// body and 500 spare bytes no longer fit: a "mega" of 2048 + 750 bytes holds three records a file
-// (2 x 94 + 14 + 500 fit in 750, 3 x 94 + 14 + 500 do not).
-constexpr int kRecordsPerFile = 3;
-constexpr uint32_t kOneMega = 2048 + 750;
+// The engine's "mega" made small: three records a data file.
+constexpr int kRecordsPerFile = demo::kRoadRecordsPerFile;
 // A read of a sample starts at its scheduled second; on a loaded machine the node may answer it
 // late, never before.
 constexpr int64_t kReadSlackMs = 2000;
+// How long a dialog may take to show on a loaded machine (the data edit dialog reads its first
+// page of records from the server before it shows).
+constexpr int kDialogWaitMs = 60000;
 // A read the node did not answer (its segment's result in the stored sample).
 constexpr uint32_t kNodeSilent = 9506;
 
@@ -109,6 +117,151 @@ T* child(QWidget* window, platform::UINT id) {
     return found;
 }
 
+// Replaces what a line edit or spin box holds with `text`, typed key by key.
+void typeInto(QWidget* box, const std::string& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(box)) line->selectAll();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(box)) spin->selectAll();
+    QTest::keyClicks(box, QString::fromStdString(text));
+}
+
+// The sampling method dialog's form filled in as the road's user fills it: "Always", every
+// second, no cache; the file chosen with Change; the saving method a maximum size of one "mega",
+// then the next file; OK. The saving method's text as the form showed it after its dialog.
+std::string fillSamplingMethod(QWidget* window) {
+    std::string savingText;
+    auto* always = child<QRadioButton>(window, chartkit::kCtlMethodAlways);
+    auto* page = child<QWidget>(window, chartkit::kDlgAlwaysPage);
+    auto* change = child<QPushButton>(window, chartkit::kCtlMethodFileChange);
+    auto* saving = child<QPushButton>(window, chartkit::kCtlMethodSaving);
+    auto* ok = child<QPushButton>(window, platform::IDOK);
+    auto* cancel = child<QPushButton>(window, platform::IDCANCEL);
+    if (!always || !page || !change || !saving || !ok || !cancel) {
+        if (cancel != nullptr) cancel->click();
+        return savingText;
+    }
+    always->click();
+    auto* interval = page->findChild<QSpinBox*>(QString::number(chartkit::kCtlAlwaysInterval));
+    auto* cache = page->findChild<QCheckBox*>(QString::number(chartkit::kCtlUseCache));
+    EXPECT_TRUE(interval && cache);
+    if (interval != nullptr) typeInto(interval, std::to_string(demo::kRoadInterval));
+    if (cache != nullptr && cache->isChecked()) cache->click();
+    change->click();  // the save-file dialog: the test's choice
+    testing_support::onNextModal(
+        [](QWidget* sizes) {
+            if (auto* limited = child<QRadioButton>(sizes, chartkit::kCtlSaveLimited)) limited->click();
+            if (auto* size = child<QLineEdit>(sizes, chartkit::kCtlSaveSize))
+                typeInto(size, std::to_string(demo::kRoadFileSize));
+            if (auto* next = child<QRadioButton>(sizes, chartkit::kCtlSaveNext)) next->click();
+            if (auto* done = child<QPushButton>(sizes, platform::IDOK)) done->click();
+            if (sizes->isVisible()) {  // refused: the test fails on the settings, not by hanging
+                ADD_FAILURE() << "the saving method dialog stayed open";
+                if (auto* no = child<QPushButton>(sizes, platform::IDCANCEL)) no->click();
+            }
+        },
+        window, kDialogWaitMs);
+    saving->click();
+    if (auto* text = child<QLabel>(window, chartkit::kCtlMethodSavingText)) savingText = text->text().toStdString();
+    EXPECT_FALSE(testing_support::saveScreenshot(*window, "e2e-sampling-road-method").empty());
+    ok->click();
+    if (window->isVisible()) {
+        ADD_FAILURE() << "the sampling method dialog stayed open";
+        cancel->click();
+    }
+    return savingText;
+}
+
+// What the data edit form showed and what its dialog held while the user edited.
+struct SampleEdit {
+    bool shown = false;
+    bool heldSurface = false;
+    std::vector<std::string> timesBefore;   // the record list's time column, record by record
+    std::vector<std::string> columnBefore;  // the edited column's texts, record by record
+    std::string prior;                      // the cell's text when its edit began
+    std::string shownAfter;                 // the cell's text after Enter
+    bool historyMade = false;
+    uint32_t historyEntries = 0;
+    uint32_t command = 0;          // of the first entry
+    uint32_t file = 0, index = 0;  // the changed record, as the history names it
+    std::string oldText, newText;
+    int endCode = 0;
+};
+
+// The user's edit in the data edit form `window`: the records read down the list a page at a time
+// with its scroll bar and back up, Edit pressed, the record list's cell (`row`, `column`) clicked, `text`
+// typed and Enter; a picture of the form; OK.
+SampleEdit editInForm(QWidget* window, int row, int column, const std::string& text) {
+    SampleEdit out;
+    out.shown = true;
+    chartkit::CDlgDataSource* dialog = chartkit::DataEditModelForTest(window);
+    auto* records = child<chartkit::CEditListCtrl>(window, chartkit::kCtlDataEditRecordList);
+    auto* bar = child<QScrollBar>(window, chartkit::kCtlDataEditVScroll);
+    auto* edit = child<QPushButton>(window, chartkit::kCtlDataEditEdit);
+    auto* ok = child<QPushButton>(window, platform::IDOK);
+    auto* cancel = child<QPushButton>(window, platform::IDCANCEL);
+    if (dialog == nullptr || !records || !bar || !edit || !ok || !cancel) {
+        ADD_FAILURE() << "the data edit form lacks its dialog or controls";
+        if (cancel != nullptr) cancel->click();
+        return out;
+    }
+    const auto idle = [&] { return dialog->GetRecordList().GetState() == chartkit::kFillIdle; };
+    EXPECT_TRUE(demo::pumpViewsUntil(idle, 20s)) << "the record list is still filling";
+    // Every record, page by page: the row's record number is its item data.
+    std::map<platform::DWORD, std::pair<std::string, std::string>> seen;
+    for (int page = 0; page < 64; ++page) {
+        for (int r = 0; r < records->rowCount(); ++r)
+            seen[records->GetItemData(r)] = {records->GetItemText(r, 0), records->GetItemText(r, column)};
+        if (bar->value() >= bar->maximum()) break;
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        demo::pumpViewsUntil(idle, 20s);
+    }
+    for (const auto& [number, texts] : seen) {
+        EXPECT_EQ(number, out.timesBefore.size()) << "records numbered from 0 without a gap";
+        out.timesBefore.push_back(texts.first);
+        out.columnBefore.push_back(texts.second);
+    }
+    // Back to the top a page at a time (the bar's Top keeps a list scrolled to its end there).
+    for (int page = 0; page < 64 && bar->value() > 0; ++page) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        demo::pumpViewsUntil(idle, 20s);
+    }
+    EXPECT_EQ(records->GetItemData(row), static_cast<platform::DWORD>(row)) << "the list is back at the top";
+
+    edit->click();
+    out.heldSurface = dialog->HoldsSurface();
+    const QRect cell = records->visualRect(records->model()->index(row, column));
+    QTest::mouseClick(records->viewport(), Qt::LeftButton, {}, cell.center());
+    auto* box = qobject_cast<QLineEdit*>(records->GetEditor());
+    if (box == nullptr) {
+        ADD_FAILURE() << "no edit box in the record list's cell";
+        cancel->click();
+        return out;
+    }
+    out.prior = box->text().toStdString();
+    typeInto(box, text);
+    EXPECT_FALSE(testing_support::saveScreenshot(*window, "e2e-sampling-road-data-edit").empty());
+    QTest::keyClick(box, Qt::Key_Return);  // the next row's cell opens for editing
+    out.shownAfter = records->GetItemText(row, column);
+    if (chartkit::CDBEditHistory* history = dialog->GetHistory()) {
+        out.historyMade = true;
+        out.historyEntries = history->GetHistoryCount();
+        out.command = history->GetHistoryCommand(0);
+        chartkit::SDB_HISTORY_CHANGE_VALUE entry{};
+        if (history->ReadHistoryChangeValue(0, &entry)) {
+            out.file = entry.dwFileNo;
+            out.index = entry.dwRecordIndex;
+            out.oldText = entry.pOldText;
+            out.newText = entry.pNewText;
+        }
+    }
+    ok->click();
+    out.endCode = dialog->endCode;
+    if (window->isVisible() && out.endCode == 0) {
+        ADD_FAILURE() << "the data edit dialog stayed open";
+        cancel->click();
+    }
+    return out;
+}
+
 class SamplingRoadTest : public testing_support::SystemHomeTest {
 protected:
     void SetUp() override {
@@ -119,7 +272,7 @@ protected:
         ASSERT_EQ(demo::installSystem(demo::imageSetupProgram(E2E_BIN_DIR), error), 0) << error;
         // Small files: the engine's "mega" is a registry setting of the user.
         ASSERT_EQ(platform::regWriteDword(platform::HKEY_CURRENT_USER, demo::kEngineEnvironmentKey,
-                                          demo::kOneMegaValue, kOneMega),
+                                          demo::kOneMegaValue, demo::kRoadOneMega),
                   0);
         m_sources.plantFile = E2E_DEMO_PLANT;
         m_sources.portMap = home() / "ports.map";
@@ -138,17 +291,12 @@ protected:
         chartkit::RegistrationMemory() = chartkit::SRegistrationMemory{};
         m_pump = std::make_unique<platform::qt::QtMessagePump>();
         m_host = std::make_unique<outside::launcher::LauncherHost>();
-        // The user's choices in the database's dialogs.
+        // The file the user chooses in the save-file dialogs.
         const fs::path database = settingsPath();
         fs::create_directories(database.parent_path());
         chartkit::SetSaveFileDialogHook([database](const chartkit::SFileDialogRequest&, std::string& path) {
             path = database.string();
             return true;
-        });
-        chartkit::SetMethodSettingHook([database](std::string& name, chartkit::CGatheringProperty& settings,
-                                                  int fileChoice) {
-            name = database.string();  // the file chosen in the dialog
-            return demo::enterGatheringSettings(name, settings, fileChoice);
         });
     }
     void TearDown() override {
@@ -161,7 +309,6 @@ protected:
         }
         m_host.reset();
         m_pump.reset();
-        chartkit::SetMethodSettingHook(nullptr);
         chartkit::SetSaveFileDialogHook({});
         std::string error;
         if (m_client && !processesOf(home(), "TOLLAN.EXE").empty()) m_client->stopServer(20s, error);
@@ -186,13 +333,15 @@ protected:
 
     // A new "Device Table" view of PRESS1's D100 to D102, its wizard answered offscreen.
     tallyscope::STallyScope* newView() {
-        testing_support::onNextModal([](QWidget* sheet) {
-            EXPECT_EQ(child<QComboBox>(sheet, chartkit::kCtlInputNode)->currentText(), kNode);
-            child<QLineEdit>(sheet, chartkit::kCtlInputDevice)->setText(kFirstDevice);
-            child<QLineEdit>(sheet, chartkit::kCtlInputCount)->setText(QString::number(kDevices));
-            child<QPushButton>(sheet, chartkit::kCtlSheetNext)->click();
-            child<QPushButton>(sheet, chartkit::kCtlSheetOK)->click();
-        });
+        testing_support::onNextModal(
+            [](QWidget* sheet) {
+                EXPECT_EQ(child<QComboBox>(sheet, chartkit::kCtlInputNode)->currentText(), kNode);
+                child<QLineEdit>(sheet, chartkit::kCtlInputDevice)->setText(kFirstDevice);
+                child<QLineEdit>(sheet, chartkit::kCtlInputCount)->setText(QString::number(kDevices));
+                child<QPushButton>(sheet, chartkit::kCtlSheetNext)->click();
+                child<QPushButton>(sheet, chartkit::kCtlSheetOK)->click();
+            },
+            nullptr, kDialogWaitMs);
         if (m_host->startProgram("Device Table", kNode) != 0) return nullptr;
         for (platform::DWORD key = 1; key < 200; ++key) {
             if (tallyscope::STallyScope* view = ts_GetTallyScopeFromKey(key)) return view;
@@ -290,9 +439,35 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
         ASSERT_EQ(field->AddFieldProprety(chartkit::kPropAlarmLowerLimit, 0.0), 0u);
         ASSERT_EQ(field->AddFieldProprety(chartkit::kPropLowerLimit, 0.0), 0u);
     }
-    // "Poll continuously": a new database is asked for (yes), chosen and set up, then polled.
+    // "Poll continuously": a new database is asked for (yes), chosen and set up in the sampling
+    // method dialog, then polled.
+    std::string savingText;
+    bool methodShown = false;
+    testing_support::onNextModal(
+        [&](QWidget* window) {
+            methodShown = true;
+            savingText = fillSamplingMethod(window);
+        },
+        nullptr, kDialogWaitMs);
     m_boxes.answerWith({platform::IDYES});
     ASSERT_TRUE(frame->OnCommand(chartkit::kButtonPollContinuously));
+    ASSERT_TRUE(methodShown);
+    {
+        chartkit::CFileMaxSizeProperty chosen;  // the saving method chosen, as the form shows it
+        chosen.SetLimitation(2);
+        chosen.SetSubMethod(2, 1);
+        chosen.SetMaxFileSize(demo::kRoadFileSize);
+        EXPECT_EQ(savingText, chartkit::SavingMethodText(chosen));
+        chartkit::CGatheringProperty saved;
+        ASSERT_EQ(saved.LoadPermancenc(settingsPath().c_str(), nullptr, false), 0u);
+        EXPECT_EQ(saved.GetGatheringMethod(), chartkit::kGatheringAlways);
+        EXPECT_EQ(saved.GetAlwaysGatheringInterval()->GetGatheringInterval(), demo::kRoadInterval);
+        EXPECT_FALSE(saved.GetAlwaysGatheringInterval()->IsUsingCache());
+        EXPECT_EQ(saved.GetFileSizeProperty()->GetLimitation(), 2u) << "a maximum size";
+        EXPECT_EQ(saved.GetFileSizeProperty()->GetMaxFileSize(), demo::kRoadFileSize);
+        EXPECT_EQ(saved.GetFileSizeProperty()->GetSubMethod(2), 1u) << "then the next file";
+        EXPECT_FALSE(saved.GetFileSizeProperty()->IsEnableToAbandonData());
+    }
     ASSERT_EQ(framework->GetDatabasePath(), settingsPath().string());
     ASSERT_TRUE(framework->IsDBAccessOk());
     ASSERT_EQ(m_boxes.shown().size(), 1u) << "only the new database's question";
@@ -333,13 +508,23 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     // Every file but the newest is full with three records.
     for (const StoredSample& sample : samples) {
         EXPECT_LT(sample.index, static_cast<uint32_t>(kRecordsPerFile));
-        if (sample.file + 1 < files.size() && sample.index == 0)
+        if (sample.file + 1 < files.size() && sample.index == 0) {
             EXPECT_EQ(std::count_if(samples.begin(), samples.end(),
                                     [&](const StoredSample& s) { return s.file == sample.file; }),
                       kRecordsPerFile)
                 << "file " << sample.file;
+        }
     }
     expectSamplesAsTheNodeAnswered(samples);
+    // The time bar's range spans all files: the oldest file's first sample, the newest file's
+    // last, the samples of every file.
+    int32_t rangeFirst = 0, rangeLast = 0;
+    uint32_t rangeFiles = 0, rangeRecords = 0;
+    ASSERT_EQ(EasyGetTimeBarRange(timeBar, &rangeFirst, &rangeLast, &rangeFiles, &rangeRecords), 0);
+    EXPECT_EQ(rangeFirst, samples.front().time);
+    EXPECT_EQ(rangeLast, samples.back().time);
+    EXPECT_EQ(rangeFiles, files.size());
+    EXPECT_EQ(rangeRecords, samples.size());
     // The gap: the seconds the node was gone hold no value, only samples that carry the failed
     // read; failed reads only then; good samples before and after it.
     const int32_t gapFrom = static_cast<int32_t>((killedMs + 999) / 1000);
@@ -348,9 +533,10 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     size_t lastBefore = 0;
     for (size_t i = 0; i < samples.size(); ++i) {
         const StoredSample& sample = samples[i];
-        if (sample.time >= gapFrom && sample.time <= gapTo)
+        if (sample.time >= gapFrom && sample.time <= gapTo) {
             EXPECT_NE(sample.readResult, 0u) << "a value of " << chartkit::FormatDateTime(sample.time)
                                              << " while the node was gone";
+        }
         if (sample.readResult != 0) {
             ++failed;
             EXPECT_GE(int64_t{sample.time} * 1000 + 1000 + kReadSlackMs, killedMs)
@@ -418,18 +604,28 @@ TEST_F(SamplingRoadTest, ViewsSampleThePlantIntoFilesThatHoldWhatTheNodesAnswere
     demo::pumpViewsUntil([] { return false; }, 200ms);
     EXPECT_FALSE(testing_support::saveScreenshot(*frame->GetHost(), "e2e-sampling-road-device-view").empty());
 
-    // ---- the data edit dialog changes one sample
+    // ---- the data edit dialog changes one sample: its form opened with the view's Data Edit,
+    // the value typed into the record list
     const StoredSample changed = samples[1];
     ASSERT_EQ(changed.readResult, 0u);
-    const SampleEdit edit = editOneSample(*source, settingsPath().string(), 1, 2, "4242");
+    framework->ClearModify();
+    SampleEdit edit;
+    testing_support::onNextModal([&](QWidget* window) { edit = editInForm(window, 1, 2, "4242"); },
+                                 nullptr, kDialogWaitMs);
+    ASSERT_TRUE(frame->OnCommand(chartkit::kCmdDataEdit));
+    ASSERT_TRUE(edit.shown);
+    EXPECT_TRUE(framework->IsModified()) << "the dialog's OK reached the view";
     EXPECT_TRUE(edit.heldSurface);
     ASSERT_EQ(edit.columnBefore.size(), samples.size());
-    for (size_t i = 0; i < samples.size(); ++i)
+    for (size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(edit.timesBefore[i], chartkit::FormatDateTime(samples[i].time)) << i;
         EXPECT_EQ(edit.columnBefore[i], samples[i].readResult == 0 ? std::to_string(samples[i].words[1])
                                                                    : "Error(" + std::to_string(kNodeSilent) + ")")
             << i;
+    }
     ASSERT_TRUE(edit.historyMade);
     EXPECT_EQ(edit.prior, std::to_string(changed.words[1]));
+    EXPECT_EQ(edit.shownAfter, "4242");
     ASSERT_EQ(edit.historyEntries, 1u);
     EXPECT_EQ(edit.command, static_cast<uint32_t>(chartkit::DB_HISTORY_CHANGE_VALUE));
     EXPECT_EQ(edit.file, changed.file);

@@ -464,7 +464,8 @@ DWORD CDataBaseEngine::msUntilNextPass() {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
         for (CDBManager* database : m_databases) pause = std::min(pause, database->MsUntilDue(pause));
     }
-    // Never a pass straight after a pass: time() may lag the clock by a few milliseconds.
+    // Never a pass straight after a pass: a database still due after its step (one whose read
+    // could not go out) is looked at again a millisecond later, not in a spin.
     return std::max<DWORD>(pause, 1);
 }
 

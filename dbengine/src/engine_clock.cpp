@@ -4,14 +4,20 @@
 #include "platform/system_time.h"
 
 #include <atomic>
-#include <ctime>
+#include <chrono>
 
 namespace dbengine {
 namespace {
 
 class SystemClock : public IEngineClock {
 public:
-    platform::LONG Now() override { return static_cast<platform::LONG>(std::time(nullptr)); }
+    // The second from the same clock the worker's waits are reckoned on (time() lags behind it
+    // by up to a scheduler tick: a wait for a second that has begun would find it not yet come).
+    platform::LONG Now() override {
+        return static_cast<platform::LONG>(std::chrono::duration_cast<std::chrono::seconds>(
+                                               std::chrono::system_clock::now().time_since_epoch())
+                                               .count());
+    }
     platform::DWORD Ticks() override { return platform::GetTickCount(); }
     bool KeepsRealTime() const override { return true; }
 };

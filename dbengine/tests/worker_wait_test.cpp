@@ -1,5 +1,5 @@
 // How long the worker may sleep after a pass: until a database's due second, a failed read's
-// retry or its check read's interval; not at all when a finished read waits to be stored; and
+// retry or its check read's interval (also when that comes before the next second); not at all when a finished read waits to be stored; and
 // as long as allowed while a read is out (its answer wakes the worker) or nothing polls. On the
 // system's clock, as the worker runs in the server.
 #include "engine_fakes.h"
@@ -7,6 +7,7 @@
 #include "dbengine/engine_clock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace dbengine_test {
 namespace {
@@ -92,6 +93,47 @@ TEST_F(WorkerWaitTest, ADeviceChangeDatabaseWakesForItsCheckReadAndTheNextSecond
     server.answerAll(engine);
     EXPECT_EQ(db->GetCheckSequence(), 0);
     EXPECT_LE(db->MsUntilDue(kLongest), 1000u);
+}
+
+TEST_F(WorkerWaitTest, ACheckReadDueBeforeTheNextSecondSetsTheWaitAlone) {
+    constexpr DWORD kCheckEvery = 200;  // ms between check reads
+    CDBManager* db = startWith([](chartkit::CGatheringProperty& s) {
+        s.SetGatheringMethod(chartkit::kGatheringDeviceChange);
+        s.GetDeviceChangeProperty()->SetData("PLC1", "D50", 2, 0, kCheckEvery, 1);
+    });
+    ASSERT_NE(db, nullptr);
+    // Start just after a second has begun, so the next second is far behind the check interval:
+    // only the check read can make the worker wake before it.
+    for (int tries = 0; tries < 5; ++tries) {
+        while (nowMs() % 1000 > 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const DWORD sent = EngineClock().Ticks();
+        step();  // a check read goes out, stamped between `sent` and `stepped`
+        const DWORD stepped = EngineClock().Ticks();
+        ASSERT_NE(db->GetCheckSequence(), 0);
+        ASSERT_EQ(server.answerAll(engine), 1);
+        ASSERT_EQ(db->GetCheckSequence(), 0);
+        const int64_t msIntoSecond = nowMs() % 1000;
+        const DWORD asked = EngineClock().Ticks();
+        const DWORD wait = db->MsUntilDue(kLongest);
+        if (msIntoSecond > 500 || asked - stepped >= kCheckEvery) {
+            // The machine stalled this pass past the interval: try again at a later second
+            // (the next check read is due by then).
+            std::this_thread::sleep_for(std::chrono::milliseconds(kCheckEvery));
+            continue;
+        }
+        EXPECT_LE(wait, kCheckEvery - (asked - stepped)) << "woken for the check read";
+        EXPECT_GE(wait + (EngineClock().Ticks() - sent), kCheckEvery)
+            << "not before the check read is due";
+        // Once the interval has passed the database is due with nothing else to do.
+        std::this_thread::sleep_for(std::chrono::milliseconds(wait + 5));
+        EXPECT_EQ(db->MsUntilDue(kLongest), 0u);
+        const size_t reads = server.reads.size();
+        step();
+        EXPECT_EQ(server.reads.size(), reads + 1);
+        EXPECT_NE(db->GetCheckSequence(), 0) << "the next check read went out";
+        return;
+    }
+    GTEST_SKIP() << "the machine never ran a pass within the check interval";
 }
 
 }  // namespace

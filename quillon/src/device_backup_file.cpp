@@ -9,6 +9,8 @@
 #include "quillon/message_boxes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 namespace quillon {
@@ -39,36 +41,58 @@ bool hasMember(int format, int width) {
     return width == kBackupWidth16 || width == kBackupWidth32;
 }
 
-bool putLittle(std::FILE* file, uint32_t value, size_t bytes) {
-    unsigned char out[4];
-    for (size_t i = 0; i < bytes; ++i) out[i] = static_cast<unsigned char>(value >> (8 * i));
-    return std::fwrite(out, 1, bytes, file) == bytes;
+// Appends `value` as `bytes` little-endian bytes.
+void appendLittle(std::string& out, uint32_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) out += static_cast<char>(static_cast<unsigned char>(value >> (8 * i)));
 }
 
-// One CSV value line, "<value>,'<device>'" or "<value>," without a name, made in `line` (its room
-// is kept from line to line).
-bool putValueLine(std::FILE* file, std::string& line, uint32_t value, int format, uint32_t length,
-                  const std::string* name) {
-    line.clear();
-    backup_io::appendValueText(line, value, format, length);
-    line += ',';
-    if (name != nullptr) {
-        line += '\'';
-        line += *name;
-        line += '\'';
+// Appends one CSV value line, "<value>,'<device>'" or "<value>," without a name, ended by CR LF.
+void appendValueLine(std::string& out, uint32_t value, int format, uint32_t length, const std::string* name) {
+    backup_io::appendValueText(out, value, format, length);
+    if (name == nullptr) {
+        out.append(",\r\n", 3);
+        return;
     }
-    line += "\r\n";
-    return std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    // ",'" name "'\r\n" with one growth check.
+    const size_t at = out.size();
+    out.resize(at + name->size() + 5);
+    char* p = out.data() + at;
+    *p++ = ',';
+    *p++ = '\'';
+    p = std::copy(name->begin(), name->end(), p);
+    *p++ = '\'';
+    *p++ = '\r';
+    *p = '\n';
 }
 
-// 1 read, 0 at the end of the file, -1 on a read error.
-int getLittle(std::FILE* file, uint32_t& value, size_t bytes) {
-    unsigned char in[4];
-    size_t got = std::fread(in, 1, bytes, file);
-    if (got != bytes) return std::ferror(file) ? -1 : 0;
-    value = 0;
-    for (size_t i = 0; i < bytes; ++i) value |= static_cast<uint32_t>(in[i]) << (8 * i);
-    return 1;
+// Hands what `block` holds to the file in one write and empties it (its room is kept).
+bool writeBlock(std::FILE* file, std::string& block) {
+    const bool written = std::fwrite(block.data(), 1, block.size(), file) == block.size();
+    block.clear();
+    return written;
+}
+
+// The file's own buffer: a backup's chunks go out in a few large writes.
+constexpr size_t kFileBuffer = size_t{1} << 18;
+
+// Reads up to `units` little-endian values of `bytes` bytes each into `out` (uint16_t or uint32_t
+// by `bytes`) in one read: the number of whole values read, or -1 on a read error. A value cut by
+// the end of the file is not counted.
+long readLittle(std::FILE* file, void* out, size_t units, size_t bytes) {
+    auto* raw = static_cast<unsigned char*>(out);
+    const size_t got = std::fread(raw, 1, units * bytes, file);
+    if (got != units * bytes && std::ferror(file)) return -1;
+    const size_t whole = got / bytes;
+    std::memset(raw + whole * bytes, 0, units * bytes - whole * bytes);
+    if constexpr (std::endian::native != std::endian::little) {
+        for (size_t i = 0; i < whole; ++i) {
+            uint32_t value = 0;
+            for (size_t b = 0; b < bytes; ++b) value |= static_cast<uint32_t>(raw[i * bytes + b]) << (8 * b);
+            if (bytes == 4) reinterpret_cast<uint32_t*>(raw)[i] = value;
+            else reinterpret_cast<uint16_t*>(raw)[i] = static_cast<uint16_t>(value);
+        }
+    }
+    return static_cast<long>(whole);
 }
 
 size_t bitWords(uint16_t count) {
@@ -84,7 +108,13 @@ CDeviceBackupFile::CDeviceBackupFile(BackupDevices& devices, ProgressViewFactory
 
 CDeviceBackupFile::~CDeviceBackupFile() {
     m_pProgress.reset();
+    closeFile();
+}
+
+void CDeviceBackupFile::closeFile() {
     if (m_pFile) std::fclose(m_pFile);
+    m_pFile = nullptr;
+    m_fileBuffer.reset();
 }
 
 void CDeviceBackupFile::openProgress(uint32_t messageId, uint16_t total) {
@@ -122,8 +152,12 @@ uint32_t CDeviceBackupFile::WriteBackupFile(const std::string& node, const std::
     openProgress(kBackupPreparingBackup, count);
     if (m_devices.getAddress(node) != 0) return kBackupNoAddress;
     if (!validFormat(format)) return kBackupUnscheduled;
+    closeFile();
     m_pFile = std::fopen(path.c_str(), format == kBackupFormatBin ? "wb" : "w");
     if (!m_pFile) return kBackupOpenFailed;
+    // The C library takes no size without a buffer: the file's own, freed after the close.
+    m_fileBuffer = std::make_unique<char[]>(kFileBuffer);
+    std::setvbuf(m_pFile, m_fileBuffer.get(), _IOFBF, kFileBuffer);
     uint32_t length = deviceLengthOf(width);
     bool headWritten = format == kBackupFormatBin ? backup_io::writeBinHead(m_pFile, node, device, count, length)
                                                   : backup_io::writeCsvHead(m_pFile, node, device, count, length,
@@ -145,22 +179,25 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
     uint16_t kind = kindOf(format, width);
     bool csv = format != kBackupFormatBin;
 
+    // Each chunk's bytes are made in one block and written with one call, so what a failed or
+    // cancelled backup leaves is the head and its whole chunks, as before.
+    std::string block;
     if (width == kBackupWidthBit) {
         std::vector<uint16_t> words(bitWords(count), 0);
         if (int32_t code = m_devices.readBits(node, device, words.data(), count))
             return deviceFailure(code, kBackupDeviceReadFailed);
         if (!csv) {
-            for (uint16_t word : words)
-                if (!putLittle(m_pFile, word, 2)) return kBackupWriteFailed;
+            for (uint16_t word : words) appendLittle(block, word, 2);
         } else {
             std::string name;
-            std::string line;
             for (uint32_t k = 0; k < count; ++k) {
                 uint32_t bit = (words[k / 16] >> (k % 16)) & 1u;
                 bool named = m_devices.addDevName(node, device, name, static_cast<int32_t>(k), kind) == 0;
-                if (!putValueLine(m_pFile, line, bit, format, length, named ? &name : nullptr)) return kBackupWriteFailed;
+                appendValueLine(block, bit, format, length, named ? &name : nullptr);
+                if (block.size() >= kFileBuffer && !writeBlock(m_pFile, block)) return kBackupWriteFailed;
             }
         }
+        if (!writeBlock(m_pFile, block)) return kBackupWriteFailed;
         SetProgressPos(count);
         return 0;
     }
@@ -169,7 +206,8 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
     std::vector<uint32_t> dwords(kBackupChunk);
     std::string chunkName;
     std::string valueName;
-    std::string line;  // one buffer for every line
+    const size_t valueBytes = width == kBackupWidth32 ? 4 : 2;
+    block.reserve(csv ? size_t{kBackupChunk} * 48 : size_t{kBackupChunk} * valueBytes);
     for (uint32_t done = 0; done < count;) {
         if (IsProgressCancelled()) return kBackupStopped;
         uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, kBackupChunk));
@@ -178,15 +216,22 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
         int32_t code = width == kBackupWidth32 ? m_devices.read32(node, chunkName, dwords.data(), n)
                                                : m_devices.read16(node, chunkName, words.data(), n);
         if (code != 0) return deviceFailure(code, kBackupDeviceReadFailed);
-        for (uint16_t j = 0; j < n; ++j) {
-            uint32_t value = width == kBackupWidth32 ? dwords[j] : words[j];
-            if (!csv) {
-                if (!putLittle(m_pFile, value, width == kBackupWidth32 ? 4 : 2)) return kBackupWriteFailed;
-                continue;
+        if (!csv) {
+            // The chunk's values as little-endian bytes, made in place.
+            const size_t at = block.size();
+            block.resize(at + size_t{n} * valueBytes);
+            auto* out = reinterpret_cast<unsigned char*>(block.data() + at);
+            for (uint16_t j = 0; j < n; ++j, out += valueBytes) {
+                const uint32_t value = width == kBackupWidth32 ? dwords[j] : words[j];
+                for (size_t b = 0; b < valueBytes; ++b) out[b] = static_cast<unsigned char>(value >> (8 * b));
             }
-            bool named = m_devices.addDevName(node, chunkName, valueName, j, kind) == 0;
-            if (!putValueLine(m_pFile, line, value, format, length, named ? &valueName : nullptr)) return kBackupWriteFailed;
         }
+        for (uint16_t j = 0; csv && j < n; ++j) {
+            uint32_t value = width == kBackupWidth32 ? dwords[j] : words[j];
+            bool named = m_devices.addDevName(node, chunkName, valueName, j, kind) == 0;
+            appendValueLine(block, value, format, length, named ? &valueName : nullptr);
+        }
+        if (!writeBlock(m_pFile, block)) return kBackupWriteFailed;
         done += n;
         SetProgressPos(static_cast<int>(done));
     }
@@ -198,6 +243,7 @@ uint32_t CDeviceBackupFile::ReadBackupFile(const std::string& path, const std::s
     openProgress(kBackupPreparingRestore, count);
     if (m_devices.getAddress(node) != 0) return kBackupNoAddress;
     if (!validFormat(format)) return kBackupWrongFileType;
+    closeFile();
     m_pFile = std::fopen(path.c_str(), format == kBackupFormatBin ? "rb" : "r");
     if (!m_pFile) return kBackupOpenFailed;
     if (IsProgressCancelled()) return kBackupStopped;
@@ -224,38 +270,28 @@ uint32_t CDeviceBackupFile::readValues(uint16_t& count, int format, int width, s
                                        std::vector<uint32_t>& dwords) {
     bool bits = width == kBackupWidthBit;
     uint32_t length = deviceLengthOf(width);
-    // ".bin" bits are read as whole words; everything else one value at a time.
+    // ".bin" bits are read as whole words; CSV files one value line at a time.
     uint32_t wanted = bits && format == kBackupFormatBin ? static_cast<uint32_t>(bitWords(count)) : count;
     uint32_t perUnit = bits && format == kBackupFormatBin ? 16 : 1;
+    if (wanted == 0) return 0;
+    if (format == kBackupFormatBin) {
+        // The values in one read, straight into the arrays the restore writes from.
+        const size_t bytes = width == kBackupWidth32 ? 4 : 2;
+        void* out = width == kBackupWidth32 ? static_cast<void*>(dwords.data()) : static_cast<void*>(words.data());
+        const long got = readLittle(m_pFile, out, wanted, bytes);
+        if (got < 0) return kBackupReadFailed;
+        return static_cast<uint32_t>(got) < wanted ? fewerValues(count, static_cast<uint32_t>(got) * perUnit) : 0;
+    }
     std::string line;
     for (uint32_t i = 0; i < wanted;) {
-        bool atEnd = false;
+        bool error = false;
+        if (!backup_io::readLine(m_pFile, line, error)) {
+            if (error) return kBackupReadFailed;
+            return fewerValues(count, i);
+        }
+        if (!backup_io::isSignificant(line)) continue;
         uint32_t value = 0;
-        if (format == kBackupFormatBin) {
-            int got = getLittle(m_pFile, value, width == kBackupWidth32 ? 4 : 2);
-            if (got < 0) return kBackupReadFailed;
-            atEnd = got == 0;
-        } else {
-            bool error = false;
-            if (!backup_io::readLine(m_pFile, line, error)) {
-                if (error) return kBackupReadFailed;
-                atEnd = true;
-            } else if (!backup_io::isSignificant(line)) {
-                continue;
-            }
-        }
-        if (atEnd) {
-            if (i == 0) return kBackupNoData;
-            uint32_t held = std::min<uint32_t>(i * perUnit, count);
-            if (!YesNoBox(kBackupRestoreFewer, static_cast<int>(held))) return kBackupStopped;
-            count = static_cast<uint16_t>(held);
-            SetProgressRange(0, count);
-            return 0;
-        }
-        if (format == kBackupFormatBin) {
-            if (width == kBackupWidth32) dwords[i] = value;
-            else words[i] = static_cast<uint16_t>(value);
-        } else if (bits) {
+        if (bits) {
             bool on = false;
             if (!backup_io::parseBit(line, on)) return kBackupReadFailed;
             if (on) words[i / 16] = static_cast<uint16_t>(words[i / 16] | (1u << (i % 16)));
@@ -266,6 +302,15 @@ uint32_t CDeviceBackupFile::readValues(uint16_t& count, int format, int width, s
         }
         ++i;
     }
+    return 0;
+}
+
+uint32_t CDeviceBackupFile::fewerValues(uint16_t& count, uint32_t held) {
+    if (held == 0) return kBackupNoData;
+    held = std::min<uint32_t>(held, count);
+    if (!YesNoBox(kBackupRestoreFewer, static_cast<int>(held))) return kBackupStopped;
+    count = static_cast<uint16_t>(held);
+    SetProgressRange(0, count);
     return 0;
 }
 

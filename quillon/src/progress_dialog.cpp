@@ -3,15 +3,38 @@
 
 #include "quillon/strings.h"
 
-#include "platform/text_format.h"
+#include <charconv>
+#include <cstdint>
 
 namespace quillon {
 
 ProgressView::~ProgressView() = default;
 
+namespace {
+
+// `value` as "%<width>d" would print it: right-aligned in at least `width` places.
+void appendPadded(std::string& out, int value, size_t width) {
+    char digits[16];
+    const size_t length = static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+    if (length < width) out.append(width - length, ' ');
+    out.append(digits, length);
+}
+
+}  // namespace
+
 std::string progressCountLine(int position, int total) {
-    int percent = total == 0 ? 0 : position * 100 / total;
-    return platform::formatText("%5d / %5d : %3d %%", {position, total, percent});
+    // "%5d / %5d : %3d %%", made without printf: a long device operation sets its position at
+    // every step.
+    const int percent = total == 0 ? 0 : static_cast<int>(int64_t{position} * 100 / total);
+    std::string line;
+    line.reserve(24);
+    appendPadded(line, position, 5);
+    line += " / ";
+    appendPadded(line, total, 5);
+    line += " : ";
+    appendPadded(line, percent, 3);
+    line += " %";
+    return line;
 }
 
 CProgressDlg::CProgressDlg(uint32_t messageId, uint16_t total, uint8_t cancelled, std::unique_ptr<ProgressView> view)

@@ -117,12 +117,13 @@ TEST_F(DeviceBackupFileTest, CsvValueLinesAreThePrintfTextsOfEveryValue) {
         int format;
         int width;
         const char* form;
+        uint16_t bits = 0;
     };
     const Case cases[] = {
         {kBackupFormatUnsigned, kBackupWidth16, "%hu"}, {kBackupFormatSigned, kBackupWidth16, "%hd"},
         {kBackupFormatHex, kBackupWidth16, "%04X"},     {kBackupFormatUnsigned, kBackupWidth32, "%lu"},
         {kBackupFormatSigned, kBackupWidth32, "%ld"},   {kBackupFormatHex, kBackupWidth32, "%08lX"},
-        {kBackupFormatUnsigned, kBackupWidthBit, "%d"},
+        {kBackupFormatUnsigned, kBackupWidthBit, "%d", 37}, {kBackupFormatUnsigned, kBackupWidthBit, "%d", 65535},
     };
     std::vector<uint32_t> wide = {0, 1, 9, 10, 0x7FFF, 0x8000, 0xFFFF, 0x10000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
     for (uint32_t i = 0; i < 4000; ++i) wide.push_back(i * 2654435761u);
@@ -143,8 +144,8 @@ TEST_F(DeviceBackupFileTest, CsvValueLinesAreThePrintfTextsOfEveryValue) {
                 node.words[2 * i + 1] = static_cast<uint16_t>(values[i] >> 16);
             }
         } else {
-            count = 37;
-            for (uint32_t i = 0; i < count; ++i) values.push_back((i * 7 % 3) == 0 ? 1 : 0);
+            count = c.bits;
+            for (uint32_t i = 0; i < count; ++i) values.push_back((i * 7 % 3) == 0 || i % 11 == 5 ? 1 : 0);
             for (uint32_t i = 0; i < count; ++i) node.words[i / 16] |= static_cast<uint16_t>(values[i] << (i % 16));
         }
         const std::string file = path("v.csv");
@@ -171,6 +172,85 @@ TEST_F(DeviceBackupFileTest, CsvValueLinesAreThePrintfTextsOfEveryValue) {
         ASSERT_NE(data, std::string::npos);
         EXPECT_TRUE(written.compare(data + 14, std::string::npos, expected) == 0)
             << written.substr(data, 200) << "\nexpected\n" << expected.substr(0, 200);
+    }
+}
+
+// ".bin" values follow the head as little-endian words or double words in device order, across
+// chunk borders, and restore from one read of the file.
+TEST_F(DeviceBackupFileTest, BinaryValuesAreLittleEndianInDeviceOrderAcrossChunks) {
+    struct Case {
+        int width;
+        uint16_t count;
+    };
+    for (const Case& c : {Case{kBackupWidth16, 65535}, Case{kBackupWidth16, 511}, Case{kBackupWidth32, 700}}) {
+        SCOPED_TRACE(c.count);
+        const bool wide = c.width == kBackupWidth32;
+        node.words.clear();
+        node.calls.clear();
+        const uint32_t span = wide ? 2u * c.count : c.count;
+        fill(0, span, 5);
+        {
+            CDeviceBackupFile backup(node);
+            ASSERT_EQ(backup.WriteBackupFile("P", path("v.bin"), "D0", c.count, kBackupFormatBin, kStamp, c.width), 0u);
+        }
+        std::string expected;
+        for (uint32_t at = 0; at < span; ++at) {
+            expected += static_cast<char>(node.words[at] & 0xFF);
+            expected += static_cast<char>(node.words[at] >> 8);
+        }
+        const std::string written = readAll(path("v.bin"));
+        ASSERT_EQ(written.size(), 76u + expected.size());
+        EXPECT_TRUE(written.compare(76, std::string::npos, expected) == 0);
+        EXPECT_EQ(node.calls.size(), (c.count + 254u) / 255u);
+
+        const auto before = node.words;
+        for (auto& [address, value] : node.words) value = 0;
+        CDeviceBackupFile restore(node);
+        ASSERT_EQ(restore.ReadBackupFile(path("v.bin"), "P", "D0", c.count, kBackupFormatBin, c.width), 0u);
+        EXPECT_EQ(node.words, before);
+    }
+}
+
+// A ".bin" file that ends inside a value: only whole values count, the user is asked about those,
+// and exactly those are restored.
+TEST_F(DeviceBackupFileTest, ShortBinaryFileCountsOnlyWholeValues) {
+    struct Case {
+        int width;
+        uint16_t count;     // asked for
+        size_t valueBytes;  // after the head
+        int held;           // asked about
+        uint32_t words;     // restored words
+    };
+    const Case cases[] = {
+        {kBackupWidth16, 300, 2 * 100 + 1, 100, 100},
+        {kBackupWidth32, 300, 4 * 50 + 3, 50, 100},
+        {kBackupWidthBit, 100, 2 * 3 + 1, 48, 3},
+        {kBackupWidthBit, 40, 2 * 2 + 1, 32, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.valueBytes);
+        std::string head(76, '\0');
+        head[2] = head[4] = 32;
+        head[70] = static_cast<char>(c.count & 0xFF);
+        head[71] = static_cast<char>(c.count >> 8);
+        head[72] = static_cast<char>(c.width == kBackupWidth32 ? 32 : c.width == kBackupWidthBit ? 1 : 16);
+        std::string values;
+        for (size_t i = 0; i < c.valueBytes; ++i) values += static_cast<char>(0x30 + i * 7 % 200);
+        writeAll(path("s.bin"), head + values);
+        node.words.clear();
+        node.calls.clear();
+        platform::MessageBoxRecorder boxes;
+        boxes.answerWith({platform::IDYES});
+        CDeviceBackupFile restore(node);
+        ASSERT_EQ(restore.ReadBackupFile(path("s.bin"), "P", "D0", c.count, kBackupFormatBin, c.width), 0u);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_NE(boxes.shown()[0].text.find(" " + std::to_string(c.held) + "?"), std::string::npos)
+            << boxes.shown()[0].text;
+        EXPECT_EQ(restore.progress()->total(), c.held);
+        ASSERT_EQ(node.words.size(), c.words);
+        for (uint32_t at = 0; at < c.words; ++at)
+            EXPECT_EQ(node.words[at], static_cast<uint8_t>(values[2 * at]) | static_cast<uint8_t>(values[2 * at + 1]) << 8)
+                << at;
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 using quillon::CProgressDlg;
@@ -28,6 +30,20 @@ TEST(ProgressDialogTest, CountLineShowsPositionTotalAndPercent) {
         CProgressDlg progress(quillon::kBackupSavingMessage, c.total, 0);
         progress.SetPos(c.position);
         EXPECT_EQ(progress.countLine(), c.line);
+    }
+}
+
+// The count line is what "%5d / %5d : %3d %%" prints, also beyond the usual ranges.
+TEST(ProgressDialogTest, CountLineIsThePrintfTextOfAnyNumbers) {
+    const int totals[] = {0, 1, 7, 99, 100, 255, 1000, 65535, 123456, -3};
+    const int positions[] = {0, 1, 9, 10, 99, 100, 255, 999, 1000, 9999, 10000, 65535, 99999, 100000, -1, -1234};
+    for (int total : totals) {
+        for (int position : positions) {
+            char expected[64];
+            std::snprintf(expected, sizeof expected, "%5d / %5d : %3d %%", position, total,
+                          total == 0 ? 0 : position * 100 / total);
+            EXPECT_EQ(quillon::progressCountLine(position, total), expected) << position << " of " << total;
+        }
     }
 }
 

@@ -197,40 +197,6 @@ Reference<sheet::XSpreadsheet> activeSheetOf(const BookImpl& book) {
     return sheetAt(book, 0);
 }
 
-table::CellAddress cellAtPoint(const Reference<sheet::XSpreadsheet>& sheet, sal_Int32 x,
-                               sal_Int32 y) {
-    // Binary search over cell positions: a few calls instead of one per column or row.
-    auto positionOf = [&](sal_Int32 column, sal_Int32 row) {
-        Reference<table::XCell> cell = sheet->getCellByPosition(column, row);
-        return getProperty<awt::Point>(cell, "Position");
-    };
-    constexpr sal_Int32 kMaxColumn = 1023;
-    constexpr sal_Int32 kMaxRow = 1048575;
-    sal_Int32 lo = 0, hi = kMaxColumn;
-    while (lo < hi) {  // the last column whose left edge is at or before x
-        sal_Int32 mid = (lo + hi + 1) / 2;
-        if (positionOf(mid, 0).X <= x)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    const sal_Int32 column = lo;
-    lo = 0;
-    hi = kMaxRow;
-    while (lo < hi) {
-        sal_Int32 mid = (lo + hi + 1) / 2;
-        if (positionOf(0, mid).Y <= y)
-            lo = mid;
-        else
-            hi = mid - 1;
-    }
-    table::CellAddress address;
-    address.Sheet = 0;
-    address.Column = column;
-    address.Row = lo;
-    return address;
-}
-
 namespace {
 lang::Locale englishUs() {
     lang::Locale locale;

@@ -170,9 +170,10 @@ css::uno::Reference<css::sheet::XSpreadsheet> sheetAt(const BookImpl& book, sal_
 void activateSheet(AppImpl& app, const std::shared_ptr<BookImpl>& book,
                    const css::uno::Reference<css::sheet::XSpreadsheet>& sheet);
 css::uno::Reference<css::sheet::XSpreadsheet> activeSheetOf(const BookImpl& book);
-// The cell that holds a point of the sheet (1/100 mm).
-css::table::CellAddress cellAtPoint(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet,
-                                    sal_Int32 x, sal_Int32 y);
+// The cell that holds a point of the sheet (1/100 mm): the last column whose left edge is at or
+// before x and the last row whose top edge is at or before y, found in the office in one call
+// (cell_search.cpp).
+css::table::CellAddress cellAtPoint(const SheetImpl& sheet, sal_Int32 x, sal_Int32 y);
 // Number format keys for format codes, English (United States).
 sal_Int32 formatKey(const BookImpl& book, const std::string& code);
 std::string formatCode(const BookImpl& book, sal_Int32 key);

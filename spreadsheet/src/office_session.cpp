@@ -158,6 +158,7 @@ OfficeSession::~OfficeSession() {
     m_watchCv.notify_all();
     if (m_watchdog.joinable()) m_watchdog.join();
     sheetImporter.clear();
+    cellFinder.clear();
     m_desktop.clear();
     m_context.clear();
     if (m_detachListener) m_detachListener();  // the listener may outlive this object

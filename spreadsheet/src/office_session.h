@@ -73,8 +73,10 @@ public:
 
     void markDisposed() { m_disposed = true; }
 
-    // The office's sheet import function (see sheet_import.h), set up on first use.
+    // The office's sheet import function (see sheet_import.h) and its cell search (cellAtPoint in
+    // model_impl.h), each set up on first use.
     css::uno::Reference<css::script::provider::XScript> sheetImporter;
+    css::uno::Reference<css::script::provider::XScript> cellFinder;
 
 private:
     OfficeSession() = default;

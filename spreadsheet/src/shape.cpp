@@ -64,7 +64,7 @@ void reposition(const detail::ShapeImpl& impl, const awt::Point& position, const
     const bool anchored = detail::isCellAnchored(impl.shape);
     impl.shape->setSize(size);
     impl.shape->setPosition(position);
-    if (anchored) detail::anchorToCell(impl.sheet->sheet, impl.shape);
+    if (anchored) detail::anchorToCell(*impl.sheet, impl.shape);
 }
 
 const char* const kScriptPrefix = "vnd.sun.star.script:";
@@ -149,7 +149,7 @@ Status Shape::setHeight(double points) {
 Result<Range> Shape::topLeftCell() const {
     return guarded<Range>(bookOf(m_impl), [&] {
         const awt::Point p = m_impl->shape->getPosition();
-        return cellRange(m_impl->sheet, detail::cellAtPoint(m_impl->sheet->sheet, p.X, p.Y));
+        return cellRange(m_impl->sheet, detail::cellAtPoint(*m_impl->sheet, p.X, p.Y));
     });
 }
 
@@ -160,7 +160,7 @@ Result<Range> Shape::bottomRightCell() const {
         // Just inside the corner: a shape that ends on a cell border ends in the cell before it.
         const sal_Int32 x = p.X + std::max<sal_Int32>(s.Width - 1, 0);
         const sal_Int32 y = p.Y + std::max<sal_Int32>(s.Height - 1, 0);
-        return cellRange(m_impl->sheet, detail::cellAtPoint(m_impl->sheet->sheet, x, y));
+        return cellRange(m_impl->sheet, detail::cellAtPoint(*m_impl->sheet, x, y));
     });
 }
 
@@ -184,7 +184,7 @@ Status Shape::setVisible(bool visible) {
             setProperty(m_impl->shape, "Visible", false);
         } else {
             setProperty(m_impl->shape, "Visible", true);
-            detail::anchorToCell(m_impl->sheet->sheet, m_impl->shape);
+            detail::anchorToCell(*m_impl->sheet, m_impl->shape);
             if (isCarrier(m_impl->shape)) setProperty(m_impl->shape, "ResizeWithCell", true);
         }
     });

@@ -40,12 +40,11 @@ bool isCellAnchored(const Reference<drawing::XShape>& shape) {
     return cell.is();
 }
 
-void anchorToCell(const Reference<sheet::XSpreadsheet>& sheet,
-                  const Reference<drawing::XShape>& shape) {
+void anchorToCell(const SheetImpl& sheet, const Reference<drawing::XShape>& shape) {
     const awt::Point position = shape->getPosition();
     const table::CellAddress cell = cellAtPoint(sheet, position.X, position.Y);
     Reference<beans::XPropertySet> props(shape, UNO_QUERY_THROW);
-    props->setPropertyValue("Anchor", Any(sheet->getCellByPosition(cell.Column, cell.Row)));
+    props->setPropertyValue("Anchor", Any(sheet.sheet->getCellByPosition(cell.Column, cell.Row)));
     shape->setPosition(position);
 }
 
@@ -79,7 +78,7 @@ Reference<drawing::XShape> insertGraphic(const SheetImpl& sheet, const std::stri
     }
     shape->setSize(size);
     shape->setPosition(getProperty<awt::Point>(at, "Position"));
-    anchorToCell(sheet.sheet, shape);
+    anchorToCell(sheet, shape);
     return shape;
 }
 

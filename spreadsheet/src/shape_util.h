@@ -10,8 +10,7 @@ namespace spreadsheet::detail {
 
 // Anchors the shape to the cell under its top-left corner and sets its position again: the .ods
 // export drops a cell anchor that was the last property set.
-void anchorToCell(const css::uno::Reference<css::sheet::XSpreadsheet>& sheet,
-                  const css::uno::Reference<css::drawing::XShape>& shape);
+void anchorToCell(const SheetImpl& sheet, const css::uno::Reference<css::drawing::XShape>& shape);
 bool isCellAnchored(const css::uno::Reference<css::drawing::XShape>& shape);
 
 // Places a picture file at the top-left of `at` in its natural size, anchored to that cell.

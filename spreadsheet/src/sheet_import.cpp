@@ -3,13 +3,9 @@
 #include "sheet_import.h"
 
 #include "model_impl.h"
+#include "office_basic.h"
 
-#include <com/sun/star/container/XNameContainer.hpp>
-#include <com/sun/star/lang/XMultiComponentFactory.hpp>
-#include <com/sun/star/script/XLibraryContainer.hpp>
 #include <com/sun/star/script/provider/XScript.hpp>
-#include <com/sun/star/script/provider/XScriptProvider.hpp>
-#include <com/sun/star/script/provider/theMasterScriptProviderFactory.hpp>
 #include <com/sun/star/sheet/XSpreadsheets2.hpp>
 
 using namespace ::com::sun::star;
@@ -37,30 +33,7 @@ End Function
 )";
 
 Reference<script::provider::XScript> importScript(OfficeSession& session) {
-    if (session.sheetImporter.is()) return session.sheetImporter;
-    const Reference<uno::XComponentContext>& context = session.context();
-    Reference<script::XLibraryContainer> libraries(
-        context->getServiceManager()->createInstanceWithContext(
-            "com.sun.star.script.ApplicationScriptLibraryContainer", context),
-        UNO_QUERY_THROW);
-    const OUString library = OUString::createFromAscii(kLibrary);
-    if (!libraries->hasByName(library)) libraries->createLibrary(library);
-    libraries->loadLibrary(library);
-    Reference<container::XNameContainer> modules(libraries->getByName(library), UNO_QUERY_THROW);
-    const OUString module = OUString::createFromAscii(kModule);
-    // Always our own text: a profile copied from elsewhere may hold an older one.
-    if (modules->hasByName(module)) modules->removeByName(module);
-    modules->insertByName(module, Any(OUString::createFromAscii(kSource)));
-    Reference<script::provider::XScriptProvider> provider(
-        script::provider::theMasterScriptProviderFactory::get(context)->createScriptProvider(
-            Any(OUString("user"))),
-        UNO_QUERY_THROW);
-    session.sheetImporter = provider->getScript(
-        toOUString(std::string("vnd.sun.star.script:") + kLibrary + "." + kModule +
-                   ".ImportSheet?language=Basic&location=application"));
-    if (!session.sheetImporter.is())
-        fail(ErrorCode::Failed, "the office did not set up its sheet import function");
-    return session.sheetImporter;
+    return basicFunction(session, session.sheetImporter, kLibrary, kModule, kSource, "ImportSheet");
 }
 
 }  // namespace

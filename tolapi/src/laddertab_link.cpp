@@ -54,9 +54,10 @@ bool CLadderTabDLL::DevAdrToStr(char* out, size_t outSize, const DEVADRSTR* addr
     const ::DEVADRSTR converted = toLadderTab(*address);
     _LTAB_GetDeviceAddr(m_handle, text, &converted, codeType);
     std::memset(out, 0, outSize);
-    if (text[0] == 0 || std::strcmp(text, "????") == 0) return false;
-    if (std::strlen(text) >= outSize) return false;  // never hand out a cut device text
-    std::memcpy(out, text, std::strlen(text));
+    if (text[0] == 0 || std::memcmp(text, "????", 5) == 0) return false;
+    const size_t length = strnlen(text, sizeof text);
+    if (length >= outSize) return false;  // never hand out a cut device text
+    std::memcpy(out, text, length);
     return true;
 }
 

@@ -122,6 +122,9 @@ platform::DWORD CQueConnector::QueSend(platform::HWND hwnd, platform::UINT messa
         if (platform::DWORD stop = keepWaiting()) return stop;
         platform::Sleep(1);
     }
+    // The consumer sleeps until its thread has a message: one that does nothing tells it that
+    // the queue holds an entry.
+    platform::PostMessage(hwnd, platform::WM_NULL, 0, 0);
     for (;;) {  // QueCollect
         platform::DWORD state = kQueWaiting;
         {

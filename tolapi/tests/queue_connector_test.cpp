@@ -1,5 +1,6 @@
 // The shared request queue across processes: capacity and retry while full, results handed back
-// through SelfDispach, entries that must not be reused before collection, entries of dead
+// through SelfDispach, a consumer asleep on its messages woken by each send, entries that must not
+// be reused before collection, entries of dead
 // producers, a consumer that is gone, and a queue block that cannot be made.
 #include "connector_test_support.h"
 
@@ -35,7 +36,8 @@ public:
     }
 };
 
-// The consumer of the shared queue: args[0] "drain" serves the queue, "idle" never drains it.
+// The consumer of the shared queue: args[0] "drain" serves the queue, "idle" never drains it,
+// "asleep" looks at it only when its thread gets a message.
 CORVANE_TEST_CHILD(queue_consumer) {
     CWYRMaster master;
     if (master.Open() != 0) return 2;
@@ -44,6 +46,16 @@ CORVANE_TEST_CHILD(queue_consumer) {
     if (consumer.QueCreate(kQueConnectorName, kQueConnectorEntries) != 0) return 4;
     say("READY");
     if (args.at(0) == "idle") pause();
+    if (args.at(0) == "asleep") {
+        // Sleeps on its thread's messages only, as a server does between requests: a send
+        // must wake it.
+        platform::MSG msg;
+        while (platform::GetMessage(&msg, 0, 0, 0) > 0) {
+            consumer.QueConnectorCheck();
+            platform::DispatchMessage(&msg);
+        }
+        return 0;
+    }
     for (;;) {
         consumer.QueConnectorCheck();
         platform::MSG msg;
@@ -150,6 +162,22 @@ TEST_F(QueueTest, ResultsOfTheConsumerReachTheSender) {
             << std::hex << c.message;
     }
     EXPECT_EQ(queue.QueSend(consumerWindow(), WM_CNC_INTERRUPTCONTACT, 99, 0), 0u);
+    EXPECT_EQ(consumer.wait(30s), 0);
+}
+
+TEST_F(QueueTest, ASendWakesAConsumerAsleepOnItsMessages) {
+    ChildProcess consumer = ChildProcess::start("queue_consumer", {"asleep"});
+    ASSERT_TRUE(consumer.waitForLine("READY", 30s)) << consumer.output();
+    CQueConnector queue;
+    ASSERT_EQ(queue.QueCreate(kQueConnectorName, kQueConnectorEntries), 0u);
+    // Without a wake-up the consumer would sleep on and each send would be given up.
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    const CQueConnector::WaitCheck check = [&]() -> DWORD {
+        return std::chrono::steady_clock::now() < giveUp ? 0 : 9999;
+    };
+    for (DWORD value : {101u, 102u, 103u})
+        EXPECT_EQ(queue.QueSend(consumerWindow(), WM_CNC_INTERRUPTCONTACT, 0, value, check), value);
+    EXPECT_EQ(queue.QueSend(consumerWindow(), WM_CNC_INTERRUPTCONTACT, 99, 0, check), 0u);
     EXPECT_EQ(consumer.wait(30s), 0);
 }
 

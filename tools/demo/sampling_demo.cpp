@@ -42,9 +42,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kDevices = 3;
-// Three records of three words (94 bytes each) fill a data file: the engine starts the next file
-// when the file, the body and 500 spare bytes no longer fit in the "mega".
-constexpr platform::DWORD kDemoOneMega = 2048 + 750;
 constexpr auto kWait = std::chrono::seconds(60);
 
 int fail(const std::string& what) {
@@ -181,7 +178,7 @@ int runSamplingRoad(const std::string& node, const std::string& device, int seco
         }
     } restore{previous};
     if (platform::regWriteDword(platform::HKEY_CURRENT_USER, kEngineEnvironmentKey, kOneMegaValue,
-                                kDemoOneMega) != 0)
+                                kRoadOneMega) != 0)
         return fail("cannot set " + std::string(kOneMegaValue));
 
     RoadChoices choices(database);

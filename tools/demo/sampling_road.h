@@ -23,6 +23,12 @@ inline constexpr platform::DWORD kRoadFileSize = 1;
 // Where the engine reads the size of its "mega" from (HKEY_CURRENT_USER).
 inline constexpr const char* kEngineEnvironmentKey = "Software\\VANTARO\\Corvane_Net\\Environment";
 inline constexpr const char* kOneMegaValue = "OneMegaDefinition";
+// The road's small "mega": three records a data file. A record of three words takes 94 bytes
+// (head, link block and trailer 80, the body's read id and result 8, the words 6); the engine
+// starts the next file when the file, the body and 500 spare bytes no longer fit, and past the
+// 2048 bytes of signature and header 2 x 94 + 14 + 500 fit in 750 bytes, 3 x 94 + 14 + 500 do not.
+inline constexpr platform::DWORD kRoadOneMega = 2048 + 750;
+inline constexpr int kRoadRecordsPerFile = 3;
 
 // The sampling method dialog's OK as a user gives it, through the dialog's model: "Always" with
 // `interval` seconds and no cache, the saving method "maximum size" of `fileSize` with "next

@@ -138,11 +138,22 @@ void CExcelApp::ReVisible() {
 }
 
 void CExcelApp::CopyRow(const DispatchPtr& sheet, int32_t row) {
+    copyRowsAt(sheet, [&] { return xl::getObject(sheet, "Rows", {Variant(row)}); });
+}
+
+void CExcelApp::CopyRows(const DispatchPtr& sheet, int32_t top, int32_t bottom) {
+    copyRowsAt(sheet, [&] {
+        return xl::getObject(sheet, "Range",
+                             {Variant(std::to_string(top) + ":" + std::to_string(bottom))});
+    });
+}
+
+void CExcelApp::copyRowsAt(const DispatchPtr& sheet, const std::function<DispatchPtr()>& rows) {
     Steps steps;
     DispatchPtr active;
     steps.run([&] { active = xl::getObject(m_objExcelApp, "ActiveSheet"); });
     steps.run([&] { xl::call(sheet, "Activate"); });
-    steps.run([&] { xl::call(xl::getObject(sheet, "Rows", {Variant(row)}), "Select"); });
+    steps.run([&] { xl::call(rows(), "Select"); });
     steps.run([&] {
         const DispatchPtr selection = xl::getObject(m_objExcelApp, "Selection");
         xl::call(selection, "Copy");

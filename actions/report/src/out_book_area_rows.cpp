@@ -1,5 +1,5 @@
-// The area rows of the Action Report sheet during a group run: read in blocks, written back when
-// the run ends, a block per run of neighbouring rows; the run's output sheets.
+// The area rows of the Action Report sheet during a group run: read in blocks, new ones added and
+// all written back when the run ends, a block per run of neighbouring rows; the run's output sheets.
 #include "report/out_book_sheets.h"
 
 #include "report/action_report_rows.h"
@@ -16,8 +16,11 @@ using automation::Variant;
 
 void COutBookSheets::keepRowsOf(const DispatchPtr& sheet) {
     if (sheet.get() == m_rowsSheet.get()) return;
+    // Rows of another sheet (its book went away during the run) went with it; the new sheet's
+    // rows were read with it.
     m_readRows.clear();
     m_writtenRows.clear();
+    m_newAreaRows = 0;
     m_rowsSheet = sheet;
 }
 
@@ -49,22 +52,29 @@ void COutBookSheets::BeginGroupRun(COutBook& outBook) {
     m_groupRun = true;
 }
 
-void COutBookSheets::EndGroupRun(COutBook& outBook) {
-    m_book = &outBook;
-    m_heldOutSheets.clear();
-    m_groupRun = false;
-    std::map<int32_t, std::vector<Variant>> rows;
-    rows.swap(m_writtenRows);
-    m_readRows.clear();
-    const DispatchPtr sheet = m_rowsSheet;
-    m_rowsSheet.reset();
-    // Rows of a sheet that is no longer held went with their book.
-    if (rows.empty() || !sheet || sheet.get() != outBook.ActionReportSheet().get()) return;
-    for (auto run = rows.begin(); run != rows.end();) {
+void COutBookSheets::AddNewAreaRows(const DispatchPtr& sheet, int32_t rows) {
+    // The model row follows the rows there are: a copy of it, then copies of the copies, each
+    // inserted at the first new row, until there are as many as were numbered.
+    const int32_t top = GetEreaInfoY(book().EreaInfoCount() - rows + 1);
+    CExcelApp& excel = book().Excel();
+    excel.CopyRow(sheet, top);
+    for (int32_t made = 1; made < rows;) {
+        const int32_t more = std::min(made, rows - made);
+        excel.CopyRows(sheet, top, top + more - 1);
+        made += more;
+    }
+    for (int32_t column : kAreaRowTextColumns)
+        xl::put(rangeOf(sheet, top, column, top + rows - 1, column), "NumberFormatLocal",
+                Variant(kTextFormatCode));
+}
+
+void COutBookSheets::WriteAreaRows(const DispatchPtr& sheet, RowMap::const_iterator from,
+                                   RowMap::const_iterator to) {
+    for (auto run = from; run != to;) {
         const int32_t top = GetEreaInfoY(run->first);
         std::vector<std::vector<Variant>> block{run->second};
         auto next = std::next(run);
-        while (next != rows.end() && GetEreaInfoY(next->first) == top + static_cast<int32_t>(block.size())) {
+        while (next != to && GetEreaInfoY(next->first) == top + static_cast<int32_t>(block.size())) {
             block.push_back(next->second);
             ++next;
         }
@@ -72,6 +82,39 @@ void COutBookSheets::EndGroupRun(COutBook& outBook) {
                 "Value", rowsBlock(block));
         run = next;
     }
+}
+
+void COutBookSheets::EndGroupRun(COutBook& outBook) {
+    m_book = &outBook;
+    m_heldOutSheets.clear();
+    m_groupRun = false;
+    RowMap rows;
+    rows.swap(m_writtenRows);
+    m_readRows.clear();
+    const DispatchPtr sheet = m_rowsSheet;
+    m_rowsSheet.reset();
+    const int32_t newRows = m_newAreaRows;
+    m_newAreaRows = 0;
+    // Rows of a sheet that is no longer held went with their book.
+    if (!sheet || sheet.get() != outBook.ActionReportSheet().get()) return;
+    // The rows there were first (the new ones come after them and move nothing), then the new
+    // rows are added and written.
+    const auto firstNew = rows.upper_bound(outBook.EreaInfoCount() - newRows);
+    WriteAreaRows(sheet, rows.cbegin(), firstNew);
+    if (newRows > 0) {
+        try {
+            AddNewAreaRows(sheet, newRows);
+        } catch (const ReportError&) {
+            // Rows that could not be added: the sheet's rows, and the areas' numbers with them,
+            // are read again, as when the book is opened.
+            try {
+                ReadActionReportSheet();
+            } catch (const ReportError&) {
+            }
+            throw;
+        }
+    }
+    WriteAreaRows(sheet, firstNew, rows.cend());
 }
 
 }  // namespace report

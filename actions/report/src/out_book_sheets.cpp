@@ -193,9 +193,18 @@ int16_t COutBookSheets::InsertTemplateInfo() {
 
 int16_t COutBookSheets::InsertEreaInfo() {
     int16_t& count = book().EreaInfoCount();
+    if (m_groupRun) {
+        keepRowsOf(heldReportSheet());
+        ++m_newAreaRows;
+        return ++count;
+    }
     book().Excel().CopyRow(heldReportSheet(),
                            GetEreaInfoY(count + 1));
     return ++count;
+}
+
+void COutBookSheets::FormatNewAreaRow(int32_t arsNo) {
+    if (!m_groupRun) IAreaBook::FormatNewAreaRow(arsNo);
 }
 
 void COutBookSheets::WriteTemplateRow(int32_t number, const std::string& templateSheet,

@@ -373,13 +373,7 @@ void CSelector::UpdateAreaRow(const std::string& sheetName, std::optional<int32_
     }
     if (!updates) updates = wholeNumber(readAreaRow()[2]);
     // The text columns keep their format once the row has it.
-    if (made) {
-        const int32_t y = book().GetEreaInfoY(m_lARSNo);
-        const DispatchPtr sheet = book().ActionReportSheet();
-        for (int32_t column : {2, 4, 6})
-            xl::put(rangeOf(sheet, y, column, y, column), "NumberFormatLocal",
-                    Variant(kTextFormat));
-    }
+    if (made) book().FormatNewAreaRow(m_lARSNo);
     const std::vector<Variant> values = {
         Variant(m_lARSNo),       Variant(m_strTemplateSheet), Variant(*updates + 1),
         Variant(sheetName),      Variant(m_lGroupInOrder),    Variant(m_strGroupName),
@@ -390,6 +384,13 @@ void CSelector::UpdateAreaRow(const std::string& sheetName, std::optional<int32_
 // ---- The area rows one at a time (a book that holds them back overrides these) --------------
 
 std::string IAreaBook::OutSheetName(const DispatchPtr& sheet) { return textOf(xl::get(sheet, "Name")); }
+
+void IAreaBook::FormatNewAreaRow(int32_t arsNo) {
+    const int32_t y = GetEreaInfoY(arsNo);
+    const DispatchPtr sheet = ActionReportSheet();
+    for (int32_t column : kAreaRowTextColumns)
+        xl::put(rangeOf(sheet, y, column, y, column), "NumberFormatLocal", Variant(kTextFormatCode));
+}
 
 std::vector<Variant> IAreaBook::ReadEreaInfo(int32_t arsNo) {
     const int32_t y = GetEreaInfoY(arsNo);

@@ -13,6 +13,7 @@
 #include "chartkit/edit_history.h"
 #include "chartkit/export.h"
 #include "chartkit/gdb_field.h"
+#include "chartkit/scroll_codes.h"
 
 #include "platform/win_types.h"
 
@@ -89,19 +90,6 @@ enum ERecordFillState : DWORD {
     kFillOkWaits = 7,
     kFillCancelWaits = 8,
     kFillClosing = 9,
-};
-
-// Scroll codes (as the scroll bars report them).
-enum EScrollCode : int {
-    kScrollLineUp = 0,
-    kScrollLineDown = 1,
-    kScrollPageUp = 2,
-    kScrollPageDown = 3,
-    kScrollThumbPosition = 4,
-    kScrollThumbTrack = 5,
-    kScrollTop = 6,
-    kScrollBottom = 7,
-    kScrollEnd = 8,
 };
 
 // The server and view-framework calls of the dialog. EasyDataEditCalls goes to TolEasy and the
@@ -450,6 +438,9 @@ CORVANE_CHARTKIT_EXPORT int ShowDataEditDialog(CDataSource& source, const std::s
 CORVANE_CHARTKIT_EXPORT CBrowserDialog* OpenDataEditWindow(CDataSource& source,
                                                           const std::string& path,
                                                           std::unique_ptr<IDataEditCalls> calls);
+// The dialog whose form `window` shows (the host or the form itself), for tests that drive the
+// form and look at what the dialog holds (its edit history, its surface); null when none.
+CORVANE_CHARTKIT_EXPORT CDlgDataSource* DataEditModelForTest(QWidget* window);
 // What CDataSource::OnShowSourceWindow runs when no hook is set: the dialog over TolEasy when
 // the process has a widget application (IDCANCEL without one); modal: the host's end code;
 // modeless: the window opened (IDOK) or not (IDCANCEL).

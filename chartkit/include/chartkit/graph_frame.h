@@ -9,6 +9,7 @@
 #include "chartkit/chart_kit.h"
 #include "chartkit/dc_print.h"
 #include "chartkit/export.h"
+#include "chartkit/scroll_codes.h"
 
 #include <functional>
 #include <memory>
@@ -76,16 +77,6 @@ public:
 private:
     QToolBar* m_bar;
 };
-
-// Scroll-bar request codes.
-constexpr int kScrollLineUp = 0;
-constexpr int kScrollLineDown = 1;
-constexpr int kScrollPageUp = 2;
-constexpr int kScrollPageDown = 3;
-constexpr int kScrollThumbPosition = 4;
-constexpr int kScrollThumbTrack = 5;
-constexpr int kScrollTop = 6;
-constexpr int kScrollBottom = 7;
 
 // The new position of a scroll bar of range [minimum, maximum] for a request; `track` is the
 // thumb's position for the thumb requests.

@@ -231,6 +231,7 @@ public:
     }
 
     bool edits(const CDataSource& source) const { return m_model.GetDataSource() == &source; }
+    CDlgDataSource& model() { return m_model; }
 
     void Refresh() override {
         if (m_fields == nullptr) return;
@@ -525,6 +526,15 @@ bool raiseOpenDataEdit(CDataSource& source) {
 }
 
 }  // namespace
+
+CDlgDataSource* DataEditModelForTest(QWidget* window) {
+    if (window == nullptr) return nullptr;
+    if (auto* form = dynamic_cast<DataEditForm*>(window)) return &form->model();
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (auto* form = dynamic_cast<DataEditForm*>(child)) return &form->model();
+    }
+    return nullptr;
+}
 
 int ShowDataEditDialog(CDataSource& source, const std::string& path, IDataEditCalls& calls,
                        QWidget* parent) {

@@ -105,6 +105,14 @@ TEST_F(DataEditFormTest, EditValueDeleteRecordAndItemThenOkWithScreenshots) {
             box->setText("42");
             ASSERT_TRUE(records->EndEdit());
             EXPECT_EQ(records->GetItemText(1, 1), "42");
+            // The dialog behind the form holds the typed value in its edit history.
+            CDlgDataSource* dialog = DataEditModelForTest(window);
+            EXPECT_EQ(DataEditModelForTest(records), nullptr) << "the list is not the form";
+            CDBEditHistory* history = dialog != nullptr ? dialog->GetHistory() : nullptr;
+            SDB_HISTORY_CHANGE_VALUE entry{};
+            EXPECT_TRUE(history != nullptr && history->GetHistoryCount() == 1 &&
+                        history->ReadHistoryChangeValue(0, &entry) &&
+                        std::string(entry.pNewText) == "42");
             records->selectRow(3);
             deleteRecord->click();
             EXPECT_EQ(records->GetItemText(3, 0), "*2024/03/02 00:03:00*");

@@ -485,7 +485,8 @@ CORVANE_DBENGINE_EXPORT DWORD DBEngineInfoOf(CDataBaseEngineAPI* engine, DWORD k
 // bytes: 0 or 9590.
 CORVANE_DBENGINE_EXPORT DWORD DBEngineSettingsPathOf(CDataBaseEngineAPI* engine, DWORD key,
                                                      char* out, DWORD size);
-// Closes the database behind `key` (its clients get 512): 0 or 9590.
+// Closes the database behind `key` (its clients get 512): 0, 9590, or 9583 while the database's
+// settings dialog is open (nothing is closed).
 CORVANE_DBENGINE_EXPORT DWORD DBEngineCloseDataBaseOf(CDataBaseEngineAPI* engine, DWORD key);
 // Starts continuous polling (`start` non-zero) or stops it through the database's first access,
 // answered through `completion` (may be null): 0 when queued, or 9590.

@@ -57,24 +57,24 @@ DWORD EngineStatusSource::openDatabase(const std::string& settingsPath) {
                                     m_window);
 }
 
-void EngineStatusSource::closeDatabase(void* access) {
-    m_exports.closeDataBaseOf(m_engine, keyOfRow(access));
+DWORD EngineStatusSource::closeDatabase(void* access) {
+    return m_exports.closeDataBaseOf(m_engine, keyOfRow(access));
 }
 
-void EngineStatusSource::startPolling(void* access) {
-    m_exports.pollingOf(m_engine, keyOfRow(access), m_completion, 1);
+DWORD EngineStatusSource::startPolling(void* access) {
+    return m_exports.pollingOf(m_engine, keyOfRow(access), m_completion, 1);
 }
 
-void EngineStatusSource::stopPolling(void* access) {
-    m_exports.pollingOf(m_engine, keyOfRow(access), m_completion, 0);
+DWORD EngineStatusSource::stopPolling(void* access) {
+    return m_exports.pollingOf(m_engine, keyOfRow(access), m_completion, 0);
 }
 
 bool EngineStatusSource::viewControlLocked() {
     return m_exports.isViewControlLocked() != 0;
 }
 
-void EngineStatusSource::editSettings(void* access) {
-    m_exports.editSettingsOf(m_engine, keyOfRow(access));
+DWORD EngineStatusSource::editSettings(void* access) {
+    return m_exports.editSettingsOf(m_engine, keyOfRow(access));
 }
 
 std::string EngineStatusSource::settingsPath(void* access) {

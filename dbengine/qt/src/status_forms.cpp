@@ -8,11 +8,14 @@
 #include "platform/message_box.h"
 #include "platform/system_home.h"
 
+#include "tolapi/error_texts.h"
+
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -167,14 +170,25 @@ CDlgDBControllerForm::CDlgDBControllerForm(CDlgDBControllerModel& model, StatusS
     connect(open, &QPushButton::clicked, this, [this] { openDatabase(); });
     connect(close, &QPushButton::clicked, this, [this] { closeDatabase(); });
     connect(start, &QPushButton::clicked, this, [this] { startPolling(); });
-    connect(stop, &QPushButton::clicked, this, [this] { m_model.stopSelected(); });
-    connect(property, &QPushButton::clicked, this, [this] { m_model.propertySelected(); });
+    connect(stop, &QPushButton::clicked, this, [this] { stopPolling(); });
+    connect(property, &QPushButton::clicked, this, [this] { editSettings(); });
+    // The Delete key in the list closes the selected database, as "CLOSE DB" does.
+    m_list->installEventFilter(this);
     connect(detail, &QPushButton::clicked, this, [this] { openDetail(); });
     connect(hideButton, &QPushButton::clicked, this, [this] { hide(); });
     // "Edit" does nothing; the detail window is made by the window's owner.
     resize(760, 260);
     setAlwaysTop(true);
     refresh();
+}
+
+bool CDlgDBControllerForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        closeDatabase();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CDlgDBControllerForm::setAlwaysTop(bool on) {
@@ -227,7 +241,7 @@ std::unique_ptr<QMenu> CDlgDBControllerForm::popupMenu(int row) {
     connect(start, &QAction::triggered, this, [this] { startPolling(); });
     QAction* stop = menu->addAction(text(kTextPopupStop));
     stop->setEnabled(p.stop);
-    connect(stop, &QAction::triggered, this, [this] { m_model.stopSelected(); });
+    connect(stop, &QAction::triggered, this, [this] { stopPolling(); });
     menu->addSeparator();
     QAction* close = menu->addAction(text(kTextPopupClose));
     close->setEnabled(p.close);
@@ -236,8 +250,16 @@ std::unique_ptr<QMenu> CDlgDBControllerForm::popupMenu(int row) {
     connect(menu->addAction(text(kTextPopupDetail)), &QAction::triggered, this,
             [this] { openDetail(); });
     connect(menu->addAction(text(kTextPopupProperty)), &QAction::triggered, this,
-            [this] { m_model.propertySelected(); });
+            [this] { editSettings(); });
     return menu;
+}
+
+void CDlgDBControllerForm::showRefusal() {
+    // The engine refused the command: its code's text, as the system shows a failed request.
+    if (m_model.refusal() == 0) return;
+    platform::MessageBox(0, tolapi::LoadErrorMessage(m_model.refusal()),
+                         statusText(kTextControllerTitle),
+                         platform::MB_OK | platform::MB_ICONEXCLAMATION | platform::MB_TOPMOST);
 }
 
 void CDlgDBControllerForm::closeDatabase() {
@@ -255,8 +277,9 @@ void CDlgDBControllerForm::closeDatabase() {
         if (platform::MessageBox(0, question, statusText(kTextControllerTitle),
                                  platform::MB_OKCANCEL | platform::MB_TOPMOST) != platform::IDOK)
             return;
-        m_model.closeSelected(true);
+        outcome = m_model.closeSelected(true);
     }
+    if (outcome == CloseOutcome::Refused) showRefusal();
     refresh();
 }
 
@@ -265,9 +288,20 @@ void CDlgDBControllerForm::openDetail() {
 }
 
 void CDlgDBControllerForm::startPolling() {
-    if (m_model.startSelected() == StartOutcome::ViewLocked)
+    const StartOutcome outcome = m_model.startSelected();
+    if (outcome == StartOutcome::ViewLocked)
         platform::MessageBox(0, statusText(kTextViewLocked), statusText(kTextControllerTitle),
                              platform::MB_OK | platform::MB_TOPMOST);
+    if (outcome == StartOutcome::Refused) showRefusal();
+}
+
+void CDlgDBControllerForm::stopPolling() {
+    if (m_model.stopSelected() != 0) showRefusal();
+}
+
+void CDlgDBControllerForm::editSettings() {
+    if (m_model.propertySelected() != 0) showRefusal();
+    refresh();
 }
 
 void CDlgDBControllerForm::openDatabase() {

@@ -161,6 +161,7 @@ PopupStates CDlgDBControllerModel::popup(int row) const {
 }
 
 CloseOutcome CDlgDBControllerModel::closeSelected(bool confirmed) {
+    m_refusal = 0;
     const int row = selected();
     if (row < 0) return CloseOutcome::NoSelection;
     SDBInfo info{};
@@ -168,27 +169,34 @@ CloseOutcome CDlgDBControllerModel::closeSelected(bool confirmed) {
     if (info.accessCount >= 2) return CloseOutcome::InUse;
     const bool active = polling(info.pollingState) || info.pollingState == kStateCancelling;
     if (active && !confirmed) return CloseOutcome::AskFirst;
-    m_source.closeDatabase(m_rows[row].access);
+    // A refused close leaves the row, its selection and the status file as they were.
+    m_refusal = m_source.closeDatabase(m_rows[row].access);
+    if (m_refusal != 0) return CloseOutcome::Refused;
     noteSave();
     return CloseOutcome::Closed;
 }
 
 StartOutcome CDlgDBControllerModel::startSelected() {
+    m_refusal = 0;
     const int row = selected();
     if (row < 0) return StartOutcome::NoSelection;
     if (m_source.viewControlLocked()) return StartOutcome::ViewLocked;
-    m_source.startPolling(m_rows[row].access);
-    return StartOutcome::Started;
+    m_refusal = m_source.startPolling(m_rows[row].access);
+    return m_refusal == 0 ? StartOutcome::Started : StartOutcome::Refused;
 }
 
-void CDlgDBControllerModel::stopSelected() {
+DWORD CDlgDBControllerModel::stopSelected() {
+    m_refusal = 0;
     const int row = selected();
-    if (row >= 0) m_source.stopPolling(m_rows[row].access);
+    if (row >= 0) m_refusal = m_source.stopPolling(m_rows[row].access);
+    return m_refusal;
 }
 
-void CDlgDBControllerModel::propertySelected() {
+DWORD CDlgDBControllerModel::propertySelected() {
+    m_refusal = 0;
     const int row = selected();
-    if (row >= 0) m_source.editSettings(m_rows[row].access);
+    if (row >= 0) m_refusal = m_source.editSettings(m_rows[row].access);
+    return m_refusal;
 }
 
 GeneralPage generalPage(const SDBInfo& info) {

@@ -8,6 +8,8 @@
 #include "dbengine_qt/status_texts.h"
 
 #include "chartkit/gathering_property.h"
+#include "dbengine/system_error_codes.h"
+#include "tolapi/error_texts.h"
 #include "toleasy/toleasy.h"
 
 #include "platform/message_box.h"
@@ -336,6 +338,39 @@ TEST_F(EngineStatusWindowTest, ThePropertyDialogInJapaneseAndItsCancelLeavesTheS
     QTest::mouseClick(button(kIdcProperty), Qt::LeftButton);
     EXPECT_TRUE(shown);
     EXPECT_EQ(fileText(settingsPath()), before);
+}
+
+TEST_F(EngineStatusWindowTest, ACloseWhileThePropertyDialogIsOpenIsRefusedAndShown) {
+    createEngine();
+    m_engine->DispDB();
+    ASSERT_EQ(m_server->window->source().openDatabase(settingsPath()), 0u);
+    ASSERT_TRUE(pumpUntil([&] { return list()->topLevelItemCount() == 1; }));
+    list()->setCurrentItem(list()->topLevelItem(0));
+    const std::string status = fileText(statusPath());
+    // "CLOSE DB" while the database's settings dialog is open (a client's close, served from
+    // the dialog's loop, reaches the engine the same way): the engine refuses with 9583, the
+    // window says so and keeps the row.
+    bool shown = false;
+    testing_support::onNextModal([&](QWidget* dialog) {
+        shown = true;
+        const size_t boxes = m_boxes.shown().size();
+        ASSERT_TRUE(button(kIdcClose)->isEnabled());
+        button(kIdcClose)->click();
+        ASSERT_EQ(m_boxes.shown().size(), boxes + 1);
+        EXPECT_EQ(m_boxes.shown().back().text, tolapi::LoadErrorMessage(kErrorSurfaceLocked));
+        EXPECT_EQ(m_server->window->model().refusal(), kErrorSurfaceLocked);
+        EXPECT_EQ(list()->topLevelItemCount(), 1);
+        dialog->findChild<QPushButton*>("2")->click();
+    });
+    QTest::mouseClick(button(kIdcProperty), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(pumpUntil([&] { return list()->topLevelItemCount() == 0; }, 300ms));
+    EXPECT_EQ(fileText(statusPath()), status) << "nothing closed, nothing written";
+    // Once the dialog has ended the same close goes through.
+    const size_t boxes = m_boxes.shown().size();
+    QTest::mouseClick(button(kIdcClose), Qt::LeftButton);
+    EXPECT_EQ(m_boxes.shown().size(), boxes);
+    EXPECT_TRUE(pumpUntil([&] { return list()->topLevelItemCount() == 0; }));
 }
 
 TEST_F(EngineStatusWindowTest, ALibraryWithoutTheHelpersMakesNoWindow) {

@@ -1,5 +1,5 @@
 // A stand-in of the engine for the windows' tests: databases by access with their information
-// blocks, and the commands the window gave, in order.
+// blocks, the commands the window gave, in order, and the refusals the engine answers them with.
 #pragma once
 
 #include "dbengine_qt/status_models.h"
@@ -39,11 +39,21 @@ public:
         calls.push_back("open " + path);
         return 0;
     }
-    void closeDatabase(void*) override { calls.push_back("close"); }
-    void startPolling(void*) override { calls.push_back("start"); }
-    void stopPolling(void*) override { calls.push_back("stop"); }
+    DWORD closeDatabase(void*) override { return command("close"); }
+    DWORD startPolling(void*) override { return command("start"); }
+    DWORD stopPolling(void*) override { return command("stop"); }
     bool viewControlLocked() override { return locked; }
-    void editSettings(void*) override { calls.push_back("property"); }
+    DWORD editSettings(void*) override { return command("property"); }
+
+    // What the engine answers a command ("close", "start", "stop", "property"); 0 when absent.
+    std::map<std::string, DWORD> refusals;
+
+private:
+    DWORD command(const std::string& name) {
+        calls.push_back(name);
+        auto it = refusals.find(name);
+        return it == refusals.end() ? 0 : it->second;
+    }
 };
 
 }  // namespace dbengine_qt

@@ -12,6 +12,9 @@
 #include "platform/system_home.h"
 
 #include "chartkit/browser_dialog.h"
+#include "dbengine/system_error_codes.h"
+#include "platform_qt_widgets/qt_message_box_presenter.h"
+#include "tolapi/error_texts.h"
 
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
@@ -23,6 +26,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -126,6 +130,91 @@ TEST_F(StatusFormsTest, TheListFollowsNotificationsAndTheButtonsTheSelection) {
     // 512 removes the row.
     form.OnDBNotify(kNotifyClosing, kPress);
     EXPECT_EQ(list->topLevelItemCount(), 1);
+}
+
+TEST_F(StatusFormsTest, ACommandTheEngineRefusesShowsItsCodeAndLeavesTheRow) {
+    CDlgDBControllerModel model(m_source);
+    CDlgDBControllerForm form(model, m_source);
+    form.show();
+    auto* list = form.findChild<QTreeWidget*>("4001");
+    ASSERT_NE(list, nullptr);
+    form.OnDBNotify(kNotifyOpened, kLine);
+    list->setCurrentItem(list->topLevelItem(0));
+    const auto lastBox = [&] {
+        EXPECT_FALSE(m_boxes.shown().empty());
+        return m_boxes.shown().empty() ? platform::MessageBoxRequest{} : m_boxes.shown().back();
+    };
+    // A close refused while the database's settings dialog is open: the code's text in a
+    // top-most warning box, the row stays. The Delete key in the list closes the same way.
+    m_source.refusals = {{"close", kErrorSurfaceLocked}};
+    QTest::mouseClick(button(form, kIdcClose), Qt::LeftButton);
+    ASSERT_EQ(m_boxes.shown().size(), 1u);
+    platform::MessageBoxRequest box = lastBox();
+    EXPECT_EQ(box.text, tolapi::LoadErrorMessage(kErrorSurfaceLocked));
+    EXPECT_NE(box.text.find("Unable to edit database"), std::string::npos) << box.text;
+    EXPECT_EQ(box.caption, statusText(kTextControllerTitle));
+    EXPECT_EQ(box.flags & platform::MB_ICONMASK, platform::MB_ICONEXCLAMATION);
+    EXPECT_NE(box.flags & platform::MB_TOPMOST, 0u);
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(m_boxes.shown().size(), 2u);
+    EXPECT_EQ(lastBox().text, tolapi::LoadErrorMessage(kErrorSurfaceLocked));
+    EXPECT_EQ(m_source.calls, (std::vector<std::string>{"close", "close"}));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), "line1");
+    EXPECT_TRUE(button(form, kIdcClose)->isEnabled());
+
+    // Start, stop and property refused the same way, each with its own code's box.
+    m_source.refusals = {{"start", kErrorNotOpened}};
+    QTest::mouseClick(button(form, kIdcStart), Qt::LeftButton);
+    ASSERT_EQ(m_boxes.shown().size(), 3u);
+    EXPECT_EQ(lastBox().text, tolapi::LoadErrorMessage(kErrorNotOpened));
+    m_source.databases[kLine].pollingState = kStatePolling;
+    form.OnDBNotify(kNotifyPollingStarted, kLine);
+    m_source.refusals = {{"stop", kErrorTerminated}};
+    QTest::mouseClick(button(form, kIdcStop), Qt::LeftButton);
+    ASSERT_EQ(m_boxes.shown().size(), 4u);
+    EXPECT_EQ(lastBox().text, tolapi::LoadErrorMessage(kErrorTerminated));
+    m_source.refusals = {{"property", kErrorNotOpened}};
+    auto menu = form.popupMenu(0);
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[6]->trigger();  // "Property"
+    ASSERT_EQ(m_boxes.shown().size(), 5u);
+    EXPECT_EQ(lastBox().text, tolapi::LoadErrorMessage(kErrorNotOpened));
+    // Commands the engine takes show nothing.
+    m_source.refusals.clear();
+    QTest::mouseClick(button(form, kIdcStop), Qt::LeftButton);
+    QTest::mouseClick(button(form, kIdcProperty), Qt::LeftButton);
+    EXPECT_EQ(m_boxes.shown().size(), 5u);
+    EXPECT_EQ(list->topLevelItemCount(), 1);
+}
+
+TEST_F(StatusFormsTest, ScreenshotsOfARefusedCloseInEnglishAndJapanese) {
+    // The box as the program shows it (a QMessageBox), over the window.
+    const platform::MessageBoxPresenter recorder = platform::qt::installQtMessageBoxPresenter();
+    for (const char* language : {"en", "ja"}) {
+        setenv("CORVANE_LANGUAGE", language, 1);
+        CDlgDBControllerModel model(m_source);
+        CDlgDBControllerForm form(model, m_source);
+        form.show();
+        for (void* access : {kLine, kPress}) form.OnDBNotify(kNotifyOpened, access);
+        auto* list = form.findChild<QTreeWidget*>("4001");
+        list->setCurrentItem(list->topLevelItem(1));  // line1
+        m_source.refusals = {{"close", kErrorSurfaceLocked}};
+        QString shown;
+        testing_support::onNextModal([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->text();
+            EXPECT_FALSE(testing_support::saveScreenshot(
+                             *box, std::string("dbengine_close_refused_") + language)
+                             .empty());
+            box->accept();
+        });
+        QTest::mouseClick(button(form, kIdcClose), Qt::LeftButton);
+        EXPECT_EQ(shown.toStdString(), tolapi::LoadErrorMessage(kErrorSurfaceLocked));
+        EXPECT_EQ(list->topLevelItemCount(), 2);
+    }
+    platform::setMessageBoxPresenter(recorder);
 }
 
 TEST_F(StatusFormsTest, TheWarningBoxIsSizedForItsText) {

@@ -6,6 +6,8 @@
 
 #include "dbengine_qt/status_texts.h"
 
+#include "dbengine/system_error_codes.h"
+
 #include "testing/system_home.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +150,57 @@ TEST_F(StatusModelsTest, PopupCloseAndStartAskWhatTheirChecksSay) {
     m_model.click(-1);
     EXPECT_EQ(m_model.startSelected(), StartOutcome::NoSelection);
     EXPECT_EQ(m_model.closeSelected(true), CloseOutcome::NoSelection);
+}
+
+TEST_F(StatusModelsTest, ACommandTheEngineRefusesChangesNothingAndKeepsItsCode) {
+    m_model.OnDBNotify(kNotifyOpened, kLine);
+    m_model.OnDBNotify(kNotifyOpened, kPress);
+    m_model.click(1);  // line1: stopped, the window's access only
+    const auto rowsBefore = [&] {
+        std::vector<std::array<std::string, CDlgDBControllerModel::kColumns>> cells;
+        for (const auto& row : m_model.rows()) cells.push_back(row.cells);
+        return cells;
+    };
+    const auto listed = rowsBefore();
+    // Each command through the engine, refused: the engine's code is kept, nothing is saved.
+    struct Case {
+        const char* command;
+        DWORD code;
+    };
+    const Case cases[] = {{"close", kErrorSurfaceLocked}, {"close", kErrorNotOpened},
+                          {"start", kErrorNotOpened},     {"stop", kErrorNotOpened},
+                          {"property", kErrorNotOpened}};
+    for (const Case& c : cases) {
+        m_source.refusals = {{c.command, c.code}};
+        m_source.calls.clear();
+        const int saves = m_model.saves();
+        const std::string command = c.command;
+        if (command == "close") {
+            EXPECT_EQ(m_model.closeSelected(true), CloseOutcome::Refused) << c.code;
+        } else if (command == "start") {
+            EXPECT_EQ(m_model.startSelected(), StartOutcome::Refused);
+        } else if (command == "stop") {
+            EXPECT_EQ(m_model.stopSelected(), c.code);
+        } else {
+            EXPECT_EQ(m_model.propertySelected(), c.code);
+        }
+        EXPECT_EQ(m_source.calls, std::vector<std::string>{command});
+        EXPECT_EQ(m_model.refusal(), c.code) << command;
+        EXPECT_EQ(m_model.saves(), saves) << command;
+        EXPECT_EQ(rowsBefore(), listed) << command;
+        EXPECT_EQ(m_model.selected(), 1) << command;
+    }
+    // The next command the engine takes clears the code; a close taken is saved.
+    m_source.refusals.clear();
+    EXPECT_EQ(m_model.stopSelected(), 0u);
+    EXPECT_EQ(m_model.refusal(), 0u);
+    m_source.refusals = {{"close", kErrorSurfaceLocked}};
+    EXPECT_EQ(m_model.closeSelected(false), CloseOutcome::Refused);
+    m_source.refusals.clear();
+    const int saves = m_model.saves();
+    EXPECT_EQ(m_model.closeSelected(false), CloseOutcome::Closed);
+    EXPECT_EQ(m_model.refusal(), 0u);
+    EXPECT_EQ(m_model.saves(), saves + 1);
 }
 
 TEST_F(StatusModelsTest, DetailPagesShowTheInformationBlock) {

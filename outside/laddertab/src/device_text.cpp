@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstring>
 
 namespace outside::laddertab {
 
@@ -128,47 +129,65 @@ std::optional<ParsedDevice> parseDeviceText(const ControllerTable& table, std::s
     return std::nullopt;
 }
 
+const DeviceEntry* formattingEntry(const ControllerTable& table, uint16_t code, int codeType) {
+    const auto* devices = sectionFor(table, codeType);
+    if (!devices) return nullptr;
+    const unsigned deviceClass = (code >> 8) & 0xFE;  // the lowest class bit is ignored
+    const unsigned subCode = (code >> 5) & 7;
+    for (const auto& e : *devices)
+        if (e.deviceClass == deviceClass && static_cast<unsigned>(e.subCode) == subCode) return &e;
+    return nullptr;
+}
+
+int formatDeviceTextInto(const ControllerTable& table, const DeviceEntry& e, const DEVADRSTR& address,
+                         int codeType, char* out, size_t size) {
+    const unsigned bit = address.code & 0x1F;
+    const bool withBit = bitOfWord(e, codeType);
+    if (withBit ? bit >= bitWidth(e) : bit != 0) return -1;
+    unsigned station = 0;
+    uint32_t value = address.address;
+    if (table.machineMode) {
+        station = value >> LTAB_STATION_SHIFT;
+        value &= LTAB_STATION_ADDRESS_MASK;
+        if (station < table.minStation || station > table.maxStation) return -1;
+    }
+    if (value < e.lowest || value > e.highest) return -1;
+    // "[%02u/]<name>%u" or "%X", then ".%u" for a bit; made without printf (a backup names every
+    // value it writes). The longest text: a station of up to 5 digits and "/", a name of at most
+    // 16 letters (table files give at most 5), 10 digits, "." and 2.
+    char text[8 + 16 + 16];
+    if (e.name.size() > 16) return -1;
+    char* at = text;
+    char* const end = text + sizeof text;
+    if (table.machineMode) {
+        if (station < 10) *at++ = '0';
+        at = std::to_chars(at, end, station).ptr;
+        *at++ = '/';
+    }
+    at = std::copy(e.name.begin(), e.name.end(), at);
+    char* digits = at;
+    at = std::to_chars(at, end, value, e.hexAddress() ? 16 : 10).ptr;
+    if (e.hexAddress())
+        for (char* c = digits; c != at; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    if (withBit) {
+        *at++ = '.';
+        at = std::to_chars(at, end, bit).ptr;
+    }
+    const size_t length = static_cast<size_t>(at - text);
+    if (length >= size) return -1;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+    return static_cast<int>(length);
+}
+
 std::optional<std::string> formatDeviceText(const ControllerTable& table, const DEVADRSTR& address,
                                             int codeType) {
-    const auto* devices = sectionFor(table, codeType);
-    if (!devices) return std::nullopt;
-    const unsigned deviceClass = (address.code >> 8) & 0xFE;  // the lowest class bit is ignored
-    const unsigned subCode = (address.code >> 5) & 7;
-    const unsigned bit = address.code & 0x1F;
-    for (const auto& e : *devices) {
-        if (e.deviceClass != deviceClass || static_cast<unsigned>(e.subCode) != subCode) continue;
-        const bool withBit = bitOfWord(e, codeType);
-        if (withBit ? bit >= bitWidth(e) : bit != 0) return std::nullopt;
-        unsigned station = 0;
-        uint32_t value = address.address;
-        if (table.machineMode) {
-            station = value >> LTAB_STATION_SHIFT;
-            value &= LTAB_STATION_ADDRESS_MASK;
-            if (station < table.minStation || station > table.maxStation) return std::nullopt;
-        }
-        if (value < e.lowest || value > e.highest) return std::nullopt;
-        // "[%02u/]<name>%u" or "%X", then ".%u" for a bit; made without printf (a backup names
-        // every value it writes).
-        std::string text;
-        text.reserve(e.name.size() + 16);
-        char number[16];
-        if (table.machineMode) {
-            if (station < 10) text += '0';
-            text.append(number, std::to_chars(number, number + sizeof number, station).ptr);
-            text += '/';
-        }
-        text += e.name;
-        char* end = std::to_chars(number, number + sizeof number, value, e.hexAddress() ? 16 : 10).ptr;
-        if (e.hexAddress())
-            for (char* c = number; c != end; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
-        text.append(number, end);
-        if (withBit) {
-            text += '.';
-            text.append(number, std::to_chars(number, number + sizeof number, bit).ptr);
-        }
-        return text;
-    }
-    return std::nullopt;
+    const DeviceEntry* e = formattingEntry(table, address.code, codeType);
+    if (!e) return std::nullopt;
+    char text[kMaxDeviceText + 16];
+    const int length = formatDeviceTextInto(table, *e, address, codeType, text, sizeof text);
+    if (length < 0) return std::nullopt;
+    return std::string(text, static_cast<size_t>(length));
 }
 
 std::optional<size_t> deviceNameLength(const ControllerTable& table, std::string_view text,

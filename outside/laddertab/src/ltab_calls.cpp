@@ -7,6 +7,7 @@
 
 #include "platform/log.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -35,6 +36,27 @@ HandleTable& handles() {
     static HandleTable table;
     return table;
 }
+
+// Advanced whenever a handle's table is loaded again or a handle is freed: what a thread kept of
+// a handle (below) is good only while this stays where it was.
+std::atomic<uint64_t> g_tableChanges{1};
+
+void noteTableChange() {
+    g_tableChanges.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// The calling thread's last handle for _LTAB_GetDeviceAddr (called once per value a backup
+// names): its table, and the entry that wrote the last code, so that the next call of the same
+// handle takes neither the handle table's lock nor a search of the entries.
+struct KeptTable {
+    uint32_t handle = 0;
+    uint64_t changes = 0;
+    std::shared_ptr<const ControllerTable> table;
+    int codeType = -1;
+    uint16_t classAndSubCode = 0;
+    const DeviceEntry* entry = nullptr;
+};
+thread_local KeptTable t_kept;
 
 std::shared_ptr<LadderTab> find(uint32_t handle) {
     auto& h = handles();
@@ -93,6 +115,7 @@ int _LTAB_LoadPLCTable(uint32_t handle, const char* fileName, int /*loadDevices*
     auto name = boundedText(fileName, kMaxFileNameBytes);
     if (!tab) return 0;
     tab->table.reset();
+    noteTableChange();
     if (!name || !isBareFileName(*name)) return 0;
     ControllerTable table;
     std::string error;
@@ -101,13 +124,16 @@ int _LTAB_LoadPLCTable(uint32_t handle, const char* fileName, int /*loadDevices*
         return 0;
     }
     tab->table = std::move(table);
+    noteTableChange();
     return 1;
 }
 
 int _LTAB_FreeLadderTab(uint32_t handle) {
     auto& h = handles();
     std::lock_guard lock(h.mutex);
-    return h.tabs.erase(handle) ? 1 : 0;
+    if (!h.tabs.erase(handle)) return 0;
+    noteTableChange();
+    return 1;
 }
 
 int _LTAB_CheckDeviceAddr(uint32_t handle, char* text, int codeType) {
@@ -131,15 +157,31 @@ int _LTAB_SetDeviceAddr(uint32_t handle, const char* text, DEVADRSTR* out, int c
 int _LTAB_GetDeviceAddr(uint32_t handle, char* out, const DEVADRSTR* address, int codeType) {
     if (!out) return -1;
     out[0] = '\0';
-    auto table = tableOf(handle);
-    if (!table || !address) return -1;
-    auto text = formatDeviceText(*table, *address, codeType);
-    if (!text || text->size() >= LTAB_DEVTEXT_SIZE) {
+    KeptTable& kept = t_kept;
+    const uint64_t changes = g_tableChanges.load(std::memory_order_acquire);
+    if (kept.handle != handle || kept.changes != changes || !kept.table) {
+        kept = KeptTable{};
+        auto table = tableOf(handle);
+        if (!table) return -1;
+        kept.handle = handle;
+        kept.changes = changes;
+        kept.table = std::move(table);
+    }
+    if (!address) return -1;
+    // The class without its lowest bit and the sub-code choose the entry.
+    const auto classAndSubCode = static_cast<uint16_t>(address->code & 0xFEE0);
+    if (kept.codeType != codeType || kept.classAndSubCode != classAndSubCode || !kept.entry) {
+        kept.entry = formattingEntry(*kept.table, address->code, codeType);
+        kept.codeType = codeType;
+        kept.classAndSubCode = classAndSubCode;
+    }
+    const int length =
+        kept.entry ? formatDeviceTextInto(*kept.table, *kept.entry, *address, codeType, out, LTAB_DEVTEXT_SIZE) : -1;
+    if (length < 0) {
         std::strcpy(out, "????");
         return -1;
     }
-    std::memcpy(out, text->c_str(), text->size() + 1);
-    return static_cast<int>(text->size());
+    return length;
 }
 
 int16_t _LTAB_GetAddrList(uint32_t handle, LTAB_ADDRNAME** list, int codeType) {

@@ -264,6 +264,57 @@ TEST_F(LtabCallsTest, BadHandlesAndArgumentsGiveFailuresNeverCrashes) {
     EXPECT_EQ(c.check(h, unterminated, 0), -1);
 }
 
+// Texts made one after another (as a backup names its values) follow the handle of each call, the
+// entry of each code, a table loaded again and a freed handle.
+TEST_F(LtabCallsTest, TextsFollowTheHandleTheCodeAndTheCurrentTable) {
+    uint32_t uc = loaded("UC16.TBL");
+    uint32_t pc = loaded("PC.TBL");
+    ASSERT_NE(uc, 0u);
+    ASSERT_NE(pc, 0u);
+    auto address = [&](uint32_t h, const char* text, int codeType) {
+        DEVADRSTR adr{};
+        EXPECT_EQ(c.set(h, text, &adr, codeType), 0) << text;
+        return adr;
+    };
+    auto textOf = [&](uint32_t h, DEVADRSTR adr, int codeType) {
+        char out[LTAB_DEVTEXT_SIZE];
+        std::memset(out, 'x', sizeof out);
+        int length = c.get(h, out, &adr, codeType);
+        EXPECT_EQ(length, length < 0 ? -1 : static_cast<int>(std::strlen(out)));
+        return std::string(out);
+    };
+    const DEVADRSTR d100 = address(uc, "D100", 0);
+    const DEVADRSTR w1a7 = address(uc, "W1A.7", 1);
+    const DEVADRSTR x1f = address(uc, "X1F", 1);
+    const DEVADRSTR ls65535 = address(pc, "LS65535", 0);
+    struct Step {
+        uint32_t handle;
+        DEVADRSTR adr;
+        int codeType;
+        const char* text;
+    };
+    const Step steps[] = {
+        {uc, d100, 0, "D100"},        {uc, {d100.code, 101}, 0, "D101"}, {uc, w1a7, 1, "W1A.7"},
+        {uc, x1f, 1, "X1F"},          {uc, {x1f.code, 0x20}, 1, "X20"},  {pc, ls65535, 0, "LS65535"},
+        {uc, d100, 0, "D100"},        {pc, {ls65535.code, 7}, 0, "LS7"}, {uc, d100, 1, "D100.0"},
+        {uc, {d100.code, 60000}, 0, "????"},
+    };
+    for (const Step& step : steps) EXPECT_EQ(textOf(step.handle, step.adr, step.codeType), step.text);
+
+    // The UC16 handle gets another table: its texts come from that one at once.
+    auto folder = home() / "elsewhere";
+    writeFile(folder / "ONLY.TBL", "[type]\ntype = 9\ncomment = Only\n[word]\nQ 2 0 1 0 0 9\n");
+    ASSERT_EQ(c.setPath(uc, folder.c_str()), 1);
+    ASSERT_EQ(c.load(uc, "ONLY.TBL", 1, 1), 1);
+    EXPECT_EQ(textOf(uc, d100, 0), "????");
+    EXPECT_EQ(textOf(uc, address(uc, "Q9", 0), 0), "Q9");
+    EXPECT_EQ(textOf(pc, {ls65535.code, 12}, 0), "LS12");
+
+    // A freed handle has no table any more.
+    ASSERT_EQ(c.free(pc), 1);
+    EXPECT_EQ(textOf(pc, ls65535, 0), "");
+}
+
 TEST_F(LtabCallsTest, FreedHandleIsNeverHandedOutAgain) {
     uint32_t first = c.make("");
     ASSERT_NE(first, 0u);

@@ -158,26 +158,43 @@ tolapi::CCmdLine* EasyPitcher::keptSplit(const char* node, const char* start, ui
     }
     // A plain load: every table writer advances the counter under the master lock, and what is
     // kept was made under it, so an unchanged counter means unchanged tables.
-    if (m_kept.valid && m_kept.kind == kind && m_kept.tableChanges == master->TableChanges() &&
-        m_kept.start == start && m_kept.node == nodeText) {
-        code = 0;
-        deviceSymbols = m_kept.deviceSymbols;
-        return m_kept.line.get();
+    const platform::DWORD changes = master->TableChanges();
+    ++m_keptUses;
+    auto fits = [&](const KeptSplit& kept) {
+        return kept.valid && kept.kind == kind && kept.tableChanges == changes &&
+               std::strcmp(kept.start.c_str(), start) == 0 && std::strcmp(kept.node.c_str(), nodeText) == 0;
+    };
+    // The one used last first: a backup names a whole chunk's values from one split.
+    KeptSplit* found = fits(m_kept[m_lastKept]) ? &m_kept[m_lastKept] : nullptr;
+    KeptSplit* oldest = &m_kept[0];
+    for (size_t i = 0; i < m_kept.size() && found == nullptr; ++i) {
+        if (fits(m_kept[i])) found = &m_kept[i];
+        if (m_kept[i].lastUse < oldest->lastUse) oldest = &m_kept[i];
     }
+    if (found != nullptr) {
+        found->lastUse = m_keptUses;
+        m_lastKept = static_cast<size_t>(found - m_kept.data());
+        code = 0;
+        deviceSymbols = found->deviceSymbols;
+        return found->line.get();
+    }
+    KeptSplit& kept = *oldest;
+    m_lastKept = static_cast<size_t>(oldest - m_kept.data());
     tolapi::CSafeMasterLock lock(this);
-    m_kept.valid = false;
-    m_kept.tableChanges = master->TableChanges();
-    if (!m_kept.line) m_kept.line = std::make_unique<tolapi::CCmdLine>(this);
-    code = m_kept.line->SplitCmdLine(nodeText[0] != '\0' ? nodeText : nullptr, start, kind, 0);
+    kept.valid = false;
+    kept.lastUse = m_keptUses;
+    kept.tableChanges = master->TableChanges();
+    if (!kept.line) kept.line = std::make_unique<tolapi::CCmdLine>(this);
+    code = kept.line->SplitCmdLine(nodeText[0] != '\0' ? nodeText : nullptr, start, kind, 0);
     if (code != 0) return nullptr;
-    m_kept.node = nodeText;
-    m_kept.start = start;
-    m_kept.kind = kind;
+    kept.node = nodeText;
+    kept.start = start;
+    kept.kind = kind;
     auto* owner = dynamic_cast<tolapi::CWyrCtrl*>(GetOwner());
-    m_kept.deviceSymbols = owner == nullptr || owner->HasDeviceSymbols(m_kept.line->GetIPAdr());
-    deviceSymbols = m_kept.deviceSymbols;
-    m_kept.valid = true;
-    return m_kept.line.get();
+    kept.deviceSymbols = owner == nullptr || owner->HasDeviceSymbols(kept.line->GetIPAdr());
+    deviceSymbols = kept.deviceSymbols;
+    kept.valid = true;
+    return kept.line.get();
 }
 
 std::unique_ptr<tolapi::CPitcCncSvr> EasyClient::MakePitcher() {

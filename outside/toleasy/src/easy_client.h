@@ -9,6 +9,7 @@
 
 #include "platform/win_types.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -69,10 +70,12 @@ public:
     void OnBackupDataWriteFinish(platform::DWORD ballResult, platform::DWORD answerCode) override;
     void OnCheckBall(platform::DWORD ballResult, void* ball) override;
 
-    // The command-line split of (node, start, kind) that AddDevName names devices from: the one
-    // kept from the last call when it was of the same texts and kind and no published table
-    // changed since (the master image's table change counter is where it was), else made now
-    // under the master lock and kept. null with `code` when the split fails (nothing kept).
+    // The command-line split of (node, start, kind) that AddDevName names devices from: one of
+    // the last few kept when it was of the same texts and kind and no published table changed
+    // since (the master image's table change counter is where it was), else made now under the
+    // master lock and kept in place of the one used longest ago. A backup alternates between its
+    // start device (each chunk's first name) and the chunk's first device (the chunk's values).
+    // null with `code` when the split fails (nothing kept).
     // `deviceSymbols`: whether the node has symbols that device names are looked up by (kept with
     // the split, under the same counter).
     tolapi::CCmdLine* keptSplit(const char* node, const char* start, uint16_t kind, int& code,
@@ -94,9 +97,12 @@ private:
         std::string start;
         uint16_t kind = 0;
         bool deviceSymbols = true;  // the node has symbols that may name its devices
+        uint64_t lastUse = 0;
         std::unique_ptr<tolapi::CCmdLine> line;
     };
-    KeptSplit m_kept;
+    std::array<KeptSplit, 4> m_kept;
+    size_t m_lastKept = 0;  // the one found or made last
+    uint64_t m_keptUses = 0;
 };
 
 class EasyClient : public tolapi::CWyrCtrl {

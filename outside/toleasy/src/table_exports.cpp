@@ -169,11 +169,24 @@ int32_t AddDevName(const char* node, const char* start, char* name, uint32_t siz
     bool deviceSymbols = true;
     tolapi::CCmdLine* line = pitcher->keptSplit(node, start, kind, code, deviceSymbols);
     if (line == nullptr) return code;
-    std::string text;
-    if ((code = line->MakeNextDeviceName(text, offset, 1, deviceSymbols)) != 0) return code;
+    std::string made;
+    std::string_view text;
+    char device[64] = {};
+    if (deviceSymbols) {
+        if ((code = line->MakeNextDeviceName(made, offset, 1, true)) != 0) return code;
+        text = made;
+    } else {
+        // What MakeNextDeviceName does when no symbol can name the device (the controller type's
+        // text of the address), written straight into a buffer.
+        if ((code = line->MakeDevSpecification(offset, 1)) != 0) return code;
+        tolapi::DEVADRSTR address = line->GetDevSpecification()->device;
+        if (!pitcher->DevAdrToStr(device, sizeof device, &address, line->GetPLCType(), line->GetAppKind()))
+            return 9455;  // "Illegal symbol name", as MakeNextDeviceName gives it
+        text = device;
+    }
     // The device alone: the node is the caller's.
     const size_t bang = text.find('!');
-    if (bang != std::string::npos) text.erase(0, bang + 1);
+    if (bang != std::string_view::npos) text.remove_prefix(bang + 1);
     return toleasy::copyText(text, name, size);
 }
 

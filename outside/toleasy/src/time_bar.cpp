@@ -151,16 +151,28 @@ int timeOf(TimeBar& bar, DWORD file, DWORD index, int32_t& time) {
     return code;
 }
 
-// The first and last records' times, the file count and the last file's record count.
+// The database's range over all its files: the times of the oldest file's first record and the
+// newest file's last record (files that hold no record are passed over), the file count and the
+// records of all files. 0 and 0 for the times of a database without records.
 int range(TimeBar& bar, int32_t& first, int32_t& last, DWORD& files, DWORD& records) {
     first = last = 0;
     files = records = 0;
     if (int code = fileCount(bar, files)) return code;
-    if (files == 0) return 0;
-    if (int code = recordCount(bar, files - 1, records)) return code;
+    DWORD oldest = 0;
+    DWORD newest = 0;
+    DWORD newestRecords = 0;
+    for (DWORD file = 0; file < files; ++file) {
+        DWORD count = 0;
+        if (int code = recordCount(bar, file, count)) return code;
+        if (count == 0) continue;
+        if (records == 0) oldest = file;
+        newest = file;
+        newestRecords = count;
+        records += count;
+    }
     if (records == 0) return 0;
-    if (int code = timeOf(bar, 0, 0, first)) return code;
-    return timeOf(bar, files - 1, records - 1, last);
+    if (int code = timeOf(bar, oldest, 0, first)) return code;
+    return timeOf(bar, newest, newestRecords - 1, last);
 }
 
 // Shows the database's range and the position in the time bar's widget, when it has one.
@@ -168,13 +180,13 @@ void refresh(TimeBar& bar) {
     if (bar.widget == nullptr) return;
     toleasy::TimeBarView view;
     DWORD files = 0;
-    DWORD lastRecords = 0;
-    if (range(bar, view.first, view.last, files, lastRecords) == 0) {
-        for (DWORD f = 0; f < files; ++f) {
+    DWORD total = 0;
+    if (range(bar, view.first, view.last, files, total) == 0) {
+        view.total = total;
+        for (DWORD f = 0; f < files && f < bar.file; ++f) {
             DWORD records = 0;
             if (recordCount(bar, f, records) != 0) break;
-            if (f < bar.file) view.records += records;
-            view.total += records;
+            view.records += records;
         }
     }
     view.now = bar.mode == Position::Now || bar.mode == Position::LastRead;

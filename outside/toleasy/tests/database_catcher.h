@@ -1,6 +1,7 @@
 // The catcher of a fake database for time-bar tests: a child routine ("database_catcher") that
 // publishes the server's tables and answers the database requests (open, control, surface) of a
-// database of five records in two files, posting the engine's notice when polling starts. It
+// database of five records in two files ("plant.#DB") and of one rolled over into four files of
+// at most three records ("rolled.#DB"), posting the engine's notice when polling starts. It
 // writes one line per request it answers ("OPEN <name>", "CONTROL <code>", "SURFACE <operation>
 // <length> <data>") so tests can check the order of what their calls asked.
 #pragma once
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace toleasy_catcher {
 
@@ -27,8 +29,14 @@ using namespace std::chrono_literals;
 using platform::DWORD;
 
 constexpr DWORD kDatabase = 0x51;
-constexpr int32_t kFirstTime = 1000;  // record r (counted over both files) is at 1000 + 10 r
-constexpr DWORD kRecordsOfFile[2] = {3, 2};
+constexpr DWORD kRolledDatabase = 0x52;
+constexpr int32_t kFirstTime = 1000;  // record r (counted over all files) is at 1000 + 10 r
+
+// The records of each file of a database.
+inline std::vector<DWORD> recordsOfFiles(DWORD database) {
+    if (database == kRolledDatabase) return {3, 3, 3, 1};
+    return {3, 2};
+}
 
 inline uint32_t get32(const uint8_t* b, size_t at) {
     uint32_t v;
@@ -61,7 +69,7 @@ private:
             m_message = get32(b, 297);
             const bool missing = name == "missing.#DB";
             std::cout << "OPEN " << name << std::endl;
-            put32(b, 32, missing ? 0xFFFFFFFF : kDatabase);
+            put32(b, 32, missing ? 0xFFFFFFFF : name == "rolled.#DB" ? kRolledDatabase : kDatabase);
             return missing ? 9582 : 0;
         }
         if (kind == 266 && size >= 48) {
@@ -76,20 +84,29 @@ private:
         }
         if (kind == 267 && size >= 381) {
             std::cout << "CONTROL " << get32(b, 36) << std::endl;
-            return control(get32(b, 36), b);
+            return control(get32(b, 32), get32(b, 36), b);
         }
         return 9350;
     }
 
     // Record r's file and index, and back.
-    static bool recordOf(DWORD file, DWORD index, int& r) {
-        if (file > 1 || index >= kRecordsOfFile[file]) return false;
-        r = static_cast<int>(file == 0 ? index : kRecordsOfFile[0] + index);
+    static bool recordOf(const std::vector<DWORD>& files, DWORD file, DWORD index, int& r) {
+        if (file >= files.size() || index >= files[file]) return false;
+        r = static_cast<int>(index);
+        for (DWORD f = 0; f < file; ++f) r += static_cast<int>(files[f]);
         return true;
     }
+    static void fileAndIndexOf(const std::vector<DWORD>& files, int r, DWORD& file, DWORD& index) {
+        file = 0;
+        while (file + 1 < files.size() && r >= static_cast<int>(files[file])) r -= static_cast<int>(files[file++]);
+        index = static_cast<DWORD>(r);
+    }
 
-    uint32_t control(uint32_t code, uint8_t* b) {
+    uint32_t control(uint32_t database, uint32_t code, uint8_t* b) {
         uint8_t* status = b + 48;
+        const std::vector<DWORD> files = recordsOfFiles(database);
+        int records = 0;
+        for (DWORD n : files) records += static_cast<int>(n);
         switch (code) {
             case 1:
                 m_polling = 2;
@@ -102,30 +119,32 @@ private:
             case 4:  // one sample taken for the screen, not stored
                 return 0;
             case 5:
-                put32(status, 309, 2);
+                put32(status, 309, static_cast<uint32_t>(files.size()));
                 return 0;
             case 6: {
                 const uint32_t file = get32(status, 309);
-                if (file > 1) return 9595;
-                put32(status, 313, kRecordsOfFile[file]);
+                if (file >= files.size()) return 9595;
+                put32(status, 313, files[file]);
                 return 0;
             }
             case 7: {
                 const auto time = static_cast<int32_t>(get32(status, 301));
                 const uint32_t tolerance = get32(status, 305);
                 int best = -1;
-                for (int r = 0; r < 5; ++r) {
+                for (int r = 0; r < records; ++r) {
                     const int32_t t = kFirstTime + 10 * r;
                     if (t <= time && static_cast<uint32_t>(time - t) < tolerance) best = r;
                 }
                 if (best < 0) return 9588;
-                put32(status, 309, best < 3 ? 0 : 1);
-                put32(status, 313, best < 3 ? best : best - 3);
+                DWORD file = 0, index = 0;
+                fileAndIndexOf(files, best, file, index);
+                put32(status, 309, file);
+                put32(status, 313, index);
                 return 0;
             }
             case 8: {
                 int r = 0;
-                if (!recordOf(get32(status, 309), get32(status, 313), r)) return 9588;
+                if (!recordOf(files, get32(status, 309), get32(status, 313), r)) return 9588;
                 put32(status, 301, static_cast<uint32_t>(kFirstTime + 10 * r));
                 return 0;
             }

@@ -131,6 +131,27 @@ TEST_F(KeptSplitTest, ADeviceSymbolAddedByAnotherProcessNamesItsDeviceAtTheNextC
     EXPECT_EQ(nameAt("PRESS1", "D100", 5), "D105");
 }
 
+// A backup alternates between its start (each chunk's name) and the chunk's first device (its
+// values): every split kept is checked against the tables, not only the last one used.
+TEST_F(KeptSplitTest, AlternatingStartsEachSeeAnEditMadeMeanwhile) {
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(nameAt("PRESS1", "Speed", 5), "D105");
+        EXPECT_EQ(nameAt("PRESS1", "D10", 3), "D13");
+    }
+    edit({"symbol", "Speed", "D200"});
+    EXPECT_EQ(nameAt("PRESS1", "D10", 4), "D14");
+    EXPECT_EQ(nameAt("PRESS1", "Speed", 5), "D205") << "the split of Speed was kept from before the edit";
+    edit({"symbol", "Speed", "D100"});
+    EXPECT_EQ(nameAt("PRESS1", "D10", 4), "D14");
+    EXPECT_EQ(nameAt("PRESS1", "Speed", 6), "D106");
+
+    // More starts in turn than are kept: each still names its own devices.
+    const char* starts[] = {"D10", "D20", "D30", "D40", "D50", "D60"};
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(nameAt("PRESS1", starts[i], round), "D" + std::to_string(10 * (i + 1) + round));
+}
+
 TEST_F(KeptSplitTest, AnotherStartKindOrNodeIsSplitAfresh) {
     EXPECT_EQ(nameAt("PRESS1", "D10", 3), "D13");
     EXPECT_EQ(nameAt("PRESS1", "D20", 3), "D23");

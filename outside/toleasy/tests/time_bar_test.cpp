@@ -1,7 +1,8 @@
 // Time bars and surfaces against a catcher: a child process publishes the server's tables and
-// answers the database requests (open, control, surface) of a fake database of five records in two
-// files, posting the engine's notice when polling starts. TolEasy's time bar turns its operations
-// into those requests and passes the notice on to the caller's window.
+// answers the database requests (open, control, surface) of fake databases (five records in two
+// files; ten records in four files that rolled over), posting the engine's notice when polling
+// starts. TolEasy's time bar turns its operations into those requests and passes the notice on to
+// the caller's window.
 #include "database_catcher.h"
 #include "plant_fixture.h"
 
@@ -72,24 +73,62 @@ protected:
     std::vector<std::pair<platform::WPARAM, platform::LPARAM>> m_notices;
 };
 
-TEST_F(TimeBarTest, RangeAndCountsComeFromTheDatabase) {
+TEST_F(TimeBarTest, FileAndRecordCountsComeFromTheDatabase) {
     EXPECT_EQ(EasyGetDBHandle(m_bar), kDatabase);
     EXPECT_NE(EasyGetTimeBarWindowHandle(m_bar), 0u);
-    int32_t first = 0;
-    int32_t last = 0;
-    uint32_t files = 0;
-    uint32_t records = 0;
-    ASSERT_EQ(EasyGetTimeBarRange(m_bar, &first, &last, &files, &records), 0);
-    EXPECT_EQ(first, 1000);
-    EXPECT_EQ(last, 1040);
-    EXPECT_EQ(files, 2u);
-    EXPECT_EQ(records, 2u);
     uint32_t count = 0;
     ASSERT_EQ(EasyGetTimeBarMaxFileNo(m_bar, &count), 0);
     EXPECT_EQ(count, 2u);
     ASSERT_EQ(EasyGetTimeBarMaxIndex(m_bar, 0, &count), 0);
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(EasyGetTimeBarMaxIndex(m_bar, 7, &count), 9595);
+}
+
+// The range spans every file of a database whose files rolled over: the first time is the
+// oldest file's first record's, the last the newest file's last record's, and the record count
+// is that of all files, not of the newest file alone.
+TEST_F(TimeBarTest, RangeSpansAllFilesOfADatabaseThatRolledOver) {
+    struct Case {
+        const char* database;
+        int32_t first, last;
+        uint32_t files, records;
+    };
+    const Case cases[] = {
+        {"plant.#DB", 1000, 1040, 2, 5},    // files of 3 and 2 records
+        {"rolled.#DB", 1000, 1090, 4, 10},  // files of 3, 3, 3 and 1 records
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.database);
+        uint32_t bar = 0;
+        ASSERT_EQ(EasyCreateTimeBar(&bar, nullptr, c.database, m_window, 3, kNotice), 0);
+        int32_t first = 0;
+        int32_t last = 0;
+        uint32_t files = 0;
+        uint32_t records = 0;
+        ASSERT_EQ(EasyGetTimeBarRange(bar, &first, &last, &files, &records), 0);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(records, c.records);
+        // The count is the sum of the files' own counts.
+        uint32_t sum = 0;
+        for (uint32_t file = 0; file < files; ++file) {
+            uint32_t count = 0;
+            ASSERT_EQ(EasyGetTimeBarMaxIndex(bar, file, &count), 0);
+            sum += count;
+        }
+        EXPECT_EQ(sum, records);
+        // Every record of the range can be reached by its time; none past its ends.
+        for (int32_t time = c.first; time <= c.last; time += 10)
+            EXPECT_EQ(EasySetTimeBarPositionTime(bar, time), 0) << time;
+        EXPECT_EQ(EasySetTimeBarPositionTime(bar, c.last + 1), 9416);
+        EXPECT_EQ(EasySetTimeBarPositionTime(bar, c.first - 1), 9416);
+        ASSERT_EQ(EasySetTimeBarPositionNow(bar), 0);
+        int32_t now = 0;
+        ASSERT_EQ(EasyGetTimeBarPositionTime(bar, &now), 0);
+        EXPECT_EQ(now, c.last);
+        EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
+    }
 }
 
 TEST_F(TimeBarTest, PositionsByTimeIndexAndNow) {

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <atomic>
 #include <csignal>
@@ -25,20 +26,55 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
 constexpr int kAlreadyStarted = 9358;
 std::atomic<bool> g_stop{false};
+// Readable once a stop signal came: it ends the serving wait, on whichever thread the signal
+// arrived.
+int g_stopFd = -1;
 extern "C" void onSignal(int) {
     g_stop.store(true);
+    if (g_stopFd >= 0) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(g_stopFd, &one, sizeof one);
+    }
 }
-// How often the serving loop lets Qt run its own events (painting, the windows' timers). The
-// loop's own wait serves requests; Qt's events are never on the path of a request.
+// How often the serving loop lets Qt run its own events (painting, the windows' timers) while a
+// window is shown, and while none is. The loop's own wait serves requests; Qt's events are
+// never on the path of a request.
 constexpr uint64_t kQtEventsEveryMs = 20;
+constexpr uint64_t kQtEventsIdleMs = 500;
+
+bool anyWindowShown() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible()) return true;
+    return false;
+}
+
+// Notes that a window was shown: Qt gets its turn at once (its first painting) and then at the
+// shown windows' pace.
+class ShowWatcher : public QObject {
+public:
+    bool takeShown() { return std::exchange(m_shown, false); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            m_shown = true;
+        return false;
+    }
+
+private:
+    bool m_shown = false;
+};
 }  // namespace
 
 // A program that started this server to run beside it (the demo) names itself: the server ends
@@ -85,6 +121,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
         if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+    g_stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigaction(SIGTERM, &action, nullptr);
@@ -107,6 +144,7 @@ int main(int argc, char** argv) {
             dbengine_qt::CEngineStatusWindow::create(engine, library));
     };
     outside::tollan::TollanServer server(options);
+    server.setWakeFd(g_stopFd);
     const int code = server.start(error);
     if (code != 0) {
         const std::string text =
@@ -160,16 +198,28 @@ int main(int argc, char** argv) {
     });
     servingInModal.start();
 
+    ShowWatcher showWatcher;
+    application.installEventFilter(&showWatcher);
+
     std::printf("READY\n");
     std::fflush(stdout);
+    // The loop sleeps until there is work: a request or a window message (each ends the wait),
+    // the next look for dead clients, Qt's next turn, or a stop signal.
     uint64_t lastQt = 0;
+    uint64_t qtEvery = kQtEventsEveryMs;
     while (!g_stop.load()) {
-        serve(2);
-        const uint64_t now = platform::GetTickCount64();
-        if (now - lastQt >= kQtEventsEveryMs) {
-            lastQt = now;
-            QApplication::processEvents();
+        if (showWatcher.takeShown()) {
+            qtEvery = kQtEventsEveryMs;
+            lastQt = 0;
         }
+        const uint64_t sinceQt = platform::GetTickCount64() - lastQt;
+        if (sinceQt >= qtEvery) {
+            lastQt = platform::GetTickCount64();
+            QApplication::processEvents();
+            qtEvery = anyWindowShown() ? kQtEventsEveryMs : kQtEventsIdleMs;
+            continue;
+        }
+        serve(static_cast<int>(qtEvery - sinceQt));
     }
     server.stop();
     // Warning boxes still open go before Qt does.

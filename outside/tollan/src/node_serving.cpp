@@ -95,9 +95,10 @@ void NodeServing::keepBuffer(std::vector<uint8_t> buffer) {
     if (m_spare.size() < kMaxSpareBuffers) m_spare.push_back(std::move(buffer));
 }
 
-void NodeServing::wait(int otherFd, int waitMs) {
+void NodeServing::wait(int otherFd, int waitMs, int wakeFd) {
     m_pollFds.clear();
     m_pollFds.push_back({otherFd, POLLIN, 0});
+    m_pollFds.push_back({wakeFd, POLLIN, 0});  // poll passes over -1
     m_pollFds.push_back({m_eventFd, POLLIN, 0});
     if (m_loop) m_loop->addPollFds(m_pollFds, waitMs);
     using Clock = std::chrono::steady_clock;
@@ -116,8 +117,8 @@ void NodeServing::wait(int otherFd, int waitMs) {
         if (m_loop) m_loop->notePolled(nullptr, 0);
         return;
     }
-    m_answersReady = m_pollFds[1].revents != 0;
-    if (m_loop) m_loop->notePolled(m_pollFds.data() + 2, m_pollFds.size() - 2);
+    m_answersReady = m_pollFds[2].revents != 0;
+    if (m_loop) m_loop->notePolled(m_pollFds.data() + 3, m_pollFds.size() - 3);
 }
 
 bool NodeServing::finishQuickly(uint32_t key,

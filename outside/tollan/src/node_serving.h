@@ -56,11 +56,12 @@ public:
     // quickly is waited for briefly and handed to `deliver`, and requests held behind it go on
     // (see LoopReads::finishQuickly); true when it was.
     bool finishQuickly(uint32_t key, const std::function<void(NodeRequest&)>& deliver);
-    // Waits at most `waitMs` for `otherFd`, the workers' answers and the loop's reads. While work
-    // comes close behind work (the last wait ended within the close turn), the wait first looks
-    // again without sleeping for up to that turn: a client reading back to back then finds the
-    // serving thread awake (no wake-up on the way of each request); a pause ends it at once.
-    void wait(int otherFd, int waitMs);
+    // Waits at most `waitMs` for `otherFd`, `wakeFd` (-1: none), the workers' answers and the
+    // loop's reads. While work comes close behind work (the last wait ended within the close
+    // turn), the wait first looks again without sleeping for up to that turn: a client reading
+    // back to back then finds the serving thread awake (no wake-up on the way of each request); a
+    // pause ends it at once.
+    void wait(int otherFd, int waitMs, int wakeFd = -1);
     // How long a wait looks without sleeping while work comes close behind work.
     static constexpr std::chrono::microseconds kCloseTurn{100};
 

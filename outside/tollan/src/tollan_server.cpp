@@ -276,9 +276,13 @@ void TollanServer::serveOnce(int waitMs) {
     }
     if (!any && waitMs > 0) {
         // One wait for window messages, the workers' answers and the nodes' replies to the
-        // loop's reads; the shared queue has no descriptor, so it is looked at again after at
-        // most waitMs.
-        m_nodeServing->wait(platform::messageQueueFd(), waitMs);
+        // loop's reads (a sender to the shared queue posts a message too), until the next look
+        // for dead clients at the latest.
+        const uint64_t sinceCheck = platform::GetTickCount64() - m_lastDeadCheck;
+        const uint64_t untilCheck =
+            sinceCheck >= kDeadPartnerCheckMs ? 0 : kDeadPartnerCheckMs - sinceCheck;
+        waitMs = static_cast<int>(std::min<uint64_t>(static_cast<uint64_t>(waitMs), untilCheck));
+        m_nodeServing->wait(platform::messageQueueFd(), waitMs, m_wakeFd);
     }
 }
 

@@ -115,12 +115,18 @@ private:
                         std::vector<uint32_t>& dwords);
     uint32_t restoreValues(const std::string& node, const std::string& device, uint16_t count, int width,
                            const std::vector<uint16_t>& words, const std::vector<uint32_t>& dwords);
+    // The file ended after `held` values: kBackupNoData when none, else the user's answer to restoring
+    // only those (count becomes `held`, at most the count asked for).
+    uint32_t fewerValues(uint16_t& count, uint32_t held);
     uint32_t deviceFailure(int32_t code, uint32_t result);
     void openProgress(uint32_t messageId, uint16_t total);
 
     BackupDevices& m_devices;
     ProgressViewFactory m_views;
     std::unique_ptr<CProgressDlg> m_pProgress;
+    void closeFile();
+
+    std::unique_ptr<char[]> m_fileBuffer;  // a written file's buffer, kept until its file is closed
     std::FILE* m_pFile = nullptr;
 };
 

@@ -25,9 +25,11 @@ int32_t TolEasyBackupDevices::getAddress(const std::string& node) {
 
 int32_t TolEasyBackupDevices::addDevName(const std::string& node, const std::string& start, std::string& name,
                                          int32_t offset, uint16_t kind) {
-    char text[kTextSize] = {};
+    // Called once per value of a CSV backup: the buffer is left as it is, AddDevName ends its text.
+    char text[kTextSize];
+    text[0] = '\0';
     int32_t result = AddDevName(node.c_str(), start.c_str(), text, sizeof text, offset, kind);
-    if (result == 0) name = text;
+    if (result == 0) name.assign(text);
     return result;
 }
 

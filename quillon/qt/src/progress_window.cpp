@@ -1,10 +1,14 @@
 // The progress window: the model's texts in a small modeless window whose Cancel only sets the
-// model's flag; the owner tests the flag between steps while events are let through.
+// model's flag; the owner tests the flag between steps while events are let through. The window
+// takes the model's state at most every kRefreshInterval: a backup of 65535 words changes it 257
+// times, and drawing each change cost more than the backup's own work. A change within the
+// interval is shown when it ends.
 #include "quillon_qt/progress_window.h"
 
 #include "quillon/strings.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -17,6 +21,8 @@ namespace {
 QString text(uint32_t id) {
     return QString::fromStdString(quillon::quillonStrings().text(id));
 }
+
+constexpr int kRefreshInterval = 50;  // milliseconds
 
 }  // namespace
 
@@ -40,20 +46,37 @@ ProgressWindowForm::ProgressWindowForm() : QWidget(nullptr, Qt::Window) {
     layout->addWidget(m_count);
     layout->addWidget(m_cancel, 0, Qt::AlignHCenter);
     connect(m_cancel, &QPushButton::clicked, this, [this] { cancel(); });
+    m_pending.setSingleShot(true);
+    connect(&m_pending, &QTimer::timeout, this, [this] {
+        if (m_model) apply(*m_model);
+    });
 }
 
 void ProgressWindowForm::showProgress(quillon::CProgressDlg& model) {
     m_model = &model;
-    refresh(model);
+    apply(model);
     show();
     QCoreApplication::processEvents();
 }
 
 void ProgressWindowForm::hideProgress() {
+    m_pending.stop();
     hide();
 }
 
 void ProgressWindowForm::refresh(quillon::CProgressDlg& model) {
+    m_model = &model;
+    const qint64 since = m_lastShown.isValid() ? m_lastShown.elapsed() : kRefreshInterval;
+    if (since >= kRefreshInterval) {
+        apply(model);
+    } else if (!m_pending.isActive()) {
+        m_pending.start(static_cast<int>(kRefreshInterval - since));
+    }
+}
+
+void ProgressWindowForm::apply(quillon::CProgressDlg& model) {
+    m_pending.stop();
+    m_lastShown.start();
     m_message->setText(QString::fromStdString(model.messageText()));
     m_bar->setRange(model.rangeLow(), model.rangeHigh());
     m_bar->setValue(std::min(model.position(), model.rangeHigh()));

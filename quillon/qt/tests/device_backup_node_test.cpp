@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -85,6 +86,26 @@ TEST_F(DeviceBackupNodeTest, EveryMemberRestoresTheNodesMemory) {
         ASSERT_EQ(c.format == kBackupFormatBin ? InspectBinHeader(path, head) : InspectCsvHeader(path, head), 0u);
         EXPECT_EQ(head.count, c.count);
         EXPECT_EQ(head.node, "PRESS1");
+        if (c.format != kBackupFormatBin) {
+            // Every value line names its own device, also past the first chunk's 255 values.
+            std::ifstream in(path, std::ios::binary);
+            const std::string text(std::istreambuf_iterator<char>(in), {});
+            size_t at = text.find("Data,Comment\r\n");
+            ASSERT_NE(at, std::string::npos);
+            at += 14;
+            for (uint32_t i = 0; i < c.count; ++i) {
+                const size_t end = text.find("\r\n", at);
+                ASSERT_NE(end, std::string::npos) << i;
+                const std::string line = text.substr(at, end - at);
+                const std::string name = bits ? "M" + std::to_string(100 + i)
+                                              : "D" + std::to_string(1000 + (c.width == kBackupWidth32 ? 2 * i : i));
+                const size_t comma = line.find(',');
+                ASSERT_NE(comma, std::string::npos) << line;
+                EXPECT_EQ(line.substr(comma), ",'" + name + "'") << i;
+                at = end + 2;
+            }
+            EXPECT_EQ(at, text.size());
+        }
 
         // Clear the range, then restore it from the file.
         std::vector<uint16_t> zeros(words, 0);

@@ -13,6 +13,7 @@
 #include "testing_qt/offscreen_widgets.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,7 +39,10 @@ TEST_P(ProgressWindowTest, ShowsTheCountAndCancelOnlySetsTheFlag) {
     ProgressWindowForm* form = owned.get();
     CProgressDlg progress(quillon::kBackupSavingMessage, 300, 0, std::move(owned));
     EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->countLine()->text().toStdString(), "    0 /   300 :   0 %");
     progress.SetPos(255);
+    // Shown at once, or when the window's refresh interval is over.
+    QTest::qWaitFor([&] { return form->bar()->value() == 255; }, 2000);
     EXPECT_EQ(form->countLine()->text().toStdString(), "  255 /   300 :  85 %");
     EXPECT_EQ(form->bar()->maximum(), 300);
     EXPECT_EQ(form->bar()->value(), 255);
@@ -54,9 +58,37 @@ TEST_P(ProgressWindowTest, ShowsTheCountAndCancelOnlySetsTheFlag) {
 
     progress.SetRange(0, 40000);
     progress.SetPos(40000);
+    QTest::qWaitFor([&] { return form->bar()->maximum() == 40000; }, 2000);
     EXPECT_EQ(form->bar()->value(), form->bar()->maximum());
     progress.Hide();
     EXPECT_FALSE(form->isVisible());
+}
+
+// Steps faster than the window's refresh interval are not each drawn, but the window always ends
+// up showing the model's last state, also when no further step comes.
+TEST(ProgressWindowRefreshTest, QuickStepsEndShowingTheLastState) {
+    testing_support::offscreenApplication();
+    auto owned = std::make_unique<ProgressWindowForm>();
+    ProgressWindowForm* form = owned.get();
+    CProgressDlg progress(quillon::kBackupSavingMessage, 1000, 0, std::move(owned));
+    int shownSteps = 0;
+    int lastShown = form->bar()->value();
+    QElapsedTimer clock;
+    clock.start();
+    for (int position = 1; position <= 1000; ++position) {
+        progress.SetPos(position);
+        progress.IsCancelled();  // lets events through, as a backup does between its steps
+        if (form->bar()->value() != lastShown) {
+            ++shownSteps;
+            lastShown = form->bar()->value();
+        }
+    }
+    // At most one drawn state per 50 ms of the loop, and one more at its end.
+    EXPECT_LE(shownSteps, clock.elapsed() / 50 + 2);
+    EXPECT_LT(shownSteps, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->bar()->value() == 1000; }, 2000));
+    EXPECT_EQ(form->countLine()->text().toStdString(), " 1000 /  1000 : 100 %");
+    EXPECT_EQ(form->messageLine()->text().toStdString(), progress.messageText());
 }
 
 TEST_P(ProgressWindowTest, BackupSeesACancelClickMadeWhileItWorks) {

@@ -22,6 +22,10 @@ inline constexpr int32_t kRowsBeforeAreaRows = 4;
 // Columns of a template row and of an area row.
 inline constexpr int32_t kTemplateRowColumns = 4;
 inline constexpr int32_t kAreaRowColumns = 8;
+// The text columns of an area row (template sheet, output sheet, group), formatted "@".
+inline constexpr int32_t kAreaRowTextColumns[] = {2, 4, 6};
+// The text format.
+inline constexpr const char* kTextFormatCode = "@";
 // Resource string: a copy that could not take its name.
 inline constexpr uint32_t kSheetNameTakenMessage = 3000;
 

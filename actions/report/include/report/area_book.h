@@ -31,6 +31,9 @@ public:
     virtual int32_t GetEreaInfoY(int32_t arsNo) = 0;
     // Adds an area row; its number. Throws ReportError when the row cannot be added.
     virtual int16_t InsertEreaInfo() = 0;
+    // Gives a new area row's text columns (2, 4, 6) the text format. Here at once; a book that
+    // holds its new rows back formats them when it adds them.
+    virtual void FormatNewAreaRow(int32_t arsNo);
     // The kAreaRowColumns cells of area row `arsNo`, as the area last wrote them. Here one read
     // of the row; a book may read the rows of a group run in one block.
     virtual std::vector<automation::Variant> ReadEreaInfo(int32_t arsNo);

@@ -58,11 +58,17 @@ public:
     void ReVisible();
     // Inserts a copy of row `row` of `sheet` at that row (the row is then there twice).
     void CopyRow(const automation::DispatchPtr& sheet, int32_t row);
+    // Inserts a copy of rows `top` to `bottom` of `sheet` at row `top`, as CopyRow does for one
+    // row: the office's cost of a row copy hardly grows with the rows copied.
+    void CopyRows(const automation::DispatchPtr& sheet, int32_t top, int32_t bottom);
     automation::DispatchPtr OpenWorkbook(const std::string& path);
     // A new book made from the template at `path`.
     automation::DispatchPtr AddWorkbook(const std::string& path);
 
 private:
+    // CopyRow's steps on the rows `rows` gives.
+    void copyRowsAt(const automation::DispatchPtr& sheet,
+                    const std::function<automation::DispatchPtr()>& rows);
     void setAppSwitches(bool on);
     bool applicationAnswers();
 

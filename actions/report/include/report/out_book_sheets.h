@@ -70,7 +70,12 @@ public:
     automation::DispatchPtr Cmd_CopySheet(const std::string& templateSheet) override;
     automation::DispatchPtr ActionReportSheet() override;
     int32_t GetEreaInfoY(int32_t arsNo) override;
+    // During a group run a new area row is numbered at once and added when the run ends, with the
+    // run's other new rows: copies of the model row made by doubling (a row copy costs the office
+    // about as much for one row as for sixty), then their text columns formatted in one call each.
+    // Between runs a row is added at once.
     int16_t InsertEreaInfo() override;
+    void FormatNewAreaRow(int32_t arsNo) override;
     // During a group run the area rows are read in blocks of up to kAreaRowsReadAtOnce rows (a
     // round trip to the office each) and held until EndGroupRun: a hundred areas cost a few calls
     // instead of two each. Held rows belong to the Action Report sheet they were read from; a
@@ -131,6 +136,13 @@ private:
     automation::DispatchPtr m_rowsSheet;
     std::map<int32_t, std::vector<automation::Variant>> m_readRows;
     std::map<int32_t, std::vector<automation::Variant>> m_writtenRows;
+    // Area rows numbered during the group run and not added yet: the last ones of the count.
+    int32_t m_newAreaRows = 0;
+    using RowMap = std::map<int32_t, std::vector<automation::Variant>>;
+    void AddNewAreaRows(const automation::DispatchPtr& sheet, int32_t rows);
+    // Writes the rows, one Value call per run of neighbouring rows.
+    void WriteAreaRows(const automation::DispatchPtr& sheet, RowMap::const_iterator from,
+                       RowMap::const_iterator to);
 };
 
 // Area rows read at once by a group run's first read (the rows from the one asked on).

@@ -183,6 +183,76 @@ TEST_F(SheetCommandsOfficeTest, AnAreaAfterACopyInTheSameGroupRunWritesIntoTheNe
     EXPECT_EQ(row(*a, 11, 7), (Strings{"2", "Data%n", "4", "Data2", "2", "G3", "1"}));
 }
 
+// A group run adds the rows of its new areas together when it ends (copies of the model row made
+// by doubling); the rows must be those that adding them one run at a time gives: the same
+// numbers, texts and cell formats, the template rows inserted meanwhile above them, the blank
+// model row after them.
+TEST_F(SheetCommandsOfficeTest, NewAreaRowsOfAGroupRunEqualRowsAddedOneRunAtATime) {
+    constexpr int kAreas = 7;  // copies of 1, 1, 2 and 3 rows
+    static_assert(kAreas == 7, "the one-by-one order below lists seven areas");
+    const std::vector<std::string> sheets = {"A%n", "B"};
+    auto areasIn = [&](bool oneGroup) {
+        std::vector<AreaSpec> areas;
+        for (int i = 1; i <= kAreas; ++i)
+            areas.emplace_back(sheets[static_cast<size_t>(i % 2 == 1 ? 0 : 1)],
+                               "C" + std::to_string(i + 1),
+                               parameterArea(oneGroup ? "G" : "G" + std::to_string(i), i));
+        return areas;
+    };
+    makeAreaTemplate(file("One.xlt"), sheets, areasIn(true));
+    makeAreaTemplate(file("Each.xlt"), sheets, areasIn(false));
+
+    struct Sheet {
+        std::vector<Strings> texts, formats;
+    };
+    // The template rows, the area rows and the model row after them: texts of columns 1 to 7
+    // (8 is the time) and the number formats of columns 1 to 8.
+    auto readRows = [&](RealAction& a) {
+        Sheet read;
+        const DispatchPtr sheet = reportSheet(a);
+        for (int32_t y = kFirstTemplateRow; y <= GetEreaInfoY(kAreas + 1, 2); ++y) {
+            read.texts.push_back(row(a, y, kAreaRowColumns - 1));
+            Strings formats;
+            for (int32_t c = 1; c <= kAreaRowColumns; ++c)
+                formats.push_back(xl::get(xl::getObject(sheet, "Cells", {Variant(y), Variant(c)}),
+                                          "NumberFormat")
+                                      .asText());
+            read.formats.push_back(formats);
+        }
+        return read;
+    };
+    Sheet together, oneByOne;
+    {
+        auto a = action("One.xls", file("One.xlt"));
+        ASSERT_EQ(a->book.Cmd_ActionGo("G x", ""), 0);
+        EXPECT_EQ(a->book.EreaInfoCount(), kAreas);
+        EXPECT_EQ(a->book.TemplateInfoCount(), 2);
+        together = readRows(*a);
+    }
+    {
+        auto a = action("Each.xls", file("Each.xlt"));
+        // The areas in the order one group runs them: the book's sheets, then shape order.
+        for (int i : {1, 3, 5, 7, 2, 4, 6})
+            ASSERT_EQ(a->book.Cmd_ActionGo("G" + std::to_string(i) + " x", ""), 0) << i;
+        oneByOne = readRows(*a);
+    }
+    ASSERT_EQ(together.texts.size(), oneByOne.texts.size());
+    for (size_t r = 0; r < together.texts.size(); ++r) {
+        SCOPED_TRACE("sheet row " + std::to_string(kFirstTemplateRow + static_cast<int32_t>(r)));
+        Strings expected = oneByOne.texts[r];
+        const int32_t areaRow = kFirstTemplateRow + static_cast<int32_t>(r) - GetEreaInfoY(1, 2) + 1;
+        if (areaRow >= 1 && areaRow <= kAreas) {
+            EXPECT_EQ(expected[5], "G" + expected[4]);  // the groups differ by design
+            expected[5] = "G";
+            EXPECT_EQ(together.texts[r][0], std::to_string(areaRow));
+        }
+        EXPECT_EQ(together.texts[r], expected);
+        EXPECT_EQ(together.formats[r], oneByOne.formats[r]);
+    }
+    EXPECT_EQ(together.texts.back(), Strings(kAreaRowColumns - 1, "")) << "the model row follows";
+    EXPECT_EQ(together.formats[static_cast<size_t>(GetEreaInfoY(1, 2) - kFirstTemplateRow)][1], "@");
+}
+
 TEST_F(SheetCommandsOfficeTest, ABrokenActionReportSheetFailsAndTheBookIsKept) {
     const std::string templ = file("Rep.xlt");
     makeAreaTemplate(templ, {"Data%n", "Other"}, {});

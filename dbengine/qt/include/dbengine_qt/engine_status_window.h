@@ -52,11 +52,11 @@ public:
 
     bool info(void* access, dbengine::SDBInfo& out) override;
     DWORD openDatabase(const std::string& settingsPath) override;
-    void closeDatabase(void* access) override;
-    void startPolling(void* access) override;
-    void stopPolling(void* access) override;
+    DWORD closeDatabase(void* access) override;
+    DWORD startPolling(void* access) override;
+    DWORD stopPolling(void* access) override;
     bool viewControlLocked() override;
-    void editSettings(void* access) override;
+    DWORD editSettings(void* access) override;
     void statusChanged() override {
         if (m_changed) m_changed();
     }

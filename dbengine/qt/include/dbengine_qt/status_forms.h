@@ -71,11 +71,19 @@ public:
     void setDetailHandler(std::function<void()> handler) { m_detailHandler = std::move(handler); }
     HelpPane& helpPane() { return *m_help; }
 
+protected:
+    // The Delete key in the list: close the selected database.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void openDetail();
     void closeDatabase();
     void startPolling();
+    void stopPolling();
+    void editSettings();
     void openDatabase();
+    // The box of a command the engine refused (the model's refusal code and its text).
+    void showRefusal();
 
     CDlgDBControllerModel& m_model;
     StatusSource& m_source;

@@ -37,14 +37,18 @@ public:
     virtual bool info(void* access, dbengine::SDBInfo& out) = 0;
     // Opens a database for the window (open mode 1, message 1224): 0 or the engine's result.
     virtual DWORD openDatabase(const std::string& settingsPath) = 0;
-    virtual void closeDatabase(void* access) = 0;
-    // Continuous polling (kind 2) with the window's completion; stop.
-    virtual void startPolling(void* access) = 0;
-    virtual void stopPolling(void* access) = 0;
+    // Closes the database: 0, or the engine's refusal (9583 while its settings dialog is open,
+    // 9590 when the engine no longer lists it).
+    virtual DWORD closeDatabase(void* access) = 0;
+    // Continuous polling (kind 2) with the window's completion; stop. 0 when the engine took the
+    // request (its answer comes through the completion), else the engine's refusal.
+    virtual DWORD startPolling(void* access) = 0;
+    virtual DWORD stopPolling(void* access) = 0;
     // TolEasy's view-control lock is held by a view.
     virtual bool viewControlLocked() = 0;
-    // The sampling settings dialog of the database (its property command).
-    virtual void editSettings(void* access) = 0;
+    // The sampling settings dialog of the database (its property command): 0 once the dialog
+    // ended (the engine shows its own boxes about the settings file), else the engine's refusal.
+    virtual DWORD editSettings(void* access) = 0;
     // The list changed in a way the status file keeps (an open, a close, a start or a stop): the
     // file is written unless writing is off.
     virtual void statusChanged() {}
@@ -64,8 +68,9 @@ struct PopupStates {
     bool operator==(const PopupStates&) const = default;
 };
 
-enum class CloseOutcome { NoSelection, InUse, AskFirst, Closed };
-enum class StartOutcome { NoSelection, ViewLocked, Started };
+// Refused: the engine refused the command; its code is `CDlgDBControllerModel::refusal()`.
+enum class CloseOutcome { NoSelection, InUse, AskFirst, Closed, Refused };
+enum class StartOutcome { NoSelection, ViewLocked, Started, Refused };
 
 // The database name and folder of a base path ("<folder>/<name>").
 std::string databaseName(const std::string& basePath);
@@ -99,11 +104,15 @@ public:
     PopupStates popup(int row) const;
 
     // The commands on the selected database. Close: AskFirst while it polls, unless `confirmed`
-    // (the operator answered OK to 25043); InUse (25040) when another client holds it.
+    // (the operator answered OK to 25043); InUse (25040) when another client holds it. A command
+    // the engine refuses changes nothing in the list (the status file is not written either):
+    // Refused, or for stop and property the code itself (0 when done or nothing was selected).
     CloseOutcome closeSelected(bool confirmed);
     StartOutcome startSelected();
-    void stopSelected();
-    void propertySelected();
+    DWORD stopSelected();
+    DWORD propertySelected();
+    // The code of the engine's last refusal of a command (0 when the last command was not refused).
+    DWORD refusal() const { return m_refusal; }
 
     const std::vector<Row>& rows() const { return m_rows; }
     ButtonStates buttons() const { return m_buttons; }
@@ -124,6 +133,7 @@ private:
     int m_saves = 0;
     int m_detailPosts = 0;
     bool m_detailOpen = false;
+    DWORD m_refusal = 0;
 };
 
 // The detail window's general page (dialog 25006).

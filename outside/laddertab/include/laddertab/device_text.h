@@ -30,6 +30,18 @@ CORVANE_LADDERTAB_EXPORT std::optional<std::string> formatDeviceText(const Contr
                                                                      const DEVADRSTR& address,
                                                                      int codeType);
 
+// The entry of the code type's section that writes addresses of `code` (class and sub-code; the
+// bit number and the lowest class bit do not count): the first in table order, or null.
+CORVANE_LADDERTAB_EXPORT const DeviceEntry* formattingEntry(const ControllerTable& table, uint16_t code,
+                                                            int codeType);
+
+// The device text of `address` written by `entry` (formattingEntry's for the address) into `out`,
+// which has room for `size` bytes with the closing zero: the text's length, or -1 (nothing
+// written) when the address is not one of the entry's or the text does not fit.
+CORVANE_LADDERTAB_EXPORT int formatDeviceTextInto(const ControllerTable& table, const DeviceEntry& entry,
+                                                  const DEVADRSTR& address, int codeType, char* out,
+                                                  size_t size);
+
 // The length of the device-name part that begins `text` (station number already removed), or
 // nothing when no device name of the code type begins it. A name followed by a valid address
 // wins over a longer name that is not.

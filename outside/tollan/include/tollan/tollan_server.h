@@ -67,8 +67,13 @@ public:
     // the connector layer's code otherwise (with `error` set). Sets the status word 1, then 2.
     int start(std::string& error);
     // Handles what waits (window messages, the shared queue), waiting at most `waitMs` for the
-    // first. Call on the thread that called start.
+    // first (less when the look for dead clients is due sooner). Everything that brings work
+    // ends the wait: a client's ball or queue entry (both come with a message), the workers'
+    // answers, the nodes' replies, the engine's completions. Call on the thread that called start.
     void serveOnce(int waitMs);
+    // A descriptor whose readability also ends the serving wait (the program's stop signal); -1
+    // none.
+    void setWakeFd(int fd) { m_wakeFd = fd; }
     // Serves until `stop` becomes true.
     void run(const std::atomic<bool>& stop);
     // Ends every connector (clients see them closed) and sets the status word 0. Idempotent.
@@ -131,6 +136,7 @@ private:
     ActionWriter* m_loadedWriter = nullptr;  // the writer told of the loaded actions
     bool m_started = false;
     uint64_t m_lastDeadCheck = 0;
+    int m_wakeFd = -1;
 };
 
 }  // namespace outside::tollan

@@ -1,11 +1,14 @@
 // The progress window on screen: a modeless window showing a CProgressDlg (message line, bar,
-// count line, Cancel). The model owns it and destroys it with itself.
+// count line, Cancel). The model owns it and destroys it with itself. Changes of the model reach
+// the window at most every 50 ms (the last one when that time is over).
 #pragma once
 
 #include "quillon/device_backup_file.h"
 #include "quillon/progress_dialog.h"
 #include "quillon_qt/export.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -33,8 +36,12 @@ protected:
 
 private:
     void cancel();
+    // The model's texts, range and position into the widgets.
+    void apply(quillon::CProgressDlg& model);
 
     quillon::CProgressDlg* m_model = nullptr;
+    QElapsedTimer m_lastShown;  // since the widgets last took the model's state
+    QTimer m_pending;           // a change to show when the interval is over
     QLabel* m_message;
     QProgressBar* m_bar;
     QLabel* m_count;
