@@ -116,6 +116,8 @@ TempFolder::TempFolder(const std::string& prefix, bool asHome)
     if (mkdtemp(pattern.data()) == nullptr) fail("no temporary folder " + pattern);
     m_path = pattern;
     if (m_asHome) {
+        // A home made inside another (the program's own) gives that one back when it goes.
+        if (const char* before = std::getenv("CORVANE_HOME")) m_homeBefore = before;
         setenv("CORVANE_HOME", m_path.c_str(), 1);
         m_sharedDir = platform::sharedMemoryDir(false).string();
     }
@@ -130,7 +132,11 @@ void TempFolder::remove() {
     if (!m_sharedDir.empty()) std::filesystem::remove_all(m_sharedDir, ignored);
     std::filesystem::remove_all(m_path, ignored);
     m_path.clear();
-    if (m_asHome) unsetenv("CORVANE_HOME");
+    if (!m_asHome) return;
+    if (m_homeBefore.empty())
+        unsetenv("CORVANE_HOME");
+    else
+        setenv("CORVANE_HOME", m_homeBefore.c_str(), 1);
 }
 
 namespace {

@@ -77,6 +77,7 @@ public:
 private:
     std::string m_path;
     std::string m_sharedDir;  // the home's shared blocks, with `asHome`
+    std::string m_homeBefore;  // CORVANE_HOME before this folder took its place
     bool m_asHome;
     int m_owner;  // the process that made it
     Ending m_ending;

@@ -106,3 +106,31 @@ INSTANTIATE_TEST_SUITE_P(WaysOut, BenchFixtureEndTest,
                          [](const auto& test) { return std::string(test.param.way); });
 
 }  // namespace
+
+namespace {
+
+// A folder that serves as the home for a while gives the home before it back when it goes, so a
+// bench's later steps do not fall back to the user's own home.
+TEST(BenchTempFolderTest, AHomeFolderGivesTheEarlierHomeBack) {
+    const char* outer = std::getenv("CORVANE_HOME");
+    const std::string before = outer != nullptr ? outer : "";
+    setenv("CORVANE_HOME", "/tmp/bench-fixture-test-outer-home", 1);
+    {
+        bench_support::TempFolder inner("bench-fixture-test", true);
+        EXPECT_EQ(std::string(std::getenv("CORVANE_HOME")), inner.path());
+    }
+    const char* after = std::getenv("CORVANE_HOME");
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(std::string(after), "/tmp/bench-fixture-test-outer-home");
+    {
+        unsetenv("CORVANE_HOME");
+        bench_support::TempFolder only("bench-fixture-test", true);
+    }
+    EXPECT_EQ(std::getenv("CORVANE_HOME"), nullptr);
+    if (before.empty())
+        unsetenv("CORVANE_HOME");
+    else
+        setenv("CORVANE_HOME", before.c_str(), 1);
+}
+
+}  // namespace

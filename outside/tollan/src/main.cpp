@@ -37,9 +37,13 @@ namespace {
 constexpr int kAlreadyStarted = 9358;
 std::atomic<bool> g_stop{false};
 // Readable once a stop signal came: it ends the serving wait, on whichever thread the signal
-// arrived.
+// arrived. Never drained: the server ends once it is readable.
 int g_stopFd = -1;
+// A child forked by the server shares the handler and the descriptor until it execs: a signal to
+// it must not make the server's wait ready for good while the server's own flag stays clear.
+pid_t g_serverPid = 0;
 extern "C" void onSignal(int) {
+    if (::getpid() != g_serverPid) return;
     g_stop.store(true);
     if (g_stopFd >= 0) {
         const uint64_t one = 1;
@@ -121,6 +125,7 @@ int main(int argc, char** argv) {
         const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
         if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+    g_serverPid = ::getpid();
     g_stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     struct sigaction action {};
     action.sa_handler = onSignal;
