@@ -60,8 +60,8 @@ void BM_DirectVirtualCall(benchmark::State& state) {
 }
 BENCHMARK(BM_DirectVirtualCall);
 
-void BM_InProcessCallById(benchmark::State& state) {
-    DispatchPtr object = makeObject<AutomationAdder>();
+// The timed loop of the calls through automation: Add by its id, each sum fed to the next call.
+void callAddById(benchmark::State& state, const DispatchPtr& object) {
     DISPID add = object->GetIDOfName("Add");
     DispParams params{{Variant(int32_t{0}), Variant(int32_t{1})}, {}};
     Variant result;
@@ -70,6 +70,10 @@ void BM_InProcessCallById(benchmark::State& state) {
         params.args[0] = result;
         benchmark::DoNotOptimize(result);
     }
+}
+
+void BM_InProcessCallById(benchmark::State& state) {
+    callAddById(state, makeObject<AutomationAdder>());
 }
 BENCHMARK(BM_InProcessCallById);
 
@@ -92,13 +96,7 @@ void BM_OutOfProcessRoundTrip(benchmark::State& state) {
         if (FAILED(createObject("Bench.Adder", &object))) {
             state.SkipWithError("create failed");
         } else {
-            DISPID add = object->GetIDOfName("Add");
-            DispParams params{{Variant(int32_t{0}), Variant(int32_t{1})}, {}};
-            Variant result;
-            for (auto _ : state) {
-                object->Invoke(add, DISPATCH_METHOD, params, &result, nullptr);
-                params.args[0] = result;
-            }
+            callAddById(state, object);
         }
     }
     stop = true;

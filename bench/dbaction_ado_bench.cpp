@@ -2,6 +2,8 @@
 // one prepared INSERT per set of fields, each value bound with its column's type) beside the same
 // prepared INSERT run 1000 times in plain ODBC, in one run, on a SQLite file and on a PostgreSQL
 // cluster of the bench's own.
+#include "bench_fixture.h"
+
 #include "actions/database/ado.h"
 
 #include "testing/postgres_cluster.h"
@@ -26,14 +28,12 @@ using automation::Variant;
 constexpr int kRecords = 1000;
 
 struct Setup {
-    std::filesystem::path dir;
+    bench_support::TempFolder dir{"corvane-bench"};
     std::string sqliteFile;
     std::unique_ptr<testing_support::PostgresCluster> cluster;
 
     Setup() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) dir = pattern;
-        sqliteFile = (dir / "server.db").string();
+        sqliteFile = dir.file("server.db");
         std::ofstream(sqliteFile).flush();
         cluster = std::make_unique<testing_support::PostgresCluster>();
         testing_support::odbcConfig().addPostgresDataSource("plant", *cluster);
@@ -43,11 +43,6 @@ struct Setup {
         sqlite.Open();
         sqlite.Execute("CREATE TABLE samples (\"Line\" integer, \"Level\" double, \"Lot\" text)");
     }
-    ~Setup() {
-        cluster.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
     std::string sqliteString() const {
         // Both sides alike: no sync per statement, so the figures show the layer, not the disk.
         return actions::database::ado::odbcConnectionString(
@@ -56,8 +51,7 @@ struct Setup {
 };
 
 Setup& setup() {
-    static Setup instance;
-    return instance;
+    return bench_support::fixture<Setup>();
 }
 
 void openConnection(Connection& connection, bool postgres) {

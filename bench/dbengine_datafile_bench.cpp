@@ -2,6 +2,8 @@
 // every 64 MB) and finding records by time across the set, beside SQLite inserting the same rows
 // in one transaction into a table with an index on time and querying them the same way.
 // SQLite is loaded at run time (libsqlite3.so.0), so the program links only the engine.
+#include "bench_fixture.h"
+
 #include "chartkit/gathering_property.h"
 #include "dbengine/device_data_file_set.h"
 
@@ -29,17 +31,11 @@ uint16_t valueOf(uint32_t record, int field) {
     return static_cast<uint16_t>((record * 31u + static_cast<uint32_t>(field) * 7u) % 4096u);
 }
 
+// The program's home, where the benchmarks write their files; the clocks in UTC.
 fs::path workDir() {
-    // Never destroyed, so the clean-up at exit can still use it.
-    static const fs::path* dir = [] {
-        auto* d = new fs::path(fs::temp_directory_path() /
-                               ("dbengine-bench-" + std::to_string(::getpid())));
-        fs::create_directories(*d);
-        setenv("CORVANE_HOME", (*d / "home").c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        return d;
-    }();
-    return *dir;
+    static const bool utc = setenv("TZ", "UTC", 1) == 0;
+    (void)utc;
+    return bench_support::programHome().path();
 }
 
 struct Sqlite {
@@ -221,13 +217,5 @@ BENCHMARK(BM_SqliteInsert)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteInsertPerSample)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineFindByTime);
 BENCHMARK(BM_SqliteFindByTime);
-
-// The work folder goes when the program ends.
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        fs::remove_all(workDir(), ec);
-    }
-} g_cleanup;
 
 }  // namespace

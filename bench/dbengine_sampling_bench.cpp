@@ -32,16 +32,11 @@ constexpr int kDatabases = 16;
 constexpr WORD kWords = 64;
 constexpr DWORD kNode = 0x7F000001;
 
+// The program's home, where the benchmarks write their files; the clocks in UTC.
 fs::path workDir() {
-    static const fs::path* dir = [] {
-        auto* d = new fs::path(fs::temp_directory_path() /
-                               ("dbengine-sampling-bench-" + std::to_string(::getpid())));
-        fs::create_directories(*d);
-        setenv("CORVANE_HOME", (*d / "home").c_str(), 1);
-        setenv("TZ", "UTC", 1);
-        return d;
-    }();
-    return *dir;
+    static const bool utc = setenv("TZ", "UTC", 1) == 0;
+    (void)utc;
+    return bench_support::programHome().path();
 }
 
 class Clock : public IEngineClock {
@@ -195,9 +190,5 @@ BENCHMARK(BM_PlainWriteRecord)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench_support::endAtExit([] {
-        std::error_code ignored;
-        fs::remove_all(workDir(), ignored);
-    });
     return bench_support::runBenchmarks(argc, argv);
 }

@@ -1,34 +1,20 @@
-// The peer processes of the message benches: a home of the program's own, and children forked
-// before the program makes its own message queue. However the program ends, the children are
-// killed and reaped and the home is removed (the ends of bench_fixture.h). Header only.
+// The peer processes of the message benches: children forked before the program makes its own
+// message queue, in the program's own home (`programHome`). However the program ends, the
+// children are killed and reaped and the home is removed (the ends of bench_fixture.h). Header
+// only.
 #pragma once
 
 #include "bench_fixture.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
-#include <system_error>
 
 namespace bench_support {
-
-// A new folder under /tmp named in CORVANE_HOME, removed when the program ends.
-inline std::filesystem::path makeOwnHome() {
-    char pattern[] = "/tmp/corvane-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) fail("no home folder");
-    const std::filesystem::path home = pattern;
-    setenv("CORVANE_HOME", pattern, 1);
-    endAtExit([home] {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-    });
-    return home;
-}
 
 // Forks a peer that runs `run` and then exits; it dies with this process, and is killed and
 // reaped when the program ends.

@@ -1,9 +1,10 @@
 // Device reads over the node protocol (1, 255 and 1020 words per request) beside a plain loopback
 // TCP echo that moves the same byte counts each way, in the same run.
+#include "bench_fixture.h"
+#include "served_plant.h"
+
 #include "nodes/node_client.h"
 #include "nodes/plant_server.h"
-
-#include "bench_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,56 +14,27 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 using namespace outside::nodes;
 
 namespace {
 
-const std::filesystem::path kTables =
-    std::filesystem::path(CORVANE_SOURCE_DIR) / "outside/laddertab/tables";
 constexpr size_t kRequestBytes = kFrameHeadSize + 8;  // a device-read request
 
-// One node of type 16 served on a thread of this process.
+// One node of type 16 served on a thread of this process, and a client connected to it.
 struct NodeFixture {
-    std::filesystem::path folder;
-    PlantServer server;
-    int stop[2] = {-1, -1};
-    std::thread thread;
-    bench_support::Ending leftovers;  // the folder, when the program fails before the end
+    bench_plant::ServedPlant plant{"nodes_bench", "[node B]\naddress = 10.9.0.1\ntype = 16\n"};
     NodeClient client;
     DEVADRSTR d0{0x1000, 0};
 
     NodeFixture() {
-        folder = std::filesystem::temp_directory_path() / ("nodes_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(folder);
-        leftovers.arm([this] {
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
-        });
-        std::ofstream(folder / "bench.plant") << "[node B]\naddress = 10.9.0.1\ntype = 16\n";
-        ServerOptions options;
-        options.plantFile = folder / "bench.plant";
-        options.tablesDir = kTables;
-        options.anyPort = true;
-        std::string error;
-        if (::pipe(stop) != 0 || !server.start(options, error)) bench_support::fail(error);
-        thread = std::thread([this] { server.run(stop[0]); });
         NodeDirectory directory;
-        directory.set("10.9.0.1", server.ports().at("10.9.0.1"));
+        directory.set("10.9.0.1", plant.server.ports().at("10.9.0.1"));
         if (client.connect(directory, "10.9.0.1") != NodeStatus::Ok)
             bench_support::fail("no connection to the node");
     }
-    ~NodeFixture() {
-        client.close();
-        (void)::write(stop[1], "x", 1);
-        thread.join();
-        ::close(stop[0]);
-        ::close(stop[1]);
-        std::filesystem::remove_all(folder);
-    }
+    ~NodeFixture() { client.close(); }
 };
 
 bool ioAll(int fd, void* data, size_t size, bool reading) {
@@ -115,7 +87,7 @@ struct EchoFixture {
 };
 
 void BM_NodeDeviceRead(benchmark::State& state) {
-    static NodeFixture fixture;
+    NodeFixture& fixture = bench_support::fixture<NodeFixture>();
     const auto words = static_cast<uint16_t>(state.range(0));
     std::vector<uint32_t> values;
     for (auto _ : state) {
@@ -130,7 +102,7 @@ void BM_NodeDeviceRead(benchmark::State& state) {
 }
 
 void BM_RawTcpEcho(benchmark::State& state) {
-    static EchoFixture fixture;
+    EchoFixture& fixture = bench_support::fixture<EchoFixture>();
     const auto words = static_cast<uint16_t>(state.range(0));
     std::vector<uint8_t> request(kRequestBytes, 0), reply(kFrameHeadSize + 2 * words);
     request[kRequestBytes - 2] = static_cast<uint8_t>(words);

@@ -32,6 +32,7 @@ inline constexpr const char* kNodeAddress = "10.9.0.1";
 inline constexpr uint32_t kNodeIp = 0x0A090001;
 
 struct OneNodePlant {
+    std::unique_ptr<bench_support::TempFolder> folder;  // the home, with its shared blocks
     std::filesystem::path home;
     std::filesystem::path portMap;
     demo::NodeProgram nodes;
@@ -44,17 +45,17 @@ struct OneNodePlant {
     OneNodePlant& operator=(const OneNodePlant&) = delete;
     ~OneNodePlant() { stop(); }
 
-    // Installs the plant under a home named after `benchName` and this process, starts the node
-    // program and the server: "" or what failed.
+    // Installs the plant under a home "<benchName>-XXXXXX" of its own, starts the node program and
+    // the server: "" or what failed.
     // `extraNodeLines` are more lines of the node's section of the plant file (card files ...).
     // `type` is the node's controller type (16 the UC-16, 255 a PC with LS0 to LS65535).
     std::string start(const std::string& benchName, const std::string& extraNodeLines = {}, int type = 16) {
         namespace fs = std::filesystem;
         using namespace std::chrono_literals;
-        home = fs::temp_directory_path() / (benchName + "_" + std::to_string(::getpid()));
+        // The home first: the plant's end, armed after it, runs before the home's.
+        folder = std::make_unique<bench_support::TempFolder>(benchName, true);
+        home = folder->path();
         ending.arm([this] { stop(); });
-        fs::create_directories(home);
-        ::setenv("CORVANE_HOME", home.c_str(), 1);
         const fs::path bin = fs::path(platform::programPath()).parent_path();
         // The system is installed as a user installs it: by the installer, from the image.
         std::string installError;
@@ -111,9 +112,7 @@ struct OneNodePlant {
             client.reset();
         }
         nodes.stop();
-        std::error_code ec;
-        std::filesystem::remove_all(platform::sharedMemoryDir(false), ec);
-        std::filesystem::remove_all(home, ec);
+        folder.reset();
         home.clear();
     }
 };

@@ -4,7 +4,7 @@
 #include "planbase/base_project.h"
 #include "planbase/npj_tables.h"
 
-#include "bench_fixture.h"
+#include "project_folder.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -20,19 +20,6 @@ using namespace planbase;
 
 constexpr int kNodes = 64;
 constexpr int kSymbols = 20000;
-
-// An empty project "bench.npj" in a folder of its own, removed with the object.
-class TempProject {
-public:
-    TempProject() : m_path(m_folder.file("bench.npj")) {
-        if (createBaseProject(m_path) != 0) m_path.clear();
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    bench_support::TempFolder m_folder{"planbase-bench"};
-    std::string m_path;
-};
 
 struct Project {
     std::vector<CNodePropertyDB> nodes;
@@ -223,29 +210,29 @@ size_t loadPlain(const std::string& path, Project& out) {
 }
 
 void BM_SaveProject(benchmark::State& state) {
-    TempProject file;
+    const bench_support::ProjectFolder file{"planbase-bench", "bench.npj"};
     for (auto _ : state) {
-        if (!saveWithTables(file.path())) state.SkipWithError("saving failed");
+        if (!saveWithTables(file.project())) state.SkipWithError("saving failed");
     }
     state.SetItemsProcessed(state.iterations() * (kNodes + kSymbols));
 }
 BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_SavePlainSqlite(benchmark::State& state) {
-    TempProject file;
+    const bench_support::ProjectFolder file{"planbase-bench", "bench.npj"};
     for (auto _ : state) {
-        if (!savePlain(file.path())) state.SkipWithError("saving failed");
+        if (!savePlain(file.project())) state.SkipWithError("saving failed");
     }
     state.SetItemsProcessed(state.iterations() * (kNodes + kSymbols));
 }
 BENCHMARK(BM_SavePlainSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadProject(benchmark::State& state) {
-    TempProject file;
-    saveWithTables(file.path());
+    const bench_support::ProjectFolder file{"planbase-bench", "bench.npj"};
+    saveWithTables(file.project());
     Project loaded;
     for (auto _ : state) {
-        if (loadWithTables(file.path(), loaded) != kNodes + kSymbols)
+        if (loadWithTables(file.project(), loaded) != kNodes + kSymbols)
             state.SkipWithError("loading failed");
     }
     state.SetItemsProcessed(state.iterations() * (kNodes + kSymbols));
@@ -253,11 +240,11 @@ void BM_LoadProject(benchmark::State& state) {
 BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadPlainSqlite(benchmark::State& state) {
-    TempProject file;
-    savePlain(file.path());
+    const bench_support::ProjectFolder file{"planbase-bench", "bench.npj"};
+    savePlain(file.project());
     Project loaded;
     for (auto _ : state) {
-        if (loadPlain(file.path(), loaded) != kNodes + kSymbols)
+        if (loadPlain(file.project(), loaded) != kNodes + kSymbols)
             state.SkipWithError("loading failed");
     }
     state.SetItemsProcessed(state.iterations() * (kNodes + kSymbols));

@@ -89,7 +89,7 @@ void runRawPeer(int fd) {
 Peers& peers() {
     static Peers* made = [] {
         auto* p = new Peers;
-        p->home = bench_support::makeOwnHome();
+        p->home = bench_support::programHome().path();
         p->windowPeer = bench_support::forkReportingPeer(runWindowPeer, p->peerWindow);
         int pair[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)

@@ -2,6 +2,8 @@
 // ComUnlock beside a plain std::mutex and a bare robust, process-shared, recursive pthread mutex
 // (what the named mutex is made of): uncontended, and contended by 2 and 4 threads of one process.
 // The named mutex runs in a private system home.
+#include "bench_fixture.h"
+
 #include "platform/named_mutex.h"
 #include "platform/system_home.h"
 #include "tolapi/comemory.h"
@@ -19,39 +21,30 @@ using namespace platform;
 
 namespace {
 
-// A temporary CORVANE_HOME for the whole run, removed (with its shared blocks) at exit.
+// The named mutex and shared block in the program's own CORVANE_HOME, closed before the home
+// (and its shared blocks) is removed.
 class BenchHome {
 public:
     BenchHome() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-            setenv("CORVANE_HOME", m_path.c_str(), 1);
-        }
+        bench_support::programHome();
         m_mutex = CreateMutex("BenchMutex");
         m_memoryOpen = m_memory.ComMemOpen(false, "BenchBlock", 64, false) != tolapi::kComMemFailed;
     }
     ~BenchHome() {
         m_memory.Close();
         CloseHandle(m_mutex);
-        std::error_code ignored;
-        std::filesystem::remove_all(sharedMemoryDir(false), ignored);
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ignored);
     }
     HANDLE mutex() const { return m_mutex; }
     tolapi::CComemory* memory() { return m_memoryOpen ? &m_memory : nullptr; }
 
 private:
-    std::filesystem::path m_path;
     HANDLE m_mutex = NULL_HANDLE;
     tolapi::CComemory m_memory;
     bool m_memoryOpen = false;
 };
 
 BenchHome& benchHome() {
-    static BenchHome home;
-    return home;
+    return bench_support::fixture<BenchHome>();
 }
 
 HANDLE benchMutex() {

@@ -1,5 +1,7 @@
 // Reading a setting from a large hive: with the file unchanged the parsed tree is reused, so a read
 // costs about a stat of the file; after the file changed it is parsed again.
+#include "bench_fixture.h"
+
 #include "platform/registry.h"
 #include "platform/system_home.h"
 
@@ -17,26 +19,21 @@ using namespace platform;
 
 constexpr int kValues = 5000;
 
-// A private home with one hive of kValues values, removed at exit.
+// The program's own home with one hive of kValues values.
 struct BenchHome {
-    std::filesystem::path dir;
     BenchHome() {
-        char pattern[] = "/tmp/corvane-bench-XXXXXX";
-        dir = mkdtemp(pattern);
-        setenv("CORVANE_HOME", dir.c_str(), 1);
+        bench_support::programHome();
         HKEY key = 0;
         RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\Bench", &key);
         for (int i = 0; i < kValues; ++i)
             regWriteDword(HKEY_CURRENT_USER, "Software\\Bench", "v" + std::to_string(i), i);
         RegCloseKey(key);
     }
-    ~BenchHome() { std::filesystem::remove_all(dir); }
     std::filesystem::path hive() const { return registryDir() / "HKEY_CURRENT_USER.hive"; }
 };
 
 BenchHome& home() {
-    static BenchHome instance;
-    return instance;
+    return bench_support::fixture<BenchHome>();
 }
 
 // Baseline: the stat every read needs to notice a changed file.

@@ -28,8 +28,8 @@ constexpr int kPcType = 255;
 
 using bench_support::fail;
 
-// The backup makes its CSV lines on a second thread of its own: both sides' CPU is counted for the
-// whole process ("proc_cpu_us", "proc_cpu_ratio"), beside the calling thread's of bench_pair.
+// Both sides' CPU of the whole process ("proc_cpu_us", "proc_cpu_ratio"), beside the calling
+// thread's of bench_pair: work a backup gave to a thread of its own would be counted too.
 int64_t processCpuNs() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

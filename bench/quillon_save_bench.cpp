@@ -7,7 +7,7 @@
 #include "planbase/base_project.h"
 #include "planbase/npj_tables.h"
 
-#include "bench_fixture.h"
+#include "project_folder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,20 +23,6 @@ using namespace planbase;
 
 constexpr int kNodes = 500;
 constexpr int kSymbols = 5000;
-
-// A folder of its own with an empty base project, removed with the object.
-class Folder {
-public:
-    Folder() : m_base(m_folder.file("BaseNPJ.CVB")) {
-        if (createBaseProject(m_base) != 0) m_base.clear();
-    }
-    std::string file(const char* name) const { return m_folder.file(name); }
-    const std::string& base() const { return m_base; }
-
-private:
-    bench_support::TempFolder m_folder{"quillon-bench"};
-    std::string m_base;
-};
 
 template <typename Row, typename Open, typename Write, typename Close>
 class TableWriter : public quillon::CProjectFileWriter {
@@ -96,22 +82,22 @@ struct Writers {
 };
 
 void BM_SafeSave(benchmark::State& state) {
-    Folder folder;
+    const bench_support::ProjectFolder folder{"quillon-bench", planbase::kBaseProjectFileName};
     Writers writers;
     quillon::ProjectSaveParts parts;
     parts.writers = {&writers.nodeWriter, &writers.symbolWriter};
     const std::string target = folder.file("plant.npj");
     for (auto _ : state) {
-        if (!quillon::SaveProjectFile(target, folder.base(), parts, false)) state.SkipWithError("save failed");
+        if (!quillon::SaveProjectFile(target, folder.project(), parts, false)) state.SkipWithError("save failed");
     }
 }
 
 void BM_WritersAlone(benchmark::State& state) {
-    Folder folder;
+    const bench_support::ProjectFolder folder{"quillon-bench", planbase::kBaseProjectFileName};
     Writers writers;
     const std::string target = folder.file("plant.npj");
     for (auto _ : state) {
-        fs::copy_file(folder.base(), target, fs::copy_options::overwrite_existing);
+        fs::copy_file(folder.project(), target, fs::copy_options::overwrite_existing);
         if (!writers.nodeWriter.SaveToProject(target) || !writers.symbolWriter.SaveToProject(target))
             state.SkipWithError("write failed");
     }

@@ -1,6 +1,8 @@
 // The Action Report sheet of a reopened book read back by the sheet commands (one block of its used
 // rows, then the records and the areas' rows rebuilt), with 500 area rows, beside one block read of
 // those same rows through the same automation call, in one office.
+#include "report_home.h"
+
 #include "report/action_report_rows.h"
 #include "report/excel_app.h"
 #include "report/excel_calls.h"
@@ -9,15 +11,11 @@
 #include "report/out_sheets.h"
 #include "report/report_error.h"
 
-#include "spreadsheet/excel_application.h"
 
-#include "automation/class_registry.h"
 #include "automation/safe_array.h"
-#include "platform/system_home.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,28 +31,19 @@ constexpr int kAreaRows = 500;
 // Three template rows: the area rows from row 12 on.
 constexpr int kTemplateRows = 3;
 
-// A private system home; the office's classes registered; the action report book the build made.
+// The program's home; the office's classes registered; the action report book the build made.
 struct BenchWorld {
     BenchWorld() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) home = pattern;
-        setenv("CORVANE_HOME", home.c_str(), 1);
-        setenv("TMPDIR", home.c_str(), 1);
+        home = bench_report::reportHome().path();
         fs::create_directories(home + "/content");
         fs::create_directories(home + "/out");
         fs::copy_file(BENCH_ACTION_REPORT_BOOK, home + "/content/" + report::kActionReportBookFile);
-        automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath());
-    }
-    ~BenchWorld() {
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
     std::string home;
 };
 
 BenchWorld& world() {
-    static BenchWorld w;
-    return w;
+    return bench_support::fixture<BenchWorld>();
 }
 
 // One output book whose Action Report sheet holds 3 template rows and 500 area rows.
@@ -100,8 +89,7 @@ struct Office {
 };
 
 Office& office() {
-    static Office o;
-    return o;
+    return bench_support::fixture<Office>();
 }
 
 void BM_ReadActionReportSheet(benchmark::State& state) {

@@ -3,6 +3,7 @@
 // collected by the block writer in blocks of 101 lines), beside the spreadsheet layer taking the
 // same 1000 x 10 texts as one block through the same automation call, in one office.
 #include "paired_steps.h"
+#include "report_home.h"
 
 #include "report/area_book.h"
 #include "report/easy_functions.h"
@@ -15,14 +16,11 @@
 #include "spreadsheet/area_carrier.h"
 #include "spreadsheet/excel_application.h"
 
-#include "automation/class_registry.h"
 #include "automation/safe_array.h"
-#include "platform/system_home.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -45,18 +43,12 @@ std::string field(int line, int column) {
                       : std::to_string(line * kFields + column);
 }
 
-// A private system home with TolEasy installed and the office's classes registered; the template
+// The program's home with TolEasy installed and the office's classes registered; the template
 // with one CSV area over B2:K1001 and the node file are made once.
 struct BenchWorld {
     BenchWorld() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) home = pattern;
-        setenv("CORVANE_HOME", home.c_str(), 1);
-        setenv("TMPDIR", home.c_str(), 1);
-        fs::create_directories(platform::installDir());
-        fs::create_symlink(BENCH_TOLEASY_LIBRARY, platform::installDir() / report::kEasyLibraryFile);
-        automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath());
-        automation::registerServerLibrary(BENCH_RANGESELECT_MODULE);
+        home = bench_report::reportHomeWithRangeSelect(BENCH_TOLEASY_LIBRARY,
+                                                       BENCH_RANGESELECT_MODULE).path();
         nodeFile = home + "/node.csv";
         std::ofstream out(nodeFile, std::ios::binary);
         for (int l = 0; l < kLines; ++l) {
@@ -65,10 +57,6 @@ struct BenchWorld {
         }
         out.close();
         makeTemplate();
-    }
-    ~BenchWorld() {
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
     void makeTemplate() {
         using namespace outside::rangeselect;
@@ -94,8 +82,7 @@ struct BenchWorld {
 };
 
 BenchWorld& world() {
-    static BenchWorld w;
-    return w;
+    return bench_support::fixture<BenchWorld>();
 }
 
 // The output book side: one sheet receives the area, another holds its area row.
@@ -160,8 +147,7 @@ struct Office {
 };
 
 Office& office() {
-    static Office o;
-    return o;
+    return bench_support::fixture<Office>();
 }
 
 // The template's CSV area; null (the benchmark skipped) when the template has none.

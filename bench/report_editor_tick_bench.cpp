@@ -2,6 +2,8 @@
 // action-area carriers, the closing flag and the latch checked on the way) beside the layer's own
 // walk of the same sheets (actionAreas per sheet), in one office. The tick runs every 500 ms while
 // a user edits, so its count should cost no more than the walk itself (goal: at most 1.2x).
+#include "report_home.h"
+
 #include "report_editor/editor_context.h"
 #include "report_editor/editor_support.h"
 
@@ -10,35 +12,21 @@
 
 #include "spreadsheet/application.h"
 #include "spreadsheet/area_carrier.h"
-#include "spreadsheet/excel_application.h"
-
-#include "automation/class_registry.h"
-#include "platform/system_home.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kSheets = 5;
 constexpr int kShapesPerSheet = 40;
 
+// The template book of 5 sheets of 40 carriers in an office of the program's home.
 struct TickWorld {
     TickWorld() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) home = pattern;
-        setenv("CORVANE_HOME", home.c_str(), 1);
-        setenv("TMPDIR", home.c_str(), 1);
-        fs::create_directories(platform::installDir());
-        fs::create_symlink(BENCH_TOLEASY_LIBRARY, platform::installDir() / report::kEasyLibraryFile);
-        automation::registerServerLibrary(spreadsheet::spreadsheetLibraryPath());
-        automation::registerServerLibrary(BENCH_RANGESELECT_MODULE);
+        bench_report::reportHomeWithRangeSelect(BENCH_TOLEASY_LIBRARY, BENCH_RANGESELECT_MODULE);
         context.app = spreadsheet::Application::create();
         context.templateBook = context.app.addWorkbook().value();
         spreadsheet::Worksheet last = context.templateBook.worksheet(1).value();
@@ -57,16 +45,12 @@ struct TickWorld {
         context.areas.Clear();
         context.templateBook = {};
         context.app.quit();
-        std::error_code ec;
-        fs::remove_all(home, ec);
     }
-    std::string home;
     report_editor::EditorContext context;
 };
 
 TickWorld& world() {
-    static TickWorld w;
-    return w;
+    return bench_support::fixture<TickWorld>();
 }
 
 void BM_EditorTickCount(benchmark::State& state) {

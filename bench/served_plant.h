@@ -12,35 +12,28 @@
 #include "platform/profile.h"
 #include "platform/system_home.h"
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <thread>
 
 namespace bench_plant {
 
 struct ServedPlant {
+    bench_support::TempFolder folder;  // removed last, however the program ends
     std::filesystem::path home;
     outside::nodes::PlantServer server;
     int stop[2] = {-1, -1};
     std::thread thread;
-    bench_support::Ending leftovers;  // the home, when the program fails before the end
 
-    // Serves `plantText` from a home named after `benchName` and this process, named in
-    // CORVANE_HOME; a failure ends the program.
-    ServedPlant(const std::string& benchName, const std::string& plantText) {
+    // Serves `plantText` from a home "<benchName>-XXXXXX" of its own, named in CORVANE_HOME; a
+    // failure ends the program.
+    ServedPlant(const std::string& benchName, const std::string& plantText)
+        : folder(benchName, true), home(folder.path()) {
         namespace fs = std::filesystem;
-        home = fs::temp_directory_path() / (benchName + "_" + std::to_string(::getpid()));
         fs::create_directories(home / "install");
-        leftovers.arm([this] {
-            std::error_code ec;
-            fs::remove_all(home, ec);
-        });
-        ::setenv("CORVANE_HOME", home.c_str(), 1);
         std::ofstream(home / "bench.plant") << plantText;
         outside::nodes::ServerOptions options;
         options.plantFile = home / "bench.plant";
@@ -59,8 +52,6 @@ struct ServedPlant {
         thread.join();
         ::close(stop[0]);
         ::close(stop[1]);
-        std::error_code ignored;  // a destructor must not throw
-        std::filesystem::remove_all(home, ignored);
     }
 
     std::filesystem::path portMap() const { return home / "ports.map"; }

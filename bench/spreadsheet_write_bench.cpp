@@ -24,10 +24,9 @@ using automation::Variant;
 
 constexpr int kSize = 100;
 
-// A private system home for the run, removed at exit.
-bench_support::TempFolder& home() {
-    static bench_support::TempFolder h("corvane-bench", true);
-    return h;
+// The program's own home.
+const bench_support::TempFolder& home() {
+    return bench_support::programHome();
 }
 
 spreadsheet::CellBlock block() {
@@ -86,8 +85,7 @@ struct SharedRange {
 };
 
 SharedRange& shared() {
-    static SharedRange s;
-    return s;
+    return bench_support::fixture<SharedRange>();
 }
 
 void BM_TypedRangeSetValue(benchmark::State& state) {
@@ -137,8 +135,7 @@ struct SharedCopy {
 };
 
 SharedCopy& sharedCopy() {
-    static SharedCopy s;
-    return s;
+    return bench_support::fixture<SharedCopy>();
 }
 
 void sheetCopy(benchmark::State& state, bool locked) {

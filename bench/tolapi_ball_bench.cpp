@@ -72,7 +72,7 @@ void runPeer(int reportFd) {
 Peer& peer() {
     static Peer* made = [] {
         auto* p = new Peer;
-        p->home = bench_support::makeOwnHome();
+        p->home = bench_support::programHome().path();
         p->pid = bench_support::forkReportingPeer(runPeer, p->echoWindow);
         return p;
     }();

@@ -20,7 +20,7 @@
 namespace {
 
 const char* home() {
-    static const std::string made = bench_support::makeOwnHome().string();
+    static const std::string made = bench_support::programHome().path();
     return made.c_str();
 }
 

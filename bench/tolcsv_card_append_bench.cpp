@@ -31,14 +31,19 @@ constexpr uint32_t kLogKind = 0x4C5A;  // "ZL"
 constexpr int32_t kFileNo = 7;
 const std::string kEarlier = "1,2026/11/30,23:59:50,1,2\r\n";
 
+// The program in English before the plant comes up.
+struct English {
+    English() { ::setenv("CORVANE_LANGUAGE", "en", 1); }
+};
+
+struct Plant : English, bench_plant::ServedPlant {
+    Plant()
+        : ServedPlant("tolcsv_bench", std::string("[node B]\naddress = ") + kAddress +
+                                          "\ntype = 16\ncard-file = LOG/ZL00007.CSV csv 10000\n") {}
+};
+
 bench_plant::ServedPlant& plant() {
-    static bench_plant::ServedPlant fixture = [] {
-        ::setenv("CORVANE_LANGUAGE", "en", 1);
-        return bench_plant::ServedPlant(
-            "tolcsv_bench", std::string("[node B]\naddress = ") + kAddress + "\ntype = 16\n" +
-                                "card-file = LOG/ZL00007.CSV csv 10000\n");
-    }();
-    return fixture;
+    return bench_support::fixture<Plant>();
 }
 
 // The target back to its one earlier line. Cut back rather than emptied and written again: an

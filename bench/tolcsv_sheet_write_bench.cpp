@@ -10,11 +10,8 @@
 
 #include "tol_easy_double.h"
 
-#include "spreadsheet/application.h"
-#include "spreadsheet/excel_application.h"
-#include "spreadsheet/range.h"
-#include "spreadsheet/workbook.h"
-#include "spreadsheet/worksheet.h"
+#include "bench_fixture.h"
+#include "sheet_offices.h"
 
 #include "automation/dispatch.h"
 
@@ -23,37 +20,22 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
 using automation::DispatchPtr;
 using automation::Variant;
 
 constexpr int kLines = 10000;
 constexpr int kValues = 5;
 
-// A private system home for the run, removed at exit.
-struct BenchHome {
-    BenchHome() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-        setenv("CORVANE_HOME", path.c_str(), 1);
-        setenv("CORVANE_LANGUAGE", "en", 1);
-    }
-    ~BenchHome() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-BenchHome& home() {
-    static BenchHome h;
-    return h;
+// The program's home, in English.
+const bench_support::TempFolder& home() {
+    static const bool english = setenv("CORVANE_LANGUAGE", "en", 1) == 0;
+    (void)english;
+    return bench_support::programHome();
 }
 
 double valueAt(int line, int column) {
@@ -62,7 +44,7 @@ double valueAt(int line, int column) {
 
 // The intermediate file of `lines` records, CR LF ended.
 std::string writeData(int lines) {
-    const std::string path = (home().path / ("data" + std::to_string(lines) + ".$$$")).string();
+    const std::string path = home().file("data" + std::to_string(lines) + ".$$$");
     std::ofstream out(path, std::ios::binary);
     char text[32];
     for (int r = 0; r < lines; ++r) {
@@ -114,25 +96,9 @@ private:
     std::atomic<uint32_t> m_refs{0};
 };
 
-// One office through "Excel.Application", a book and its first sheet, for the writer.
-struct WriterOffice {
-    WriterOffice() {
-        home();
-        app = spreadsheet::createExcelApplication();
-        Variant books, book, first;
-        automation::getProperty(app.get(), "Workbooks", &books);
-        automation::callMethod(books.asObject().get(), "Add", {}, &book);
-        automation::callMethod(book.asObject().get(), "Worksheets", {Variant(int32_t{1})}, &first);
-        sheet = first.asObject();
-    }
-    ~WriterOffice() { automation::callMethod(app.get(), "Quit", {}); }
-    DispatchPtr app;
-    DispatchPtr sheet;
-};
-
-WriterOffice& writerOffice() {
-    static WriterOffice office;
-    return office;
+bench_sheets::WriterOffice& writerOffice() {
+    home();
+    return bench_support::fixture<bench_sheets::WriterOffice>();
 }
 
 // Pattern 1 over A1:E10000, item names used (no header lines left out), no time stamp.
@@ -185,35 +151,18 @@ void BM_CsvPattern1Write(benchmark::State& bench) {
 }
 
 // The layer's raw array call: the same numbers, the same 10 000 x 5 range, an office of its own.
-struct RawRange {
-    RawRange() {
-        home();
-        app = spreadsheet::Application::create();
-        auto book = app.addWorkbook();
-        range = book.value().worksheet(1).value().cells(1, 1).value().resize(kLines, kValues).value();
-        for (int r = 0; r < kLines; ++r)
-            for (int c = 0; c < kValues; ++c)
-                block.at(r, c) = spreadsheet::CellValue::fromNumber(valueAt(r, c));
-    }
-    ~RawRange() { app.quit(); }
-    spreadsheet::Application app;
-    spreadsheet::Range range;
-    spreadsheet::CellBlock block{kLines, kValues};
+struct RawRange : bench_sheets::RawRange {
+    RawRange()
+        : bench_sheets::RawRange(kLines, kValues, [](spreadsheet::CellBlock& block) {
+              for (int r = 0; r < kLines; ++r)
+                  for (int c = 0; c < kValues; ++c)
+                      block.at(r, c) = spreadsheet::CellValue::fromNumber(valueAt(r, c));
+          }) {}
 };
 
-RawRange& rawRange() {
-    static RawRange raw;
-    return raw;
-}
-
 void BM_RawArrayWrite(benchmark::State& bench) {
-    RawRange& raw = rawRange();
-    for (auto _ : bench) {
-        if (!raw.range.setDataArrayForTest(raw.block).ok()) {
-            bench.SkipWithError("the array call failed");
-            break;
-        }
-    }
+    home();
+    bench_sheets::rawArrayWrite(bench, bench_support::fixture<RawRange>());
 }
 
 // Real time: the office does the work, this process mostly waits. The baseline runs before and

@@ -7,11 +7,8 @@
 
 #include "tol_easy_double.h"
 
-#include "spreadsheet/application.h"
-#include "spreadsheet/excel_application.h"
-#include "spreadsheet/range.h"
-#include "spreadsheet/workbook.h"
-#include "spreadsheet/worksheet.h"
+#include "bench_fixture.h"
+#include "sheet_offices.h"
 
 #include "automation/dispatch.h"
 
@@ -19,39 +16,26 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-using automation::DispatchPtr;
 using automation::Variant;
 
 constexpr int kItems = 20000;
 constexpr int kBlocks = 13;
 constexpr int kRows = kItems + 12;
 
-// A private system home for the run, removed at exit.
-struct BenchHome {
-    BenchHome() {
-        std::string pattern = (fs::temp_directory_path() / "corvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-        setenv("CORVANE_HOME", path.c_str(), 1);
+// The program's home, in English, with TolEasy's library named.
+const bench_support::TempFolder& home() {
+    static const bool ready = [] {
         setenv("CORVANE_LANGUAGE", "en", 1);
         actions::setTolEasyLibraryPath(TOLFILING_BENCH_TOLEASY_PATH);
-    }
-    ~BenchHome() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-BenchHome& home() {
-    static BenchHome h;
-    return h;
+        return true;
+    }();
+    (void)ready;
+    return bench_support::programHome();
 }
 
 std::string cellText(int row, int column) {
@@ -72,29 +56,14 @@ actions::CRangeSet& workRange() {
     return range;
 }
 
-struct WriterOffice {
-    WriterOffice() {
-        home();
-        app = spreadsheet::createExcelApplication();
-        Variant books, book, first;
-        automation::getProperty(app.get(), "Workbooks", &books);
-        automation::callMethod(books.asObject().get(), "Add", {}, &book);
-        automation::callMethod(book.asObject().get(), "Worksheets", {Variant(int32_t{1})}, &first);
-        sheet = first.asObject();
-    }
-    ~WriterOffice() { automation::callMethod(app.get(), "Quit", {}); }
-    DispatchPtr app;
-    DispatchPtr sheet;
-};
-
-WriterOffice& writerOffice() {
-    static WriterOffice office;
-    return office;
+bench_sheets::WriterOffice& writerOffice() {
+    home();
+    return bench_support::fixture<bench_sheets::WriterOffice>();
 }
 
 void BM_FlashDataExcel(benchmark::State& bench) {
     actions::CRangeSet& range = workRange();
-    WriterOffice& office = writerOffice();
+    bench_sheets::WriterOffice& office = writerOffice();
     for (auto _ : bench) {
         if (range.FlashDataExcel(office.sheet) != 0) {
             bench.SkipWithError(range.lastError().c_str());
@@ -104,45 +73,28 @@ void BM_FlashDataExcel(benchmark::State& bench) {
 }
 
 // The layer's typed array call: the same texts (without rows 9 and 10), an office of its own.
-struct RawRange {
-    RawRange() {
-        home();
-        app = spreadsheet::Application::create();
-        auto book = app.addWorkbook();
-        range = book.value().worksheet(1).value().cells(1, 1).value().resize(kRows - 2, kBlocks).value();
-        int out = 0;
-        for (int row = 1; row <= kRows; ++row) {
-            if (row == 9 || row == 10) continue;
-            for (int column = 1; column <= kBlocks; ++column)
-                block.at(out, column - 1) = spreadsheet::CellValue::fromText(cellText(row, column));
-            ++out;
-        }
-    }
-    ~RawRange() { app.quit(); }
-    spreadsheet::Application app;
-    spreadsheet::Range range;
-    spreadsheet::CellBlock block{kRows - 2, kBlocks};
+struct RawRange : bench_sheets::RawRange {
+    RawRange()
+        : bench_sheets::RawRange(kRows - 2, kBlocks, [](spreadsheet::CellBlock& block) {
+              int out = 0;
+              for (int row = 1; row <= kRows; ++row) {
+                  if (row == 9 || row == 10) continue;
+                  for (int column = 1; column <= kBlocks; ++column)
+                      block.at(out, column - 1) = spreadsheet::CellValue::fromText(cellText(row, column));
+                  ++out;
+              }
+          }) {}
 };
 
-RawRange& rawRange() {
-    static RawRange raw;
-    return raw;
-}
-
 void BM_RawArrayWrite(benchmark::State& bench) {
-    RawRange& raw = rawRange();
-    for (auto _ : bench) {
-        if (!raw.range.setDataArrayForTest(raw.block).ok()) {
-            bench.SkipWithError("the array call failed");
-            break;
-        }
-    }
+    home();
+    bench_sheets::rawArrayWrite(bench, bench_support::fixture<RawRange>());
 }
 
 void BM_FlashCsv(benchmark::State& bench) {
     actions::CRangeSet& range = workRange();
     const actions::RangeSetLog log{&actions::boundTolEasy(), "TolFiling:Bench:", nullptr};
-    const std::string path = (home().path / "flash.csv").string();
+    const std::string path = home().file("flash.csv");
     for (auto _ : bench) {
         if (range.FlashCSV(path, false, log) != 0) {
             bench.SkipWithError("FlashCSV failed");
@@ -153,7 +105,7 @@ void BM_FlashCsv(benchmark::State& bench) {
 
 // Plain buffered writes of the same lines (fields joined by commas, none needs quoting).
 void BM_PlainCsvWrite(benchmark::State& bench) {
-    const std::string path = (home().path / "plain.csv").string();
+    const std::string path = home().file("plain.csv");
     for (auto _ : bench) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         for (int row = 1; row <= kRows; ++row) {

@@ -142,6 +142,12 @@ void BM_MakeFilingFromCsv(benchmark::State& bench) {
     BenchData& d = data();
     if (!d.ready) return bench.SkipWithError("no CSV set");
     for (auto _ : bench) {
+        // The action converts into a fresh temporary name and deletes the image after its
+        // transfer: so here too, the deleting outside the timing.
+        bench.PauseTiming();
+        std::error_code ec;
+        fs::remove(d.file("csv.bin"), ec);
+        bench.ResumeTiming();
         actions::filing_download::CImageBuilder builder(d.context);
         if (builder.MakeFilingFromCSV(d.file("data.cvg"), d.file("csv.bin")) != 0) {
             bench.SkipWithError("the conversion failed");
@@ -175,8 +181,8 @@ void BM_PlainCsvSplit(benchmark::State& bench) {
     }
 }
 
-// The same lines through TolEasy's packed-text reader as the work range reads them: one
-// CSVToStart per line, one CSVToStr per field (through the binding), CSVToEnd.
+// The same lines through TolEasy's packed-text reader field by field: one CSVToStart per line,
+// one CSVToStr per field (through the binding), CSVToEnd.
 void BM_PackedTextFields(benchmark::State& bench) {
     BenchData& d = data();
     if (!d.ready) return bench.SkipWithError("no CSV set");
@@ -198,6 +204,25 @@ void BM_PackedTextFields(benchmark::State& bench) {
     }
 }
 
+// The same lines split as the work range splits them: each line's 13 fields with one CSVToStrs
+// (through the binding); the lines by getline, as the plain split reads them.
+void BM_PackedTextRows(benchmark::State& bench) {
+    BenchData& d = data();
+    if (!d.ready) return bench.SkipWithError("no CSV set");
+    actions::TolEasyApi& easy = actions::boundTolEasy();
+    actions::PackedRow row;
+    for (auto _ : bench) {
+        std::ifstream in(d.file("data") + "/1.csv", std::ios::binary);
+        size_t fields = 0;
+        for (std::string line; std::getline(in, line);) {
+            easy.CSVToStrs(line, kBlocks, row);
+            benchmark::DoNotOptimize(row.texts.data());
+            fields += row.size();
+        }
+        benchmark::DoNotOptimize(fields);
+    }
+}
+
 // Real time: the office does the work. Each baseline runs before and after its builder.
 BENCHMARK(BM_UsedRangeValue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MakeFilingFromExcel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -206,6 +231,7 @@ BENCHMARK(BM_PlainCsvSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTi
 BENCHMARK(BM_MakeFilingFromCsv)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PlainCsvSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Name("BM_PlainCsvSplit_again");
 BENCHMARK(BM_PackedTextFields)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_PackedTextRows)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 BENCHMARK(BM_PlainCsvSplit)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Name("BM_PlainCsvSplit_third");
 
 }  // namespace

@@ -23,12 +23,16 @@ namespace {
 constexpr char kAddress[] = "10.9.0.7";
 constexpr uint32_t kLogKind = 0x4C5A;  // "ZL"
 
+struct Plant : bench_plant::ServedPlant {
+    Plant()
+        : ServedPlant("tolnet_bench", std::string("[node B]\naddress = ") + kAddress +
+                                          "\ntype = 16\n"
+                                          "card-file = LOG/ZL00001.CSV csv 24\n"
+                                          "card-file = LOG/ZL00002.CSV csv 10000\n") {}
+};
+
 bench_plant::ServedPlant& plant() {
-    static bench_plant::ServedPlant fixture(
-        "tolnet_bench", std::string("[node B]\naddress = ") + kAddress + "\ntype = 16\n" +
-                            "card-file = LOG/ZL00001.CSV csv 24\n" +
-                            "card-file = LOG/ZL00002.CSV csv 10000\n");
-    return fixture;
+    return bench_support::fixture<Plant>();
 }
 
 // The action's sequence through TolNet; false when any step failed.

@@ -32,13 +32,14 @@ constexpr size_t kFileBytes = 512 * 1024;
 using bench_support::fail;
 
 struct FetchFixture {
+    bench_support::TempFolder contentFolder{"tolprpnl_fetch"};
     bench_plant::OneNodePlant plant;
     fs::path content;
     fs::path folder;  // where both write their copies
 
     FetchFixture() {
-        // The card file's bytes lie beside the plant file, which the plant names by path.
-        content = fs::temp_directory_path() / ("tolprpnl_fetch_" + std::to_string(::getpid()) + ".bin");
+        // The card file's bytes, in a folder of their own that the plant file names by path.
+        content = contentFolder.file("card.bin");
         {
             std::ofstream out(content, std::ios::binary);
             for (size_t i = 0; i < kFileBytes; ++i) out.put(static_cast<char>(i * 131 % 251));
@@ -56,8 +57,6 @@ struct FetchFixture {
     ~FetchFixture() {
         EasyTerm();
         plant.stop();
-        std::error_code ec;
-        fs::remove(content, ec);
     }
 };
 

@@ -137,6 +137,26 @@ void RangeCells::setText(size_t cell, std::string_view text) {
     m_texts.append(text);
 }
 
+void RangeCells::setTexts(size_t first, std::string_view texts, const uint32_t* ends, size_t count) {
+    bool fresh = texts.size() <= kValue - m_texts.size();
+    for (size_t i = 0; i < count && fresh; ++i) fresh = m_slots[first + i].at == kUnset;
+    if (!fresh) {
+        uint32_t begin = 0;
+        for (size_t i = 0; i < count; ++i) {
+            setText(first + i, texts.substr(begin, ends[i] - begin));
+            begin = ends[i];
+        }
+        return;
+    }
+    const uint32_t base = static_cast<uint32_t>(m_texts.size());
+    m_texts.append(texts);
+    uint32_t begin = 0;
+    for (size_t i = 0; i < count; ++i) {
+        m_slots[first + i] = Slot{base + begin, ends[i] - begin};
+        begin = ends[i];
+    }
+}
+
 void RangeCells::setValue(size_t cell, automation::Variant value) {
     if (!value.isByRef() && !value.isArray()) {
         if (value.type() == automation::VarType::Text) return setText(cell, value.asText());

@@ -267,6 +267,18 @@ int32_t CRangeSet::GetValueIntStr(int32_t lY, int32_t lX, std::string& text) {
     return 0;
 }
 
+int32_t CRangeSet::GetValueIntStr(int32_t lY, int32_t lX, std::string& holder, std::string_view& text) {
+    const int64_t index = element(lY, lX);
+    if (index >= 0 && index < static_cast<int64_t>(m_cells.size()) && m_cells.isText(static_cast<size_t>(index))) {
+        text = m_cells.text(static_cast<size_t>(index));
+        if (text.empty()) text = "0";
+        return 0;
+    }
+    if (int32_t error = GetValueIntStr(lY, lX, holder)) return error;
+    text = holder;
+    return 0;
+}
+
 automation::Variant CRangeSet::cell(int32_t row, int32_t column) const {
     const int64_t r = int64_t{row} - m_startY;
     const int64_t c = int64_t{column} - m_startX;

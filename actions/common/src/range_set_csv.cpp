@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <istream>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
@@ -41,6 +43,49 @@ bool endsInsideLine(const std::string& path) {
     in.get(last);
     return last != '\n';
 }
+
+// The lines of a file as getline gives them (without their line feed; a last line without one
+// too), read from it in large blocks: a line is one search and one copy, not a read per character.
+class LineReader {
+public:
+    explicit LineReader(std::istream& in) : m_in(in), m_block(new char[kBlock]) {}
+
+    // The next line into `line`: false at the end of the file.
+    bool next(std::string& line) {
+        line.clear();
+        bool any = false;
+        for (;;) {
+            if (m_at == m_size && !refill()) return any;
+            const char* start = m_block.get() + m_at;
+            const size_t left = m_size - m_at;
+            if (const void* feed = std::memchr(start, '\n', left)) {
+                const size_t length = static_cast<size_t>(static_cast<const char*>(feed) - start);
+                line.append(start, length);
+                m_at += length + 1;
+                return true;
+            }
+            line.append(start, left);
+            m_at = m_size;
+            any = true;
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;
+
+    bool refill() {
+        m_at = 0;
+        m_size = 0;
+        if (!m_in.read(m_block.get(), kBlock) && m_in.gcount() == 0) return false;
+        m_size = static_cast<size_t>(m_in.gcount());
+        return m_size > 0;
+    }
+
+    std::istream& m_in;
+    std::unique_ptr<char[]> m_block;
+    size_t m_at = 0;
+    size_t m_size = 0;
+};
 
 }  // namespace
 
@@ -127,31 +172,22 @@ int32_t CRangeSet::FlashCSV(const std::string& sPath, bool fAppend, const RangeS
     return 0;
 }
 
-int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, std::string& field,
+int32_t CRangeSet::readCsvRow(int32_t row, const std::string& record, PackedRow& fields,
                               const RangeSetLog& log) {
     TolEasyApi& easy = *log.easy;
-    const uint32_t reader = easy.CSVToStart(record);
-    if (reader == 0) {
+    // The row's fields at once: the packed-text reader's CSVToStr per column, as one call.
+    const int32_t code = easy.CSVToStrs(record, static_cast<uint32_t>(m_columns), fields);
+    if (code == kNoPackedReader) {
         log.line(kLogError, log.text(kTextReadDataError));
         return kTextReadDataError;
     }
-    for (int32_t c = 0; c < m_columns; ++c) {
-        // A field the record lacks is stored as an empty text.
-        field.clear();
-        const int32_t code = easy.CSVToStr(reader, field);
-        try {
-            m_cells.setText(static_cast<size_t>(row - 1) * m_columns + c, field);
-        } catch (const std::bad_alloc&) {
-            easy.CSVToEnd(reader);
-            throw;
-        }
-        if (code != 0) {
-            log.line(kLogError, log.text(kTextReadDataError) + easy.EasyLoadErrorMessage(code));
-            easy.CSVToEnd(reader);
-            return kTextReadDataError;
-        }
+    // Every field given is stored, the one that stopped the row too.
+    const size_t first = static_cast<size_t>(row - 1) * m_columns;
+    m_cells.setTexts(first, fields.texts, fields.ends.data(), fields.size());
+    if (code != 0) {
+        log.line(kLogError, log.text(kTextReadDataError) + easy.EasyLoadErrorMessage(code));
+        return kTextReadDataError;
     }
-    easy.CSVToEnd(reader);
     return 0;
 }
 
@@ -169,24 +205,25 @@ int32_t CRangeSet::GetFlashCSV(const std::string& sPath, const RangeSetLog& log)
     // a capped hint, since the range may cover only the file's first rows.
     if (const auto size = fs::file_size(sPath, error); !error)
         m_cells.reserveTexts(static_cast<size_t>(std::min<uintmax_t>(size, SIZE_MAX)));
-    // One record and one field buffer serve every row.
+    // One record and one row of fields serve every row.
+    LineReader lines(in);
     std::string record;
-    std::string field;
+    PackedRow fields;
     for (int32_t r = 1; r <= m_rows; ++r) {
         // One record: a line, and the lines that follow while a quoted field is open.
-        if (!std::getline(in, record)) {
+        if (!lines.next(record)) {
             if (m_build.csvReadStopsAtEnd) return 0;
             return errorLine(kErrPastEndOfFile, "Input past end of file");
         }
         while (insideQuotes(record)) {
             std::string more;
-            if (!std::getline(in, more)) break;
+            if (!lines.next(more)) break;
             record += '\n';
             record += more;
         }
         if (!record.empty() && record.back() == '\r') record.pop_back();
         try {
-            if (readCsvRow(r, record, field, log) != 0) return kTextReadDataError;
+            if (readCsvRow(r, record, fields, log) != 0) return kTextReadDataError;
         } catch (const std::bad_alloc&) {
             return errorLine(kErrOutOfMemory, "Out of memory");
         }

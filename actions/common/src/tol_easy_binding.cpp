@@ -5,7 +5,9 @@
 #include "actions/common/named_library.h"
 
 #include <array>
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace actions {
@@ -16,6 +18,9 @@ constexpr uint32_t kErrorTextSize = 512;
 constexpr uint32_t kAddressSize = 50;
 constexpr uint32_t kDeviceTextSize = 256;  // 255 bytes and the NUL
 constexpr int32_t kTextTooLong = 9565;
+// The buffer of one CSV field: a field is bounded by the packed text it came from; parameter
+// texts stay far below this.
+constexpr uint32_t kFieldSize = 64 * 1024;
 
 // The library's 4-byte device address: the code, then the word address.
 struct DeviceAddress {
@@ -206,10 +211,9 @@ public:
         using Fn = int32_t (*)(uint32_t, char*, uint32_t);
         auto fn = cached<Fn>(m_csvToStr, "CSVToStr");
         if (fn == nullptr) return kTolEasyNotBound;
-        // A field is bounded by the packed text it came from; parameter texts stay far below this.
         // One buffer per thread: a CSV file reads every field through here, and a fresh zeroed
         // 64 KB buffer per field cost far more than the parsing.
-        thread_local std::vector<char> buffer(64 * 1024);
+        thread_local std::vector<char> buffer(kFieldSize);
         buffer.front() = '\0';
         int32_t r = fn(reader, buffer.data(), static_cast<uint32_t>(buffer.size()));
         buffer.back() = '\0';
@@ -222,6 +226,22 @@ public:
     int32_t CSVToEnd(uint32_t reader) override {
         auto fn = cached<int32_t (*)(uint32_t)>(m_csvToEnd, "CSVToEnd");
         return fn ? fn(reader) : kTolEasyNotBound;
+    }
+    int32_t CSVToStrs(const std::string& text, uint32_t count, PackedRow& row) override {
+        using Fn = int32_t (*)(const char*, uint32_t, uint32_t, char*, uint32_t, uint32_t*, uint32_t*);
+        auto fn = cached<Fn>(m_csvToStrs, "CSVToStrs");
+        // A library without the row call: field by field.
+        if (fn == nullptr) return TolEasyApi::CSVToStrs(text, count, row);
+        // The fields never hold more bytes than the text; the buffers keep their size between rows.
+        row.texts.resize(std::max<size_t>(text.size(), 1));
+        row.ends.resize(count);
+        uint32_t given = 0;
+        const int32_t r = fn(text.c_str(), count, kFieldSize, row.texts.data(),
+                             static_cast<uint32_t>(std::min<size_t>(row.texts.size(), UINT32_MAX)),
+                             row.ends.data(), &given);
+        row.ends.resize(given);
+        row.texts.resize(given == 0 ? 0 : row.ends.back());
+        return r;
     }
 
 private:
@@ -248,6 +268,7 @@ private:
     std::atomic<void*> m_csvToStart{nullptr};
     std::atomic<void*> m_csvToStr{nullptr};
     std::atomic<void*> m_csvToEnd{nullptr};
+    std::atomic<void*> m_csvToStrs{nullptr};
 
     template <class Fn, class... Args>
     int32_t call(const char* name, Args... args) {
@@ -271,6 +292,27 @@ BoundTolEasy& binding() {
 }
 
 }  // namespace
+
+int32_t TolEasyApi::CSVToStrs(const std::string& text, uint32_t count, PackedRow& row) {
+    row.clear();
+    const uint32_t reader = CSVToStart(text);
+    if (reader == 0) return kNoPackedReader;
+    int32_t code = 0;
+    try {
+        std::string field;
+        for (uint32_t c = 0; c < count && code == 0; ++c) {
+            field.clear();
+            code = CSVToStr(reader, field);
+            row.texts += field;
+            row.ends.push_back(static_cast<uint32_t>(row.texts.size()));
+        }
+    } catch (...) {
+        CSVToEnd(reader);  // no reader is left open by a failed allocation
+        throw;
+    }
+    CSVToEnd(reader);
+    return code;
+}
 
 TolEasyApi& boundTolEasy() {
     return binding();

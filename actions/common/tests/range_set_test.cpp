@@ -17,6 +17,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -273,6 +274,71 @@ TEST(RangeCellsTest, WritingOneCellAgainAndAgainKeepsTheStoreBounded) {
     EXPECT_EQ(cells.text(0), "first");
 }
 
+TEST(RangeCellsTest, ARunOfTextsFillsItsCellsWhetherTheyWereSetOrNot) {
+    // Texts side by side with their ends, as a row read at once gives them.
+    const std::string run = "alphabetagamma";
+    const uint32_t ends[] = {5, 9, 9, 14};  // "alpha", "beta", "", "gamma"
+    RangeCells fresh;
+    fresh.reset(6);
+    fresh.setTexts(1, run, ends, 4);
+    EXPECT_FALSE(fresh.isSet(0));
+    EXPECT_EQ(fresh.text(1), "alpha");
+    EXPECT_EQ(fresh.text(2), "beta");
+    EXPECT_TRUE(fresh.isText(3)) << "an empty field is an empty text, not an unset cell";
+    EXPECT_EQ(fresh.text(3), "");
+    EXPECT_EQ(fresh.text(4), "gamma");
+    EXPECT_FALSE(fresh.isSet(5));
+
+    // Cells that hold texts or values already take theirs as setText would.
+    RangeCells used;
+    used.reset(5);
+    used.setText(0, "a much longer text than any");
+    used.setValue(2, automation::Variant(int32_t{7}));
+    used.setText(4, "after");
+    used.setTexts(0, run, ends, 4);
+    EXPECT_EQ(used.text(0), "alpha");
+    EXPECT_EQ(used.text(1), "beta");
+    EXPECT_TRUE(used.isText(2)) << "the value gave way to the text";
+    EXPECT_EQ(used.text(2), "");
+    EXPECT_EQ(used.text(3), "gamma");
+    EXPECT_EQ(used.text(4), "after");
+}
+
+TEST(RangeSetTest, TheIntegerTextViewReadsAsGetValueIntStr) {
+    CRangeSet range(kDownloadRangeBuild);
+    range.SetWorkRange(2, 2, 3, 2);
+    range.SetValue(2, 2, automation::Variant("-17"));
+    range.SetValue(2, 3, automation::Variant(""));
+    range.SetValue(3, 2, automation::Variant(int32_t{42}));  // stored as its text
+    auto content = std::make_shared<testing::SheetContent>();
+    content->values[{4, 2}] = automation::Variant(2.5);
+    CRangeSet fromSheet(kDownloadRangeBuild);
+    fromSheet.SetWorkRange(4, 2, 1, 2);
+    ASSERT_EQ(fromSheet.GetFlash(automation::makeObject<testing::RecordingSheet>(content)), 0);
+    struct Case {
+        CRangeSet* range;
+        int32_t row, column;
+    };
+    const Case cases[] = {{&range, 2, 2}, {&range, 2, 3}, {&range, 3, 2}, {&range, 3, 3},
+                          {&range, 1, 2}, {&range, 2, 1}, {&fromSheet, 4, 2}, {&fromSheet, 4, 3}};
+    for (const Case& c : cases) {
+        std::string copy, holder;
+        std::string_view view;
+        ASSERT_EQ(c.range->GetValueIntStr(c.row, c.column, copy), 0);
+        ASSERT_EQ(c.range->GetValueIntStr(c.row, c.column, holder, view), 0);
+        EXPECT_EQ(view, copy) << c.row << "," << c.column;
+    }
+    std::string holder;
+    std::string_view view;
+    EXPECT_EQ(range.GetValueIntStr(2, 2, holder, view), 0);
+    EXPECT_EQ(view, "-17");
+    EXPECT_EQ(range.GetValueIntStr(2, 3, holder, view), 0);
+    EXPECT_EQ(view, "0");
+    EXPECT_EQ(fromSheet.GetValueIntStr(4, 2, holder, view), 0);
+    EXPECT_EQ(view, "2.5");
+    EXPECT_EQ(range.GetValueIntStr(5, 2, holder, view), kErrSubscript) << "below the last row";
+}
+
 TEST(RangeSetTest, RangesOfSeveralThreadsAtOnceKeepTheirOwnCells) {
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
@@ -501,6 +567,76 @@ TEST_F(RangeSetCsvTest, ReadingFewerLinesThanRowsFailsInTheUploadBuildAndStopsIn
 
     EXPECT_EQ(download.GetFlashCSV(path("missing.csv"), doubleLog), kTextReadDataError);
     EXPECT_EQ(CRangeSet().GetFlashCSV(path("short.csv"), doubleLog), kTextReadDataError);
+}
+
+TEST_F(RangeSetCsvTest, RowsReadAtOnceKeepQuotesEmptyFieldsAndBothLineEnds) {
+    {
+        std::ofstream file(path("mixed.csv"), std::ios::binary);
+        file << "a,b,c\r\n"                          // CR LF
+             << "d,,f\n"                              // LF, an empty field
+             << "\"two\r\nlines\",\"x,y\",\"say \"\"hi\"\"\"\r\n"  // a record over two lines
+             << ",,\r\n"                              // empty fields only
+             << "g,h,i,j,k\n"                         // fields beyond the columns
+             << "\"\",\" lead\",last";                  // no line end at the end of the file
+    }
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 6, 3);
+    ASSERT_EQ(range.GetFlashCSV(path("mixed.csv"), realLog), 0);
+    const std::vector<std::vector<std::string>> want = {
+        {"a", "b", "c"}, {"d", "", "f"}, {"two\r\nlines", "x,y", "say \"hi\""},
+        {"", "", ""},    {"g", "h", "i"}, {"", " lead", "last"}};
+    for (int32_t r = 1; r <= 6; ++r) {
+        for (int32_t c = 1; c <= 3; ++c) {
+            EXPECT_EQ(textAt(range, r, c), want[r - 1][c - 1]) << r << "," << c;
+            EXPECT_EQ(range.cell(r, c).type(), automation::VarType::Text) << r << "," << c;
+        }
+    }
+}
+
+TEST_F(RangeSetCsvTest, LinesLongerThanTheFilesReadBlocksAreWholeRows) {
+    // Lines of 80 KB and more (the file is read 64 KiB at a time), one a record of two lines.
+    std::string many;
+    for (int i = 0; i < 40000; ++i) many += "z,";
+    {
+        std::ofstream file(path("long.csv"), std::ios::binary);
+        file << "1,2," << many << "\r\n"
+             << "\"open\n" << std::string(60000, 'q') << "\",x," << many << "\n"
+             << "c,d,e";
+    }
+    CRangeSet range;
+    range.SetWorkRange(1, 1, 3, 3);
+    ASSERT_EQ(range.GetFlashCSV(path("long.csv"), realLog), 0);
+    EXPECT_EQ(textAt(range, 1, 3), "z");
+    EXPECT_EQ(textAt(range, 2, 1), "open\n" + std::string(60000, 'q'));
+    EXPECT_EQ(textAt(range, 2, 2), "x");
+    EXPECT_EQ(textAt(range, 3, 1), "c");
+    EXPECT_EQ(textAt(range, 3, 3), "e");
+}
+
+TEST_F(RangeSetCsvTest, ARowShortOfFieldsStopsTheReadingAndIsLogged) {
+    {
+        std::ofstream file(path("cut.csv"), std::ios::binary);
+        file << "a,b,c\r\nd,e\r\ng,h,i\r\n";
+    }
+    for (const RangeSetBuild build : {kUploadRangeBuild, kDownloadRangeBuild}) {
+        CRangeSet range(build);
+        range.SetWorkRange(1, 1, 3, 3);
+        range.SetValue(3, 1, automation::Variant("kept"));
+        easy.log.clear();
+        RangeSetLog log{&easy, "Test:Action:", &texts};
+        easy.packedStrings = &boundTolEasy();
+        EXPECT_EQ(range.GetFlashCSV(path("cut.csv"), log), kTextReadDataError);
+        EXPECT_EQ(textAt(range, 2, 2), "e");
+        // The missing field is stored as the empty text the field call left, then the row stops.
+        EXPECT_EQ(range.cell(2, 3).type(), automation::VarType::Text);
+        EXPECT_EQ(textAt(range, 2, 3), "");
+        EXPECT_EQ(textAt(range, 3, 1), "kept") << "the rows after it are not read";
+        EXPECT_TRUE(range.cell(3, 2).isEmpty());
+        ASSERT_EQ(easy.log.size(), 1u);
+        EXPECT_EQ(easy.log[0].level, kLogError);
+        // The message of the library's code for "past the last field".
+        EXPECT_EQ(easy.log[0].text, "Read data error." + easy.EasyLoadErrorMessage(9371));
+    }
 }
 
 }  // namespace

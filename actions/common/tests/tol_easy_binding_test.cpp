@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace actions {
 namespace {
 
@@ -65,6 +68,49 @@ TEST(TolEasyBindingTest, LongTextsAreNotCutByTheBinding) {
 TEST(TolEasyBindingTest, TheDoubleKeepsTheSameRoundTripPromise) {
     testing::TolEasyDouble easy;
     expectRoundTrip(easy);
+}
+
+std::vector<std::string> fieldsOf(const PackedRow& row) {
+    std::vector<std::string> fields;
+    for (size_t i = 0; i < row.size(); ++i) fields.emplace_back(row.field(i));
+    return fields;
+}
+
+TEST(TolEasyBindingTest, ARowReadAtOnceGivesWhatTheFieldCallsGive) {
+    setTolEasyLibraryPath(ACTION_COMMON_TOLEASY_PATH);
+    TolEasyApi& easy = boundTolEasy();
+    // A field over the binding's 64 KiB field buffer is cut as the field call cuts it.
+    const std::string huge = "a," + std::string(70000, 'h') + ",c";
+    const std::string lines[] = {"1,2,3", "x,\"y,z\",\"q\"\"\"\r\n", "", ",,", std::string("a\0b,c", 5), "one", huge};
+    PackedRow atOnce;  // kept from row to row, as the work range keeps it
+    for (const std::string& line : lines) {
+        for (uint32_t count : {0u, 1u, 3u, 4u}) {
+            PackedRow byField;
+            const int32_t expected = easy.TolEasyApi::CSVToStrs(line, count, byField);
+            EXPECT_EQ(easy.CSVToStrs(line, count, atOnce), expected) << line.substr(0, 20) << " " << count;
+            EXPECT_EQ(fieldsOf(atOnce), fieldsOf(byField)) << line.substr(0, 20) << " " << count;
+        }
+    }
+    PackedRow row;
+    EXPECT_EQ(easy.CSVToStrs(huge, 3, row), 9565);
+    ASSERT_EQ(row.size(), 2u);
+    EXPECT_EQ(row.field(1).size(), 64u * 1024 - 1);
+    EXPECT_EQ(easy.CSVToStrs("1,2", 3, row), 9371) << "past the last field";
+    EXPECT_EQ(fieldsOf(row), (std::vector<std::string>{"1", "2", ""}));
+}
+
+TEST(TolEasyBindingTest, TheDoubleReadsARowFieldByField) {
+    testing::TolEasyDouble easy;
+    const uint32_t builder = easy.ToCSVStart();
+    easy.StrToCSV(builder, "a,b");
+    easy.StrToCSV(builder, "");
+    std::string packed;
+    ASSERT_EQ(easy.ToCSVEnd(builder, packed), 0);
+    PackedRow row;
+    EXPECT_EQ(easy.CSVToStrs(packed, 2, row), 0);
+    EXPECT_EQ(fieldsOf(row), (std::vector<std::string>{"a,b", ""}));
+    EXPECT_EQ(easy.CSVToStrs(packed, 3, row), 9371);
+    EXPECT_EQ(fieldsOf(row), (std::vector<std::string>{"a,b", "", ""}));
 }
 
 }  // namespace

@@ -294,6 +294,9 @@ public:
         return packedStrings ? packedStrings->CSVToLong(r, v) : ownCSVToLong(r, v);
     }
     int32_t CSVToEnd(uint32_t r) override { return packedStrings ? packedStrings->CSVToEnd(r) : ownCSVToEnd(r); }
+    int32_t CSVToStrs(const std::string& t, uint32_t count, PackedRow& row) override {
+        return packedStrings ? packedStrings->CSVToStrs(t, count, row) : TolEasyApi::CSVToStrs(t, count, row);
+    }
 
     uint32_t ownToCSVStart() {
         m_builders[++m_lastKey] = "";

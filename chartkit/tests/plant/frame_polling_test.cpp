@@ -78,18 +78,7 @@ protected:
             CGDBField* field = m_source->addItem("PRESS1", device, kWordData, 1);
             if (field == nullptr || field->AddFieldProprety(kPropValue, 0.0) != 0) return 1;
         }
-        chartkit::CPermancenceMemory stream(true);
-        {
-            chartkit::CBinaryPermancence archive(&stream);
-            if (m_source->GetTable().OnPermancence(&archive, 0, nullptr) != 0) return 1;
-        }
-        platform::DWORD length = 0;
-        platform::BYTE* data = nullptr;
-        stream.GetData(&length, &data);
-        BallBytes ball(266, 24 + 24 + 24 + length, 24 + 24 + length);
-        ball.u32(32, db).u32(44, 24 + length);
-        ball.u32(48 + 16, 0).u32(48 + 20, length).raw(48 + 24, data, length);
-        return throwBall(ball).answerCode;
+        return handTable(db, m_source->GetTable());
     }
     CGraphFrame* frame() const { return GraphFrameOf(m_framework->GetFrame()); }
     bool pressed(platform::UINT id) {

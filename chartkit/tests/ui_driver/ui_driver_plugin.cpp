@@ -12,6 +12,9 @@
 //   shot FILE            writes the current window as a PNG file
 //   report-file FILE     where reports go (first)
 //   wait-file FILE       waits until the test made that file
+// A script with a step the driver does not know, or without the words a step needs, is not
+// played: "bad step N: LINE" for each such line goes to its report file (or to standard error
+// when it names none), so the test that wrote it fails instead of testing nothing.
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,6 +30,30 @@
 
 namespace {
 
+// The steps the driver knows, with the least number of words after the verb and whether the
+// second of them is a number.
+struct Verb {
+    const char* name;
+    int words;
+    bool numbered;
+};
+constexpr Verb kVerbs[] = {
+    {"window", 1, false}, {"rows", 2, true},   {"select", 2, true},
+    {"set", 1, false},    {"click", 1, false}, {"report", 0, false},
+    {"shot", 1, false},   {"report-file", 1, false}, {"wait-file", 1, false},
+};
+
+bool wellFormed(const QStringList& words) {
+    for (const Verb& verb : kVerbs) {
+        if (words.value(0) != QLatin1String(verb.name)) continue;
+        if (words.size() - 1 < verb.words) return false;
+        bool number = true;
+        if (verb.numbered) words.value(2).toInt(&number);
+        return number;
+    }
+    return false;
+}
+
 class UiDriver : public QObject {
 public:
     explicit UiDriver(const QString& script) {
@@ -38,6 +65,7 @@ public:
                 if (!line.isEmpty()) m_steps << line;
             }
         }
+        if (!checkSteps()) return;
         // Started once the application runs its events.
         QTimer::singleShot(0, this, [this] {
             m_timer.setInterval(20);
@@ -47,6 +75,25 @@ public:
     }
 
 private:
+    // False, with each bad line written to the report, when a step is unknown or lacks words.
+    bool checkSteps() {
+        QStringList bad;
+        QString report;
+        for (qsizetype i = 0; i < m_steps.size(); ++i) {
+            const QStringList words = m_steps[i].split(' ', Qt::SkipEmptyParts);
+            if (!wellFormed(words))
+                bad << QStringLiteral("bad step %1: %2").arg(i + 1).arg(m_steps[i]);
+            else if (words[0] == QLatin1String("report-file") && report.isEmpty())
+                report = words[1];
+        }
+        if (bad.isEmpty()) return true;
+        QFile file(report);
+        if (!report.isEmpty() && file.open(QIODevice::Append | QIODevice::Text))
+            QTextStream(&file) << bad.join('\n') << '\n';
+        else
+            qWarning("%s", qPrintable(bad.join('\n')));
+        return false;
+    }
     void play() {
         while (m_next < m_steps.size()) {
             if (!step(m_steps[m_next].split(' ', Qt::SkipEmptyParts))) return;
@@ -114,7 +161,7 @@ private:
             m_window->grab().save(name, "PNG");
             return true;
         }
-        return true;  // an unknown step is passed over
+        return false;  // checkSteps lets no other step through
     }
 
     QStringList m_steps;

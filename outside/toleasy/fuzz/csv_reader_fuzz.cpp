@@ -1,6 +1,6 @@
 // Fuzz target of TolEasy's CSV reader: any text is split into fields by the packed-text reader
 // and by GetCSVWord alike, within the caller's buffers, and the fields packed again read back the
-// same. Seeds: node CSV lines and packed parameter texts.
+// same, also when the row call reads them at once. Seeds: node CSV lines and packed parameter texts.
 #include "toleasy/toleasy.h"
 
 #include <cstdint>
@@ -42,6 +42,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     text.resize(std::strlen(text.c_str()));
     const std::vector<std::string> fields = readAll(text);
+
+    // The row call gives the same fields, up to the first cut one, then the one past the end.
+    {
+        const uint32_t count = static_cast<uint32_t>(fields.size() + 1);
+        std::string texts(text.size(), '\0');
+        std::vector<uint32_t> ends(count);
+        uint32_t given = 0;
+        const int32_t code = CSVToStrs(text.c_str(), count, 64, texts.data(),
+                                       static_cast<uint32_t>(texts.size()), ends.data(), &given);
+        if (code != kTolEasyNotRegistered && code != kTolEasyTextTooLong) broken("the row call's code");
+        if (given == 0 || given > count) broken("the row call's field count");
+        for (uint32_t i = 0; i < given; ++i) {
+            const uint32_t begin = i == 0 ? 0 : ends[i - 1];
+            if (begin > ends[i] || ends[i] > texts.size()) broken("the row call's field ends");
+            const std::string field = texts.substr(begin, ends[i] - begin);
+            if (i < fields.size() ? field != fields[i] : !field.empty())
+                broken("the row call disagrees");
+        }
+        if (code == kTolEasyNotRegistered && given != count) broken("the row call stopped early");
+        if (code == kTolEasyTextTooLong && fields[given - 1].size() < 60) broken("a cut without need");
+    }
 
     const char* cursor = text.c_str();
     size_t words = 0;

@@ -2,6 +2,12 @@
 #include "csv_dialect.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace toleasy::csv {
 
@@ -76,6 +82,100 @@ std::optional<std::string_view> FieldReader::nextView(std::string& scratch) {
         m_done = true;
     }
     return field;
+}
+
+std::optional<size_t> FieldReader::nextInto(char* out) {
+    if (m_done) return std::nullopt;
+    const char* const text = m_text.data();
+    const size_t n = m_text.size();
+    size_t i = m_pos;
+    size_t length = 0;
+    if (i < n && text[i] == '"') {
+        ++i;
+        while (i < n) {
+            const char c = text[i];
+            if (c == '"') {
+                if (i + 1 < n && text[i + 1] == '"') {
+                    out[length++] = '"';
+                    i += 2;
+                    continue;
+                }
+                ++i;
+                break;
+            }
+            out[length++] = c;
+            ++i;
+        }
+        while (i < n && text[i] != ',') ++i;
+    } else {
+        const size_t start = i;
+        const void* comma = std::memchr(text + i, ',', n - i);
+        i = comma == nullptr ? n : static_cast<size_t>(static_cast<const char*>(comma) - text);
+        length = i - start;
+        std::memcpy(out, text + start, length);
+        if (i == n) {
+            while (length > 0 && (out[length - 1] == '\n' || out[length - 1] == '\r')) --length;
+        }
+    }
+    if (i < n) {  // at a separator
+        m_pos = i + 1;
+    } else {
+        m_pos = n;
+        m_done = true;
+    }
+    return length;
+}
+
+namespace {
+
+// Bit k set for a comma at text[base + k], for the 64 bytes from `base` (within `n`).
+uint64_t commasFrom(const char* text, size_t base, size_t n) {
+    uint64_t mask = 0;
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128i comma = _mm_set1_epi8(',');
+    for (; k < 64 && base + k + 16 <= n; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + base + k));
+        const auto hits = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, comma)));
+        mask |= uint64_t{hits} << k;
+    }
+#endif
+    for (; k < 64 && base + k < n; ++k) {
+        if (text[base + k] == ',') mask |= uint64_t{1} << k;
+    }
+    return mask;
+}
+
+}  // namespace
+
+size_t splitUnquoted(std::string_view text, size_t count, char* out, uint32_t* ends) {
+    const char* const bytes = text.data();
+    const size_t n = text.size();
+    if (n == 0) return 0;  // no field at all
+    size_t base = 0;
+    uint64_t commas = commasFrom(bytes, 0, n);
+    size_t start = 0;
+    uint32_t at = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (commas == 0 && base + 64 < n) {
+            base += 64;
+            commas = commasFrom(bytes, base, n);
+        }
+        const bool last = commas == 0;
+        const size_t end = last ? n : base + static_cast<size_t>(__builtin_ctzll(commas));
+        commas &= commas - 1;
+        size_t length = end - start;
+        if (last) {
+            while (length > 0 && (bytes[start + length - 1] == '\n' || bytes[start + length - 1] == '\r'))
+                --length;
+        }
+        std::memcpy(out + at, bytes + start, length);
+        at += static_cast<uint32_t>(length);
+        ends[i] = at;
+        if (last) return i + 1;
+        start = end + 1;
+    }
+    return count;
 }
 
 std::optional<long long> parseInteger(std::string_view text, long long low, long long high) {

@@ -269,6 +269,60 @@ int32_t CSVToEnd(uint32_t reader) {
     return 0;
 }
 
+int32_t CSVToStrs(const char* text, uint32_t count, uint32_t size, char* texts, uint32_t room,
+                  uint32_t* ends, uint32_t* given) {
+    if (given != nullptr) *given = 0;
+    if (text == nullptr || given == nullptr || size == 0) return kTolEasyIllegalParameter;
+    const std::string_view line(text);
+    if (count > 0 && (texts == nullptr || ends == nullptr || room < line.size()))
+        return kTolEasyIllegalParameter;
+    if (std::memchr(line.data(), '"', line.size()) == nullptr) {
+        // Most rows hold no quote: every comma separates, and the fields go at once.
+        const size_t read = toleasy::csv::splitUnquoted(line, count, texts, ends);
+        for (size_t i = 0; i < read; ++i) {
+            const uint32_t begin = i == 0 ? 0 : ends[i - 1];
+            if (ends[i] - begin >= size) {
+                // Cut as a field buffer of `size` bytes cuts it (in place: the cut is a prefix).
+                const std::string field(texts + begin, ends[i] - begin);
+                const int32_t code = toleasy::copyText(field, texts + begin, size);
+                ends[i] = begin + static_cast<uint32_t>(std::strlen(texts + begin));
+                *given = static_cast<uint32_t>(i + 1);
+                return code;
+            }
+        }
+        if (read == count) {
+            *given = count;
+            return 0;
+        }
+        // The field after the last is given empty.
+        ends[read] = read == 0 ? 0 : ends[read - 1];
+        *given = static_cast<uint32_t>(read + 1);
+        return kTolEasyNotRegistered;
+    }
+    // The dialect's reader on the caller's text (no copy of it), each field written straight
+    // into the caller's buffer.
+    toleasy::csv::FieldReader fields(line);
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const std::optional<size_t> length = fields.nextInto(texts + at);
+        int32_t code = 0;
+        if (!length) {
+            code = kTolEasyNotRegistered;
+        } else if (*length < size) {
+            at += static_cast<uint32_t>(*length);
+        } else {
+            // Cut as a field buffer of `size` bytes cuts it (in place: the cut text is a prefix).
+            const std::string field(texts + at, *length);
+            code = toleasy::copyText(field, texts + at, size);
+            at += static_cast<uint32_t>(std::strlen(texts + at));
+        }
+        ends[i] = at;
+        *given = i + 1;
+        if (code != 0) return code;
+    }
+    return 0;
+}
+
 int32_t GetCSVWord(const char** cursor, char* field, uint32_t size) {
     if (cursor == nullptr || field == nullptr || size == 0) return kTolEasyIllegalParameter;
     if (*cursor == nullptr) return kTolEasyNotRegistered;

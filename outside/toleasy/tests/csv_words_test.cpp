@@ -337,3 +337,138 @@ TEST(CsvWords, TrailingSeparatorEndsWithAnEmptyField) {
 }
 
 }  // namespace
+
+namespace {
+
+// What one row's reading gives: the fields (as texts), and the code that stopped it (0: none).
+struct RowRead {
+    std::vector<std::string> fields;
+    int32_t code = 0;
+    bool operator==(const RowRead&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const RowRead& row) {
+    out << "code " << row.code << " fields";
+    for (const std::string& f : row.fields) out << " [" << f << "]";
+    return out;
+}
+
+// `count` fields read as a caller of the field calls reads them: CSVToStart, one CSVToStr per
+// field into an emptied buffer of `size` bytes (stopping at the first non-zero code, whose field is
+// kept too), CSVToEnd.
+RowRead byFieldCalls(const std::string& text, uint32_t count, uint32_t size) {
+    RowRead row;
+    const uint32_t reader = CSVToStart(text.c_str());
+    EXPECT_NE(reader, 0u);
+    std::vector<char> field(size);
+    for (uint32_t i = 0; i < count; ++i) {
+        field[0] = '\0';
+        row.code = CSVToStr(reader, field.data(), size);
+        row.fields.emplace_back(field.data());
+        if (row.code != 0) break;
+    }
+    EXPECT_EQ(CSVToEnd(reader), 0);
+    return row;
+}
+
+RowRead byRowCall(const std::string& text, uint32_t count, uint32_t size) {
+    RowRead row;
+    std::string texts(text.size(), '\0');
+    std::vector<uint32_t> ends(count);
+    uint32_t given = 0;
+    row.code = CSVToStrs(text.c_str(), count, size, texts.data(), static_cast<uint32_t>(texts.size()),
+                         ends.data(), &given);
+    EXPECT_LE(given, count);
+    for (uint32_t i = 0; i < given; ++i) {
+        const uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        EXPECT_LE(begin, ends[i]);
+        row.fields.emplace_back(texts.substr(begin, ends[i] - begin));
+    }
+    return row;
+}
+
+}  // namespace
+
+TEST(CsvRowTest, ARowCallGivesWhatTheFieldCallsGive) {
+    const std::string wide = [] {
+        std::string line;
+        for (int i = 0; i < 150; ++i) line += std::to_string(i * 37) + ",";
+        return line + "end\r\n";
+    }();
+    const std::string longField = std::string(70, 'y') + "," + std::string(20, 'z');
+    const std::vector<std::string> lines = {
+        "a,b,c",
+        "a,b,c\r\n",
+        "a,b,c\n",
+        "a,,c,",
+        ",",
+        "",
+        "\r\n",
+        "only",
+        "\"q,1\",\"say \"\"hi\"\"\",plain",
+        "\"two\r\nlines\",x\r\n",
+        "\"\",\"\",\"\"",
+        "\"open,never closed",
+        "\"closed\"junk,next",
+        "mid\"quote,x",
+        " lead, trail ,\tt",
+        "日本語,テキスト,\"引用,あり\"",
+        longField,
+        wide,
+    };
+    for (const std::string& line : lines) {
+        for (uint32_t count : {0u, 1u, 2u, 3u, 5u, 13u, 160u}) {
+            EXPECT_EQ(byRowCall(line, count, 512), byFieldCalls(line, count, 512))
+                << "[" << line << "] count " << count;
+        }
+    }
+    // Fields cut at the buffer size (never inside a character), quoted or not, stop the row there.
+    for (const std::string& line : {std::string("short,") + std::string(40, 'x') + ",after",
+                                    std::string("q,\"") + std::string(40, 'x') + "\",after",
+                                    std::string("ab,") + "ééééééééé" + ",after"}) {
+        const RowRead row = byRowCall(line, 3, 8);
+        EXPECT_EQ(row, byFieldCalls(line, 3, 8)) << line;
+        EXPECT_EQ(row.code, kTolEasyTextTooLong) << line;
+        EXPECT_EQ(row.fields.size(), 2u) << line;
+        EXPECT_LE(row.fields.back().size(), 7u) << line;
+    }
+}
+
+TEST(CsvRowTest, RandomLinesReadAlikeByRowAndByField) {
+    // Lines of separators, quotes, line ends, blanks and letters, long enough to cross the
+    // row reader's 64-byte steps; every other line without quotes (the reader's fast way).
+    const char alphabet[] = {'a', 'b', ',', ',', '\r', '\n', ' ', 'x', '7', '"'};
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        std::string line;
+        const size_t length = next() % 150;
+        const size_t letters = round % 2 == 0 ? sizeof alphabet - 1 : sizeof alphabet;
+        for (size_t i = 0; i < length; ++i) line += alphabet[next() % letters];
+        const uint32_t count = next() % 40;
+        ASSERT_EQ(byRowCall(line, count, 16), byFieldCalls(line, count, 16)) << "[" << line << "] " << count;
+    }
+}
+
+TEST(CsvRowTest, BadArgumentsGiveNothing) {
+    char texts[16];
+    uint32_t ends[4];
+    uint32_t given = 7;
+    EXPECT_EQ(CSVToStrs(nullptr, 2, 16, texts, sizeof texts, ends, &given), kTolEasyIllegalParameter);
+    EXPECT_EQ(given, 0u);
+    given = 7;
+    EXPECT_EQ(CSVToStrs("a,b", 2, 0, texts, sizeof texts, ends, &given), kTolEasyIllegalParameter);
+    EXPECT_EQ(given, 0u);
+    given = 7;
+    // Less room than the text.
+    EXPECT_EQ(CSVToStrs("abcd,efgh", 2, 16, texts, 8, ends, &given), kTolEasyIllegalParameter);
+    EXPECT_EQ(given, 0u);
+    EXPECT_EQ(CSVToStrs("a,b", 2, 16, nullptr, 0, ends, &given), kTolEasyIllegalParameter);
+    EXPECT_EQ(CSVToStrs("a,b", 2, 16, texts, sizeof texts, ends, nullptr), kTolEasyIllegalParameter);
+    // No field asked: nothing to write, and that is no failure.
+    EXPECT_EQ(CSVToStrs("a,b", 0, 16, nullptr, 0, nullptr, &given), 0);
+    EXPECT_EQ(given, 0u);
+}

@@ -287,6 +287,8 @@ dbengine::IDBStatusWindow* EngineLink::CreateStatusWindow(dbengine::CDataBaseEng
 }
 
 void EngineLink::ShowWarningBox(const std::string& text) {
+    // The log keeps what the box said after it is closed (or where nobody sees it).
+    log("TOLLAN: database engine warning: ", text);
     // Called on the engine's worker: the box is made on the serving (main) thread.
     {
         std::lock_guard lock(m_mutex);

@@ -37,9 +37,13 @@ namespace {
 constexpr int kAlreadyStarted = 9358;
 std::atomic<bool> g_stop{false};
 // Readable once a stop signal came: it ends the serving wait, on whichever thread the signal
-// arrived.
+// arrived. Never drained: the server ends once it is readable.
 int g_stopFd = -1;
+// A child forked by the server shares the handler and the descriptor until it execs: a signal to
+// it must not make the server's wait ready for good while the server's own flag stays clear.
+pid_t g_serverPid = 0;
 extern "C" void onSignal(int) {
+    if (::getpid() != g_serverPid) return;
     g_stop.store(true);
     if (g_stopFd >= 0) {
         const uint64_t one = 1;
@@ -113,6 +117,15 @@ int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
         std::getenv("WAYLAND_DISPLAY") == nullptr)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Qt wants a private runtime folder; a server started without a desktop session has none,
+    // so it gets one in the system's run folder instead of a warning on the terminal. The
+    // environment is changed here, before the server's threads start: a setenv may move the
+    // environment while another thread's getenv reads it.
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
+        if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    g_serverPid = ::getpid();
     g_stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -151,12 +164,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     // Qt starts once the server serves: a server that lost a start race ends without it, and
-    // the engine's windows are made from the serving loop, which runs after this. Qt wants a private runtime folder; a server started without a desktop session has none,
-    // so it gets one in the system's run folder instead of a warning on the terminal.
-    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-        const std::filesystem::path runtime = platform::runDir() / "qt-runtime";
-        if (platform::ensurePrivateDir(runtime)) setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
+    // the engine's windows are made from the serving loop, which runs after this.
     QApplication application(argc, argv);
     application.setQuitOnLastWindowClosed(false);  // the server ends by signal only
     // Without a display the boxes go to the log and standard error and take their default button.

@@ -126,6 +126,10 @@ protected:
     uint32_t handFields(uint32_t db) {
         chartkit::CGDBTable table;
         addFields(table);
+        return handTable(db, table);
+    }
+    // Hands `table` to the database as its field table (kind 266): the answer code.
+    uint32_t handTable(uint32_t db, chartkit::CGDBTable& table) {
         chartkit::CPermancenceMemory stream(true);
         {
             chartkit::CBinaryPermancence archive(&stream);

@@ -5,6 +5,7 @@
 #include "server_fixture.h"
 
 #include "tolapi/access_level.h"
+#include "tolapi/system_log.h"
 
 #include "platform/window.h"
 
@@ -291,6 +292,17 @@ TEST_F(EngineRequestsTest, WarningsAreShownOnTheServingThreadAndTheEngineEndsWit
         ASSERT_EQ(m_warnings.size(), 1u);
         EXPECT_EQ(m_warnings[0], "database warn cannot be polled");
     }
+    // The system log keeps what the box said (the server runs in this process: its log is ours).
+    bool logged = false;
+    if (tolapi::CLog* log = tolapi::GetLogSystemCtrl()) {
+        log->Lock();
+        for (int n = 1; n <= log->GetHaveCount() && !logged; ++n)
+            if (const tolapi::CLogRecord* record = log->GetOldLog(n))
+                logged = std::string(record->Text()) ==
+                         "TOLLAN: database engine warning: database warn cannot be polled";
+        log->Unlock();
+    }
+    EXPECT_TRUE(logged);
     EXPECT_TRUE(journalHas("STARTED"));
     m_inProcessStop = true;
     EXPECT_TRUE(pumpUntil([&] { return m_inProcessEnded.load(); }, 20s));

@@ -116,12 +116,14 @@ TEST(NodeServingWaitTest, AfterAShortWaitTheNextStillWaitsForWhatComesAndForItsT
     serving.wait(pipeFds[0], 5000);
     drain();
 
-    // Work that comes well after the short look is still seen, long before the time-out.
+    // Work that comes well after the short look is still seen, long before the time-out. The
+    // clock starts before the writer does: a busy machine may run the writer's sleep before
+    // this thread reads the clock.
+    auto started = Clock::now();
     std::thread late([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         ASSERT_EQ(::write(pipeFds[1], &byte, 1), 1);
     });
-    auto started = Clock::now();
     serving.wait(pipeFds[0], 20000);
     const auto tookLate = Clock::now() - started;
     late.join();

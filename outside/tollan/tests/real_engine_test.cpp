@@ -7,11 +7,16 @@
 
 #include "toleasy/toleasy.h"
 
+#include "tolapi/system_log.h"
+
 #include "platform/system_home.h"
 #include "platform/window.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace tollan_test {
@@ -35,13 +40,26 @@ protected:
 
     void SetUp() override {
         TollanServerTest::SetUp();
+        // Held from before the first server starts: the servers' entries outlive them.
+        m_systemLog = std::make_unique<tolapi::CSystemLog>("");
+        m_systemLog->LinkCommon(tolapi::kDefaultLogLines, tolapi::kDefaultLogCharacters, false,
+                                tolapi::kDefaultLogLevel, nullptr);
         fs::copy_file(TOLLAN_REAL_ENGINE, platform::installDir() / "libdbengine.so");
         chartkit::CGatheringProperty settings;
         settings.SetGatheringMethod(chartkit::kGatheringAlways);
         settings.GetAlwaysGatheringInterval()->SetGatheringInterval(1);
         ASSERT_EQ(settings.SavePermancenc(settingsPath().c_str()), 0u);
-        startNodes();
-        startServer();
+        ASSERT_NO_FATAL_FAILURE(startNodes());
+        note("nodes ready");
+        ASSERT_NO_FATAL_FAILURE(startServer());
+        note("server ready");
+    }
+    // A failed case tells what each step answered and when, what the servers and the nodes
+    // printed, the system log and the engine's status file: a rare failure shows its cause.
+    void TearDown() override {
+        if (HasFailure()) std::cerr << whatHappened();
+        m_systemLog.reset();
+        TollanServerTest::TearDown();
     }
     std::string settingsPath() const { return (home() / "line.#DB").string(); }
 
@@ -50,14 +68,96 @@ protected:
         const std::string path = settingsPath();
         ball.raw(32, path.c_str(), path.size() + 1).u32(297, 0x0624);
         const Answer opened = throwBall(ball);
+        noteAnswer("open", opened, 32);
         EXPECT_EQ(opened.answerCode, 0u) << m_server.output();
         return opened.u32(32);
     }
     Answer control(uint32_t handle, uint32_t code, uint32_t file = 0) {
         BallBytes ball(267, 24 + 357, 357);
         ball.u32(32, handle).u32(36, code).u32(48 + 309, file);
-        return throwBall(ball);
+        const Answer answer = throwBall(ball);
+        noteAnswer("control " + std::to_string(code) + " of " + std::to_string(handle), answer, 48);
+        return answer;
     }
+    // The server ends on SIGTERM; what it printed is kept for a failure's report.
+    int stopServerNoting() {
+        const int code = stopServer();
+        m_stoppedServer = m_server.pid();
+        m_endedServers += "--- a server that ended with " + std::to_string(code) + ":\n" +
+                          m_server.output();
+        note("server ended: " + std::to_string(code));
+        return code;
+    }
+
+    // Notes a step with its time from the case's start (a step repeated at once counts).
+    void note(const std::string& step) {
+        const auto ms = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now() - m_began)
+                            .count() /
+                        1000.0;
+        if (step == m_lastStep) {
+            ++m_repeats;
+            m_repeatedUntil = ms;
+            return;
+        }
+        flushRepeats();
+        m_lastStep = step;
+        std::ostringstream line;
+        line << "  +" << ms << " ms " << step << "\n";
+        m_steps += line.str();
+    }
+    void noteAnswer(const std::string& what, const Answer& answer, size_t field) {
+        note(what + ": thrown " + std::to_string(answer.throwResult) + ", answer " +
+             std::to_string(answer.answerCode) + ", field at " + std::to_string(field) + " " +
+             std::to_string(answer.u32(field)));
+    }
+    void flushRepeats() {
+        if (m_repeats == 0) return;
+        std::ostringstream line;
+        line << "  ... " << m_repeats << " more times until +" << m_repeatedUntil << " ms\n";
+        m_steps += line.str();
+        m_repeats = 0;
+    }
+
+    std::string whatHappened() {
+        flushRepeats();
+        std::string text = "=== steps:\n" + m_steps;
+        text += m_endedServers;
+        // A server not stopped by the case (one that never said READY) with how it ended.
+        if (const std::optional<int> ended = m_server.wait(0ms); !ended)
+            text += "--- the server, still running:\n" + m_server.output();
+        else if (m_stoppedServer != m_server.pid())
+            text += "--- the server, ended by itself with " + std::to_string(*ended) + ":\n" +
+                    m_server.output();
+        text += "--- the nodes:\n" + m_nodes.output();
+        text += "--- the system log:\n" + systemLogText();
+        text += "--- TollanEngine.#DBS:\n" + fileText(home() / "TollanEngine.#DBS") + "\n";
+        return text;
+    }
+    // The servers' entries in the home's system log (a long entry goes on in further records).
+    std::string systemLogText() {
+        if (m_systemLog == nullptr) return "(not linked)\n";
+        std::string text;
+        m_systemLog->Lock();  // a server still running may be writing
+        const int count = m_systemLog->GetHaveCount();
+        for (int n = 1; n <= count; ++n) {
+            const tolapi::CLogRecord* record = m_systemLog->GetOldLog(n);
+            if (record == nullptr) break;
+            if (record->continuation == 0 && !text.empty()) text += "\n";
+            text += record->Text();
+        }
+        m_systemLog->Unlock();
+        return text + "\n";
+    }
+
+    const std::chrono::steady_clock::time_point m_began = std::chrono::steady_clock::now();
+    std::string m_steps;
+    std::string m_lastStep;
+    int m_repeats = 0;
+    double m_repeatedUntil = 0;
+    std::string m_endedServers;
+    pid_t m_stoppedServer = -1;
+    std::unique_ptr<tolapi::CSystemLog> m_systemLog;
 };
 
 TEST_F(RealEngineTest, AClientOpensPollsAndTheServerKeepsTheEnginesStatus) {
@@ -65,6 +165,7 @@ TEST_F(RealEngineTest, AClientOpensPollsAndTheServerKeepsTheEnginesStatus) {
     const std::string path = settingsPath();
     open.raw(32, path.c_str(), path.size() + 1).u32(297, 0x0624);
     const Answer opened = throwBall(open);
+    noteAnswer("open", opened, 32);
     ASSERT_EQ(opened.answerCode, 0u) << m_server.output();
     const uint32_t db = opened.u32(32);
     ASSERT_NE(db, 0xFFFFFFFFu);
@@ -99,7 +200,7 @@ TEST_F(RealEngineTest, AClientOpensPollsAndTheServerKeepsTheEnginesStatus) {
 
     // A handle never handed out names no database.
     EXPECT_EQ(control(db + 77, 5).answerCode, 9590u);
-    EXPECT_EQ(stopServer(), 0);
+    EXPECT_EQ(stopServerNoting(), 0);
 }
 
 TEST_F(RealEngineTest, TheServersStatusWindowListsAClientsDatabaseAndKeepsTheStatusFile) {
@@ -118,17 +219,18 @@ TEST_F(RealEngineTest, TheServersStatusWindowListsAClientsDatabaseAndKeepsTheSta
     EXPECT_TRUE(pumpUntil([&] {
         return fileText(home() / "TollanEngine.#DBS").find("<DataBaseStatus>") == std::string::npos;
     }, 10s));
-    EXPECT_EQ(stopServer(), 0);
+    EXPECT_EQ(stopServerNoting(), 0);
 }
 
 TEST_F(RealEngineTest, ARestartedServerResumesPollingFromTheEnginesStatusFile) {
     const uint32_t db = open();
     ASSERT_EQ(control(db, 1).answerCode, 0u);
-    EXPECT_EQ(stopServer(), 0);
+    EXPECT_EQ(stopServerNoting(), 0);
     const std::string status = fileText(home() / "TollanEngine.#DBS");
     EXPECT_NE(status.find("line.#DB"), std::string::npos) << status;
 
-    startServer();
+    ASSERT_NO_FATAL_FAILURE(startServer());
+    note("second server ready");
     // The old server closed our pitcher's slot: a new one for the new server.
     m_pitcher = std::make_unique<tolapi::CConnector>();
     ASSERT_EQ(m_pitcher->Init(&m_master, 0, 0x30000, tolapi::EConnector_Kind::Pitcher), 0);
@@ -143,7 +245,7 @@ TEST_F(RealEngineTest, ARestartedServerResumesPollingFromTheEnginesStatusFile) {
     }, 10s)) << state;
     EXPECT_EQ(control(again, 1).answerCode, 9591u);
     EXPECT_EQ(control(again, 2).answerCode, 0u);
-    EXPECT_EQ(stopServer(), 0);
+    EXPECT_EQ(stopServerNoting(), 0);
 }
 
 TEST_F(RealEngineTest, ATimeBarOpensTheDatabaseAndItsPollingNoticesReachTheCaller) {

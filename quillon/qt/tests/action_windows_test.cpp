@@ -294,7 +294,13 @@ protected:
         }
         return fs::exists(file);
     }
-    void release(const fs::path& file, const std::string& answer) { std::ofstream(file) << answer; }
+    // The sheet reads its answer as soon as the file exists: written whole under another name,
+    // then renamed, so that it never reads an empty or half-written answer.
+    void release(const fs::path& file, const std::string& answer) {
+        const fs::path whole = fs::path(file) += ".new";
+        std::ofstream(whole) << answer;
+        fs::rename(whole, file);
+    }
     void TearDown() override {
         if (m_editor.pid() > 0 && !m_editor.wait(0ms)) m_editor.kill(SIGKILL);
         ActionServerTest::TearDown();

@@ -27,13 +27,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
 
 #include <csignal>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -61,10 +64,12 @@ void click(QWidget& form, const char* id) {
 }
 
 // The editor run inside a child process on the project `args[0]`, with a user at its windows: the
-// first wizard is cancelled (with `args[1]` and `args[2]`: once the file args[1] has been written
-// on its opening and the file args[2] exists), the second walked to "Sheet2" (interval, PANEL1 to the PC); dialog
-// 3200 prints what its combos offer ("DIALOG:" and the entries) and is cancelled. Each new sheet
-// is printed as "SHEET:<name>:<consumer device>".
+// first wizard is cancelled, printing "WIZARD:cancel" as the user clicks; the second is walked to
+// "Sheet2" (interval, PANEL1 to the PC); dialog 3200 prints what its combos offer ("DIALOG:" and
+// the entries) and is cancelled. Each new sheet is printed as "SHEET:<name>:<consumer device>",
+// each sheet that goes away as "GONE:<name>". With `args[1]` and `args[2]` the user holds the first
+// wizard open until the file args[2] exists, and meanwhile writes "open <n>" to the file args[1]
+// at each turn of the wizard's event loop (n counting the turns).
 CORVANE_TEST_CHILD(quillon_wizard_user) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("CORVANE_LANGUAGE", "en", 1);
@@ -77,8 +82,18 @@ CORVANE_TEST_CHILD(quillon_wizard_user) {
         auto* user = new QTimer(&window);
         auto wizards = std::make_shared<int>(0);
         auto printed = std::make_shared<size_t>(1);
-        QObject::connect(user, &QTimer::timeout, user, [wizards, printed, &doc, openFile, releaseFile] {
+        auto held = std::make_shared<int>(0);
+        auto known = std::make_shared<std::vector<std::string>>();
+        QObject::connect(user, &QTimer::timeout, user, [wizards, printed, held, known, &doc, openFile, releaseFile] {
             auto& sheets = doc.ProviderTable().sheets;
+            std::vector<std::string> names;
+            for (const auto& sheet : sheets) names.push_back(sheet.SheetName);
+            for (const std::string& name : *known) {
+                if (std::find(names.begin(), names.end(), name) != names.end()) continue;
+                std::printf("GONE:%s\n", name.c_str());
+                std::fflush(stdout);
+            }
+            *known = std::move(names);
             for (auto sheet = std::next(sheets.begin(), static_cast<std::ptrdiff_t>(std::min(*printed, sheets.size())));
                  sheet != sheets.end(); ++sheet, ++*printed) {
                 const std::string consumer = sheet->firstItem != nullptr && sheet->firstItem->firstConsumer != nullptr
@@ -90,9 +105,16 @@ CORVANE_TEST_CHILD(quillon_wizard_user) {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* wizard = dynamic_cast<quillon_qt::ProviderWizardForm*>(modal)) {
                 if (*wizards == 0) {
-                    if (!openFile.empty() && !fs::exists(openFile)) std::ofstream(openFile) << "open\n";
-                    if (!releaseFile.empty() && !fs::exists(releaseFile)) return;
+                    if (!releaseFile.empty() && !fs::exists(releaseFile)) {
+                        // Written whole, then renamed: a reader never sees half of it.
+                        const std::string turning = openFile + ".new";
+                        std::ofstream(turning) << "open " << ++*held << "\n";
+                        fs::rename(turning, openFile);
+                        return;
+                    }
                     ++*wizards;
+                    std::printf("WIZARD:cancel\n");
+                    std::fflush(stdout);
                     click(*wizard, "2");
                     return;
                 }
@@ -307,6 +329,14 @@ TEST_F(ProviderWizardUserTest, WizardCancelledThenFinishedAndTheDialogWithTheAct
     EXPECT_EQ(output.find(std::string(32, 'A')), std::string::npos) << output;
 }
 
+// The turns the user's held-open first wizard has made so far (0 before it opened).
+int wizardTurns(const fs::path& opened) {
+    std::ifstream in(opened);
+    std::string word;
+    int turns = 0;
+    return in >> word >> turns && word == "open" ? turns : 0;
+}
+
 TEST_F(ProviderWizardUserTest, ASecondCallWaitsForTheWizardOfTheFirst) {
     const std::string path = writeProjectWithSheet();
     const fs::path opened = testFolder() / "wizard.open";
@@ -331,29 +361,63 @@ TEST_F(ProviderWizardUserTest, ASecondCallWaitsForTheWizardOfTheFirst) {
     ASSERT_EQ(automation::createObject(quillon::kProviderWizardProgId, &second, nullptr, 10s), automation::S_OK);
 
     Variant wizardResult, deleteResult;
-    std::atomic<bool> wizardDone{false}, deleteDone{false}, deleteBeforeWizard{false};
+    automation::HRESULT wizardHr = automation::E_FAIL, deleteHr = automation::E_FAIL;
+    std::atomic<bool> wizardDone{false}, deleteStarted{false}, deleteDone{false};
     std::thread wizardCall([&] {
-        automation::callMethod(first.get(), "ProviderWizardStart", {}, &wizardResult);
+        wizardHr = automation::callMethod(first.get(), "ProviderWizardStart", {}, &wizardResult);
         wizardDone = true;
     });
-    const auto open = std::chrono::steady_clock::now() + 30s;
-    while (!fs::exists(opened) && std::chrono::steady_clock::now() < open) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(opened)) << m_editor.output();
-    std::thread deleteCall([&] {
-        automation::callMethod(second.get(), "DeleteProviderSheet", {Variant("Sheet1")}, &deleteResult);
-        deleteBeforeWizard = !wizardDone;
+    std::thread deleteCall;
+    // Whatever fails below, the user lets the wizard go and both calls come back before the
+    // threads are joined; an editor that does not answer is killed, which ends the calls.
+    auto finish = [&] {
+        if (!fs::exists(released)) std::ofstream(released) << "go\n";
+        const auto answered = std::chrono::steady_clock::now() + 30s;
+        while (!(wizardDone && (deleteDone || !deleteCall.joinable())) && std::chrono::steady_clock::now() < answered)
+            std::this_thread::sleep_for(10ms);
+        const bool both = wizardDone && (deleteDone || !deleteCall.joinable());
+        if (!both) m_editor.kill(SIGKILL);
+        wizardCall.join();
+        if (deleteCall.joinable()) deleteCall.join();
+        return both;
+    };
+    const auto until = [](const auto& condition) {
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (!condition() && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(5ms);
+        return condition();
+    };
+
+    if (!until([&] { return wizardTurns(opened) > 0; })) {
+        finish();
+        FAIL() << "the first call's wizard did not open\n" << m_editor.output();
+    }
+    deleteCall = std::thread([&] {
+        deleteStarted = true;
+        deleteHr = automation::callMethod(second.get(), "DeleteProviderSheet", {Variant("Sheet1")}, &deleteResult);
         deleteDone = true;
     });
-    // While the wizard is open the second call is not served.
-    const auto waiting = std::chrono::steady_clock::now() + 700ms;
-    while (!deleteDone && std::chrono::steady_clock::now() < waiting) std::this_thread::sleep_for(10ms);
-    EXPECT_FALSE(deleteDone);
-    std::ofstream(released) << "go\n";
-    wizardCall.join();
-    deleteCall.join();
+    // While the first wizard is held open its event loop keeps turning with the second call
+    // waiting at the editor; the second call is not served from inside it.
+    const bool started = until([&] { return deleteStarted.load(); });
+    const int turns = wizardTurns(opened);
+    const bool turned = until([&] { return wizardTurns(opened) >= turns + 25 || deleteDone; });
+    EXPECT_TRUE(started && turned) << m_editor.output();
+    EXPECT_FALSE(deleteDone) << "answered while the first call's wizard was open\n" << m_editor.output();
+    EXPECT_FALSE(wizardDone) << m_editor.output();
+
+    // Closed, the wizard answers the first call, and then the second call is served.
+    ASSERT_TRUE(finish()) << "a call was not answered after the wizard closed\n" << m_editor.output();
+    EXPECT_EQ(wizardHr, automation::S_OK);
     EXPECT_EQ(wizardResult, Variant(std::string()));
+    EXPECT_EQ(deleteHr, automation::S_OK);
     EXPECT_EQ(deleteResult, Variant(int32_t{0}));
-    EXPECT_FALSE(deleteBeforeWizard);
+    // The editor's own order: the sheet went away only after the user had closed the wizard.
+    ASSERT_TRUE(until([&] { return m_editor.output().find("GONE:Sheet1\n") != std::string::npos; }))
+        << m_editor.output();
+    const std::string output = m_editor.output();
+    const size_t cancelled = output.find("WIZARD:cancel\n");
+    ASSERT_NE(cancelled, std::string::npos) << output;
+    EXPECT_GT(output.find("GONE:Sheet1\n"), cancelled) << output;
 }
 
 // A suite of its own: an editor started for automation has no document.

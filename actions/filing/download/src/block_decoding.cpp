@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace actions::filing_download {
 namespace {
@@ -27,9 +29,25 @@ bool onlyOf(std::string& text, const char* allowed) {
     return text.find_first_not_of(allowed) == std::string::npos;
 }
 
+// A plain integer, a sign and up to 18 digits (what the upload writes): too short to overflow, so
+// read here without the general parser. False for any other text.
+inline bool plainInteger(std::string_view text, long long& value) {
+    const char* end = text.data() + text.size();
+    const char* digits = text.data() + (!text.empty() && text.front() == '-' ? 1 : 0);
+    if (digits == end || end - digits > 18) return false;
+    long long magnitude = 0;
+    for (const char* at = digits; at != end; ++at) {
+        const unsigned digit = static_cast<unsigned>(*at - '0');
+        if (digit > 9) return false;
+        magnitude = magnitude * 10 + digit;
+    }
+    value = digits == text.data() ? magnitude : -magnitude;
+    return true;
+}
+
 // A decimal cell as a whole number (half-way values to even); false when it is none.
-bool decimalValue(const std::string& text, double& value) {
-    // Plain integers (what the upload writes) directly; anything else as automation reads it.
+bool decimalValue(std::string_view text, double& value) {
+    // Longer integers directly too; anything else as automation reads it.
     long long whole = 0;
     const char* end = text.data() + text.size();
     if (auto [at, error] = std::from_chars(text.data(), end, whole); error == std::errc() && at == end) {
@@ -37,18 +55,18 @@ bool decimalValue(const std::string& text, double& value) {
         return true;
     }
     double number = 0;
-    if (automation::FAILED(automation::Variant(text).toDouble(&number)) || !std::isfinite(number))
+    if (automation::FAILED(automation::Variant(std::string(text)).toDouble(&number)) || !std::isfinite(number))
         return false;
     value = std::nearbyint(number);
     return true;
 }
 
 // One cell of a 16-bit block; false when the format does not accept it.
-bool decode16(const std::string& cell, int16_t mode, int16_t& out) {
+bool decode16(std::string_view cell, int16_t mode, int16_t& out) {
     switch (mode & kModeDisplayFormat) {
         case kFormatHex:
         case kFormatBcd: {
-            std::string text = cell;  // the checks upper-case it
+            std::string text(cell);  // the checks upper-case it
             const bool accepted = text.size() < 5 && ((mode & kModeDisplayFormat) == kFormatHex
                                                           ? IsHexText(text)
                                                           : IsDigitText(text));
@@ -57,6 +75,13 @@ bool decode16(const std::string& cell, int16_t mode, int16_t& out) {
             return true;
         }
         case kFormatDecimal: {
+            // The same checks on a plain integer, without the detour through a double.
+            if (long long whole = 0; plainInteger(cell, whole)) {
+                if ((mode & kModeSigned) == 0 && whole >= 32768 && whole <= 65535) whole -= 65536;
+                if (whole < -32768 || whole > 32767) return false;
+                out = static_cast<int16_t>(whole);
+                return true;
+            }
             double value = 0;
             if (!decimalValue(cell, value)) return false;
             if ((mode & kModeSigned) == 0 && value >= 32768 && value <= 65535) value -= 65536;
@@ -71,11 +96,11 @@ bool decode16(const std::string& cell, int16_t mode, int16_t& out) {
 
 // One cell of a 32-bit block. Hexadecimal and BCD texts are unsigned 32-bit patterns, however
 // few their digits ("FFFF" is 65535).
-bool decode32(const std::string& cell, int16_t mode, int32_t& out) {
+bool decode32(std::string_view cell, int16_t mode, int32_t& out) {
     switch (mode & kModeDisplayFormat) {
         case kFormatHex:
         case kFormatBcd: {
-            std::string text = cell;  // the checks upper-case it
+            std::string text(cell);  // the checks upper-case it
             const bool accepted = text.size() < 9 && ((mode & kModeDisplayFormat) == kFormatHex
                                                           ? IsHexText(text)
                                                           : IsDigitText(text));
@@ -84,6 +109,13 @@ bool decode32(const std::string& cell, int16_t mode, int32_t& out) {
             return true;
         }
         case kFormatDecimal: {
+            if (long long whole = 0; plainInteger(cell, whole)) {
+                if ((mode & kModeSigned) == 0 && whole >= 2147483648LL && whole <= 4294967295LL)
+                    whole -= 4294967296LL;
+                if (whole < -2147483648LL || whole > 2147483647LL) return false;
+                out = static_cast<int32_t>(whole);
+                return true;
+            }
             double value = 0;
             if (!decimalValue(cell, value)) return false;
             if ((mode & kModeSigned) == 0 && value >= 2147483648.0 && value <= 4294967295.0)
@@ -149,9 +181,10 @@ void CImageBuilder::setBlockName(const std::string& text) {
 
 int16_t CImageBuilder::ReadBlock16(CRangeSet& range, int32_t b, int32_t n, int16_t mode, int32_t r0) {
     m_words.assign(n > 0 ? n : 0, 0);
-    std::string text;
+    std::string holder;
+    std::string_view text;
     for (int32_t i = 1; i <= n; ++i) {
-        if (range.GetValueIntStr(r0 + i, b, text) != 0 || !decode16(text, mode, m_words[i - 1])) {
+        if (range.GetValueIntStr(r0 + i, b, holder, text) != 0 || !decode16(text, mode, m_words[i - 1])) {
             dataError();
             return kDecodeDataError;
         }
@@ -167,9 +200,10 @@ int16_t CImageBuilder::ReadBlock16(CRangeSet& range, int32_t b, int32_t n, int16
 
 int16_t CImageBuilder::ReadBlock32(CRangeSet& range, int32_t b, int32_t n, int16_t mode, int32_t r0) {
     m_longs.assign(n > 0 ? n : 0, 0);
-    std::string text;
+    std::string holder;
+    std::string_view text;
     for (int32_t i = 1; i <= n; ++i) {
-        if (range.GetValueIntStr(r0 + i, b, text) != 0 || !decode32(text, mode, m_longs[i - 1])) {
+        if (range.GetValueIntStr(r0 + i, b, holder, text) != 0 || !decode32(text, mode, m_longs[i - 1])) {
             dataError();
             return kDecodeDataError;
         }

@@ -55,6 +55,11 @@ TEST_F(BlockDecodingTest, SixteenBitCellsByFormat) {
         {0, "32768", true, -32768},       {0, "-32769", false, 0},       {kSigned, "32767", true, 32767},
         {kSigned, "32768", false, 0},     {kSigned, "2.5", true, 2},     {kSigned, "3.5", true, 4},
         {kSigned, "-32768", true, -32768}, {0, "abc", false, 0},         {3, "1", false, 0},
+        // Plain integers and what only looks like one.
+        {kSigned, "-0", true, 0},         {0, "00065535", true, -1},     {kSigned, "007", true, 7},
+        {kSigned, "12a", false, 0},       {kSigned, "-", false, 0},      {kSigned, "--1", false, 0},
+        {kSigned, "999999999999999999", false, 0}, {kSigned, "-1234567890123456789", false, 0},
+        {kSigned, "+12", true, 12},       {kSigned, "1e2", true, 100},
     };
     for (const Case& c : cases) {
         CImageBuilder builder(context);
@@ -87,6 +92,9 @@ TEST_F(BlockDecodingTest, ThirtyTwoBitCellsReadShortHexAsUnsigned) {
         {0, "2147483648", true, INT32_MIN},   {0, "4294967296", false, 0},
         {kSigned, "2147483647", true, INT32_MAX}, {kSigned, "2147483648", false, 0},
         {kSigned, "-2147483648", true, INT32_MIN}, {0, "-5", true, -5},
+        {kSigned, "-0", true, 0},             {0, "0004294967295", true, -1},
+        {kSigned, "-2147483649", false, 0},   {kSigned, "99999999999999999999", false, 0},
+        {kSigned, "4.5", true, 4},            {kSigned, "x1", false, 0},
     };
     for (const Case& c : cases) {
         CImageBuilder builder(context);

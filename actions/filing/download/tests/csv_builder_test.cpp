@@ -1,7 +1,7 @@
 // The image from a CSV set: CSV sets written by the upload action's writer from images of every
 // mode come back equal; file names by the zero-suppress word; CheckCsvSetFiles with and without
-// its log; files with and without the "Send Block" rows; short files and failed CardKit writes
-// leave no image.
+// its log; files with and without the "Send Block" rows; short files, cut lines and failed
+// CardKit writes leave no image.
 #include "actions/filing_download/download_texts.h"
 #include "actions/filing_download/image_builder.h"
 
@@ -171,6 +171,22 @@ TEST_F(CsvBuilderTest, AShortFileIsRefusedAndLeavesNoImage) {
     EXPECT_EQ(builder.MakeFilingFromCSV(path("set.cvg"), path("set.bin")), kResultCsvSetFailed);
     EXPECT_FALSE(fs::exists(path("set.bin")));
     EXPECT_EQ(errorLines(), std::vector<std::string>{path("set/3.csv") + " : Read data error."});
+}
+
+TEST_F(CsvBuilderTest, ALineCutShortOfItsBlocksIsRefusedAndLeavesNoImage) {
+    const TestImage image = filing::testing::allModesImage(0);
+    writeCsvSet(image, "set", 0);
+    std::vector<std::string> rows = lines(path("set/1.csv"));
+    ASSERT_GT(rows.size(), 13u);
+    const size_t comma = rows[12].rfind(',');  // an item row
+    ASSERT_NE(comma, std::string::npos);
+    rows[12].erase(comma);  // the last block's item of that row
+    writeLines(path("set/1.csv"), rows);
+    CImageBuilder builder(context);
+    EXPECT_EQ(builder.MakeFilingFromCSV(path("set.cvg"), path("set.bin")), kResultCsvSetFailed);
+    EXPECT_FALSE(fs::exists(path("set.bin")));
+    // The work range's own line: the field past the row's end, with the library's text.
+    EXPECT_EQ(errorLines(), std::vector<std::string>{"Read data error." + easy.EasyLoadErrorMessage(9371)});
 }
 
 TEST_F(CsvBuilderTest, ACellThatDoesNotDecodeIsADataError) {

@@ -279,6 +279,16 @@ TOLEASY_API int32_t CSVToStr(uint32_t reader, char* field, uint32_t size);
 TOLEASY_API int32_t CSVToShort(uint32_t reader, int16_t* value);
 TOLEASY_API int32_t CSVToLong(uint32_t reader, int32_t* value);
 TOLEASY_API int32_t CSVToEnd(uint32_t reader);
+// A whole row at once: the first `count` fields of `text`, as CSVToStart(text), `count` calls of
+// CSVToStr with buffers of `size` bytes and CSVToEnd give them, without a reader. The fields stand
+// one after another in `texts` (`room` bytes, at least the text's length: a field is never longer
+// than its text), field i ending at `ends[i]`; `*given` is the number of fields given. 0 when all
+// `count` fields were read; otherwise the code of the field that stopped the reading, which is
+// the last one given: kTolEasyNotRegistered past the last field (given empty), kTolEasyTextTooLong
+// for a field cut as CSVToStr cuts it. kTolEasyIllegalParameter (nothing given) for a null
+// argument, `size` 0 or too little room.
+TOLEASY_API int32_t CSVToStrs(const char* text, uint32_t count, uint32_t size, char* texts,
+                              uint32_t room, uint32_t* ends, uint32_t* given);
 // The next field of a line from `*cursor`, which then stands after the field's separator (null
 // after the last field): 0, or kTolEasyNotRegistered when no field is left (`*cursor` null). A
 // line ending in a separator ends with an empty field; an empty line is one empty field.

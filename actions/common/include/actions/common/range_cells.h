@@ -49,6 +49,9 @@ public:
     // again does not grow the store. Throws std::bad_alloc when the texts would pass the
     // buffer's 32-bit reach.
     void setText(size_t cell, std::string_view text);
+    // setText of `count` cells from `first`, the texts side by side in `texts`, text i ending at
+    // `ends[i]`: cells none of which is set take the whole run in one append.
+    void setTexts(size_t first, std::string_view texts, const uint32_t* ends, size_t count);
     // A text value goes into the text buffer, an empty one leaves the cell unset, any other is
     // kept as it is.
     void setValue(size_t cell, automation::Variant value);

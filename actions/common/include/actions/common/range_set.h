@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace actions {
@@ -90,6 +91,9 @@ public:
     int32_t GetValueLNG(int32_t lY, int32_t lX, int32_t& value);
     // "0" for an empty cell, else its text. 0 or 9.
     int32_t GetValueIntStr(int32_t lY, int32_t lX, std::string& text);
+    // The same without a copy: `text` views a text cell's text (valid until the block changes)
+    // or "0"; a cell of another kind is converted into `holder`, which `text` then views.
+    int32_t GetValueIntStr(int32_t lY, int32_t lX, std::string& holder, std::string_view& text);
 
     // Writes every row as one CSV line (TolEasy's packed strings) to `sPath`, replacing the file
     // or appending to it. 0, or message id 150 or 152 (logged); a block without cells gives 150
@@ -116,7 +120,7 @@ private:
     // The element of a position, or -1 above or left of the origin, or size() below the block.
     int64_t element(int32_t row, int32_t column) const;
     int32_t writeCsvRow(int32_t row, std::string& out, const RangeSetLog& log);
-    int32_t readCsvRow(int32_t row, const std::string& record, std::string& field, const RangeSetLog& log);
+    int32_t readCsvRow(int32_t row, const std::string& record, PackedRow& fields, const RangeSetLog& log);
 
     RangeSetBuild m_build;
     int32_t m_startY = 0;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace actions {
 
@@ -29,6 +31,26 @@ inline constexpr uint16_t kKindUnsigned32 = 7;
 inline constexpr uint16_t kKindHex32 = 8;
 inline constexpr uint16_t kKindString = 12;
 inline constexpr uint16_t kKindBitWords = 513;  // bits read each into a whole word (0x0201)
+
+// The fields of one packed text read at once (CSVToStrs): their texts one after another. Kept
+// from row to row by its reader, so its buffers serve every row.
+struct PackedRow {
+    std::string texts;
+    std::vector<uint32_t> ends;  // where each field ends in `texts`
+
+    size_t size() const { return ends.size(); }
+    std::string_view field(size_t i) const {
+        const uint32_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(texts.data() + begin, ends[i] - begin);
+    }
+    void clear() {
+        texts.clear();
+        ends.clear();
+    }
+};
+
+// CSVToStrs's result when no reader could be made (CSVToStart gave 0): no field is given.
+inline constexpr int32_t kNoPackedReader = -1;
 
 class TolEasyApi {
 public:
@@ -109,6 +131,12 @@ public:
     virtual int32_t CSVToStr(uint32_t reader, std::string& value) = 0;
     virtual int32_t CSVToLong(uint32_t reader, int32_t& value) = 0;
     virtual int32_t CSVToEnd(uint32_t reader) = 0;
+    // The first `count` fields of `text` into `row` as CSVToStart(text), `count` calls of
+    // CSVToStr and CSVToEnd give them, each field starting empty. 0 when all `count` were read;
+    // else the code of the field that stopped the reading (the row's last, with the text that call
+    // left: empty past the end), or kNoPackedReader. This form makes those calls one by one; the
+    // library binding reads the row in one call.
+    virtual int32_t CSVToStrs(const std::string& text, uint32_t count, PackedRow& row);
 };
 
 // The process's binding to TolEasy by name. The library is looked up by its name (so the copy the
