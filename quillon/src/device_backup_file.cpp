@@ -297,11 +297,14 @@ uint32_t CDeviceBackupFile::WriteBackupFile(const std::string& node, const std::
     bool headWritten = format == kBackupFormatBin ? backup_io::writeBinHead(m_pFile, node, device, count, length)
                                                   : backup_io::writeCsvHead(m_pFile, node, device, count, length,
                                                                             format, time);
-    if (!headWritten) return kBackupWriteFailed;
-    if (!hasMember(format, width)) return kBackupUnscheduled;
-    if (uint32_t result = writeValues(node, device, count, format, width)) return result;
-    // A write the buffer still holds could fail unseen at the close.
-    if (std::fflush(m_pFile) != 0) return kBackupWriteFailed;
+    uint32_t result = kBackupWriteFailed;
+    if (headWritten)
+        result = hasMember(format, width) ? writeValues(node, device, count, format, width) : kBackupUnscheduled;
+    // What the buffer holds goes to the file now, also after a failure or a Cancel: the file stays
+    // open until this object goes, which is after the failure's message box. A write that fails
+    // here would fail unseen at the close.
+    if (std::fflush(m_pFile) != 0 && result == 0) result = kBackupWriteFailed;
+    if (result != 0) return result;
     HideProgress();
     return 0;
 }

@@ -401,7 +401,9 @@ TEST_F(DeviceBackupFileTest, CsvHeadLinesAreChecked) {
         writeAll(path("h.csv"), c.text);
         BackupFileHead head;
         ASSERT_EQ(InspectCsvHeader(path("h.csv"), head), c.result);
-        if (c.result == 0) EXPECT_EQ(head.count, c.count);
+        if (c.result == 0) {
+            EXPECT_EQ(head.count, c.count);
+        }
     }
 }
 
@@ -644,6 +646,8 @@ TEST_F(DeviceBackupFileTest, CsvBackupEndedEarlyHoldsTheChunksBeforeWhole) {
                                                            kBackupWidth16);
             ASSERT_EQ(result, c.result);
             EXPECT_EQ(backup.failureText(result), c.message);
+            // On disk already while the backup still holds its file (its failure box is open).
+            EXPECT_TRUE(valueLinesOf(readAll(file)) == unsignedLines(memory, 0, 510));
         }
         EXPECT_EQ(memory.calls.size(), c.failReadCall != 0 ? 3u : 2u);
         EXPECT_EQ(positions, positionsAfter(2, 1000));
