@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -26,6 +27,32 @@ constexpr uint16_t kWords = 65535;
 constexpr int kPcType = 255;
 
 using bench_support::fail;
+
+// Both sides' CPU of the whole process ("proc_cpu_us", "proc_cpu_ratio"), beside the calling
+// thread's of bench_pair: work a backup gave to a thread of its own would be counted too.
+int64_t processCpuNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+
+template <typename Step>
+auto withProcessCpu(int64_t& spent, Step step) {
+    return [&spent, step] {
+        const int64_t start = processCpuNs();
+        const bool ok = step();
+        spent += processCpuNs() - start;
+        return ok;
+    };
+}
+
+void setProcessCpuCounters(benchmark::State& state, int64_t ours, const std::string& oursName, int64_t base,
+                           const std::string& baseName) {
+    const double n = static_cast<double>(state.iterations() > 0 ? state.iterations() : 1);
+    state.counters[oursName + "_proc_cpu_us"] = static_cast<double>(ours) / 1000.0 / n;
+    state.counters[baseName + "_proc_cpu_us"] = static_cast<double>(base) / 1000.0 / n;
+    state.counters["proc_cpu_ratio"] = base > 0 ? double(ours) / double(base) : 0.0;
+}
 
 struct BackupFixture {
     bench_plant::OneNodePlant plant;
@@ -90,16 +117,19 @@ void BM_BackupBesideReads(benchmark::State& state) {
     const int format = static_cast<int>(state.range(0));
     const std::string file = f.path(format == quillon::kBackupFormatBin ? "bench.bin" : "bench.csv");
     bench_pair::Spent ours, base;
+    int64_t oursProcess = 0;
+    int64_t baseProcess = 0;
     bool oursFirst = true;
     for (auto _ : state) {
-        if (!bench_pair::timedPair(ours, [&] { return f.backup(file, format); }, base, [&] { return f.readAlone(); },
-                                   oursFirst)) {
+        if (!bench_pair::timedPair(ours, withProcessCpu(oursProcess, [&] { return f.backup(file, format); }), base,
+                                   withProcessCpu(baseProcess, [&] { return f.readAlone(); }), oursFirst)) {
             state.SkipWithError("a backup or a read failed");
             break;
         }
         oursFirst = !oursFirst;
     }
     bench_pair::setPairCounters(state, ours, "backup", base, "reads");
+    setProcessCpuCounters(state, oursProcess, "backup", baseProcess, "reads");
 }
 
 void BM_RestoreBesideWrites(benchmark::State& state) {

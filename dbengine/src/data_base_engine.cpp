@@ -266,8 +266,9 @@ int CDataBaseEngine::CloseDataBase(CDBManager* database) {
         if (database->IsEditingSettings()) return kErrorSurfaceLocked;
         removeDatabase(database);
         told = database->ClosingAccesses();
+        DropHeldNoticesOf(told);
     }
-    // A pass that polled the database before it was taken off may still hold its notices.
+    // A pass that polled the database before it was taken off may still be posting its notices.
     waitForHeldNotices();
     // Sent outside the engine lock and with a time limit: a client that hangs delays this close
     // only, never the worker or the other databases.

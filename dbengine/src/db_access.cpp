@@ -13,6 +13,7 @@
 #include <mutex>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace dbengine {
@@ -22,6 +23,11 @@ std::mutex g_keysLock;
 std::unordered_map<DWORD, CDBAccess*>& keys() {
     static std::unordered_map<DWORD, CDBAccess*> table;
     return table;
+}
+// Keys of accesses whose database is closing: their held notices are dropped.
+std::unordered_set<DWORD>& closingKeys() {
+    static std::unordered_set<DWORD> set;
+    return set;
 }
 DWORD g_nextKey = 0;
 std::atomic<UINT> g_closingTimeout{kClosingNoticeTimeoutMs};
@@ -53,11 +59,18 @@ void HeldNotices::Post() {
         // Notices of accesses released since they were held are dropped. The posts themselves go
         // out without the keys lock: a post to a client whose queue is full may wait.
         std::lock_guard<std::mutex> hold(g_keysLock);
-        std::erase_if(*t_held, [](const HeldNotice& n) { return keys().count(n.key) == 0; });
+        std::erase_if(*t_held, [](const HeldNotice& n) {
+            return keys().count(n.key) == 0 || closingKeys().count(n.key) != 0;
+        });
     }
     for (const HeldNotice& n : *t_held)
         platform::PostMessage(n.window, n.message, n.code, static_cast<platform::LPARAM>(n.key));
     t_held->clear();
+}
+
+void DropHeldNoticesOf(const std::vector<CDBAccess*>& accesses) {
+    std::lock_guard<std::mutex> hold(g_keysLock);
+    for (const CDBAccess* access : accesses) closingKeys().insert(access->GetKey());
 }
 
 size_t HeldNotices::Count() const { return t_held != nullptr ? t_held->size() : 0; }
@@ -83,6 +96,7 @@ CDBAccess::~CDBAccess() {
     {
         std::lock_guard<std::mutex> hold(g_keysLock);
         keys().erase(m_key);
+        closingKeys().erase(m_key);
     }
     delete m_cache;
 }

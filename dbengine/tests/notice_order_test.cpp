@@ -1,6 +1,8 @@
 // The worker posts a polling pass's notices after it left the engine lock: a close or a release
 // made on another thread in between must still be the last thing the client hears of that
-// database. The worker is paused at exactly that point while the other thread acts.
+// database, so the notices held for it are dropped (a client takes the sent closing notice
+// before posts that wait in its queue, whenever they were made). The worker is paused at exactly
+// that point while the other thread acts.
 #include "engine_fakes.h"
 
 #include <atomic>
@@ -97,7 +99,8 @@ TEST_F(NoticeOrderTest, APassesNoticesNeverReachAClientAfterItsDatabaseClosed) {
         if (lparam == key) codes.push_back(code);
     ASSERT_FALSE(codes.empty());
     EXPECT_EQ(codes.back(), kNotifyClosing) << "nothing of the database after its closing notice";
-    EXPECT_EQ(window.count(kNotifySampleStarted), 1) << "the pass's notice came before the close";
+    EXPECT_EQ(window.count(kNotifySampleStarted), 0)
+        << "the pass's notice held for the closing database was dropped";
 }
 
 TEST_F(NoticeOrderTest, AReleasedAccessGetsNoNoticeOfAPassThatHeldOneForIt) {

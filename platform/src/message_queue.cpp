@@ -39,6 +39,9 @@ constexpr uint64_t kKeyListen = 4;
 constexpr int kReadsPerPass = 16;
 // Incoming connections one queue keeps at most; more are refused to bound descriptors.
 constexpr size_t kMaxConnections = 4096;
+// Posts carried back with one answer (and the answer), and threads carried back to, that fit
+// without allocating.
+constexpr size_t kCarriedRoom = 8;
 // How long a post or an answer waits for room in a receiver that does not read.
 constexpr auto kWriteBound = std::chrono::seconds(10);
 
@@ -130,6 +133,9 @@ bool ThreadQueue::open(const std::string& home) {
     m_address.threadId = static_cast<DWORD>(gettid());
     m_address.socketName = newSocketName(m_address.processId, m_address.threadId);
     m_pending.reserve(8);
+    // Room made up front: whether a post rides back with an answer depends on timing, so a
+    // path that took the usual way while warming up may carry later, and should not allocate.
+    m_carriedTo.reserve(kCarriedRoom);
     m_listen = listenQueueSocket(m_dir, m_address.socketName);
     m_epoll = epoll_create1(EPOLL_CLOEXEC);
     m_sockets = epoll_create1(EPOLL_CLOEXEC);
@@ -193,6 +199,7 @@ void ThreadQueue::acceptConnections() {
         }
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
+        connection->carried.reserve(kCarriedRoom);  // see open()
         uint64_t key = m_nextConnectionKey++;
         if (!addToEpoll(m_sockets, fd, key, EPOLLIN | EPOLLRDHUP)) continue;
         m_connections.emplace(key, std::move(connection));

@@ -10,8 +10,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 namespace quillon {
 namespace {
@@ -101,6 +107,135 @@ size_t bitWords(uint16_t count) {
 
 }  // namespace
 
+// The CSV lines of a backup's chunks made and written on a thread of its own, in chunk order, while
+// the backup's thread reads the next chunk: the per-value device names cost about as much as the
+// reads' waits, so they hide behind them. Two slots: the backup's thread fills one (the chunk's
+// name and values) while this thread writes the other's lines, so at most one chunk is read
+// beyond the one being written. The thread is started by the constructor and ended by finish() or
+// the destructor, which both write every chunk handed over first (unless a write failed).
+class CsvChunkWriter {
+public:
+    struct Slot {
+        std::string name;  // the chunk's first device
+        std::vector<uint16_t> words = std::vector<uint16_t>(kBackupChunk);
+        std::vector<uint32_t> dwords = std::vector<uint32_t>(kBackupChunk);
+        uint16_t count = 0;
+    };
+
+    CsvChunkWriter(BackupDevices& devices, std::FILE* file, const std::string& node, int format, uint32_t length,
+                   uint16_t kind)
+        : m_devices(devices), m_file(file), m_node(node), m_format(format), m_length(length), m_kind(kind),
+          m_thread([this] { run(); }) {}
+    ~CsvChunkWriter() {
+        try {
+            finish();
+        } catch (...) {
+            // Only on the way out of another exception: the thread is ended either way.
+        }
+    }
+    CsvChunkWriter(const CsvChunkWriter&) = delete;
+    CsvChunkWriter& operator=(const CsvChunkWriter&) = delete;
+
+    // The slot for the next chunk, once the chunk that used it last is written; null when a write
+    // has failed (or the lines could not be made), so that no further chunk is read.
+    Slot* nextSlot() {
+        std::unique_lock lock(m_mutex);
+        m_freed.wait(lock, [&] { return m_failed || m_handed - m_written < kSlots; });
+        return m_failed ? nullptr : &m_slots[m_handed % kSlots];
+    }
+    // The slot nextSlot gave is filled: its lines are written after those of the chunks before.
+    void hand() {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_handed;
+        }
+        m_work.notify_one();
+    }
+    // The number of chunks whose lines are in the file.
+    size_t written() {
+        std::lock_guard lock(m_mutex);
+        return m_written;
+    }
+    bool failed() {
+        std::lock_guard lock(m_mutex);
+        return m_failed;
+    }
+    // Writes what was handed over and ends the thread: 0, or kBackupWriteFailed when a write
+    // failed; rethrows what making the lines threw. Called again, it gives 0.
+    uint32_t finish() {
+        if (!m_thread.joinable()) return 0;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        m_work.notify_one();
+        m_thread.join();
+        if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
+        return m_failed ? kBackupWriteFailed : 0;
+    }
+
+private:
+    static constexpr size_t kSlots = 2;
+
+    void run() {
+        try {
+            std::string block;
+            block.reserve(size_t{kBackupChunk} * 48);
+            std::string valueName;
+            for (;;) {
+                Slot* slot = nullptr;
+                {
+                    std::unique_lock lock(m_mutex);
+                    m_work.wait(lock, [&] { return m_closing || m_taken < m_handed; });
+                    if (m_taken == m_handed) return;
+                    slot = &m_slots[m_taken % kSlots];
+                }
+                const bool wide = m_length == kDeviceLength32;
+                for (uint16_t j = 0; j < slot->count; ++j) {
+                    const uint32_t value = wide ? slot->dwords[j] : slot->words[j];
+                    const bool named = m_devices.addDevName(m_node, slot->name, valueName, j, m_kind) == 0;
+                    appendValueLine(block, value, m_format, m_length, named ? &valueName : nullptr);
+                }
+                const bool ok = writeBlock(m_file, block);
+                {
+                    std::lock_guard lock(m_mutex);
+                    ++m_taken;
+                    if (ok) ++m_written;
+                    else m_failed = true;
+                }
+                m_freed.notify_one();
+                if (!ok) return;
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_error = std::current_exception();
+                m_failed = true;
+            }
+            m_freed.notify_one();
+        }
+    }
+
+    BackupDevices& m_devices;
+    std::FILE* m_file;
+    const std::string& m_node;
+    const int m_format;
+    const uint32_t m_length;
+    const uint16_t m_kind;
+
+    std::mutex m_mutex;
+    std::condition_variable m_work;   // a chunk handed over, or closing
+    std::condition_variable m_freed;  // a chunk written, or a failure
+    Slot m_slots[kSlots];
+    size_t m_handed = 0;   // chunks handed over
+    size_t m_taken = 0;    // chunks this thread has finished with
+    size_t m_written = 0;  // chunks whose lines are in the file
+    bool m_closing = false;
+    bool m_failed = false;
+    std::exception_ptr m_error;
+    std::thread m_thread;  // last: started when everything it uses is made
+};
+
 BackupDevices::~BackupDevices() = default;
 
 CDeviceBackupFile::CDeviceBackupFile(BackupDevices& devices, ProgressViewFactory views)
@@ -162,11 +297,14 @@ uint32_t CDeviceBackupFile::WriteBackupFile(const std::string& node, const std::
     bool headWritten = format == kBackupFormatBin ? backup_io::writeBinHead(m_pFile, node, device, count, length)
                                                   : backup_io::writeCsvHead(m_pFile, node, device, count, length,
                                                                             format, time);
-    if (!headWritten) return kBackupWriteFailed;
-    if (!hasMember(format, width)) return kBackupUnscheduled;
-    if (uint32_t result = writeValues(node, device, count, format, width)) return result;
-    // A write the buffer still holds could fail unseen at the close.
-    if (std::fflush(m_pFile) != 0) return kBackupWriteFailed;
+    uint32_t result = kBackupWriteFailed;
+    if (headWritten)
+        result = hasMember(format, width) ? writeValues(node, device, count, format, width) : kBackupUnscheduled;
+    // What the buffer holds goes to the file now, also after a failure or a Cancel: the file stays
+    // open until this object goes, which is after the failure's message box. A write that fails
+    // here would fail unseen at the close.
+    if (std::fflush(m_pFile) != 0 && result == 0) result = kBackupWriteFailed;
+    if (result != 0) return result;
     HideProgress();
     return 0;
 }
@@ -200,6 +338,17 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
         if (!writeBlock(m_pFile, block)) return kBackupWriteFailed;
         SetProgressPos(count);
         return 0;
+    }
+
+    if (csv) {
+        // The lines are made on a second thread while the next chunk is read; without one (the
+        // system refused a thread) the chunks go one after the other below.
+        std::unique_ptr<CsvChunkWriter> writer;
+        try {
+            writer = std::make_unique<CsvChunkWriter>(m_devices, m_pFile, node, format, length, kind);
+        } catch (const std::system_error&) {
+        }
+        if (writer) return writeCsvChunks(*writer, node, device, count, kind, width);
     }
 
     std::vector<uint16_t> words(kBackupChunk);
@@ -236,6 +385,54 @@ uint32_t CDeviceBackupFile::writeValues(const std::string& node, const std::stri
         SetProgressPos(static_cast<int>(done));
     }
     return 0;
+}
+
+uint32_t CDeviceBackupFile::writeCsvChunks(CsvChunkWriter& writer, const std::string& node, const std::string& device,
+                                           uint16_t count, uint16_t kind, int width) {
+    const bool wide = width == kBackupWidth32;
+    // The position follows the chunks whose lines are in the file, one step per chunk as they go.
+    size_t shown = 0;
+    auto showWritten = [&] {
+        for (const size_t written = writer.written(); shown < written; ++shown)
+            SetProgressPos(static_cast<int>(std::min<size_t>((shown + 1) * kBackupChunk, count)));
+    };
+    // Every way out ends the writer first. A failed write, or what making the lines threw, was of a
+    // chunk before the one that ends the loop, so it comes first, as it would one chunk at a time.
+    auto end = [&](uint32_t result, int32_t readCode) -> uint32_t {
+        uint32_t failed = 0;
+        try {
+            failed = writer.finish();
+        } catch (...) {
+            showWritten();
+            throw;
+        }
+        showWritten();
+        if (failed != 0) return failed;
+        return readCode != 0 ? deviceFailure(readCode, kBackupDeviceReadFailed) : result;
+    };
+    try {
+        for (uint32_t done = 0; done < count;) {
+            showWritten();
+            if (writer.failed()) return end(0, 0);
+            if (IsProgressCancelled()) return end(kBackupStopped, 0);
+            CsvChunkWriter::Slot* slot = writer.nextSlot();
+            if (slot == nullptr) return end(0, 0);
+            const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(count - done, kBackupChunk));
+            if (int32_t code = m_devices.addDevName(node, device, slot->name, static_cast<int32_t>(done), kind))
+                return end(static_cast<uint32_t>(code), 0);
+            int32_t code = wide ? m_devices.read32(node, slot->name, slot->dwords.data(), n)
+                                : m_devices.read16(node, slot->name, slot->words.data(), n);
+            if (code != 0) return end(0, code);
+            slot->count = n;
+            writer.hand();
+            done += n;
+        }
+    } catch (...) {
+        // This thread's own exception comes after what the writer did with the chunks before.
+        if (uint32_t failed = end(0, 0)) return failed;
+        throw;
+    }
+    return end(0, 0);
 }
 
 uint32_t CDeviceBackupFile::ReadBackupFile(const std::string& path, const std::string& node, const std::string& device,

@@ -12,11 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -398,7 +401,9 @@ TEST_F(DeviceBackupFileTest, CsvHeadLinesAreChecked) {
         writeAll(path("h.csv"), c.text);
         BackupFileHead head;
         ASSERT_EQ(InspectCsvHeader(path("h.csv"), head), c.result);
-        if (c.result == 0) EXPECT_EQ(head.count, c.count);
+        if (c.result == 0) {
+            EXPECT_EQ(head.count, c.count);
+        }
     }
 }
 
@@ -551,6 +556,149 @@ TEST_F(DeviceBackupFileTest, LongLinesAreCutBetweenCharactersAndNeverGiveAnExtra
     ASSERT_EQ(restore.ReadBackupFile(path("l.csv"), "P", "D0", 2, kBackupFormatUnsigned, kBackupWidth16), 0u);
     EXPECT_EQ(node.words[0], 7);
     EXPECT_EQ(node.words[1], 8);
+}
+
+// A progress view that records the position at every refresh and presses Cancel while events are
+// let through for the chosen time.
+class PositionView : public ProgressView {
+public:
+    PositionView(std::vector<int>& positions, int cancelOnPump) : m_positions(positions), m_cancelOnPump(cancelOnPump) {}
+    void showProgress(CProgressDlg& model) override { m_model = &model; }
+    void hideProgress() override { m_positions.push_back(-1); }
+    void refresh(CProgressDlg& model) override { m_positions.push_back(model.position()); }
+    void pumpEvents() override {
+        if (++m_pumps == m_cancelOnPump && m_model) m_model->Cancel();
+    }
+
+private:
+    std::vector<int>& m_positions;
+    int m_cancelOnPump;
+    CProgressDlg* m_model = nullptr;
+    int m_pumps = 0;
+};
+
+// The memory node with the value names watched: a value's name is asked from its chunk's first
+// device with offsets 0 to 254, so a name at offset 254 ends a whole chunk's names (a chunk's own
+// name is asked at a multiple of 255). The names may be asked from another thread than the reads.
+class WatchedNamesNode : public MemoryNode {
+public:
+    std::atomic<int> namedChunks{0};
+    std::string throwFrom;  // value names asked from this device throw
+
+    int32_t addDevName(const std::string& node, const std::string& start, std::string& name, int32_t offset,
+                       uint16_t kind) override {
+        if (!throwFrom.empty() && start == throwFrom && offset == 7) throw std::runtime_error("no name");
+        if (offset == 254) ++namedChunks;
+        return MemoryNode::addDevName(node, start, name, offset, kind);
+    }
+};
+
+// The value lines of words `from` to `to` - 1 of a range starting at D0 as "%hu,'D<n>'".
+std::string unsignedLines(const MemoryNode& node, uint32_t from, uint32_t to) {
+    std::string lines;
+    for (uint32_t i = from; i < to; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%hu,'D%u'\r\n", static_cast<unsigned short>(node.words.at(i)), i);
+        lines += line;
+    }
+    return lines;
+}
+
+std::string valueLinesOf(const std::string& file) {
+    const size_t data = file.find("Data,Comment\r\n");
+    return data == std::string::npos ? std::string("(no head)") : file.substr(data + 14);
+}
+
+// The positions one chunk after the other gives when the first `chunks` chunks are written: the
+// saving message and position 0, then each chunk's end.
+std::vector<int> positionsAfter(int chunks, int count) {
+    std::vector<int> positions = {0, 0};
+    for (int c = 1; c <= chunks; ++c) positions.push_back(std::min(c * int{kBackupChunk}, count));
+    return positions;
+}
+
+// A chunk's lines are made while the next chunk is read. Whatever ends the backup early, the file
+// holds the lines of every chunk read before, whole and in order, the position is at their end,
+// and the result is the one of the chunk that ended it.
+TEST_F(DeviceBackupFileTest, CsvBackupEndedEarlyHoldsTheChunksBeforeWhole) {
+    struct Case {
+        const char* what;
+        int failReadCall;
+        int cancelOnPump;
+        uint32_t result;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"third read fails", 3, 0, kBackupDeviceReadFailed,
+         "Device error 9999\nError occurred while reading from device."},
+        {"cancelled before the third chunk", 0, 3, kBackupStopped, "Processing is stopped."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryNode memory;
+        for (uint32_t i = 0; i < 1000; ++i) memory.words[i] = static_cast<uint16_t>(7 + i * 40503u);
+        memory.failReadCall = c.failReadCall;
+        std::vector<int> positions;
+        const std::string file = path("early.csv");
+        {
+            CDeviceBackupFile backup(memory, [&] { return std::make_unique<PositionView>(positions, c.cancelOnPump); });
+            const uint32_t result = backup.WriteBackupFile("P", file, "D0", 1000, kBackupFormatUnsigned, kStamp,
+                                                           kBackupWidth16);
+            ASSERT_EQ(result, c.result);
+            EXPECT_EQ(backup.failureText(result), c.message);
+            // On disk already while the backup still holds its file (its failure box is open).
+            EXPECT_TRUE(valueLinesOf(readAll(file)) == unsignedLines(memory, 0, 510));
+        }
+        EXPECT_EQ(memory.calls.size(), c.failReadCall != 0 ? 3u : 2u);
+        EXPECT_EQ(positions, positionsAfter(2, 1000));
+        EXPECT_TRUE(valueLinesOf(readAll(file)) == unsignedLines(memory, 0, 510));
+    }
+}
+
+// A chunk whose lines cannot be written (a full disk) ends the backup with the write error, and no
+// chunk is read beyond the one read while those lines were being made; the position stays at the
+// last chunk written. One chunk at a time the reads would stop at the failed chunk itself.
+TEST_F(DeviceBackupFileTest, FailedCsvWriteStopsTheReadsAtOnce) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    WatchedNamesNode memory;
+    for (uint32_t i = 0; i < 65535; ++i) memory.words[i] = static_cast<uint16_t>(i);
+    std::vector<int> positions;
+    {
+        CDeviceBackupFile backup(memory, [&] { return std::make_unique<PositionView>(positions, 0); });
+        const uint32_t result = backup.WriteBackupFile("P", "/dev/full", "D0", 65535, kBackupFormatUnsigned, kStamp,
+                                                       kBackupWidth16);
+        ASSERT_EQ(result, kBackupWriteFailed);
+        EXPECT_TRUE(backup.m_strDeviceError.empty());
+        EXPECT_EQ(backup.failureText(result), "Error occurred while writing to file.");
+    }
+    // The failed chunk had all its names made before its lines went to the file.
+    const int failed = memory.namedChunks.load();
+    ASSERT_GT(failed, 1);
+    ASSERT_LT(failed, 257);
+    const auto reads = static_cast<int>(memory.calls.size());
+    EXPECT_GE(reads, failed);
+    EXPECT_LE(reads, failed + 1);
+    EXPECT_EQ(positions, positionsAfter(failed - 1, 65535));
+}
+
+// What making a chunk's lines throws comes out of the backup, after the chunks before are written;
+// the reads stop as they do on a failed write.
+TEST_F(DeviceBackupFileTest, ExceptionWhileMakingLinesLeavesTheChunksBefore) {
+    WatchedNamesNode memory;
+    for (uint32_t i = 0; i < 2000; ++i) memory.words[i] = static_cast<uint16_t>(3 * i);
+    memory.throwFrom = "D510";  // the third chunk's values
+    std::vector<int> positions;
+    const std::string file = path("thrown.csv");
+    {
+        CDeviceBackupFile backup(memory, [&] { return std::make_unique<PositionView>(positions, 0); });
+        EXPECT_THROW(backup.WriteBackupFile("P", file, "D0", 2000, kBackupFormatUnsigned, kStamp, kBackupWidth16),
+                     std::runtime_error);
+    }
+    EXPECT_EQ(memory.namedChunks.load(), 2);
+    EXPECT_GE(memory.calls.size(), 3u);
+    EXPECT_LE(memory.calls.size(), 4u);
+    EXPECT_EQ(positions, positionsAfter(2, 2000));
+    EXPECT_TRUE(valueLinesOf(readAll(file)) == unsignedLines(memory, 0, 510));
 }
 
 }  // namespace

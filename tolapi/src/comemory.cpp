@@ -125,8 +125,12 @@ int CComemory::ComLock() {
 
 int CComemory::ComUnlock() {
     if (m_lockDepth <= 0) return 0;
+    // The depth is counted while the mutex is still held: one block object may be locked by several
+    // threads of the process in turn (each thread's connector locks the process's one master), and
+    // a count changed after the release could be lost against the next holder's.
+    const int depth = --m_lockDepth;
     platform::ReleaseMutex(m_mutex);
-    return --m_lockDepth;
+    return depth;
 }
 
 void* CComemory::MemAccess() const {

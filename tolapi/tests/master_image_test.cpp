@@ -129,6 +129,39 @@ TEST_F(SharedBlockTest, SizeFieldLargerThanTheBlockIsBoundByTheRealSize) {
               platform::GetFileMappingSize(platform::OpenFileMapping("Corvane_Net_Lying")) - 12);
 }
 
+// Threads of one process locking the same block object in turn (as each thread's connector locks
+// the process's one master): every level taken is given back, so the block is free at the end and
+// no thread waits for a lock that nobody holds any more.
+TEST_F(SharedBlockTest, ThreadsLockingOneBlockInTurnLeaveItFree) {
+    CComemory::setLockTimeoutForTest(2000);
+    platform::MessageBoxRecorder recorder;
+    CComemory block;
+    ASSERT_EQ(block.ComMemOpen(false, "Corvane_Net_Threads", 64, false), kComMemCreated);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&block] {
+            for (int i = 0; i < 20000; ++i) {
+                if (block.ComLock() < 0) return;
+                block.ComLock();
+                block.ComUnlock();
+                block.ComUnlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    CComemory::setLockTimeoutForTest(kComLockTimeoutMs);
+    EXPECT_TRUE(recorder.exitCodes().empty()) << "a lock was left taken";
+    EXPECT_EQ(block.GetComLockCount(), 0);
+    platform::DWORD probe = 0;
+    std::thread([&] {
+        platform::HANDLE mutex = platform::CreateMutex("Corvane_Net_ThreadsMutex");
+        probe = platform::WaitForSingleObject(mutex, 0);
+        if (probe == platform::WAIT_OBJECT_0) platform::ReleaseMutex(mutex);
+        platform::CloseHandle(mutex);
+    }).join();
+    EXPECT_EQ(probe, platform::WAIT_OBJECT_0);
+}
+
 class MasterImageTest : public testing_support::SystemHomeTest {
 protected:
     void TearDown() override {

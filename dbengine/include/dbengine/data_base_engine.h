@@ -34,7 +34,8 @@ CORVANE_DBENGINE_EXPORT void SetClosingNoticeTimeoutForTest(UINT ms);
 // and posted when it ends: the worker holds a polling pass's notices until it has left the
 // engine lock, so that every read due in the pass goes out before the first notice and a read's
 // answer does not wait on the lock while notices are posted. Not nested. A held notice of an
-// access released meanwhile is dropped: its client has said it wants no more.
+// access released meanwhile is dropped: its client has said it wants no more; so is one of a
+// database whose close began meanwhile (DropHeldNoticesOf).
 class CORVANE_DBENGINE_EXPORT HeldNotices {
 public:
     HeldNotices();
@@ -45,6 +46,10 @@ public:
     void Post();
     size_t Count() const;
 };
+// From now on the held notices of these accesses are dropped too: their database is closing.
+// Its closing notice is sent, and a client takes a sent message before posts already waiting, so
+// a notice posted after the close began could reach the client after the closing notice.
+void DropHeldNoticesOf(const std::vector<CDBAccess*>& accesses);
 // Called by the worker after it left the engine lock and before it posts a pass's held notices
 // (only when some are held), so that a test can act in between. Null: none.
 CORVANE_DBENGINE_EXPORT void SetHeldNoticesPauseForTest(void (*pause)());

@@ -21,9 +21,12 @@ namespace {
 constexpr size_t kMaxPathBytes = 4096;
 constexpr size_t kMaxFileNameBytes = 255;
 
+// A handle's folder and table, read and replaced under the handle table's lock. A loaded table is
+// never changed: a new load puts a new one in its place, so a caller holding the old one (another
+// thread naming devices meanwhile) keeps reading it whole.
 struct LadderTab {
     std::filesystem::path folder = tableFolder();
-    std::optional<ControllerTable> table;
+    std::shared_ptr<const ControllerTable> table;
 };
 
 struct HandleTable {
@@ -67,9 +70,23 @@ std::shared_ptr<LadderTab> find(uint32_t handle) {
 
 // The loaded table of a handle; null for a bad handle or one without a table.
 std::shared_ptr<const ControllerTable> tableOf(uint32_t handle) {
-    auto tab = find(handle);
-    if (!tab || !tab->table) return nullptr;
-    return std::shared_ptr<const ControllerTable>(tab, &*tab->table);
+    auto& h = handles();
+    std::lock_guard lock(h.mutex);
+    auto it = h.tabs.find(handle);
+    return it == h.tabs.end() ? nullptr : it->second->table;
+}
+
+std::filesystem::path folderOf(const LadderTab& tab) {
+    std::lock_guard lock(handles().mutex);
+    return tab.folder;
+}
+
+void setTable(LadderTab& tab, std::shared_ptr<const ControllerTable> table) {
+    {
+        std::lock_guard lock(handles().mutex);
+        tab.table = std::move(table);
+    }
+    noteTableChange();
 }
 
 // A caller's text, read no further than `limit` bytes; nothing when it is not terminated there.
@@ -105,7 +122,9 @@ int _LTAB_SetLadderTabPath(uint32_t handle, const char* folder) {
     auto tab = find(handle);
     auto text = boundedText(folder, kMaxPathBytes);
     if (!tab || !text || text->empty()) return 0;
-    tab->folder = std::filesystem::path(std::string(*text));
+    std::filesystem::path path{std::string(*text)};
+    std::lock_guard lock(handles().mutex);
+    tab->folder = std::move(path);
     return 1;
 }
 
@@ -114,17 +133,15 @@ int _LTAB_LoadPLCTable(uint32_t handle, const char* fileName, int /*loadDevices*
     auto tab = find(handle);
     auto name = boundedText(fileName, kMaxFileNameBytes);
     if (!tab) return 0;
-    tab->table.reset();
-    noteTableChange();
+    setTable(*tab, nullptr);
     if (!name || !isBareFileName(*name)) return 0;
-    ControllerTable table;
+    auto table = std::make_shared<ControllerTable>();
     std::string error;
-    if (!readTableFile(tab->folder / std::string(*name), table, error)) {
+    if (!readTableFile(folderOf(*tab) / std::string(*name), *table, error)) {
         platform::logLine("LadderTab: " + error);
         return 0;
     }
-    tab->table = std::move(table);
-    noteTableChange();
+    setTable(*tab, std::move(table));
     return 1;
 }
 

@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace outside::laddertab {
@@ -313,6 +315,40 @@ TEST_F(LtabCallsTest, TextsFollowTheHandleTheCodeAndTheCurrentTable) {
     // A freed handle has no table any more.
     ASSERT_EQ(c.free(pc), 1);
     EXPECT_EQ(textOf(pc, ls65535, 0), "");
+}
+
+// A thread naming devices while another loads the handle's table again reads either table whole,
+// or none between the two loads; never a table being destroyed under it.
+TEST_F(LtabCallsTest, TextsStayWholeWhileAnotherThreadReloadsTheTable) {
+    uint32_t h = loaded("UC16.TBL");
+    ASSERT_NE(h, 0u);
+    DEVADRSTR d100{};
+    ASSERT_EQ(c.set(h, "D100", &d100, 0), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> reloads{0};
+    std::thread reloader([&] {
+        while (!done) {
+            c.load(h, "UC16.TBL", 1, 1);
+            ++reloads;
+        }
+    });
+    int wrong = 0;
+    for (int i = 0; i < 20000 || reloads < 50; ++i) {
+        char out[LTAB_DEVTEXT_SIZE];
+        std::memset(out, 'x', sizeof out);
+        const int length = c.get(h, out, &d100, 0);
+        const std::string text(out, strnlen(out, sizeof out));
+        const bool whole = length == 4 && text == "D100";
+        const bool between = length < 0 && (text.empty() || text == "????");
+        if (!whole && !between) ++wrong;
+    }
+    done = true;
+    reloader.join();
+    EXPECT_EQ(wrong, 0);
+    ASSERT_EQ(c.load(h, "UC16.TBL", 1, 1), 1);
+    char out[LTAB_DEVTEXT_SIZE];
+    EXPECT_EQ(c.get(h, out, &d100, 0), 4);
+    EXPECT_STREQ(out, "D100");
 }
 
 TEST_F(LtabCallsTest, FreedHandleIsNeverHandedOutAgain) {

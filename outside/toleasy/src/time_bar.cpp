@@ -15,6 +15,7 @@
 
 #include <QWidget>
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -39,6 +40,14 @@ constexpr int32_t kDatabaseClosed = 9585;
 
 // The message the engine's notices reach a time bar's own window with.
 constexpr platform::UINT kEngineNotice = 0x0400 + 0x224;
+// Notices that leave the records of the files before the newest as they were: polling started or
+// stopped, accesses changed, alive, overrun, a sample started, a test, one-time or polled sample
+// done. Any other (opened, closing, files rewritten after deletions) makes a time bar walk the
+// files again.
+constexpr DWORD kRoutineNotices = 1 | 2 | 128 | 4096 | 8192 | 16384 | 0x10000 | 0x20000 | 0x40000;
+constexpr DWORD kNoticeReopened = 0x100000;  // the files were rewritten after deletions
+// The surface operation that applies an edit history's deletions.
+constexpr uint32_t kSurfaceApplyDeletions = 3;
 
 // Control codes of TolEasy's database requests (kind 267) besides TolApi's status queries 5 to 8.
 enum ControlCode : DWORD {
@@ -74,6 +83,24 @@ struct TimeBar {
     DWORD tolerance = 0xFFFFFFFF;  // how far before a time a record may lie
     bool shown = true;
     std::set<uint32_t> linked;  // server handles linked to it
+
+    // The files before the newest only change when deletions rewrite them, so their record
+    // counts and the outer times are read once and then only the newest file is asked. The walk
+    // is in force while `changes` is where it was when it was made and no deletion is under way.
+    struct Older {
+        DWORD files = 0;            // the database's file count at the walk
+        std::vector<DWORD> counts;  // records of files 0 .. files - 2
+        DWORD records = 0;          // their sum
+        DWORD oldest = 0;           // the first of them that holds records (records != 0)
+        int32_t first = 0;          // its first record's time
+        DWORD newest = 0;           // the last of them that holds records
+        int32_t last = 0;           // its last record's time
+    } older;
+    uint32_t walkedAt = 0;
+    std::atomic<uint32_t> changes{1};
+    // A deletion was sent for this database and the engine's notice of the rewritten files has
+    // not come yet: every range walks all files.
+    std::atomic<bool> deleting{false};
 
     void* handle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(database)); }
 };
@@ -125,6 +152,8 @@ int open(TimeBar& bar, const char* path) {
     if (code != 0) bar.database = kClosed;
     bar.path = path;
     bar.mode = Position::Now;
+    bar.deleting = false;
+    ++bar.changes;
     return code;
 }
 
@@ -151,28 +180,86 @@ int timeOf(TimeBar& bar, DWORD file, DWORD index, int32_t& time) {
     return code;
 }
 
+// The file count and the newest file's records, with `bar.older` in force for that file count:
+// walked again when the database changed, extended by the files that were added since.
+int survey(TimeBar& bar, DWORD& files, DWORD& newestRecords) {
+    files = newestRecords = 0;
+    if (int code = fileCount(bar, files)) return code;
+    const uint32_t changes = bar.changes;
+    TimeBar::Older& o = bar.older;
+    const bool inForce = bar.walkedAt == changes && !bar.deleting && files >= o.files;
+    if (!inForce || files != o.files) {
+        if (!inForce) o = {};
+        const DWORD from = o.counts.size();
+        const DWORD to = files > 0 ? files - 1 : 0;
+        o.counts.resize(to, 0);
+        bool firstMoved = false;
+        bool lastMoved = false;
+        for (DWORD file = from; file < to; ++file) {
+            DWORD count = 0;
+            if (int code = recordCount(bar, file, count)) {
+                bar.walkedAt = changes - 1;
+                return code;
+            }
+            o.counts[file] = count;
+            if (count == 0) continue;
+            if (o.records == 0) {
+                o.oldest = file;
+                firstMoved = true;
+            }
+            o.newest = file;
+            lastMoved = true;
+            o.records += count;
+        }
+        o.files = files;
+        int code = 0;
+        if (firstMoved) code = timeOf(bar, o.oldest, 0, o.first);
+        if (code == 0 && lastMoved) code = timeOf(bar, o.newest, o.counts[o.newest] - 1, o.last);
+        if (code != 0) {
+            bar.walkedAt = changes - 1;
+            return code;
+        }
+        bar.walkedAt = changes;
+    }
+    if (files == 0) return 0;
+    return recordCount(bar, files - 1, newestRecords);
+}
+
 // The database's range over all its files: the times of the oldest file's first record and the
 // newest file's last record (files that hold no record are passed over), the file count and the
 // records of all files. 0 and 0 for the times of a database without records.
 int range(TimeBar& bar, int32_t& first, int32_t& last, DWORD& files, DWORD& records) {
     first = last = 0;
-    files = records = 0;
-    if (int code = fileCount(bar, files)) return code;
-    DWORD oldest = 0;
-    DWORD newest = 0;
+    records = 0;
     DWORD newestRecords = 0;
-    for (DWORD file = 0; file < files; ++file) {
-        DWORD count = 0;
-        if (int code = recordCount(bar, file, count)) return code;
-        if (count == 0) continue;
-        if (records == 0) oldest = file;
-        newest = file;
-        newestRecords = count;
-        records += count;
-    }
+    if (int code = survey(bar, files, newestRecords)) return code;
+    records = bar.older.records + newestRecords;
     if (records == 0) return 0;
-    if (int code = timeOf(bar, oldest, 0, first)) return code;
-    return timeOf(bar, newest, newestRecords - 1, last);
+    if (bar.older.records != 0)
+        first = bar.older.first;
+    else if (int code = timeOf(bar, files - 1, 0, first))
+        return code;
+    if (newestRecords == 0) {
+        last = bar.older.last;
+        return 0;
+    }
+    return timeOf(bar, files - 1, newestRecords - 1, last);
+}
+
+// The newest record: the last of the newest file that holds records. 9416 without records.
+int newestRecord(TimeBar& bar, DWORD& file, DWORD& index) {
+    DWORD files = 0;
+    DWORD newestRecords = 0;
+    if (int code = survey(bar, files, newestRecords)) return code;
+    if (newestRecords != 0) {
+        file = files - 1;
+        index = newestRecords - 1;
+        return 0;
+    }
+    if (bar.older.records == 0) return kOutOfData;
+    file = bar.older.newest;
+    index = bar.older.counts[file] - 1;
+    return 0;
 }
 
 // Shows the database's range and the position in the time bar's widget, when it has one.
@@ -181,15 +268,14 @@ void refresh(TimeBar& bar) {
     toleasy::TimeBarView view;
     DWORD files = 0;
     DWORD total = 0;
+    view.now = bar.mode == Position::Now || bar.mode == Position::LastRead;
     if (range(bar, view.first, view.last, files, total) == 0) {
         view.total = total;
-        for (DWORD f = 0; f < files && f < bar.file; ++f) {
-            DWORD records = 0;
-            if (recordCount(bar, f, records) != 0) break;
-            view.records += records;
-        }
+        // The records of the files before the position's file, from the counts already known.
+        for (DWORD f = 0; f < files && f < bar.file; ++f)
+            view.records +=
+                f < bar.older.counts.size() ? bar.older.counts[f] : total - bar.older.records;
     }
-    view.now = bar.mode == Position::Now || bar.mode == Position::LastRead;
     view.records += bar.index + 1;
     view.time = bar.time;
     toleasy::showTimeBarView(bar.widget, view);
@@ -257,6 +343,9 @@ int32_t EasyCreateTimeBar(uint32_t* timeBar, uint32_t* openResult, const char* p
     platform::WindowProc proc = [raw, key](platform::HWND hwnd, platform::UINT msg,
                                            platform::WPARAM wParam, platform::LPARAM lParam) {
         if (msg == kEngineNotice) {
+            const auto bits = static_cast<DWORD>(wParam);
+            if (bits & kNoticeReopened) raw->deleting = false;
+            if (bits & ~kRoutineNotices) ++raw->changes;
             if (raw->client != 0 && raw->message != 0)
                 platform::PostMessage(raw->client, raw->message, wParam,
                                       static_cast<platform::LPARAM>(key));
@@ -439,14 +528,11 @@ int32_t EasyGetTimeBarPositionIndex(uint32_t timeBar, uint32_t* file, uint32_t* 
             *index = bar.index;
             return 0;
         }
-        DWORD files = 0;
-        DWORD records = 0;
-        if (int code = fileCount(bar, files)) return code;
-        if (files == 0) return kOutOfData;
-        if (int code = recordCount(bar, files - 1, records)) return code;
-        if (records == 0) return kOutOfData;
-        *file = files - 1;
-        *index = records - 1;
+        DWORD newestFile = 0;
+        DWORD newestIndex = 0;
+        if (int code = newestRecord(bar, newestFile, newestIndex)) return code;
+        *file = newestFile;
+        *index = newestIndex;
         return 0;
     });
 }
@@ -545,10 +631,26 @@ int32_t EasyUpdateSurfaceM(uint32_t handle, uint32_t database, const uint8_t* da
     const DWORD words[6] = {0, 0, 0, window, operation, length};
     std::memcpy(block.data(), words, kHead);
     if (length != 0) std::memcpy(block.data() + kHead, data, length);
-    return toleasy::withPitcher(handle, [&](toleasy::EasyPitcher& pitcher) {
+    // Deletions rewrite the database's files: its time bars walk them again, every time until
+    // the engine's notice of the rewritten files (a queued request is sent later), and once
+    // more after an answer.
+    const bool deletes = operation == kSurfaceApplyDeletions;
+    const auto mark = [&](bool deleting) {
+        std::lock_guard lock(toleasy::stateMutex());
+        for (auto& [key, bar] : timeBars().bars) {
+            if (bar->database != database) continue;
+            bar->deleting = deleting;
+            ++bar->changes;
+        }
+    };
+    if (deletes) mark(true);
+    const int32_t code = toleasy::withPitcher(handle, [&](toleasy::EasyPitcher& pitcher) {
         return pitcher.UpdateSurface(reinterpret_cast<void*>(static_cast<uintptr_t>(database)),
                                      block.data(), static_cast<DWORD>(block.size()), window, 0);
     });
+    // A refused request brings no notice; an answered one has left the files as they are.
+    if (deletes && code != 0) mark(false);
+    return code;
 }
 
 }  // extern "C"

@@ -1,9 +1,13 @@
 // The catcher of a fake database for time-bar tests: a child routine ("database_catcher") that
-// publishes the server's tables and answers the database requests (open, control, surface) of a
-// database of five records in two files ("plant.#DB") and of one rolled over into four files of
-// at most three records ("rolled.#DB"), posting the engine's notice when polling starts. It
-// writes one line per request it answers ("OPEN <name>", "CONTROL <code>", "SURFACE <operation>
-// <length> <data>") so tests can check the order of what their calls asked.
+// publishes the server's tables and answers the database requests (open, control, surface) of the
+// fake databases of `filesOf` (each file's records, record r counted over all files at time
+// 1000 + 10 r), posting the engine's notice when polling starts. A surface request that applies
+// deletions (operation 3) names its records as "<file>:<index>" words instead of an edit history's
+// path; like the engine, the catcher removes them, drops the files left empty and posts the
+// notice of rewritten files (0x100000) to every window that opened the database (only when it
+// removed a record). A name not listed opens the first database; "missing.#DB" none. It writes one
+// line per request it answers ("OPEN <name>", "CONTROL <code>", "SURFACE <operation> <length>
+// <data>") so tests can check the order and the number of the requests their calls made.
 #pragma once
 
 #include "tollan/table_images.h"
@@ -20,7 +24,10 @@
 #include <chrono>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace toleasy_catcher {
@@ -31,11 +38,19 @@ using platform::DWORD;
 constexpr DWORD kDatabase = 0x51;
 constexpr DWORD kRolledDatabase = 0x52;
 constexpr int32_t kFirstTime = 1000;  // record r (counted over all files) is at 1000 + 10 r
+constexpr DWORD kManyFiles = 1000;    // files of "many.#DB", two records each
+constexpr platform::WPARAM kNoticeReopened = 0x100000;
 
-// The records of each file of a database.
-inline std::vector<DWORD> recordsOfFiles(DWORD database) {
-    if (database == kRolledDatabase) return {3, 3, 3, 1};
-    return {3, 2};
+// The records of each file of the fake databases, by name; the handle of the n-th is 0x51 + n.
+inline const std::vector<std::pair<std::string, std::vector<DWORD>>>& filesOf() {
+    static const std::vector<std::pair<std::string, std::vector<DWORD>>> databases = {
+        {"plant.#DB", {3, 2}},
+        {"rolled.#DB", {3, 3, 3, 1}},  // rolled over into files of at most three records
+        {"many.#DB", std::vector<DWORD>(kManyFiles, 2)},
+        {"emptynewest.#DB", {3, 2, 0}},  // a new file opened, then an older record refused
+        {"empty.#DB", {0}},
+    };
+    return databases;
 }
 
 inline uint32_t get32(const uint8_t* b, size_t at) {
@@ -67,19 +82,28 @@ private:
                                    strnlen(reinterpret_cast<const char*>(b + 32), 261));
             m_window = get32(b, 293);
             m_message = get32(b, 297);
-            const bool missing = name == "missing.#DB";
             std::cout << "OPEN " << name << std::endl;
-            put32(b, 32, missing ? 0xFFFFFFFF : name == "rolled.#DB" ? kRolledDatabase : kDatabase);
-            return missing ? 9582 : 0;
+            if (name == "missing.#DB") {
+                put32(b, 32, 0xFFFFFFFF);
+                return 9582;
+            }
+            size_t n = 0;  // a name not listed opens the first database
+            while (n < filesOf().size() && filesOf()[n].first != name) ++n;
+            if (n == filesOf().size()) n = 0;
+            const DWORD handle = kDatabase + static_cast<DWORD>(n);
+            if (m_times.count(handle) == 0) m_times[handle] = timesOf(filesOf()[n].second);
+            m_openedBy.push_back({handle, m_window, m_message});
+            put32(b, 32, handle);
+            return 0;
         }
         if (kind == 266 && size >= 48) {
             const uint32_t length = get32(b, 44);
             if (48ull + length > size || length < 24) return 9505;
             const uint32_t op = get32(b, 48 + 16);
             const uint32_t dataLength = get32(b, 48 + 20);
-            std::cout << "SURFACE " << op << " " << dataLength << " "
-                      << std::string(reinterpret_cast<const char*>(b + 72), dataLength)
-                      << std::endl;
+            const std::string data(reinterpret_cast<const char*>(b + 72), dataLength);
+            std::cout << "SURFACE " << op << " " << dataLength << " " << data << std::endl;
+            if (op == 3) deleteRecords(get32(b, 32), data);
             return 0;
         }
         if (kind == 267 && size >= 381) {
@@ -89,24 +113,56 @@ private:
         return 9350;
     }
 
-    // Record r's file and index, and back.
-    static bool recordOf(const std::vector<DWORD>& files, DWORD file, DWORD index, int& r) {
-        if (file >= files.size() || index >= files[file]) return false;
-        r = static_cast<int>(index);
-        for (DWORD f = 0; f < file; ++f) r += static_cast<int>(files[f]);
-        return true;
+    using Files = std::vector<std::vector<int32_t>>;  // each file's record times
+
+    static Files timesOf(const std::vector<DWORD>& counts) {
+        Files files;
+        int32_t time = kFirstTime;
+        for (DWORD count : counts) {
+            files.emplace_back();
+            for (DWORD i = 0; i < count; ++i, time += 10) files.back().push_back(time);
+        }
+        return files;
     }
-    static void fileAndIndexOf(const std::vector<DWORD>& files, int r, DWORD& file, DWORD& index) {
-        file = 0;
-        while (file + 1 < files.size() && r >= static_cast<int>(files[file])) r -= static_cast<int>(files[file++]);
-        index = static_cast<DWORD>(r);
+
+    // Removes the "<file>:<index>" records of `data` and the files left empty, then tells every
+    // window that opened the database.
+    void deleteRecords(DWORD database, const std::string& data) {
+        auto it = m_times.find(database);
+        if (it == m_times.end()) return;
+        Files& files = it->second;
+        std::vector<std::vector<bool>> gone;
+        for (const auto& file : files) gone.emplace_back(file.size(), false);
+        std::istringstream words(data);
+        DWORD file = 0, index = 0;
+        char colon = 0;
+        bool any = false;
+        while (words >> file >> colon >> index) {
+            if (file >= files.size() || index >= files[file].size()) continue;
+            gone[file][index] = true;
+            any = true;
+        }
+        if (!any) return;
+        Files kept;
+        for (size_t f = 0; f < files.size(); ++f) {
+            std::vector<int32_t> left;
+            for (size_t i = 0; i < files[f].size(); ++i) {
+                if (!gone[f][i]) left.push_back(files[f][i]);
+            }
+            if (!left.empty()) kept.push_back(std::move(left));
+        }
+        files = std::move(kept);
+        for (const Opened& opened : m_openedBy) {
+            if (opened.database == database)
+                platform::PostMessage(opened.window, opened.message, kNoticeReopened, database);
+        }
     }
 
     uint32_t control(uint32_t database, uint32_t code, uint8_t* b) {
         uint8_t* status = b + 48;
-        const std::vector<DWORD> files = recordsOfFiles(database);
-        int records = 0;
-        for (DWORD n : files) records += static_cast<int>(n);
+        static const Files none;
+        const auto known = m_times.find(database);
+        const Files& files = known != m_times.end() ? known->second : none;
         switch (code) {
             case 1:
                 m_polling = 2;
@@ -124,28 +180,29 @@ private:
             case 6: {
                 const uint32_t file = get32(status, 309);
                 if (file >= files.size()) return 9595;
-                put32(status, 313, files[file]);
+                put32(status, 313, static_cast<uint32_t>(files[file].size()));
                 return 0;
             }
             case 7: {
                 const auto time = static_cast<int32_t>(get32(status, 301));
                 const uint32_t tolerance = get32(status, 305);
-                int best = -1;
-                for (int r = 0; r < records; ++r) {
-                    const int32_t t = kFirstTime + 10 * r;
-                    if (t <= time && static_cast<uint32_t>(time - t) < tolerance) best = r;
+                bool found = false;
+                for (size_t f = 0; f < files.size(); ++f) {
+                    for (size_t i = 0; i < files[f].size(); ++i) {
+                        const int32_t t = files[f][i];
+                        if (t > time || static_cast<uint32_t>(time - t) >= tolerance) continue;
+                        found = true;
+                        put32(status, 309, static_cast<uint32_t>(f));
+                        put32(status, 313, static_cast<uint32_t>(i));
+                    }
                 }
-                if (best < 0) return 9588;
-                DWORD file = 0, index = 0;
-                fileAndIndexOf(files, best, file, index);
-                put32(status, 309, file);
-                put32(status, 313, index);
-                return 0;
+                return found ? 0 : 9588;
             }
             case 8: {
-                int r = 0;
-                if (!recordOf(files, get32(status, 309), get32(status, 313), r)) return 9588;
-                put32(status, 301, static_cast<uint32_t>(kFirstTime + 10 * r));
+                const uint32_t file = get32(status, 309);
+                const uint32_t index = get32(status, 313);
+                if (file >= files.size() || index >= files[file].size()) return 9588;
+                put32(status, 301, static_cast<uint32_t>(files[file][index]));
                 return 0;
             }
             case 9:
@@ -165,6 +222,13 @@ private:
         }
     }
 
+    struct Opened {
+        DWORD database;
+        uint32_t window;
+        uint32_t message;
+    };
+    std::map<DWORD, Files> m_times;  // the open databases' records, as deletions left them
+    std::vector<Opened> m_openedBy;
     uint32_t m_window = 0;
     uint32_t m_message = 0;
     uint32_t m_polling = 0;

@@ -1,8 +1,8 @@
 // Time bars and surfaces against a catcher: a child process publishes the server's tables and
 // answers the database requests (open, control, surface) of fake databases (five records in two
-// files; ten records in four files that rolled over), posting the engine's notice when polling
-// starts. TolEasy's time bar turns its operations into those requests and passes the notice on to
-// the caller's window.
+// files; ten records in four files that rolled over; a thousand files; an empty newest file),
+// deletes records and posts the engine's notices. TolEasy's time bar turns its operations into
+// those requests and passes the notice on to the caller's window.
 #include "database_catcher.h"
 #include "plant_fixture.h"
 
@@ -43,6 +43,17 @@ using namespace std::chrono_literals;
 using namespace toleasy_catcher;
 using platform::DWORD;
 
+// A time bar's range as EasyGetTimeBarRange answers it.
+struct Range {
+    int32_t first, last;
+    uint32_t files, records;
+    bool operator==(const Range&) const = default;
+};
+void PrintTo(const Range& r, std::ostream* out) {
+    *out << "{" << r.first << ", " << r.last << ", " << r.files << " files, " << r.records
+         << " records}";
+}
+
 class TimeBarTest : public testing_support::SystemHomeTest {
 protected:
     void SetUp() override {
@@ -66,8 +77,32 @@ protected:
         SystemHomeTest::TearDown();
     }
 
+    // The requests the catcher answered since the last count (it writes a line before each
+    // answer, so every request of a finished call is in its output).
+    size_t requestsSinceLastCount() {
+        size_t size = 0;
+        do {
+            size = m_catcher.output().size();
+        } while (m_catcher.output().size() != size);
+        const std::string& out = m_catcher.output();
+        size_t n = 0;
+        for (size_t at = out.find("CONTROL ", m_counted); at != std::string::npos;
+             at = out.find("CONTROL ", at + 1))
+            ++n;
+        m_counted = out.size();
+        return n;
+    }
+
+    static Range rangeOf(uint32_t bar) {
+        Range r{-1, -1, 99, 99};
+        EXPECT_EQ(EasyGetTimeBarRange(bar, &r.first, &r.last, &r.files, &r.records), 0);
+        return r;
+    }
+
     static constexpr platform::UINT kNotice = 3024;
+    static constexpr platform::UINT kEngineNotice = 0x0624;  // the engine's, at a time bar
     testing_support::ChildProcess m_catcher;
+    size_t m_counted = 0;
     platform::HWND m_window = 0;
     uint32_t m_bar = 0;
     std::vector<std::pair<platform::WPARAM, platform::LPARAM>> m_notices;
@@ -127,6 +162,155 @@ TEST_F(TimeBarTest, RangeSpansAllFilesOfADatabaseThatRolledOver) {
         int32_t now = 0;
         ASSERT_EQ(EasyGetTimeBarPositionTime(bar, &now), 0);
         EXPECT_EQ(now, c.last);
+        EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
+    }
+}
+
+// Over a thousand files the first range asks every file's record count; later ranges ask only the
+// file count and the newest file, until a notice other than a sample's says the files changed.
+TEST_F(TimeBarTest, RangeOverManyFilesWalksThemOnceThenAsksTheNewestFileOnly) {
+    // A time bar with a widget (when an earlier case of this process made a widget application)
+    // shows its range when it is made and at each notice: counted with the calls that follow.
+    requestsSinceLastCount();
+    uint32_t bar = 0;
+    ASSERT_EQ(EasyCreateTimeBar(&bar, nullptr, "many.#DB", m_window, 3, kNotice), 0);
+    const Range all{kFirstTime, kFirstTime + 10 * (2 * static_cast<int32_t>(kManyFiles) - 1),
+                    kManyFiles, 2 * kManyFiles};
+    EXPECT_EQ(rangeOf(bar), all);
+    size_t requests = requestsSinceLastCount();
+    EXPECT_GE(requests, size_t{kManyFiles}) << "the first range walks every file";
+    EXPECT_LT(requests, size_t{2 * kManyFiles}) << "once";
+    for (int call = 0; call < 5; ++call) {
+        EXPECT_EQ(rangeOf(bar), all);
+        EXPECT_EQ(requestsSinceLastCount(), 3u)
+            << "the file count, the newest file's records and its last record's time";
+    }
+    uint32_t file = 0;
+    uint32_t index = 0;
+    ASSERT_EQ(EasyGetTimeBarPositionIndex(bar, &file, &index), 0);
+    EXPECT_EQ(file, kManyFiles - 1);
+    EXPECT_EQ(index, 1u);
+    EXPECT_EQ(requestsSinceLastCount(), 2u) << "the newest record from the same two questions";
+
+    const struct {
+        platform::WPARAM bits;
+        bool walks;
+    } notices[] = {
+        {0x40000, false},           // a polled sample stored
+        {0x40000 | 0x4000, false},  // with the sample's start
+        {0x100000, true},           // the files rewritten after deletions
+        {256, true},                // the database opened again
+    };
+    const platform::HWND own = EasyGetTimeBarWindowHandle(bar);
+    for (const auto& notice : notices) {
+        SCOPED_TRACE(notice.bits);
+        const size_t before = m_notices.size();
+        ASSERT_TRUE(platform::PostMessage(own, kEngineNotice, notice.bits, kDatabase + 2));
+        ASSERT_TRUE(toleasy_test::pumpUntil([&] { return m_notices.size() > before; }));
+        EXPECT_EQ(m_notices.back().first, notice.bits);
+        EXPECT_EQ(rangeOf(bar), all);
+        requests = requestsSinceLastCount();
+        if (notice.walks) {
+            EXPECT_GE(requests, size_t{kManyFiles});
+            EXPECT_LT(requests, size_t{2 * kManyFiles});
+        } else {
+            EXPECT_LE(requests, 6u) << "the range's three, and three for a widget's refresh";
+        }
+    }
+
+    // A deletion sent: ranges walk the files until the engine's notice of the rewritten files
+    // has come, then ask the newest file only again.
+    const uint32_t handle = CreateTollanHandle();
+    ASSERT_NE(handle, 0u);
+    const char deleted[] = "0:0";
+    const size_t before = m_notices.size();
+    ASSERT_EQ(EasyUpdateSurfaceM(handle, EasyGetDBHandle(bar),
+                                 reinterpret_cast<const uint8_t*>(deleted), 3, m_window, 3),
+              0);
+    const Range left{kFirstTime + 10, all.last, kManyFiles, 2 * kManyFiles - 1};
+    EXPECT_EQ(rangeOf(bar), left);
+    EXPECT_GE(requestsSinceLastCount(), size_t{kManyFiles});
+    ASSERT_TRUE(toleasy_test::pumpUntil([&] {
+        for (size_t n = before; n < m_notices.size(); ++n)
+            if (m_notices[n].first == 0x100000) return true;
+        return false;
+    }));
+    EXPECT_EQ(rangeOf(bar), left);
+    requestsSinceLastCount();
+    EXPECT_EQ(rangeOf(bar), left);
+    EXPECT_EQ(requestsSinceLastCount(), 3u);
+    EXPECT_EQ(DeleteTollanHandle(handle), 0);
+    EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
+}
+
+// Deletions sent through a server handle show in the very next range, before the engine's notice
+// is handled: in an older file (where neither the file count nor the newest file changes), the
+// first record, the whole newest file and the last record.
+TEST_F(TimeBarTest, RangeAfterDeletionsCountsWhatIsLeft) {
+    const uint32_t handle = CreateTollanHandle();
+    ASSERT_NE(handle, 0u);
+    const struct {
+        const char* deleted;
+        Range after;
+    } steps[] = {
+        {"0:1", {1000, 1040, 2, 4}},      // left: 1000 1020 | 1030 1040
+        {"0:0", {1020, 1040, 2, 3}},      // left: 1020 | 1030 1040
+        {"1:0 1:1", {1020, 1020, 1, 1}},  // the newest file goes
+        {"0:0", {0, 0, 0, 0}},
+    };
+    ASSERT_EQ(rangeOf(m_bar), (Range{1000, 1040, 2, 5}));
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.deleted);
+        rangeOf(m_bar);  // the files known before the deletion
+        ASSERT_EQ(EasyUpdateSurfaceM(handle, EasyGetDBHandle(m_bar),
+                                     reinterpret_cast<const uint8_t*>(step.deleted),
+                                     static_cast<uint32_t>(std::strlen(step.deleted)), m_window, 3),
+                  0);
+        EXPECT_EQ(rangeOf(m_bar), step.after);
+        const size_t before = m_notices.size();
+        ASSERT_TRUE(toleasy_test::pumpUntil([&] {
+            for (size_t n = before; n < m_notices.size(); ++n)
+                if (m_notices[n].first == 0x100000) return true;
+            return false;
+        })) << "the engine's notice of the rewritten files";
+        EXPECT_EQ(rangeOf(m_bar), step.after);
+    }
+    EXPECT_EQ(DeleteTollanHandle(handle), 0);
+}
+
+// A newest file without records (the engine opened it, then refused an older record) is passed
+// over alike by the range and by the position that follows the newest record.
+TEST_F(TimeBarTest, EmptyNewestFileIsPassedOverByRangeAndNow) {
+    const struct {
+        const char* database;
+        Range range;
+        int32_t nowResult;
+        uint32_t file, index;
+    } cases[] = {
+        {"emptynewest.#DB", {1000, 1040, 3, 5}, 0, 1, 1},  // files of 3, 2 and 0 records
+        {"empty.#DB", {0, 0, 1, 0}, 9416, 0, 0},           // one file without records
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        uint32_t bar = 0;
+        ASSERT_EQ(EasyCreateTimeBar(&bar, nullptr, c.database, m_window, 3, kNotice), 0);
+        for (int call = 0; call < 2; ++call) {  // walked, then known
+            EXPECT_EQ(rangeOf(bar), c.range);
+            uint32_t file = 99;
+            uint32_t index = 99;
+            ASSERT_EQ(EasyGetTimeBarPositionIndex(bar, &file, &index), c.nowResult);
+            if (c.nowResult != 0) continue;
+            EXPECT_EQ(file, c.file);
+            EXPECT_EQ(index, c.index);
+            int32_t time = 0;
+            ASSERT_EQ(EasyGetTimeBarPositionTime(bar, &time), 0);
+            EXPECT_EQ(time, c.range.last);
+            ASSERT_EQ(EasySetTimeBarPositionTime(bar, c.range.last), 0);
+            ASSERT_EQ(EasyGetTimeBarPositionIndex(bar, &file, &index), 0);
+            EXPECT_EQ(file, c.file) << "the position at the newest record's time is the same";
+            EXPECT_EQ(index, c.index);
+            ASSERT_EQ(EasySetTimeBarPositionNow(bar), 0);
+        }
         EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
     }
 }
@@ -236,6 +420,8 @@ TEST_F(TimeBarTest, WidgetShowsTheRangeAndThePosition) {
     EXPECT_EQ(slider->value(), 4) << "at the newest";
     ASSERT_EQ(EasySetTimeBarPositionIndex(bar, 0, 1), 0);
     EXPECT_EQ(slider->value(), 1);
+    ASSERT_EQ(EasySetTimeBarPositionIndex(bar, 1, 0), 0);
+    EXPECT_EQ(slider->value(), 3) << "after the three records of the first file";
     EXPECT_NE(position->text().toStdString().find(":"), std::string::npos);
     ASSERT_EQ(EasyShowTimeBar(bar, 1), 0);
     EXPECT_TRUE(widget->isVisible());

@@ -80,6 +80,8 @@ struct BackupFileHead {
     int format = kBackupFormatBin;
 };
 
+class CsvChunkWriter;
+
 class CORVANE_QUILLON_EXPORT CDeviceBackupFile {
 public:
     explicit CDeviceBackupFile(BackupDevices& devices, ProgressViewFactory views = {});
@@ -111,6 +113,9 @@ public:
 
 private:
     uint32_t writeValues(const std::string& node, const std::string& device, uint16_t count, int format, int width);
+    // The chunked CSV members: `writer` makes and writes each chunk's lines while the next is read.
+    uint32_t writeCsvChunks(CsvChunkWriter& writer, const std::string& node, const std::string& device,
+                            uint16_t count, uint16_t kind, int width);
     uint32_t readValues(uint16_t& count, int format, int width, std::vector<uint16_t>& words,
                         std::vector<uint32_t>& dwords);
     uint32_t restoreValues(const std::string& node, const std::string& device, uint16_t count, int width,

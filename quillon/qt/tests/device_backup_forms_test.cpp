@@ -168,7 +168,9 @@ TEST_P(DeviceBackupFormsTest, RestoreFormEnablesItselfForAnInspectedFile) {
     auto* fileEdit = child<QLineEdit>(form, IDC_RESTORE_FILE);
     for (int i = 0; i < typed.size(); ++i) {
         QTest::keyClicks(fileEdit, typed.mid(i, 1));
-        if (i + 1 < typed.size()) ASSERT_FALSE(restore->isEnabled()) << i;
+        if (i + 1 < typed.size()) {
+            ASSERT_FALSE(restore->isEnabled()) << i;
+        }
     }
     EXPECT_TRUE(boxes.empty());
     ASSERT_TRUE(restore->isEnabled());

@@ -42,7 +42,7 @@ TEST_P(ProgressWindowTest, ShowsTheCountAndCancelOnlySetsTheFlag) {
     EXPECT_EQ(form->countLine()->text().toStdString(), "    0 /   300 :   0 %");
     progress.SetPos(255);
     // Shown at once, or when the window's refresh interval is over.
-    QTest::qWaitFor([&] { return form->bar()->value() == 255; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->bar()->value() == 255; }, 2000));
     EXPECT_EQ(form->countLine()->text().toStdString(), "  255 /   300 :  85 %");
     EXPECT_EQ(form->bar()->maximum(), 300);
     EXPECT_EQ(form->bar()->value(), 255);
@@ -58,7 +58,7 @@ TEST_P(ProgressWindowTest, ShowsTheCountAndCancelOnlySetsTheFlag) {
 
     progress.SetRange(0, 40000);
     progress.SetPos(40000);
-    QTest::qWaitFor([&] { return form->bar()->maximum() == 40000; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->bar()->maximum() == 40000; }, 2000));
     EXPECT_EQ(form->bar()->value(), form->bar()->maximum());
     progress.Hide();
     EXPECT_FALSE(form->isVisible());
