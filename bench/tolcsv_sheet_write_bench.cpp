@@ -59,16 +59,10 @@ std::string writeData(int lines) {
 
 // An automation object that passes every call on to the one it wraps and counts it; objects it
 // hands out are wrapped the same way, objects passed in are unwrapped.
-class CountingDispatch : public automation::IDispatch {
+class CountingDispatch : public automation::CountedDispatch {
 public:
     CountingDispatch(DispatchPtr inner, std::shared_ptr<std::atomic<int>> calls)
         : m_inner(std::move(inner)), m_calls(std::move(calls)) {}
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override {
-        const uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     automation::DISPID GetIDOfName(std::string_view name) override {
         return m_inner->GetIDOfName(name);
     }
@@ -93,7 +87,6 @@ private:
 
     DispatchPtr m_inner;
     std::shared_ptr<std::atomic<int>> m_calls;
-    std::atomic<uint32_t> m_refs{0};
 };
 
 bench_sheets::WriterOffice& writerOffice() {

@@ -11,7 +11,7 @@
 
 namespace actions::filing::testing {
 
-class FailingMember : public automation::IDispatch {
+class FailingMember : public automation::CountedDispatch {
 public:
     FailingMember(automation::DispatchPtr inner, std::string failing)
         : m_inner(std::move(inner)), m_failing(std::move(failing)) {}
@@ -22,12 +22,6 @@ public:
         return object ? automation::DispatchPtr(new FailingMember(object, member)) : object;
     }
 
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override {
-        const uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     automation::DISPID GetIDOfName(std::string_view name) override {
         for (size_t i = 0; i < m_names.size(); ++i)
             if (automation::sameName(m_names[i], name)) return static_cast<automation::DISPID>(i + 1);
@@ -63,7 +57,6 @@ private:
         if (auto* self = dynamic_cast<FailingMember*>(arg.asObject().get())) arg = automation::Variant(self->m_inner);
     }
 
-    std::atomic<uint32_t> m_refs{0};
     automation::DispatchPtr m_inner;
     std::string m_failing;
     std::vector<std::string> m_names;

@@ -5,6 +5,7 @@
 
 #include "automation/result_codes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -40,6 +41,21 @@ public:
 
 protected:
     virtual ~IDispatch() = default;
+};
+
+// An object counted the usual way: a new one starts at 0, the last Release deletes it.
+// Thread-safe.
+class CountedDispatch : public IDispatch {
+public:
+    uint32_t AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint32_t Release() override {
+        const uint32_t left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    std::atomic<uint32_t> m_refs{0};
 };
 
 // Holds one reference to an object; copies add a reference.

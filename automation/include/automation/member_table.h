@@ -234,22 +234,13 @@ private:
 
 // Base of an object whose members come from T::memberTable().
 template <class T>
-class DispatchObject : public IDispatch {
+class DispatchObject : public CountedDispatch {
 public:
-    uint32_t AddRef() override { return m_refs.fetch_add(1, std::memory_order_relaxed) + 1; }
-    uint32_t Release() override {
-        uint32_t left = m_refs.fetch_sub(1, std::memory_order_acq_rel) - 1;
-        if (left == 0) delete this;
-        return left;
-    }
     DISPID GetIDOfName(std::string_view name) override { return T::memberTable().find(name); }
     HRESULT Invoke(DISPID id, uint16_t kind, DispParams& params, Variant* result,
                    ErrorInfo* error) override {
         return T::memberTable().invoke(static_cast<T&>(*this), id, kind, params, result, error);
     }
-
-private:
-    std::atomic<uint32_t> m_refs{0};
 };
 
 // Makes a new T held by the returned pointer.

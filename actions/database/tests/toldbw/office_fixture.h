@@ -35,16 +35,10 @@ inline Variant method(const Variant& object, const char* name, std::vector<Varia
 
 // The application object handed to each trigger: the test's one office, whose Quit is counted
 // instead of carried out, so the triggers do not each start an office of their own.
-class SharedApplication final : public automation::IDispatch {
+class SharedApplication final : public automation::CountedDispatch {
 public:
     static constexpr automation::DISPID kQuitId = 0x7FFF0001;
     explicit SharedApplication(DispatchPtr inner) : m_inner(std::move(inner)) {}
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override {
-        const uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
-    }
     automation::DISPID GetIDOfName(std::string_view name) override {
         return automation::sameName(name, "Quit") ? kQuitId : m_inner->GetIDOfName(name);
     }
@@ -58,7 +52,6 @@ public:
 
 private:
     DispatchPtr m_inner;
-    uint32_t m_refs = 0;
 };
 
 class OfficeTest : public DbWriteTest {

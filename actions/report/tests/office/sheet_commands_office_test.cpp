@@ -39,7 +39,7 @@ void putNumber(const DispatchPtr& sheet, int32_t row, int32_t column, int32_t va
 // it is told to refuse (as an office refuses a write, or a call times out, while it still runs):
 // the n-th write from the moment it is armed fails with 1004. Objects it hands out are seen the
 // same way; objects handed to the office go as themselves.
-class RefusingObject : public automation::IDispatch {
+class RefusingObject : public automation::CountedDispatch {
 public:
     struct Writes {
         int refuse = 0;  // the write to refuse, counted from 1; 0 refuses none
@@ -49,12 +49,6 @@ public:
     };
     static DispatchPtr wrap(DispatchPtr inner, std::shared_ptr<Writes> writes) {
         return DispatchPtr(new RefusingObject(std::move(inner), std::move(writes)));
-    }
-    uint32_t AddRef() override { return ++m_refs; }
-    uint32_t Release() override {
-        const uint32_t left = --m_refs;
-        if (left == 0) delete this;
-        return left;
     }
     automation::DISPID GetIDOfName(std::string_view name) override {
         const automation::DISPID id = m_inner->GetIDOfName(name);
@@ -88,7 +82,6 @@ private:
         if (auto* seen = dynamic_cast<RefusingObject*>(value.asObject().get()))
             value = Variant(seen->m_inner);
     }
-    std::atomic<uint32_t> m_refs{0};
     DispatchPtr m_inner;
     std::shared_ptr<Writes> m_writes;
     std::map<automation::DISPID, std::string> m_names;
