@@ -38,6 +38,9 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QAbstractProxyModel>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -271,7 +274,33 @@ TEST_F(DocumentCommandsWindowTest, ViewProgramWithAndWithoutANode) {
     testing_support::onNextModal([&](QWidget* modal) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         ASSERT_NE(dialog, nullptr);
+        // The dialog lists its folder on a thread of its own, and the name alone in its line can
+        // be checked before the listing is in ("File not found", a box of its own that nobody
+        // answers): the choice is the list's row of the file, once the listing has it.
         dialog->selectFile(QString::fromStdString(saved.string()));
+        auto* list = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(list, nullptr);
+        auto* files = dialog->findChild<QFileSystemModel*>();
+        ASSERT_NE(files, nullptr);
+        const QString wanted = QString::fromStdString(saved.string());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QModelIndex row = files->index(wanted);
+                if (!row.isValid()) return false;
+                auto* proxy = list->model();
+                QModelIndex shown = row;
+                if (proxy != files) {
+                    auto* sorted = qobject_cast<QAbstractProxyModel*>(proxy);
+                    if (sorted == nullptr) return false;
+                    shown = sorted->mapFromSource(row);
+                }
+                if (!shown.isValid()) return false;
+                list->selectionModel()->select(
+                    shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                return dialog->selectedFiles() == QStringList{wanted};
+            },
+            20000))
+            << dialog->selectedFiles().join(',').toStdString();
         static_cast<QDialog*>(dialog)->accept();  // the file dialog checks the choice
     });
     m_window->runCommand(kOpenViewFile);
