@@ -3,6 +3,7 @@
 #include "chartkit/common_helpers.h"
 
 #include "platform/window.h"
+#include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,8 @@ TEST(CommonHelpersTest, ExeDirectoryEndsWithASeparatorAndStays) {
 }
 
 TEST(CommonHelpersTest, PumpServesWindowMessagesAndQtEventsAndLeavesTheQuit) {
+    // Its own home: the settings read and the windows made here never reach the user's.
+    testing_support::ScopedSystemHome home;
     QCoreApplication& application = testing_support::offscreenApplication();
     int windowMessages = 0;
     const platform::HWND window = platform::CreateWindow(

@@ -36,15 +36,25 @@ std::optional<std::string> storedText(const char* name) {
 
 class AccessLevelTest : public testing_support::SystemHomeTest {
 protected:
+    // The environment is made in the test's home: made with the fixture, it would read and write
+    // the user's own settings.
+    void SetUp() override {
+        SystemHomeTest::SetUp();
+        m_environment.emplace();
+    }
     void TearDown() override {
         CWP::failWriteForTest(0);
+        m_environment.reset();
         SystemHomeTest::TearDown();
     }
-    CEnvironment m_env;
+    CEnvironment* env() { return &*m_environment; }
+
+private:
+    std::optional<CEnvironment> m_environment;
 };
 
 TEST_F(AccessLevelTest, FreshSystemCreatesProtectedEmptyCodes) {
-    CWP wp(&m_env);
+    CWP wp(env());
     EXPECT_FALSE(storedText("AppLogTheme2").has_value());
     EXPECT_EQ(wp.GetCodeRegistry(AccessLevelReadWrite), "");
     const std::optional<std::string> stored = storedText("AppLogTheme2");
@@ -59,7 +69,7 @@ TEST_F(AccessLevelTest, FreshSystemCreatesProtectedEmptyCodes) {
 }
 
 TEST_F(AccessLevelTest, EmptyTextLogsOnAsAdministratorOnlyWhileNoCodeIsSet) {
-    CWP wp(&m_env);
+    CWP wp(env());
     EXPECT_EQ(wp.CompareCodeRegistry(""), 15u);
     EXPECT_EQ(wp.CompareCodeRegistry(nullptr), 15u);
     EXPECT_EQ(wp.CompareCodeRegistry("anything"), 0u);
@@ -68,7 +78,7 @@ TEST_F(AccessLevelTest, EmptyTextLogsOnAsAdministratorOnlyWhileNoCodeIsSet) {
 }
 
 TEST_F(AccessLevelTest, ComparesExactlyAndOnlySetCodes) {
-    CWP wp(&m_env);
+    CWP wp(env());
     ASSERT_EQ(wp.SetCodeRegistry("Chief#1", "", "Viewer7", "", 1), 1);
     const struct {
         const char* typed;
@@ -89,7 +99,7 @@ TEST_F(AccessLevelTest, ComparesExactlyAndOnlySetCodes) {
 }
 
 TEST_F(AccessLevelTest, SharedCodeGivesTheHigherLevel) {
-    CWP wp(&m_env);
+    CWP wp(env());
     ASSERT_EQ(wp.SetCodeRegistry("", "same", "other", "same", 0), 1);
     EXPECT_EQ(wp.CompareCodeRegistry("same"), 7u);
     EXPECT_EQ(wp.CompareCodeRegistry("other"), 3u);
@@ -99,7 +109,7 @@ TEST_F(AccessLevelTest, RestoresCodesAndModeExactlyInAnotherObject) {
     const std::string japanese =
         "\xE3\x83\x91\xE3\x82\xB9\xE3\x83\xAF\xE3\x83\xBC\xE3\x83\x89";  // 5 kana
     {
-        CWP wp(&m_env);
+        CWP wp(env());
         ASSERT_EQ(wp.SetCodeRegistry("ABCDEFGHIJKL", japanese.c_str(), "a b", "z", 1), 1);
     }
     CEnvironment otherEnv;
@@ -113,7 +123,7 @@ TEST_F(AccessLevelTest, RestoresCodesAndModeExactlyInAnotherObject) {
 }
 
 TEST_F(AccessLevelTest, StoredValuesNeverShowTheCode) {
-    CWP wp(&m_env);
+    CWP wp(env());
     // Long enough that a chance match inside the base64 text is out of the question.
     const char* codes[] = {"Secret15", "Secret7", "abcdef", "Zq9xY2w8"};
     ASSERT_EQ(wp.SetCodeRegistry(codes[0], codes[1], codes[2], codes[3], 0), 1);
@@ -132,7 +142,7 @@ TEST_F(AccessLevelTest, StoredValuesNeverShowTheCode) {
 }
 
 TEST_F(AccessLevelTest, KeyFileIsPrivate) {
-    CWP wp(&m_env);
+    CWP wp(env());
     ASSERT_EQ(wp.SetCodeRegistry("k", "", "", "", 0), 1);
     struct stat st {};
     ASSERT_EQ(::stat((home() / "keys" / "access-codes.key").c_str(), &st), 0);
@@ -145,7 +155,7 @@ TEST_F(AccessLevelTest, KeyFileIsPrivate) {
 // Regression: a write that fails half-way used to leave old and new codes mixed.
 TEST_F(AccessLevelTest, FailedSetLeavesEveryOldValue) {
     for (int failingWrite = 1; failingWrite <= 5; ++failingWrite) {
-        CWP wp(&m_env);
+        CWP wp(env());
         ASSERT_EQ(wp.SetCodeRegistry("old15", "old7", "old3", "old1", 1), 1);
         CWP::failWriteForTest(failingWrite);
         EXPECT_EQ(wp.SetCodeRegistry("new15", "new7", "new3", "new1", 0), 0) << failingWrite;
@@ -159,7 +169,7 @@ TEST_F(AccessLevelTest, FailedSetLeavesEveryOldValue) {
 }
 
 TEST_F(AccessLevelTest, FailedFirstSetRemovesTheValuesItWrote) {
-    CWP wp(&m_env);
+    CWP wp(env());
     CWP::failWriteForTest(4);  // mode, level 15 and level 7 written, level 3 fails
     EXPECT_EQ(wp.SetCodeRegistry("a", "b", "c", "d", 1), 0);
     for (const char* name : kCodeValues) EXPECT_FALSE(storedText(name).has_value()) << name;
@@ -169,7 +179,7 @@ TEST_F(AccessLevelTest, FailedFirstSetRemovesTheValuesItWrote) {
 }
 
 TEST_F(AccessLevelTest, UnreadableStoredCodeMatchesNothing) {
-    CWP wp(&m_env);
+    CWP wp(env());
     const std::string stored[] = {"", "plain-text", "AAAA", std::string(5000, 'A')};
     for (const std::string& value : stored) {
         ASSERT_EQ(wp.SetCodeRegistry("", "", "", "", 0), 1);
@@ -183,7 +193,7 @@ TEST_F(AccessLevelTest, UnreadableStoredCodeMatchesNothing) {
 }
 
 TEST_F(AccessLevelTest, CodesSealedUnderAnotherKeyAreUnreadable) {
-    CWP wp(&m_env);
+    CWP wp(env());
     ASSERT_EQ(wp.SetCodeRegistry("", "", "", "", 0), 1);
     std::filesystem::remove(home() / "keys" / "access-codes.key");  // a new key is made on next use
     EXPECT_EQ(wp.GetCodeRegistry(15), "");
@@ -216,7 +226,7 @@ TEST_F(AccessLevelTest, ProcessesMakingTheKeyAtOnceAgreeOnOne) {
         if (first.empty()) first = key;
         EXPECT_EQ(key, first);
     }
-    CWP wp(&m_env);
+    CWP wp(env());
     EXPECT_EQ(wp.CompareCodeRegistry(""), 15u) << "every value sealed by the children opens";
     EXPECT_EQ(wp.GetCodeRegistryMode(), 0u);
 }

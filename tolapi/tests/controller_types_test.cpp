@@ -33,17 +33,14 @@ lt::ControllerTable shipped(const std::string& file) {
     return table;
 }
 
-class ControllerTypesTest : public testing_support::SystemHomeTest {
+class ControllerTypesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SystemHomeTest::SetUp();
         ASSERT_EQ(m_owner.master.Open(), 0u);
         m_owner.lookPlc = &m_look;
     }
-    void TearDown() override {
-        unsetenv("CORVANE_LANGUAGE");
-        SystemHomeTest::TearDown();
-    }
+    void TearDown() override { unsetenv("CORVANE_LANGUAGE"); }
+    const std::filesystem::path& home() const { return m_home.path(); }
 
     // Publishes the types (path, table) as the controller-type table and reads it.
     void publishAndRead(const std::vector<std::pair<std::string, lt::ControllerTable>>& types) {
@@ -74,6 +71,8 @@ protected:
                         {kTables + "/PC.TBL", shipped("PC.TBL")}});
     }
 
+    // First made and last gone: the connectors below close their windows and blocks in it.
+    testing_support::ScopedSystemHome m_home;
     pitcher_test::FakeOwner m_owner;
     CConnector m_show;
     CLookCncPlc m_look;

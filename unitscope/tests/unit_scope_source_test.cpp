@@ -13,6 +13,7 @@
 
 #include "platform/dynamic_library.h"
 #include "platform/message_box_recorder.h"
+#include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include <QComboBox>
@@ -95,6 +96,8 @@ T* child(QWidget* window, platform::UINT id) {
 }
 
 TEST(UnitScopeSourceTest, TheWizardPreselectsTheStartBlocksNodeAndFinishMakesTheFields) {
+    // Its own home: the settings read and the windows made here never reach the user's.
+    testing_support::ScopedSystemHome home;
     testing_support::offscreenApplication();
     for (const char* language : {"en", "ja"}) {
         SCOPED_TRACE(language);
@@ -139,6 +142,8 @@ TEST(UnitScopeSourceTest, TheWizardPreselectsTheStartBlocksNodeAndFinishMakesThe
 }
 
 TEST(UnitScopeSourceTest, AnyEndButFinishCountsAsCancel) {
+    // Its own home: the settings read and the windows made here never reach the user's.
+    testing_support::ScopedSystemHome home;
     testing_support::offscreenApplication();
     CUnitScopeSource source(std::make_unique<PlantCalls>());
     auto view = viewFor("");

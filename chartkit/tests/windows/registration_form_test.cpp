@@ -7,6 +7,7 @@
 #include "wizard_test_support.h"
 
 #include "platform/message_box_recorder.h"
+#include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include <QComboBox>
@@ -63,6 +64,8 @@ void expectPicture(QWidget* sheet) {
 }
 
 TEST(RegistrationFormTest, InputWizardTypedIntoWithScreenshots) {
+    // Its own home: the settings read and the windows made here never reach the user's.
+    testing_support::ScopedSystemHome home;
     testing_support::offscreenApplication();
     for (const char* language : {"en", "ja"}) {
         SCOPED_TRACE(language);

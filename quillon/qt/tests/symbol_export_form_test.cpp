@@ -5,6 +5,7 @@
 #include "language_guard.h"
 
 #include "quillon_qt/symbol_export_form.h"
+#include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
 #include <QCheckBox>
@@ -24,6 +25,8 @@ class SymbolExportFormTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { testing_support::offscreenApplication(); }
     quillon_test::LanguageGuard m_language{GetParam()};
+    // Its own home: the settings the file choice reads never reach the user's.
+    testing_support::ScopedSystemHome m_home;
 };
 
 TEST_P(SymbolExportFormTest, OneNodeMayChooseTheDrawingFormat) {
