@@ -176,9 +176,13 @@ TEST_F(QBundleTest, RefusalsEachWithTheirMessage) {
 
     // The project manager running: 62002.
     writeDraftInfo(6);
+    // Our probe holds the lock for a moment; a manager starting just then gives up, so it is
+    // started again until it holds the lock.
+    const std::string benchtop = (m_draftwell / "Benchtop1.exe").string();
     platform::Process manager;
-    ASSERT_TRUE(manager.start({(m_draftwell / "Benchtop1.exe").string()}));
-    ASSERT_TRUE(quillon_test::pumpUntil([] {
+    ASSERT_TRUE(manager.start({benchtop}));
+    ASSERT_TRUE(quillon_test::pumpUntil([&] {
+        if (!manager.isRunning() && !manager.start({benchtop})) return false;
         platform::SingleInstanceLock probe;
         return !probe.acquire(kBenchtopInstanceLock);
     }));

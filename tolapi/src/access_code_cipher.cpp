@@ -33,9 +33,11 @@ std::filesystem::path keyPath() {
     return platform::systemHome() / "keys" / "access-codes.key";
 }
 
-bool readKey(const std::filesystem::path& path, Key& key) {
+enum class KeyFile { Read, Missing, Unusable };
+
+KeyFile readKey(const std::filesystem::path& path, Key& key) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT ? KeyFile::Missing : KeyFile::Unusable;
     key.assign(crypto_secretbox_KEYBYTES + 1, 0);
     size_t got = 0;
     while (got < key.size()) {
@@ -46,10 +48,10 @@ bool readKey(const std::filesystem::path& path, Key& key) {
     ::close(fd);
     if (got != crypto_secretbox_KEYBYTES) {
         sodium_memzero(key.data(), key.size());
-        return false;  // a key file of another size is not a key
+        return KeyFile::Unusable;  // a key file of another size is not a key
     }
     key.resize(crypto_secretbox_KEYBYTES);
-    return true;
+    return KeyFile::Read;
 }
 
 // Writes a new key to a private temporary file and links it into place; a key that another
@@ -76,11 +78,12 @@ std::optional<Key> loadKey() {
     std::lock_guard<std::mutex> lock(makeMutex);
     const std::filesystem::path path = keyPath();
     Key key;
-    if (readKey(path, key)) return key;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec))
-        return std::nullopt;  // there but unusable: never replace it
-    if (!makeKey(path) || !readKey(path, key)) return std::nullopt;
+    // Only a missing key is made. One that is there but unusable is never replaced; a key
+    // another process links in meanwhile is complete, so the read after making finds it whole.
+    const KeyFile found = readKey(path, key);
+    if (found == KeyFile::Read) return key;
+    if (found == KeyFile::Unusable) return std::nullopt;
+    if (!makeKey(path) || readKey(path, key) != KeyFile::Read) return std::nullopt;
     return key;
 }
 

@@ -159,9 +159,33 @@ TEST_F(QuillonAutomationStartTest, AnAutomationStartShowsNoWindowButStillAsksThe
 // A suite of its own: its server is ended under the running editor.
 class QuillonServerEndTest : public QuillonProgramTest {};
 
+// The Looks of TolEasy clients that have entered a server table. A client enters all of its
+// tables in one hold of the master lock, which this count takes too: more of them than before an
+// editor started means that its TolEasy start is through.
+constexpr platform::DWORD kTolEasyLookId = 0x00E50000;
+
+int enteredTolEasyLooks(tolapi::CWYRMaster& master) {
+    const tolapi::CWYRMemImage* image = master.GetImage();
+    if (image == nullptr) return 0;
+    master.ComLock();
+    int entered = 0;
+    for (platform::DWORD slot = 0; slot < master.SlotCount(); ++slot) {
+        const tolapi::CConnectorContents& c = image->slots[slot];
+        if (c.window != 0 && (c.connectorId & 0xFFFF0000u) == kTolEasyLookId && (c.flags & tolapi::kSlotEntered) != 0)
+            ++entered;
+    }
+    master.ComUnlock();
+    return entered;
+}
+
 TEST_F(QuillonServerEndTest, AKilledServerShowsTheMessageAndTheEditorClosesWithoutSaving) {
+    const int enteredBefore = enteredTolEasyLooks(m_master);
     m_first = testing_support::ChildProcess::start("quillon_editor", {});
     ASSERT_TRUE(waitForWord(quillon::kEditorRunning)) << m_first.output();
+    // The editor takes its status word before it starts TolEasy; a server killed before that start
+    // is through is one that cannot start, not one that ended under a running editor.
+    ASSERT_TRUE(quillon_test::pumpUntil([&] { return enteredTolEasyLooks(m_master) > enteredBefore; }, 30s))
+        << m_first.output();
     killServer(SIGKILL);
     std::optional<int> ended;
     quillon_test::pumpUntil([&] { return (ended = m_first.wait(0ms)).has_value(); }, 30s);
