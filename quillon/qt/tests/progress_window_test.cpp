@@ -58,8 +58,9 @@ TEST_P(ProgressWindowTest, ShowsTheCountAndCancelOnlySetsTheFlag) {
 
     progress.SetRange(0, 40000);
     progress.SetPos(40000);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return form->bar()->maximum() == 40000; }, 2000));
-    EXPECT_EQ(form->bar()->value(), form->bar()->maximum());
+    // The new range may be drawn with the old position first; the last state follows.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->bar()->value() == 40000; }, 2000));
+    EXPECT_EQ(form->bar()->maximum(), 40000);
     progress.Hide();
     EXPECT_FALSE(form->isVisible());
 }
