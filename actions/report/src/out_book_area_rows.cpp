@@ -48,6 +48,9 @@ void COutBookSheets::WriteEreaInfo(int32_t arsNo, const std::vector<Variant>& va
 
 void COutBookSheets::BeginGroupRun(COutBook& outBook) {
     m_book = &outBook;
+    // An area numbered past the sheet's rows would write its row after the model row or below the
+    // blank rows of the failed run, where the next open no longer reads.
+    if (m_rowsUnread && outBook.ActionReportSheet()) ReadActionReportSheet();
     m_heldOutSheets.clear();
     m_groupRun = true;
 }
@@ -109,6 +112,8 @@ void COutBookSheets::EndGroupRun(COutBook& outBook) {
         try {
             ReadActionReportSheet();
         } catch (const ReportError&) {
+            // Read before the next run's areas.
+            m_rowsUnread = true;
         }
         throw;
     }

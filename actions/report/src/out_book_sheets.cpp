@@ -135,6 +135,7 @@ void COutBookSheets::PrepareActionReportSheet(COutBook& outBook) {
     // A new sheet has no rows.
     outBook.TemplateInfoCount() = 0;
     outBook.EreaInfoCount() = 0;
+    m_rowsUnread = false;
     records().RemoveAll();
     if (CSelectors* areas = selectors()) areas->ResetAll();
 }
@@ -176,6 +177,7 @@ void COutBookSheets::ReadActionReportSheet() {
     RestoreActionReportState(rows, records(), areas != nullptr ? *areas : none);
     book().TemplateInfoCount() = static_cast<int16_t>(rows.templates.size());
     book().EreaInfoCount() = static_cast<int16_t>(rows.areas.size());
+    m_rowsUnread = false;
 }
 
 DispatchPtr COutBookSheets::ActionReportSheet() { return book().ActionReportSheet(); }

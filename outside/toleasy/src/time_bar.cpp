@@ -31,6 +31,7 @@ using tolapi::SDataBaseStatus;
 
 constexpr DWORD kClosed = 0xFFFFFFFF;
 constexpr DWORD kRecordByIndex = 2;  // an engine record position by (file, index)
+constexpr DWORD kRecordTestSample = 3;  // the database's last test sample
 constexpr int32_t kTimeBarNotCreated = 9407;
 constexpr int32_t kTimeBarLocked = 9410;
 constexpr int32_t kAlreadyLinked = 9411;
@@ -304,6 +305,12 @@ bool linkedRecord(uint32_t handle, tolapi::SDBBall& record) {
         if (bar->mode == Position::Now) return false;
         record = {};
         record.Value[0] = bar->database;
+        // The last-read position is the sample test polling took last, never the file and index
+        // an earlier position (or database) left behind.
+        if (bar->mode == Position::LastRead) {
+            record.Value[1] = kRecordTestSample;
+            return true;
+        }
         record.Value[1] = kRecordByIndex;
         record.Value[4] = bar->file;
         record.Value[5] = bar->index;

@@ -5,9 +5,12 @@
 // deletions (operation 3) names its records as "<file>:<index>" words instead of an edit history's
 // path; like the engine, the catcher removes them, drops the files left empty and posts the
 // notice of rewritten files (0x100000) to every window that opened the database (only when it
-// removed a record). A name not listed opens the first database; "missing.#DB" none. It writes one
-// line per request it answers ("OPEN <name>", "CONTROL <code>", "SURFACE <operation> <length>
-// <data>") so tests can check the order and the number of the requests their calls made.
+// removed a record). A name not listed opens the first database; "missing.#DB" none. A device read
+// of one word answers which record it named (`recordValue`). Given a project file, the catcher
+// publishes its tables, so device texts of its nodes resolve. It writes one line per request it
+// answers ("OPEN <name>", "CONTROL <code>", "SURFACE <operation> <length> <data>", "READ <database>
+// <mode> <file> <index>") so tests can check the order and the number of the requests their calls
+// made.
 #pragma once
 
 #include "tollan/table_images.h"
@@ -53,6 +56,20 @@ inline const std::vector<std::pair<std::string, std::vector<DWORD>>>& filesOf() 
     return databases;
 }
 
+// Record positions of a device read's SDBBall.
+constexpr DWORD kPositionByIndex = 2;
+constexpr DWORD kPositionTestSample = 3;
+constexpr uint16_t kNodeValue = 7;  // what a device read of the node itself answers
+
+// The word a device read answers: 7 from the node; from a database the database's number (1 for
+// 0x51) in the thousands, then the record: 100 * file + index + 1 by file and index, 999 the last
+// test sample.
+inline uint16_t recordValue(DWORD database, DWORD mode, DWORD file, DWORD index) {
+    if (database == 0) return kNodeValue;
+    const DWORD record = mode == kPositionTestSample ? 999 : 100 * file + index + 1;
+    return static_cast<uint16_t>(1000 * (database - kDatabase + 1) + record);
+}
+
 inline uint32_t get32(const uint8_t* b, size_t at) {
     uint32_t v;
     std::memcpy(&v, b + at, 4);
@@ -62,7 +79,8 @@ inline void put32(uint8_t* b, size_t at, uint32_t v) {
     std::memcpy(b + at, &v, 4);
 }
 
-// The catcher of the fake database: answers kinds 263 (open), 266 (surface) and 267 (control).
+// The catcher of the fake database: answers kinds 263 (open), 266 (surface) and 267 (control),
+// and device reads (5) of one word.
 class DatabaseCatcher : public tolapi::CConnector {
 public:
     int OnCatchBall(DWORD thrower, void* ball) override {
@@ -110,7 +128,24 @@ private:
             std::cout << "CONTROL " << get32(b, 36) << std::endl;
             return control(get32(b, 32), get32(b, 36), b);
         }
+        if (kind == 5 && size >= 92) return readDevice(b, size);
         return 9350;
+    }
+
+    // A device read: its SDBBall at 32 (database, mode, time, tolerance, file, index), the
+    // compound entries' count at 88, the data after the command and its entries.
+    static uint32_t readDevice(uint8_t* b, DWORD size) {
+        const DWORD database = get32(b, 32), mode = get32(b, 36);
+        const DWORD file = get32(b, 48), index = get32(b, 52);
+        std::cout << "READ " << database << " " << mode << " " << file << " " << index
+                  << std::endl;
+        const uint64_t fixed = 68 + 40ull * get32(b, 88);
+        if (24 + fixed + 2 > size) return 9505;
+        if (database != 0 && mode != kPositionByIndex && mode != kPositionTestSample) return 9350;
+        const uint16_t value = recordValue(database, mode, file, index);
+        put32(b, 24, static_cast<uint32_t>(fixed + 2));
+        std::memcpy(b + 24 + fixed, &value, 2);
+        return 0;
     }
 
     using Files = std::vector<std::vector<int32_t>>;  // each file's record times
@@ -242,13 +277,21 @@ CORVANE_TEST_CHILD(database_catcher) {
     DatabaseCatcher catcher;
     if (catcher.Init(&master, 0, tolapi::kServerCatcherId, tolapi::EConnector_Kind::Catcher) != 0)
         return 2;
-    if (tables.init(&master) != 0 ||
-        tables.publishInstall(outside::tollan::makeInstallImages(
-            (platform::installDir() / "LadderTab").string() + "/")) != 0 ||
-        tables.publishProject(outside::tollan::emptyProjectImages()) != 0)
+    const outside::tollan::InstallImages install =
+        outside::tollan::makeInstallImages((platform::installDir() / "LadderTab").string() + "/");
+    outside::tollan::ProjectImages project = outside::tollan::emptyProjectImages();
+    if (!args.empty()) {
+        outside::tollan::ProjectLoad load =
+            outside::tollan::loadProjectImages(args[0], install.attachments);
+        if (load.code != 0) return 4;
+        project = std::move(load.images);
+    }
+    if (tables.init(&master) != 0 || tables.publishInstall(install) != 0 ||
+        tables.publishProject(project) != 0)
         return 3;
     master.ComLock();
     master.GetImage()->programStatus[0] = 2;
+    master.GetImage()->accessLevel = 15;  // reads and writes allowed
     master.ComUnlock();
     std::cout << "READY" << std::endl;
     platform::MSG msg;

@@ -18,6 +18,7 @@
 #include "platform/system_home.h"
 #include "platform/window.h"
 #include "testing/child_process.h"
+#include "testing/project_file.h"
 #include "testing/system_home.h"
 #include "testing_qt/offscreen_widgets.h"
 
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <string>
@@ -58,7 +60,16 @@ class TimeBarTest : public testing_support::SystemHomeTest {
 protected:
     void SetUp() override {
         SystemHomeTest::SetUp();
-        m_catcher = testing_support::ChildProcess::start("database_catcher");
+        // A project of one node, so that a handle linked to a time bar can name a device.
+        const std::filesystem::path tables = platform::installDir() / "LadderTab";
+        std::filesystem::create_directories(tables);
+        std::filesystem::copy_file(std::filesystem::path(TOLEASY_TABLES_DIR) / "UC16.TBL",
+                                   tables / "UC16.TBL");
+        testing_support::ProjectContent project;
+        project.nodes = {{"PRESS1", 0x0A010001u, 16}};
+        const std::string projectPath = (home() / "catcher.npj").string();
+        ASSERT_EQ(testing_support::writeProject(projectPath, project), "");
+        m_catcher = testing_support::ChildProcess::start("database_catcher", {projectPath});
         ASSERT_TRUE(m_catcher.waitForLine("READY", 20s)) << m_catcher.output();
         m_window = platform::CreateWindow(
             0, [this](platform::HWND h, platform::UINT m, platform::WPARAM w, platform::LPARAM l) {
@@ -369,6 +380,64 @@ TEST_F(TimeBarTest, EngineNoticesReachTheWindowWithTheTimeBar) {
     uint32_t gathering[2] = {};
     ASSERT_EQ(EasyGetTimeBarGatheringStatus(m_bar, gathering, 2), 0);
     EXPECT_EQ(gathering[0], 2u) << "a ring-buffer database";
+}
+
+// A handle linked to a time bar reads the record at the time bar's position, and at the last-read
+// position the database's last test sample, whatever position the time bar held before: none
+// yet, a record by index or by time, or a record of the database it was on before. Following the
+// newest record, it reads the node.
+TEST_F(TimeBarTest, LinkedHandleAtTheLastReadPositionReadsTheLastTestSample) {
+    struct Case {
+        const char* before;
+        std::function<void(uint32_t bar)> position;
+        int16_t positioned;  // what a read at that position answers; 0 none made
+    };
+    const Case cases[] = {
+        {"a new time bar", [](uint32_t) {}, 0},
+        {"a position by index",
+         [](uint32_t bar) { ASSERT_EQ(EasySetTimeBarPositionIndex(bar, 1, 1), 0); },
+         static_cast<int16_t>(recordValue(kDatabase, kPositionByIndex, 1, 1))},
+        {"a position by time",
+         [](uint32_t bar) { ASSERT_EQ(EasySetTimeBarPositionTime(bar, 1010), 0); },
+         static_cast<int16_t>(recordValue(kDatabase, kPositionByIndex, 0, 1))},
+        {"a position on the database it was on before",
+         [](uint32_t bar) {
+             ASSERT_EQ(EasyChangeTimeBarDataBase(bar, "rolled.#DB"), 0);
+             ASSERT_EQ(EasySetTimeBarPositionIndex(bar, 3, 0), 0);
+             ASSERT_EQ(EasyChangeTimeBarDataBase(bar, "plant.#DB"), 0);
+         },
+         0},
+    };
+    auto read = [](uint32_t handle) {
+        int16_t value = -1;
+        EXPECT_EQ(ReadDevice16DM(handle, "PRESS1", "D100", &value, 1), 0);
+        return value;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        uint32_t bar = 0;
+        ASSERT_EQ(EasyCreateTimeBar(&bar, nullptr, "plant.#DB", m_window, 3, kNotice), 0);
+        const uint32_t handle = CreateTollanHandle();
+        ASSERT_NE(handle, 0u);
+        ASSERT_EQ(EasyLinkTimeBarM(handle, bar), 0);
+        c.position(bar);
+        if (c.positioned != 0) EXPECT_EQ(read(handle), c.positioned);
+        ASSERT_EQ(EasyGetDBHandle(bar), kDatabase);
+
+        ASSERT_EQ(EasySetTimeBarPositionLastRead(bar), 0);
+        uint32_t status = 0;
+        ASSERT_EQ(EasyGetTimeBarPositionStatus(bar, &status), 0);
+        EXPECT_EQ(status, 1u);
+        EXPECT_EQ(read(handle), recordValue(kDatabase, kPositionTestSample, 0, 0));
+        EXPECT_EQ(read(handle), recordValue(kDatabase, kPositionTestSample, 0, 0))
+            << "the same sample again";
+
+        ASSERT_EQ(EasySetTimeBarPositionNow(bar), 0);
+        EXPECT_EQ(read(handle), kNodeValue);
+        EXPECT_EQ(EasyUnlinkTimeBarM(handle, bar), 0);
+        EXPECT_EQ(DeleteTollanHandle(handle), 0);
+        EXPECT_EQ(EasyDestroyTimeBar(bar), 0);
+    }
 }
 
 TEST_F(TimeBarTest, SurfaceIsLockedByOneWindowAndUpdatedWhenTheEngineAnswers) {

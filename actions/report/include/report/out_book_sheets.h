@@ -55,7 +55,8 @@ public:
                           const std::string& parameter) override;
     std::unique_ptr<ISelectors> MakeSelectors(COutBook& book) override;
     std::unique_ptr<IOutSheets> MakeOutSheets(COutBook& book) override;
-    // Starts holding the output sheets the group run's areas look up.
+    // Starts holding the output sheets the group run's areas look up. Rows that a failed run left
+    // unread are read first (the read's failure is the command's, and no area runs).
     void BeginGroupRun(COutBook& book) override;
     // Writes the area rows held during the group run, a block per run of neighbouring rows, and
     // forgets the run's output sheets.
@@ -138,6 +139,9 @@ private:
     std::map<int32_t, std::vector<automation::Variant>> m_writtenRows;
     // Area rows numbered during the group run and not added yet: the last ones of the count.
     int32_t m_newAreaRows = 0;
+    // A run's rows could be neither written nor read again: the count and the areas' numbers may
+    // be ahead of the held sheet's rows until they are read.
+    bool m_rowsUnread = false;
     using RowMap = std::map<int32_t, std::vector<automation::Variant>>;
     void AddNewAreaRows(const automation::DispatchPtr& sheet, int32_t rows);
     // Writes the rows, one Value call per run of neighbouring rows.

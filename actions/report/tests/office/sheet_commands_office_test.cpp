@@ -37,14 +37,17 @@ void putNumber(const DispatchPtr& sheet, int32_t row, int32_t column, int32_t va
 
 // An office object seen through a stand-in that passes every call on, except the `Value` writes
 // it is told to refuse (as an office refuses a write, or a call times out, while it still runs):
-// the n-th write from the moment it is armed fails with 1004. Objects it hands out are seen the
-// same way; objects handed to the office go as themselves.
+// the n-th write from the moment it is armed fails with 1004, and so does every `Value` read while
+// reads are refused. Objects it hands out are seen the same way; objects handed to the office go
+// as themselves.
 class RefusingObject : public automation::CountedDispatch {
 public:
     struct Writes {
         int refuse = 0;  // the write to refuse, counted from 1; 0 refuses none
         int seen = 0;    // writes since armed
         int refused = 0;
+        bool reads = false;  // refuse every read as well
+        int refusedReads = 0;
         void arm(int nth) { refuse = nth, seen = 0; }
     };
     static DispatchPtr wrap(DispatchPtr inner, std::shared_ptr<Writes> writes) {
@@ -62,6 +65,12 @@ public:
             ++m_writes->seen == m_writes->refuse) {
             ++m_writes->refused;
             if (error != nullptr) *error = {"Office", "The write was refused", kRefusedCode};
+            return automation::DISP_E_EXCEPTION;
+        }
+        if ((kind & automation::DISPATCH_PROPERTYGET) != 0 && m_writes->reads &&
+            automation::sameName(m_names[id], "Value")) {
+            ++m_writes->refusedReads;
+            if (error != nullptr) *error = {"Office", "The read was refused", kRefusedCode};
             return automation::DISP_E_EXCEPTION;
         }
         for (Variant& arg : params.args) unwrap(arg);
@@ -383,6 +392,56 @@ TEST_F(SheetCommandsOfficeTest, AreaRowsARunCouldNotWriteAreReadAgainAndTheNextR
             EXPECT_EQ(sheetCell(*a, "Data", 3, 3), "d");
             EXPECT_EQ(row(*a, y(3), 7), (Strings{"3", "Data", "2", "Data", "2", "G", "2"}));
         }
+    }
+}
+
+// A group run whose area rows the office refuses to write, and whose rows it then refuses to read
+// again: the next group command reads the sheet's rows before it runs an area (and fails, running
+// none, while they still cannot be read), so a new area's row goes right after the rows the sheet
+// holds, never after the blank rows the failed run added, and a reopened book reads it.
+TEST_F(SheetCommandsOfficeTest, AreaRowsThatCouldNeitherBeWrittenNorReadAgainAreReadByTheNextCommand) {
+    makeAreaTemplate(file("Rep.xlt"), {"Data"},
+                     {{"Data", "B2:B9", parameterArea("G", 1)},
+                      {"Data", "C2:C9", parameterArea("G", 2)},
+                      {"Data", "D2:D9", parameterArea("H", 3)},
+                      {"Data", "E2:E9", parameterArea("J", 4)}});
+    auto y = [](int32_t areaRow) { return GetEreaInfoY(areaRow, 1); };
+    auto refusals = std::make_shared<RefusingObject::Writes>();
+    {
+        auto a = action("Out.xls", file("Rep.xlt"));
+        ASSERT_EQ(a->book.Cmd_ActionGo("H x", ""), 0);
+        ASSERT_EQ(a->book.EreaInfoCount(), 1);
+        a->book.ActionReportSheet() = RefusingObject::wrap(a->book.ActionReportSheet(), refusals);
+        // Keys 1 and 2 are numbered 2 and 3; their two new rows are added, and their one write
+        // and the rows' reading again are refused.
+        refusals->arm(1);
+        refusals->reads = true;
+        EXPECT_EQ(a->book.Cmd_ActionGo("G b", ""), RefusingObject::kRefusedCode);
+        EXPECT_EQ(refusals->refused, 1);
+        EXPECT_EQ(refusals->refusedReads, 1);
+        refusals->arm(0);
+        // While the rows cannot be read, a group command runs no area.
+        EXPECT_EQ(a->book.Cmd_ActionGo("J e", ""), RefusingObject::kRefusedCode);
+        EXPECT_EQ(refusals->refusedReads, 2);
+        refusals->reads = false;
+        EXPECT_EQ(sheetCell(*a, "Data", 2, 5), "") << "no area ran";
+
+        ASSERT_EQ(a->book.Cmd_ActionGo("J e", ""), 0);
+        EXPECT_EQ(a->book.EreaInfoCount(), 2) << "the sheet's one row, then key 4's";
+        EXPECT_EQ(sheetCell(*a, "Data", 2, 5), "e");
+        EXPECT_EQ(row(*a, y(1), 7), (Strings{"1", "Data", "1", "Data", "3", "H", "1"}));
+        EXPECT_EQ(row(*a, y(2), 7), (Strings{"2", "Data", "1", "Data", "4", "J", "1"}));
+        EXPECT_EQ(row(*a, y(3), 7), Strings(7, "")) << "a blank row ends the area rows";
+        xl::call(a->book.OutBook(), "Save");
+    }
+    {
+        // Reopened: key 4's row is read, so its area goes on after its record.
+        auto a = action("Out.xls", file("Rep.xlt"));
+        ASSERT_EQ(a->book.Cmd_ActionGo("J f", ""), 0);
+        EXPECT_EQ(a->book.EreaInfoCount(), 2);
+        EXPECT_EQ(sheetCell(*a, "Data", 2, 5), "e");
+        EXPECT_EQ(sheetCell(*a, "Data", 3, 5), "f");
+        EXPECT_EQ(row(*a, y(2), 7), (Strings{"2", "Data", "2", "Data", "4", "J", "2"}));
     }
 }
 
