@@ -58,8 +58,7 @@ TEST_P(ProgressWindowTest, ShowsTheCountAndCancelOnlySetsTheFlag) {
 
     progress.SetRange(0, 40000);
     progress.SetPos(40000);
-    // The new range may be shown at once with the old position, and the new position only when
-    // the refresh interval is over: the wait is for the last state, both parts of it.
+    // The new range may be drawn with the old position first; the last state follows.
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->bar()->value() == 40000; }, 2000));
     EXPECT_EQ(form->bar()->maximum(), 40000);
     EXPECT_EQ(form->countLine()->text().toStdString(), "40000 / 40000 : 100 %");
