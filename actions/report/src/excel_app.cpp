@@ -152,13 +152,17 @@ void CExcelApp::copyRowsAt(const DispatchPtr& sheet, const std::function<Dispatc
     Steps steps;
     DispatchPtr active;
     steps.run([&] { active = xl::getObject(m_objExcelApp, "ActiveSheet"); });
-    steps.run([&] { xl::call(sheet, "Activate"); });
-    steps.run([&] { xl::call(rows(), "Select"); });
-    steps.run([&] {
-        const DispatchPtr selection = xl::getObject(m_objExcelApp, "Selection");
-        xl::call(selection, "Copy");
-        xl::callNamed(selection, "Insert", {{"Shift", Variant(xlShiftDown)}});
-    });
+    const bool activated = steps.run([&] { xl::call(sheet, "Activate"); });
+    const bool selected = steps.run([&] { xl::call(rows(), "Select"); });
+    // What is copied and inserted is the office's selection: unless the sheet was activated and
+    // the rows selected, that is whatever was selected before, and other rows would go in.
+    if (activated && selected) {
+        steps.run([&] {
+            const DispatchPtr selection = xl::getObject(m_objExcelApp, "Selection");
+            xl::call(selection, "Copy");
+            xl::callNamed(selection, "Insert", {{"Shift", Variant(xlShiftDown)}});
+        });
+    }
     steps.run([&] { xl::put(m_objExcelApp, "CutCopyMode", false); });
     if (active) steps.run([&] { xl::call(active, "Activate"); });
     steps.finish();

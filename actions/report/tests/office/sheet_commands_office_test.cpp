@@ -5,6 +5,7 @@
 #include "area_book_double.h"
 #include "report_office_fixture.h"
 
+#include "automation/class_registry.h"
 #include "automation/dispatch.h"
 
 #include "report/action_report_rows.h"
@@ -12,12 +13,15 @@
 #include "report/out_book_sheets.h"
 #include "report/routines.h"
 
+#include "../../src/sheet_cells.h"
+
 #include "spreadsheet/shape.h"
 #include "tolapi/system_log.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace report_office_test {
@@ -38,8 +42,8 @@ void putNumber(const DispatchPtr& sheet, int32_t row, int32_t column, int32_t va
 // An office object seen through a stand-in that passes every call on, except the `Value` writes
 // it is told to refuse (as an office refuses a write, or a call times out, while it still runs):
 // the n-th write from the moment it is armed fails with 1004, and so does every `Value` read while
-// reads are refused. Objects it hands out are seen the same way; objects handed to the office go
-// as themselves.
+// reads are refused, and the next call of the method it is told to refuse. Objects it hands out
+// are seen the same way; objects handed to the office go as themselves.
 class RefusingObject : public automation::CountedDispatch {
 public:
     struct Writes {
@@ -48,6 +52,8 @@ public:
         int refused = 0;
         bool reads = false;  // refuse every read as well
         int refusedReads = 0;
+        std::string method;  // the method whose next call is refused; empty refuses none
+        int refusedCalls = 0;
         void arm(int nth) { refuse = nth, seen = 0; }
     };
     static DispatchPtr wrap(DispatchPtr inner, std::shared_ptr<Writes> writes) {
@@ -65,6 +71,13 @@ public:
             ++m_writes->seen == m_writes->refuse) {
             ++m_writes->refused;
             if (error != nullptr) *error = {"Office", "The write was refused", kRefusedCode};
+            return automation::DISP_E_EXCEPTION;
+        }
+        if ((kind & automation::DISPATCH_METHOD) != 0 && !m_writes->method.empty() &&
+            automation::sameName(m_names[id], m_writes->method)) {
+            m_writes->method.clear();
+            ++m_writes->refusedCalls;
+            if (error != nullptr) *error = {"Office", "The call was refused", kRefusedCode};
             return automation::DISP_E_EXCEPTION;
         }
         if ((kind & automation::DISPATCH_PROPERTYGET) != 0 && m_writes->reads &&
@@ -102,7 +115,8 @@ struct RealAction {
     COutBookSheets sheets{nullptr, nullptr};
     COutBook book{excel, &sheets};
     RealAction(const std::string& folder, const std::string& pattern, const std::string& templ,
-               const std::string& content) {
+               const std::string& content, CExcelApp::Creator creator = {})
+        : excel(std::move(creator)) {
         book.Init(folder, pattern, templ, content);
     }
     ~RealAction() { book.DeleteObject(); }
@@ -123,9 +137,10 @@ protected:
         ReportOfficeTest::TearDown();
     }
     std::string out(const std::string& name) const { return (dir() / "out" / name).string(); }
-    std::unique_ptr<RealAction> action(const std::string& pattern, const std::string& templ) {
+    std::unique_ptr<RealAction> action(const std::string& pattern, const std::string& templ,
+                                       CExcelApp::Creator creator = {}) {
         return std::make_unique<RealAction>((dir() / "out").string(), pattern, templ,
-                                            (dir() / "content").string());
+                                            (dir() / "content").string(), std::move(creator));
     }
     static DispatchPtr reportSheet(RealAction& a) { return a.book.ActionReportSheet(); }
     // Columns 1 to `columns` of a row of the Action Report sheet, as texts.
@@ -442,6 +457,106 @@ TEST_F(SheetCommandsOfficeTest, AreaRowsThatCouldNeitherBeWrittenNorReadAgainAre
         EXPECT_EQ(sheetCell(*a, "Data", 2, 5), "e");
         EXPECT_EQ(sheetCell(*a, "Data", 3, 5), "f");
         EXPECT_EQ(row(*a, y(2), 7), (Strings{"2", "Data", "2", "Data", "4", "J", "2"}));
+    }
+}
+
+// Rows 1 to 20 of each sheet of `book`, by the sheet's name: the texts of columns 1 to 10, then
+// the number format of column 2 (the text format of the Action Report sheet's rows and model rows).
+using BookCells = std::map<std::string, std::vector<Strings>>;
+BookCells bookCells(const DispatchPtr& book) {
+    constexpr int32_t kRows = 20;
+    constexpr int32_t kColumns = 10;
+    BookCells cells;
+    const DispatchPtr sheets = xl::getObject(book, "Worksheets");
+    for (const std::string& name : sheetNames(book)) {
+        const DispatchPtr sheet = xl::getObject(sheets, "Item", {Variant(name)});
+        int32_t row = 0;
+        for (const std::vector<Variant>& values :
+             rowsOf(xl::get(rangeOf(sheet, 1, 1, kRows, kColumns), "Value"), kRows, kColumns)) {
+            Strings& texts = cells[name].emplace_back();
+            for (const Variant& value : values) {
+                std::string text;
+                if (!value.deref().isEmpty()) value.toText(&text);
+                texts.push_back(text);
+            }
+            texts.push_back(xl::get(cellOf(sheet, ++row, 2), "NumberFormat").asText());
+        }
+    }
+    return cells;
+}
+
+// Sheet by sheet and row by row, so that a failure shows the rows that differ.
+void expectCells(const BookCells& cells, const BookCells& expected) {
+    std::vector<std::string> names, expectedNames;
+    for (const auto& [name, rows] : cells) names.push_back(name);
+    for (const auto& [name, rows] : expected) expectedNames.push_back(name);
+    ASSERT_EQ(names, expectedNames);
+    for (const auto& [name, rows] : expected)
+        for (size_t r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(cells.at(name)[r], rows[r]) << name << " row " << r + 1;
+}
+
+// A row is added to the Action Report sheet by selecting a row there and inserting a copy of the
+// office's selection. When the office refuses to activate that sheet or to select the row (a call
+// refused, or timed out while the office still runs), its selection is still whatever was selected
+// before: nothing may be copied or inserted then, so no sheet gets rows it should not have. The
+// refusal is reported as any failure to add the row is, and the sheet that was active before is
+// active again. Cases: the template row of a sheet copied for the first time, and the row of a
+// group run's new area.
+TEST_F(SheetCommandsOfficeTest, RowsTheOfficeCouldNotSelectAreNeitherCopiedNorInserted) {
+    makeAreaTemplate(file("Rep.xlt"), {"Data", "Other"},
+                     {{"Data", "B2:B9", parameterArea("H", 1)},
+                      {"Data", "C2:C9", parameterArea("G", 2)}});
+    struct Case {
+        std::string refused;  // the sheet's activation or the rows' selection
+        std::string command;
+        // What the command changes besides the row it cannot add.
+        std::function<void(BookCells&)> made;
+        int32_t code;      // the command's result
+        std::string log;   // the failure's log line, and its level
+        int level;
+        std::string active;  // the sheet active before the row was to be added
+    };
+    auto copiedOther = [](BookCells& cells) {
+        // The template sheet as it is: its name in A1.
+        cells["Other"] = cells["Data"];
+        for (Strings& row : cells["Other"]) std::fill(row.begin(), row.end() - 1, "");
+        cells["Other"][0][0] = "Other";
+    };
+    auto wroteB = [](BookCells& cells) { cells["Data"][1][2] = "b"; };
+    // A sheet copied is kept with a warning when its template row cannot be added; a group run
+    // fails with the refusal.
+    const std::string refusal = "The call was refused";
+    const std::string failed = "System Error Code = 3ech";
+    const std::vector<Case> cases = {
+        {"Activate", "#Copy Sheet Other", copiedOther, 0, refusal, kLogWarning, "Other"},
+        {"Select", "#Copy Sheet Other", copiedOther, 0, refusal, kLogWarning, "Other"},
+        {"Activate", "G b", wroteB, RefusingObject::kRefusedCode, failed, kLogError, "Data"},
+        {"Select", "G b", wroteB, RefusingObject::kRefusedCode, failed, kLogError, "Data"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused + " refused, " + c.command);
+        // Every object of the action's office is seen through the stand-in.
+        auto refusals = std::make_shared<RefusingObject::Writes>();
+        auto a = action("Out" + std::to_string(++n) + ".xls", file("Rep.xlt"),
+                        [refusals](DispatchPtr* app) {
+                            const automation::HRESULT hr =
+                                automation::createObject(kExcelProgId, app);
+                            if (*app) *app = RefusingObject::wrap(*app, refusals);
+                            return hr;
+                        });
+        // Data copied, its template row and key 1's area row added.
+        ASSERT_EQ(a->book.Cmd_ActionGo("H x", ""), 0);
+        BookCells expected = bookCells(a->book.OutBook());
+        c.made(expected);
+        refusals->method = c.refused;
+        tolapi::OutputLogClear();
+        EXPECT_EQ(a->book.Cmd_ActionGo(c.command, ""), c.code);
+        EXPECT_EQ(refusals->refusedCalls, 1);
+        EXPECT_EQ(logLevelsWith(c.log), std::vector<int>{c.level});
+        expectCells(bookCells(a->book.OutBook()), expected);
+        EXPECT_EQ(xl::get(xl::getObject(a->excel.ExcelApp(), "ActiveSheet"), "Name").asText(),
+                  c.active);
     }
 }
 
