@@ -3,9 +3,11 @@
 
 #include "testing/system_home.h"
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -84,6 +86,36 @@ std::string readFile(const std::string& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+namespace {
+
+// Whether every thread of `pid` is stopped; false when it has none left (it ended).
+bool allThreadsStopped(int pid) {
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    bool any = false;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        const std::string stat = readFile((task.path() / "stat").string());
+        // "tid (name) state ...": the name may hold blanks and parentheses.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos || close + 2 >= stat.size()) continue;  // the thread ended
+        if (stat[close + 2] != 'T' && stat[close + 2] != 't') return false;
+        any = true;
+    }
+    return any && !error;
+}
+
+}  // namespace
+
+bool stopProcess(int pid, std::chrono::milliseconds timeout) {
+    if (pid <= 0 || ::kill(pid, SIGSTOP) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!allThreadsStopped(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));  // polling the process table
+    }
+    return true;
 }
 
 }  // namespace spreadsheet_test

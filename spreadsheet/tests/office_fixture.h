@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -34,6 +35,11 @@ void writeJpeg(const std::string& path);
 
 // Reads the whole file; empty when missing.
 std::string readFile(const std::string& path);
+
+// Stops the process `pid` (SIGSTOP) and waits until every thread of it has stopped: a process of
+// many threads stops only once one of them has taken the signal, and until then the others may
+// still answer a call. False when it has not stopped within `timeout`.
+bool stopProcess(int pid, std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace spreadsheet_test
 

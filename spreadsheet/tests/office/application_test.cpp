@@ -202,7 +202,7 @@ TEST_F(ApplicationTest, ACallIntoAHungOfficeEndsItInsteadOfBlocking) {
     const int pid = own.officePidForTest();
     ASSERT_GT(pid, 0);
     own.setCallTimeoutForTest(1500);
-    ::kill(pid, SIGSTOP);  // the office stops answering
+    EXPECT_TRUE(stopProcess(pid));  // the office stops answering
     EXPECT_EQ(book.worksheetCount().status().code, ErrorCode::OfficeGone);
     EXPECT_FALSE(own.running());
     ::kill(pid, SIGKILL);  // in case the watchdog did not end it

@@ -59,7 +59,7 @@ TEST_F(EditorCalls, AnApplicationsCallTimeOutLetsACallWaitForABusyOffice) {
     // does while it shows a dialog of its own and the user has not answered yet.
     auto pauseOffice = [](Application& app) {
         const int pid = app.officePidForTest();
-        ::kill(pid, SIGSTOP);
+        EXPECT_TRUE(stopProcess(pid));
         return std::thread([pid] {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             ::kill(pid, SIGCONT);
