@@ -83,7 +83,8 @@ DbActionParameter DbPlantTest::baseParameter() const {
     p.LoginName = cluster().user();
     p.PassWord = cluster().password();
     p.Folder = maps().string();
-    p.ServerConnectionTime = 1;
+    // Also the login time-out: a connection on a busy machine may take longer than a second.
+    p.ServerConnectionTime = kDefaultConnectionTime;
     p.RetryCount = 0;
     p.DisconnectTime = 5;
     return p;

@@ -49,7 +49,9 @@ protected:
         m_parameter.Folder = m_dir.string();
         m_parameter.MappingFile = "map.mdb";
         m_parameter.TableName = "Map";
-        m_parameter.ServerConnectionTime = 1;
+        // The connection time is also the login time-out: a server start on a busy machine takes
+        // longer than a second. Tests of the retry spacing set a shorter one themselves.
+        m_parameter.ServerConnectionTime = kDefaultConnectionTime;
         m_parameter.RetryCount = 0;
         m_parameter.DisconnectTime = 5;
     }
