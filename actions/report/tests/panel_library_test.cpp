@@ -45,7 +45,7 @@ TEST_F(ReportTest, RunAndWaitPumpsWhileTheProgramRuns) {
     const std::string out = (home() / "args.txt").string();
     platform::HMODULE module = nullptr;
     RunAndWait({REPORT_TEST_CHILD, out, "/File", "/rep/Daily Report.xlt", "日報 朝"}, module);
-    // Half a second in 100 ms slices: several passes, each pumping once (a loaded machine may
+    // Two seconds in 100 ms slices: several passes, each pumping once (a loaded machine may
     // stretch a slice, so only "more than one" is certain).
     EXPECT_GE(panelPumps(), 2);
     std::ifstream in(out);

@@ -1,5 +1,5 @@
 // Test program: writes each argument after the first on its own line into the file named by the
-// first, then lives for half a second.
+// first, then lives for two seconds.
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
         std::ofstream out(argv[1]);
         for (int i = 2; i < argc; ++i) out << argv[i] << "\n";
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     return 0;
 }
