@@ -112,6 +112,7 @@ function(corvane_add_fuzz name)
     set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300)
   endif()
   _corvane_common(fuzz_${name})
+  target_include_directories(fuzz_${name} PRIVATE ${CMAKE_SOURCE_DIR}/testing/include)
   target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
 endfunction()
 

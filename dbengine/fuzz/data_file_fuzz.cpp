@@ -4,6 +4,8 @@
 #include "chartkit/edit_history.h"
 #include "dbengine/device_data_file.h"
 
+#include "testing/fuzz_home.h"
+
 #include <unistd.h>
 #include <cstdint>
 #include <cstdio>
@@ -12,23 +14,6 @@
 #include <string>
 
 namespace {
-
-// One private system home for the whole run: the files log their refusals, and the log's
-// settings and block would otherwise be made in the user's own home.
-void ensureHome() {
-    static bool made = [] {
-        char pattern[] = "/tmp/corvane-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        setenv("CORVANE_HOME", pattern, 1);
-        static std::string home = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(home, ignored);
-        });
-        return true;
-    }();
-    (void)made;
-}
 
 std::string writeTemp(const uint8_t* data, size_t size) {
     const char* dir = std::getenv("TMPDIR");
@@ -91,7 +76,7 @@ void walkHistory(const std::string& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ensureHome();
+    testing_support::ensureFuzzHome();
     std::string path = writeTemp(data, size);
     if (path.empty()) return 0;
     walkDataFile(path);

@@ -4,6 +4,8 @@
 #include "tolapi/master_image.h"
 #include "tolapi/queue_connector.h"
 
+#include "testing/fuzz_home.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,22 +16,6 @@ namespace {
 
 void check(bool condition) {
     if (!condition) std::abort();
-}
-
-// One private system home for the whole run.
-void ensureHome() {
-    static bool made = [] {
-        char pattern[] = "/tmp/corvane-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) std::abort();
-        setenv("CORVANE_HOME", pattern, 1);
-        static std::string home = pattern;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(home, ignored);
-        });
-        return true;
-    }();
-    (void)made;
 }
 
 void fuzzQueue(const uint8_t* data, size_t size) {
@@ -77,7 +63,7 @@ void fuzzMaster(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    ensureHome();
+    testing_support::ensureFuzzHome();
     if (data[0] % 2 == 0) {
         fuzzQueue(data + 1, size - 1);
     } else {
