@@ -4,6 +4,7 @@
 #include "testing/system_home.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,6 +29,7 @@ struct SharedOffice : ::testing::Environment {
     }
     std::unique_ptr<testing_support::ScopedSystemHome> home;
     spreadsheet::Application application;
+    int testsSetUp = 0;
 };
 
 SharedOffice* g_office =
@@ -40,6 +42,15 @@ spreadsheet::Application& OfficeTest::app() {
 }
 
 void OfficeTest::SetUp() {
+    // An application whose office ended makes no more calls. Not running before the first test
+    // is the same as a new one.
+    if (!app().running()) {
+        if (g_office->testsSetUp > 0)
+            std::fprintf(stderr, "the shared office is not running; this test gets a new one\n");
+        app().quit();
+        app() = spreadsheet::Application::create();
+    }
+    ++g_office->testsSetUp;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "spreadsheet/application.h"
+#include "spreadsheet/cell_value.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,8 @@
 
 namespace spreadsheet_test {
 
+// An office that ended during a test (it crashed or was killed) is replaced before the next test:
+// its application can make no more calls, and the later tests would fail for it alone.
 class OfficeTest : public ::testing::Test {
 protected:
     static spreadsheet::Application& app();
@@ -63,4 +66,22 @@ T valueOf(const spreadsheet::Result<T>& result, const char* text, const char* fi
     if (!result.ok()) ADD_FAILURE_AT(file, line) << text << ": " << result.status().message;
     return result.value();
 }
+
+// The cell (row, column) from 0 of a block, failing the test and giving an empty value when the
+// block has no such cell (a failed read gives an empty block).
+inline spreadsheet::CellValue cellOf(const spreadsheet::CellBlock& block, int32_t row,
+                                     int32_t column, const char* text, const char* file,
+                                     int line) {
+    if (row < 0 || column < 0 || row >= block.rows || column >= block.columns ||
+        block.values.size() != static_cast<size_t>(block.rows) * block.columns) {
+        ADD_FAILURE_AT(file, line) << text << " has no cell " << row << "," << column << " (it is "
+                                   << block.rows << " x " << block.columns << ")";
+        return spreadsheet::CellValue::empty();
+    }
+    return block.at(row, column);
+}
 }  // namespace spreadsheet_test
+
+// The cell (row, column) from 0 of a block read from the office; see cellOf.
+#define CELL(block, row, column) \
+    ::spreadsheet_test::cellOf((block), (row), (column), #block, __FILE__, __LINE__)

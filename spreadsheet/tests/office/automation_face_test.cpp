@@ -78,8 +78,10 @@ TEST_F(AutomationFace, WritesAndReadsBlocksAndCopiesARow) {
     put(range, "Value", Variant(array));  // four columns into three: the last is dropped
     Variant back = get(range, "Value");
     ASSERT_TRUE(back.isArray());
-    EXPECT_EQ(back.asArray()->dims(), 2u);
+    ASSERT_EQ(back.asArray()->dims(), 2u);
     EXPECT_EQ(back.asArray()->lowerBound(0), 1);
+    ASSERT_NE(back.asArray()->at(1, 1), nullptr);
+    ASSERT_NE(back.asArray()->at(2, 2), nullptr);
     EXPECT_EQ(*back.asArray()->at(1, 1), Variant(0.5));
     EXPECT_EQ(*back.asArray()->at(2, 2), Variant("t5"));
     EXPECT_EQ(get(call(sheet, "Cells", {Variant(int32_t{2}), Variant(int32_t{4})}), "Value").type(),

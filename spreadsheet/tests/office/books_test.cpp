@@ -96,7 +96,7 @@ TEST_F(Books, CopiesCarryShapesAndActionAreasWithinAndAcrossBooks) {
         EXPECT_EQ(VALUE(areas[0].kind()), spreadsheet::ShapeKind::OleControlObject);
         EXPECT_EQ(VALUE(VALUE(areas[0].topLeftCell()).address()), "B2");
         EXPECT_EQ(VALUE(VALUE(areas[0].bottomRightCell()).address()), "D5");
-        EXPECT_EQ(VALUE(VALUE(sheet->cells(1, 1)).value()).at(0, 0), CellValue::fromText("title"));
+        EXPECT_EQ(CELL(VALUE(VALUE(sheet->cells(1, 1)).value()), 0, 0), CellValue::fromText("title"));
     }
     // Removing the carrier of the template copy leaves the other copies alone.
     auto templateAreas = VALUE(spreadsheet::actionAreas(source));
@@ -178,7 +178,7 @@ TEST_P(SaveFormats, EverythingSurvivesSaveAndReopen) {
     ASSERT_OK(again.save());
     ASSERT_OK(again.close(false));
     Workbook third = VALUE(app().openWorkbook(path));
-    EXPECT_EQ(VALUE(VALUE(VALUE(third.worksheet("Values")).cells(3, 1)).value()).at(0, 0),
+    EXPECT_EQ(CELL(VALUE(VALUE(VALUE(third.worksheet("Values")).cells(3, 1)).value()), 0, 0),
               CellValue::fromText("later"));
 }
 

@@ -2,8 +2,13 @@
 // so that a signal that kills it shows as its exit status.
 #include "office_fixture.h"
 
+#include "spreadsheet/area_carrier.h"
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 #include <csignal>
 #include <thread>
 
@@ -64,6 +69,100 @@ TEST_F(OfficeGone, AProgramWhoseOfficeIsKilledDuringACallGetsTheStatusAndGoesOn)
         EXPECT_FALSE(name.rfind("OSL_PIPE_", 0) == 0 && name.find(mark) != std::string::npos)
             << "left behind: " << entry.path();
     }
+}
+
+// Whether `pid` has ended (gone, or a zombie not yet reaped).
+bool processEnded(int pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
+           stat[close + 2] == 'X';
+}
+
+TEST_F(OfficeGone, EveryCallOnTheHandlesOfAKilledOfficeIsAnError) {
+    using spreadsheet::CellBlock;
+    using spreadsheet::ErrorCode;
+    using spreadsheet::CellValue;
+    using spreadsheet::Range;
+    using spreadsheet::Shape;
+    using spreadsheet::Status;
+    using spreadsheet::Workbook;
+    using spreadsheet::Worksheet;
+
+    spreadsheet::Application own = spreadsheet::Application::create();
+    Workbook book = VALUE(own.addWorkbook());
+    ASSERT_TRUE(book.applicationAlive());
+    Worksheet first = VALUE(book.worksheet(1));
+    Worksheet second = VALUE(book.addWorksheetAfter(first));
+    Range cells = VALUE(first.range("B2:D9"));
+    Range areas = VALUE(first.range("A1:B2,D4:E5"));
+    Shape area = VALUE(spreadsheet::addActionArea(second, VALUE(second.range("F2:G4")), "Area1", ""));
+    Shape removed = VALUE(spreadsheet::addActionArea(second, VALUE(second.range("A1:B2")), "Area2", ""));
+    const std::string picturePath = file("picture.jpg");
+    writeJpeg(picturePath);
+    Shape picture = VALUE(first.insertPicture(picturePath));
+    ASSERT_OK(cells.select());
+    ASSERT_OK(area.select());
+    ASSERT_OK(removed.remove());
+    ASSERT_OK(cells.copy());
+
+    const int pid = own.officePidForTest();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!processEnded(pid)) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the office did not end";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling the process table
+    }
+
+    CellBlock block(2, 2);
+    block.at(0, 0) = CellValue::fromText("lost");
+    const std::vector<std::pair<const char*, std::function<Status()>>> calls = {
+        {"book.close", [&] { return book.close(false); }},
+        {"book.name", [&] { return book.name().status(); }},
+        {"book.saveAs", [&] { return book.saveAs(file("lost.ods")); }},
+        {"book.worksheetCount", [&] { return book.worksheetCount().status(); }},
+        {"book.worksheet", [&] { return book.worksheet(1).status(); }},
+        {"book.addWorksheet", [&] { return book.addWorksheet().status(); }},
+        {"book.activeSheet", [&] { return book.activeSheet().status(); }},
+        {"sheet.name", [&] { return first.name().status(); }},
+        {"sheet.setName", [&] { return first.setName("Lost"); }},
+        {"sheet.copyAfter", [&] { return first.copyAfter(second).status(); }},
+        {"sheet.next", [&] { return first.next().status(); }},
+        {"sheet.usedRange", [&] { return first.usedRange().status(); }},
+        {"sheet.shapeCount", [&] { return second.shapeCount().status(); }},
+        {"sheet.shape", [&] { return second.shape(1).status(); }},
+        {"sheet.remove", [&] { return second.remove(); }},
+        {"range.value", [&] { return cells.value().status(); }},
+        {"range.setValue", [&] { return cells.setValue(block); }},
+        {"range.address", [&] { return cells.address().status(); }},
+        {"range.select", [&] { return cells.select(); }},
+        {"range.copy", [&] { return cells.copy(); }},
+        {"range.insertShiftDown", [&] { return cells.insertShiftDown(); }},
+        {"range.currentRegion", [&] { return cells.currentRegion().status(); }},
+        {"range.area", [&] { return areas.area(2).status(); }},
+        {"area.name", [&] { return area.name().status(); }},
+        {"area.topLeftCell", [&] { return area.topLeftCell().status(); }},
+        {"area.setText", [&] { return area.setText("lost"); }},
+        {"area.progId", [&] { return area.progId().status(); }},
+        {"area.select", [&] { return area.select(); }},
+        {"area.remove", [&] { return area.remove(); }},
+        {"removed.select", [&] { return removed.select(); }},
+        {"removed.name", [&] { return removed.name().status(); }},
+        {"picture.width", [&] { return picture.width().status(); }},
+        {"picture.setLeft", [&] { return picture.setLeft(10); }},
+        {"app.selection", [&] { return own.selection().status(); }},
+        {"app.activeSheet", [&] { return own.activeSheet().status(); }},
+        {"app.addWorkbook", [&] { return own.addWorkbook().status(); }},
+    };
+    for (const auto& [label, call] : calls) {
+        const Status status = call();
+        EXPECT_FALSE(status.ok()) << label;
+        EXPECT_TRUE(status.code == ErrorCode::OfficeGone || status.code == ErrorCode::ObjectGone)
+            << label << ": " << static_cast<int>(status.code) << " " << status.message;
+    }
+    EXPECT_FALSE(own.running());
+    ASSERT_OK(own.quit());
 }
 
 // The SIGPIPE bit of a process's ignored signals, from /proc.

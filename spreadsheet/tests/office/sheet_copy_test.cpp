@@ -71,8 +71,8 @@ protected:
     }
 
     static void expectCopyOfData(const Worksheet& copy) {
-        EXPECT_EQ(VALUE(VALUE(copy.cells(1, 1)).value()).at(0, 0), CellValue::fromText("title"));
-        EXPECT_EQ(VALUE(VALUE(copy.cells(3, 2)).value()).at(0, 0), CellValue::fromNumber(12.5));
+        EXPECT_EQ(CELL(VALUE(VALUE(copy.cells(1, 1)).value()), 0, 0), CellValue::fromText("title"));
+        EXPECT_EQ(CELL(VALUE(VALUE(copy.cells(3, 2)).value()), 0, 0), CellValue::fromNumber(12.5));
         EXPECT_EQ(VALUE(copy.shapeCount()), 2);
         EXPECT_EQ(VALUE(copy.pictureCount()), 1);
         auto areas = VALUE(spreadsheet::actionAreas(copy));

@@ -35,7 +35,7 @@ TEST_F(StaleLock, SavingOverABookOfAKilledOfficeGoesThrough) {
 
     // What the dead office saved before it died is whole.
     Workbook earlier = VALUE(app().openWorkbook(path.string()));
-    EXPECT_EQ(VALUE(VALUE(VALUE(earlier.worksheet(1)).cells(1, 1)).value()).at(0, 0),
+    EXPECT_EQ(CELL(VALUE(VALUE(VALUE(earlier.worksheet(1)).cells(1, 1)).value()), 0, 0),
               CellValue::fromText("old"));
     ASSERT_OK(earlier.close(false));
 
@@ -51,7 +51,7 @@ TEST_F(StaleLock, SavingOverABookOfAKilledOfficeGoesThrough) {
     ASSERT_OK(book.close(false));
 
     Workbook again = VALUE(app().openWorkbook(path.string()));
-    EXPECT_EQ(VALUE(VALUE(VALUE(again.worksheet(1)).cells(1, 1)).value()).at(0, 0),
+    EXPECT_EQ(CELL(VALUE(VALUE(VALUE(again.worksheet(1)).cells(1, 1)).value()), 0, 0),
               CellValue::fromText("new"));
     crashed.quit();
 }

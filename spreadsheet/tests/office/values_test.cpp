@@ -33,8 +33,8 @@ TEST_F(Values, TwoDimensionalBlockRoundTrips) {
     ASSERT_EQ(back.columns, 6);
     EXPECT_EQ(back.values, block.values);
     // One cell reads as a 1 x 1 block; an empty one as Empty.
-    EXPECT_EQ(VALUE(VALUE(sheet.cells(2, 3)).value()).at(0, 0), CellValue::fromText("t1"));
-    EXPECT_EQ(VALUE(VALUE(sheet.cells(1, 1)).value()).at(0, 0), CellValue::empty());
+    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(2, 3)).value()), 0, 0), CellValue::fromText("t1"));
+    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(1, 1)).value()), 0, 0), CellValue::empty());
 }
 
 struct ShapeCase {
@@ -62,11 +62,11 @@ TEST_P(ValueShapes, WritesOnlyWhatFitsAndRepeatsRowsAndScalars) {
                                        : (c.blockRows == 1 && c.blockColumns == 1)
                                            ? block.at(0, 0)
                                            : block.at(c.blockRows == 1 ? 0 : r, col);
-            EXPECT_EQ(area.at(r, col), expected) << c.name << " at " << r << "," << col;
+            EXPECT_EQ(CELL(area, r, col), expected) << c.name << " at " << r << "," << col;
         }
     }
     // The cell next to the range stays untouched.
-    EXPECT_EQ(VALUE(VALUE(sheet.cells(2 + c.rangeRows, 2)).value()).at(0, 0), CellValue::empty());
+    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(2 + c.rangeRows, 2)).value()), 0, 0), CellValue::empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,9 +99,9 @@ TEST_F(Values, TextFormatKeepsLeadingZerosAndGeneralMakesNumbers) {
     auto general = VALUE(VALUE(sheet.cells(2, 1)).resize(1, 3));
     ASSERT_OK(general.setValue(row));
     const CellBlock back = VALUE(general.value());
-    EXPECT_EQ(back.at(0, 0), CellValue::fromNumber(12));
-    EXPECT_EQ(back.at(0, 1), CellValue::fromText("00FF"));
-    EXPECT_EQ(back.at(0, 2), CellValue::fromNumber(1000));
+    EXPECT_EQ(CELL(back, 0, 0), CellValue::fromNumber(12));
+    EXPECT_EQ(CELL(back, 0, 1), CellValue::fromText("00FF"));
+    EXPECT_EQ(CELL(back, 0, 2), CellValue::fromNumber(1000));
 }
 
 // One block over cells of several formats: only the text-formatted cells keep number-like texts,
@@ -151,7 +151,7 @@ TEST_F(Values, NumberLikeTextsStayTextsOnlyInTextCellsOfAMixedBlock) {
                                         col + 2 >= left && col + 2 < left + VALUE(part.columnCount()));
                 }
                 const int n = r * 4 + col + 1;
-                EXPECT_EQ(back.at(r, col), inText ? CellValue::fromText("00" + std::to_string(n))
+                EXPECT_EQ(CELL(back, r, col), inText ? CellValue::fromText("00" + std::to_string(n))
                                                   : CellValue::fromNumber(n))
                     << "row " << r + 2 << " column " << col + 2;
             }
@@ -233,14 +233,14 @@ TEST_F(Values, TextsThatReadAsDatesBecomeDatesOutsideTextCells) {
     ASSERT_OK(texts.setValue(column));
     for (int32_t i = 0; i < n; ++i) {
         auto cell = VALUE(sheet.cells(i + 1, 1));
-        const CellValue got = VALUE(cell.value()).at(0, 0);
+        const CellValue got = CELL(VALUE(cell.value()), 0, 0);
         EXPECT_EQ(got.kind, cases[i].expected.kind) << cases[i].text;
         EXPECT_NEAR(got.number, cases[i].expected.number, 1e-9) << cases[i].text;
         EXPECT_EQ(got.text, cases[i].expected.text) << cases[i].text;
         if (cases[i].format) {
             EXPECT_EQ(VALUE(cell.numberFormat()), cases[i].format) << cases[i].text;
         }
-        EXPECT_EQ(VALUE(VALUE(sheet.cells(i + 1, 2)).value()).at(0, 0),
+        EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(i + 1, 2)).value()), 0, 0),
                   CellValue::fromText(cases[i].text));
     }
 }
@@ -277,12 +277,12 @@ TEST_F(Values, InsertingACopiedRowDoublesItAndMovesTheRestDown) {
     ASSERT_OK(app().setCutCopyMode(false));
     EXPECT_FALSE(VALUE(app().cutCopyMode()));
     const CellBlock block = VALUE(VALUE(VALUE(sheet.cells(4, 1)).resize(4, 3)).value());
-    EXPECT_EQ(block.at(0, 0), CellValue::fromText("above"));
+    EXPECT_EQ(CELL(block, 0, 0), CellValue::fromText("above"));
     for (int32_t c = 0; c < 3; ++c) {
-        EXPECT_EQ(block.at(1, c), numbersAndTexts(1, 3).at(0, c));
-        EXPECT_EQ(block.at(2, c), numbersAndTexts(1, 3).at(0, c));
+        EXPECT_EQ(CELL(block, 1, c), numbersAndTexts(1, 3).at(0, c));
+        EXPECT_EQ(CELL(block, 2, c), numbersAndTexts(1, 3).at(0, c));
     }
-    EXPECT_EQ(block.at(3, 0), CellValue::fromText("below"));
+    EXPECT_EQ(CELL(block, 3, 0), CellValue::fromText("below"));
 }
 
 TEST_F(Values, TheSelectionReportsEachOfItsAreas) {
@@ -318,8 +318,8 @@ TEST_F(Values, InsertWithoutCopyShiftsCellsDown) {
     ASSERT_OK(VALUE(sheet.cells(1, 1)).setValue(CellValue::fromNumber(1)));
     ASSERT_OK(VALUE(sheet.cells(1, 2)).setValue(CellValue::fromNumber(2)));
     ASSERT_OK(VALUE(sheet.cells(1, 1)).insertShiftDown());
-    EXPECT_EQ(VALUE(VALUE(sheet.cells(2, 1)).value()).at(0, 0), CellValue::fromNumber(1));
-    EXPECT_EQ(VALUE(VALUE(sheet.cells(1, 2)).value()).at(0, 0), CellValue::fromNumber(2));
+    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(2, 1)).value()), 0, 0), CellValue::fromNumber(1));
+    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(1, 2)).value()), 0, 0), CellValue::fromNumber(2));
 }
 
 TEST_F(Values, GeometryIsInPointsAndAddsUp) {
