@@ -70,8 +70,7 @@ T valueOf(const spreadsheet::Result<T>& result, const char* text, const char* fi
 // The cell (row, column) from 0 of a block, failing the test and giving an empty value when the
 // block has no such cell (a failed read gives an empty block).
 inline spreadsheet::CellValue cellOf(const spreadsheet::CellBlock& block, int32_t row,
-                                     int32_t column, const char* text, const char* file,
-                                     int line) {
+                                     int32_t column, const char* text, const char* file, int line) {
     if (row < 0 || column < 0 || row >= block.rows || column >= block.columns ||
         block.values.size() != static_cast<size_t>(block.rows) * block.columns) {
         ADD_FAILURE_AT(file, line) << text << " has no cell " << row << "," << column << " (it is "

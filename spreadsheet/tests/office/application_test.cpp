@@ -73,7 +73,8 @@ TEST_F(ApplicationTest, RunsABasicMacroWithAnArgument) {
     auto result = VALUE(app().run("Stamp", {CellValue::fromText("param")}));
     EXPECT_EQ(result, CellValue::fromText("done param"));
     Worksheet sheet = VALUE(again.worksheet(1));
-    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(2, 2)).value()), 0, 0), CellValue::fromText("got param"));
+    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(2, 2)).value()), 0, 0),
+              CellValue::fromText("got param"));
     // A book name before "!" and a module name are accepted.
     EXPECT_TRUE(app().run("macros.ods!Module1.NoArgs").ok());
     EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(1, 1)).value()), 0, 0), CellValue::fromNumber(42));

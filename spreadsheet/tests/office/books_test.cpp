@@ -96,7 +96,8 @@ TEST_F(Books, CopiesCarryShapesAndActionAreasWithinAndAcrossBooks) {
         EXPECT_EQ(VALUE(areas[0].kind()), spreadsheet::ShapeKind::OleControlObject);
         EXPECT_EQ(VALUE(VALUE(areas[0].topLeftCell()).address()), "B2");
         EXPECT_EQ(VALUE(VALUE(areas[0].bottomRightCell()).address()), "D5");
-        EXPECT_EQ(CELL(VALUE(VALUE(sheet->cells(1, 1)).value()), 0, 0), CellValue::fromText("title"));
+        EXPECT_EQ(CELL(VALUE(VALUE(sheet->cells(1, 1)).value()), 0, 0),
+                  CellValue::fromText("title"));
     }
     // Removing the carrier of the template copy leaves the other copies alone.
     auto templateAreas = VALUE(spreadsheet::actionAreas(source));
@@ -210,8 +211,8 @@ TEST_P(HiddenSheets, HiddenLeadingSheetsStayHiddenInTheFile) {
     ASSERT_OK(book.close(false));
 
     for (bool fromTemplate : {false, true}) {
-        Workbook again = fromTemplate ? VALUE(app().addWorkbook(path))
-                                      : VALUE(app().openWorkbook(path));
+        Workbook again =
+            fromTemplate ? VALUE(app().addWorkbook(path)) : VALUE(app().openWorkbook(path));
         ASSERT_EQ(VALUE(again.worksheetCount()), 3) << fromTemplate;
         EXPECT_FALSE(VALUE(VALUE(again.worksheet("Hidden1")).visible())) << fromTemplate;
         EXPECT_FALSE(VALUE(VALUE(again.worksheet("Hidden2")).visible())) << fromTemplate;

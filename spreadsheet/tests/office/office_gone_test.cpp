@@ -5,17 +5,17 @@
 #include "spreadsheet/area_carrier.h"
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <vector>
-#include <csignal>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -81,8 +81,8 @@ bool processEnded(int pid) {
 
 TEST_F(OfficeGone, EveryCallOnTheHandlesOfAKilledOfficeIsAnError) {
     using spreadsheet::CellBlock;
-    using spreadsheet::ErrorCode;
     using spreadsheet::CellValue;
+    using spreadsheet::ErrorCode;
     using spreadsheet::Range;
     using spreadsheet::Shape;
     using spreadsheet::Status;
@@ -96,8 +96,10 @@ TEST_F(OfficeGone, EveryCallOnTheHandlesOfAKilledOfficeIsAnError) {
     Worksheet second = VALUE(book.addWorksheetAfter(first));
     Range cells = VALUE(first.range("B2:D9"));
     Range areas = VALUE(first.range("A1:B2,D4:E5"));
-    Shape area = VALUE(spreadsheet::addActionArea(second, VALUE(second.range("F2:G4")), "Area1", ""));
-    Shape removed = VALUE(spreadsheet::addActionArea(second, VALUE(second.range("A1:B2")), "Area2", ""));
+    Shape area =
+        VALUE(spreadsheet::addActionArea(second, VALUE(second.range("F2:G4")), "Area1", ""));
+    Shape removed =
+        VALUE(spreadsheet::addActionArea(second, VALUE(second.range("A1:B2")), "Area2", ""));
     const std::string picturePath = file("picture.jpg");
     writeJpeg(picturePath);
     Shape picture = VALUE(first.insertPicture(picturePath));

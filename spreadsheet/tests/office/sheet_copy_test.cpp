@@ -83,9 +83,9 @@ protected:
 
 struct Placement {
     const char* label;
-    bool after;      // copyAfter, else copyBefore
-    int anchor;      // 1-based sheet of the target
-    int expected;    // 1-based place of the copy
+    bool after;    // copyAfter, else copyBefore
+    int anchor;    // 1-based sheet of the target
+    int expected;  // 1-based place of the copy
 };
 
 TEST_F(SheetCopy, CopiesLandWhereAskedInNewAndReopenedBooks) {

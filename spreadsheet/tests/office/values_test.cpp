@@ -66,7 +66,8 @@ TEST_P(ValueShapes, WritesOnlyWhatFitsAndRepeatsRowsAndScalars) {
         }
     }
     // The cell next to the range stays untouched.
-    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(2 + c.rangeRows, 2)).value()), 0, 0), CellValue::empty());
+    EXPECT_EQ(CELL(VALUE(VALUE(sheet.cells(2 + c.rangeRows, 2)).value()), 0, 0),
+              CellValue::empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,12 +148,13 @@ TEST_F(Values, NumberLikeTextsStayTextsOnlyInTextCellsOfAMixedBlock) {
                 for (const std::string& cells : textCells) {
                     auto part = VALUE(sheet.range(cells));
                     const int32_t top = VALUE(part.row()), left = VALUE(part.column());
-                    inText = inText || (r + 2 >= top && r + 2 < top + VALUE(part.rowCount()) &&
-                                        col + 2 >= left && col + 2 < left + VALUE(part.columnCount()));
+                    inText =
+                        inText || (r + 2 >= top && r + 2 < top + VALUE(part.rowCount()) &&
+                                   col + 2 >= left && col + 2 < left + VALUE(part.columnCount()));
                 }
                 const int n = r * 4 + col + 1;
                 EXPECT_EQ(CELL(back, r, col), inText ? CellValue::fromText("00" + std::to_string(n))
-                                                  : CellValue::fromNumber(n))
+                                                     : CellValue::fromNumber(n))
                     << "row " << r + 2 << " column " << col + 2;
             }
         }
@@ -177,7 +179,8 @@ TEST_F(Values, AddressFormsNameTheSameCells) {
         SCOPED_TRACE(c.address);
         auto range = VALUE(sheet.range(c.address));
         EXPECT_EQ(VALUE(range.address()), c.expected);
-        const CellBlock block = numbersAndTexts(VALUE(range.rowCount()), VALUE(range.columnCount()));
+        const CellBlock block =
+            numbersAndTexts(VALUE(range.rowCount()), VALUE(range.columnCount()));
         ASSERT_OK(range.setValue(block));
         EXPECT_EQ(VALUE(VALUE(sheet.range(c.expected)).value()).values, block.values);
         ASSERT_OK(range.clearContents());
