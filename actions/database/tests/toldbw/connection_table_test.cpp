@@ -36,8 +36,11 @@ TEST_F(Connections, AWrongPasswordIsTriedRetryCountPlusOneTimesAtLeastTheConnect
     int slot = -1;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(m_table.OpenConnection(m_parameter, "plant", 0, 0, slot), kResultAuthenticationFailed);
+    // The three tries start at least a second apart: the table waits out what is left of the
+    // second after a quick refusal, and not at all after a try that itself took the second (a
+    // busy machine).
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-    EXPECT_EQ(m_waits.size(), 2u);
+    EXPECT_LE(m_waits.size(), 2u);
     for (uint32_t ms : m_waits) EXPECT_LE(ms, 1001u);
     EXPECT_EQ(m_lines, (std::vector<std::string>{"64 Retry Connection", "64 Retry Connection",
                                                  "4 It failed in the authentication"}));
