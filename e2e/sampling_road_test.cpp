@@ -100,16 +100,6 @@ int64_t wallMs() {
         .count();
 }
 
-std::vector<outside::nodes::ReadLogLine> readLog(const fs::path& file) {
-    std::vector<outside::nodes::ReadLogLine> lines;
-    std::ifstream in(file);
-    for (std::string text; std::getline(in, text);) {
-        outside::nodes::ReadLogLine line;
-        if (outside::nodes::parseReadLogLine(text, line)) lines.push_back(line);
-    }
-    return lines;
-}
-
 template <typename T>
 T* child(QWidget* window, platform::UINT id) {
     auto* found = window->findChild<T*>(QString::number(id));
@@ -366,7 +356,7 @@ protected:
         std::string error;
         demo::readStoredSamples(settingsPath(), stored, error);
         text += "; " + std::to_string(stored.size()) + " samples on disk " + error + "; " +
-                std::to_string(readLog(logPath()).size()) + " reads logged";
+                std::to_string(outside::nodes::readReadLogFile(logPath()).size()) + " reads logged";
         for (const fs::path& file : demo::dataFiles(settingsPath()))
             text += " " + file.filename().string() + " (" + std::to_string(fs::file_size(file)) + " bytes)";
         if (!stored.empty())
@@ -383,7 +373,8 @@ protected:
     // after it. A sample whose read failed carries the failure (the node did not answer) and is
     // shown as an error by every reader, so its words are nobody's values.
     void expectSamplesAsTheNodeAnswered(const std::vector<StoredSample>& samples) {
-        const std::vector<outside::nodes::ReadLogLine> reads = readLog(logPath());
+        const std::vector<outside::nodes::ReadLogLine> reads =
+            outside::nodes::readReadLogFile(logPath());
         size_t next = 0;
         for (const StoredSample& sample : samples) {
             SCOPED_TRACE("sample of " + chartkit::FormatDateTime(sample.time) + " in file " +

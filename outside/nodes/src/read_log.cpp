@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace outside::nodes {
@@ -66,6 +67,16 @@ bool parseReadLogLine(const std::string& text, ReadLogLine& out) {
     uint32_t v = 0;
     while (rest >> v) out.values.push_back(v);
     return out.values.size() == count;
+}
+
+std::vector<ReadLogLine> readReadLogFile(const std::filesystem::path& path) {
+    std::vector<ReadLogLine> lines;
+    std::ifstream in(path);
+    for (std::string text; std::getline(in, text);) {
+        ReadLogLine line;
+        if (parseReadLogLine(text, line)) lines.push_back(std::move(line));
+    }
+    return lines;
 }
 
 }  // namespace outside::nodes

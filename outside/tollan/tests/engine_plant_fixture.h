@@ -11,6 +11,8 @@
 #include "chartkit/gdb_field.h"
 #include "chartkit/permancence_stream.h"
 
+#include "nodes/read_log.h"
+
 #include "planbase/npj_records.h"
 
 #include "tolapi/ball_command.h"
@@ -62,6 +64,7 @@ protected:
         settings.GetAlwaysGatheringInterval()->SetCacheUse(0);
         adjustSettings(settings);
         ASSERT_EQ(settings.SavePermancenc(settingsPath().c_str()), 0u);
+        m_moreNodeArguments = {"--read-log", readLogPath().string()};
         startNodes();
         startServer();
         ASSERT_EQ(loadProject(makeProject()).answerCode, 0u);
@@ -77,6 +80,8 @@ protected:
     }
 
     std::string settingsPath() const { return (home() / "line.#DB").string(); }
+    // The node program's log of the reads it answered: what a node reported at what time.
+    std::filesystem::path readLogPath() const { return home() / "reads.log"; }
 
     std::string makeProject() { return makeTwoNodeProject({.sheets = m_sheets}); }
     // What a derived fixture changes before the server starts: nodes added to the plant file,

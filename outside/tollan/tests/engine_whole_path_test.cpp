@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 
 using EngineWholePathTest = EnginePlantTest;
 
+// How long after its scheduled second a sample's read may be answered on a busy machine.
+constexpr int64_t kReadLatenessMs = 6000;
+
 TEST_F(EngineWholePathTest, RecordsHoldTheGeneratorValuesAtTheirStamps) {
     const uint32_t db = open();
     ASSERT_EQ(handFields(db), 0u) << m_server.output();
@@ -40,13 +43,30 @@ TEST_F(EngineWholePathTest, RecordsHoldTheGeneratorValuesAtTheirStamps) {
         ASSERT_EQ(fixed.answerCode, 0u);
         EXPECT_EQ(fixed.u16(92), kConstant);
     }
-    // The counter went up one a second: between two records by as much as their stamps differ
-    // (a read may fall either side of the node's tick).
-    for (size_t i = 1; i < values.size(); ++i) {
+    // Each record holds the counter of a read the node answered, in the records' order, at or
+    // after the record's second and soon after it: how soon depends on the machine's load, so the
+    // node's own log of its answers is the reference, not the counter's pace.
+    const std::vector<outside::nodes::ReadLogLine> reads =
+        outside::nodes::readReadLogFile(readLogPath());
+    size_t next = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_GE(times[i], times[i - 1]);
+        if (i > 0) EXPECT_GE(times[i], times[i - 1]);
         EXPECT_GE(values[i], kCounterStart);
-        EXPECT_LE(std::abs((values[i] - values[0]) - (times[i] - times[0])), 1);
+        const int64_t from = int64_t{times[i]} * 1000;
+        bool found = false;
+        for (size_t r = next; r < reads.size() && reads[r].unixMs < from + kReadLatenessMs; ++r) {
+            const outside::nodes::ReadLogLine& read = reads[r];
+            if (read.node != "PRESS1" || read.unit != 1 || read.unixMs < from ||
+                read.address > 100 || read.address + read.values.size() <= 100)
+                continue;
+            if (read.values[100 - read.address] == static_cast<uint32_t>(values[i])) {
+                found = true;
+                next = r + 1;
+                break;
+            }
+        }
+        EXPECT_TRUE(found) << "no read of D100 gave " << values[i] << " after " << from;
     }
 
     // TL items read and write the records through the database.

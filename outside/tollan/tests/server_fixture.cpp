@@ -119,9 +119,11 @@ void TollanServerTest::TearDown() {
 
 void TollanServerTest::startNodes() {
     fs::remove(portMapPath());
-    m_nodes = testing_support::ChildProcess::start(
-        "tollan_nodes", {plantPath().string(), "--tables", TOLLAN_TABLES_DIR, "--any-port",
-                         "--port-map", portMapPath().string()});
+    std::vector<std::string> arguments = {plantPath().string(), "--any-port"};
+    arguments.insert(arguments.end(), {"--tables", TOLLAN_TABLES_DIR});
+    arguments.insert(arguments.end(), {"--port-map", portMapPath().string()});
+    arguments.insert(arguments.end(), m_moreNodeArguments.begin(), m_moreNodeArguments.end());
+    m_nodes = testing_support::ChildProcess::start("tollan_nodes", arguments);
     ASSERT_TRUE(m_nodes.waitForLine("READY", 20s)) << m_nodes.output();
 }
 

@@ -103,6 +103,7 @@ protected:
     std::string makeTwoNodeProject(const ProjectParts& parts = {});
 
     bool m_withChildren = true;  // false: the test runs the server itself
+    std::vector<std::string> m_moreNodeArguments;  // given to the node program after the others
     std::thread m_inProcess;
     std::atomic<bool> m_inProcessStop{false};
     std::atomic<bool> m_inProcessEnded{false};

@@ -39,5 +39,8 @@ struct ReadLogLine {
 };
 // False for a line that is not of that form.
 bool parseReadLogLine(const std::string& line, ReadLogLine& out);
+// The lines of the log at `path` in their order (lines not of that form skipped; none when the
+// file cannot be read).
+std::vector<ReadLogLine> readReadLogFile(const std::filesystem::path& path);
 
 }  // namespace outside::nodes
