@@ -178,7 +178,8 @@ TEST_F(EngineOpenTest, ClosingNoticeToAHungClientDoesNotStallForever) {
     engine->CloseDataBase(db);
     SetClosingNoticeTimeoutForTest(kClosingNoticeTimeoutMs);
     // Bounded by the 300 ms given, not the default: room for a loaded machine, below 5 s.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kClosingNoticeTimeoutMs - 500));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(kClosingNoticeTimeoutMs - 500));
     EXPECT_EQ(engine->GetDBCount(), 0);
     release = true;
     owner.join();

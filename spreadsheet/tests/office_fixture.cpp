@@ -99,6 +99,13 @@ std::string readFile(const std::string& path) {
     return out.str();
 }
 
+char procState(const std::filesystem::path& statFile) {
+    const std::string stat = readFile(statFile.string());
+    // "tid (name) state ...": the name may hold blanks and parentheses.
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? 0 : stat[close + 2];
+}
+
 namespace {
 
 // Whether every thread of `pid` is stopped; false when it has none left (it ended).
@@ -107,11 +114,9 @@ bool allThreadsStopped(int pid) {
     std::error_code error;
     bool any = false;
     for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        const std::string stat = readFile((task.path() / "stat").string());
-        // "tid (name) state ...": the name may hold blanks and parentheses.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos || close + 2 >= stat.size()) continue;  // the thread ended
-        if (stat[close + 2] != 'T' && stat[close + 2] != 't') return false;
+        const char state = procState(task.path() / "stat");
+        if (state == 0) continue;  // the thread ended
+        if (state != 'T' && state != 't') return false;
         any = true;
     }
     return any && !error;

@@ -39,6 +39,10 @@ void writeJpeg(const std::string& path);
 // Reads the whole file; empty when missing.
 std::string readFile(const std::string& path);
 
+// The state letter of a process or thread's "stat" file under /proc ('R', 'S', 'T', 'Z', ...);
+// 0 when it is gone.
+char procState(const std::filesystem::path& statFile);
+
 // Stops the process `pid` (SIGSTOP) and waits until every thread of it has stopped: a process of
 // many threads stops only once one of them has taken the signal, and until then the others may
 // still answer a call. False when it has not stopped within `timeout`.

@@ -123,15 +123,29 @@ void ChildProcess::drain(int timeoutMs) {
 }
 
 bool ChildProcess::waitForLine(const std::string& line, std::chrono::milliseconds timeout) {
+    return waitForOutput(
+        [&] {
+            size_t start = 0;
+            while (start < m_output.size()) {
+                size_t end = m_output.find('\n', start);
+                if (end == std::string::npos) break;
+                if (m_output.compare(start, end - start, line) == 0) return true;
+                start = end + 1;
+            }
+            return false;
+        },
+        timeout);
+}
+
+bool ChildProcess::waitForText(const std::string& text, std::chrono::milliseconds timeout) {
+    return waitForOutput([&] { return m_output.find(text) != std::string::npos; }, timeout);
+}
+
+bool ChildProcess::waitForOutput(const std::function<bool()>& found,
+                                 std::chrono::milliseconds timeout) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        size_t start = 0;
-        while (start < m_output.size()) {
-            size_t end = m_output.find('\n', start);
-            if (end == std::string::npos) break;
-            if (m_output.compare(start, end - start, line) == 0) return true;
-            start = end + 1;
-        }
+        if (found()) return true;
         if (m_outFd < 0) return false;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());

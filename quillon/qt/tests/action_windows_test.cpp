@@ -293,14 +293,6 @@ protected:
         }
         return fs::exists(file);
     }
-    bool waitForOutput(const std::string& text, std::chrono::milliseconds timeout = 30s) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
-        while (m_editor.output().find(text) == std::string::npos) {
-            if (std::chrono::steady_clock::now() >= end || m_editor.wait(20ms).has_value())
-                return m_editor.output().find(text) != std::string::npos;
-        }
-        return true;
-    }
     // The sheet reads its answer as soon as the file exists: written whole under another name,
     // then renamed, so that it never reads an empty or half-written answer.
     void release(const fs::path& file, const std::string& answer) {
@@ -359,7 +351,7 @@ TEST_F(ServerGoneEditorTest, TheServerStoppedDuringTheSheetEndsTheEditorWith6211
     ASSERT_TRUE(waitForFile(opened)) << m_editor.output();
     killServer(9);
     // The sheet ends only once the editor's watch has noticed the server gone.
-    ASSERT_TRUE(waitForOutput("Tollan was terminated.")) << m_editor.output();
+    ASSERT_TRUE(m_editor.waitForText("Tollan was terminated.", 30s)) << m_editor.output();
     release(released, "1:too late");
     const auto code = m_editor.wait(30s);
     ASSERT_TRUE(code.has_value()) << m_editor.output();

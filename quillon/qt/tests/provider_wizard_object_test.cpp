@@ -318,9 +318,7 @@ TEST_F(ProviderWizardUserTest, WizardCancelledThenFinishedAndTheDialogWithTheAct
     ASSERT_EQ(automation::getProperty(object.get(), "EditedNewPvdSheetName", &edited), automation::S_OK);
     EXPECT_EQ(edited, Variant("Sheet2"));
     object = automation::DispatchPtr();
-    const auto shown = std::chrono::steady_clock::now() + 10s;
-    while (m_editor.output().find("SHEET:Sheet2:") == std::string::npos && std::chrono::steady_clock::now() < shown)
-        std::this_thread::sleep_for(20ms);
+    m_editor.waitForText("SHEET:Sheet2:", 10s);
     const std::string output = m_editor.output();
     // The new sheet consumes the action (cut to 31 bytes); the dialog offered it as 31 bytes.
     EXPECT_NE(output.find("SHEET:Sheet2:" + std::string(31, 'A') + "\n"), std::string::npos) << output;

@@ -73,10 +73,8 @@ TEST_F(OfficeGone, AProgramWhoseOfficeIsKilledDuringACallGetsTheStatusAndGoesOn)
 
 // Whether `pid` has ended (gone, or a zombie not yet reaped).
 bool processEnded(int pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    return close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] == 'Z' ||
-           stat[close + 2] == 'X';
+    const char state = procState("/proc/" + std::to_string(pid) + "/stat");
+    return state == 0 || state == 'Z' || state == 'X';
 }
 
 TEST_F(OfficeGone, EveryCallOnTheHandlesOfAKilledOfficeIsAnError) {

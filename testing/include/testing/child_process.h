@@ -41,6 +41,8 @@ public:
     // Waits until the child printed a line equal to `line` (e.g. "READY"). False on time-out or
     // when the child ended first.
     bool waitForLine(const std::string& line, std::chrono::milliseconds timeout);
+    // Waits until the child's output holds `text` anywhere. False as waitForLine.
+    bool waitForText(const std::string& text, std::chrono::milliseconds timeout);
 
     // Waits for the child to end; returns its exit code (128 + signal when killed), or nullopt on
     // time-out.
@@ -54,6 +56,8 @@ public:
 
 private:
     void drain(int timeoutMs);
+    // Reads output until `found` holds: false on time-out or when the output ended first.
+    bool waitForOutput(const std::function<bool()>& found, std::chrono::milliseconds timeout);
 
     pid_t m_pid = -1;
     int m_outFd = -1;
